@@ -1,0 +1,33 @@
+# Warnings and sanitizers shared by every target of the project.
+add_library(numerel_options INTERFACE)
+target_compile_options(numerel_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  -Wcast-align -Wunused -Woverloaded-virtual -Wconversion
+  -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+
+if(NUMEREL_SANITIZE)
+  set(numerel_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+  add_compile_options(${numerel_sanitizers})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(NUMEREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The fuzz targets need clang (libFuzzer)")
+  endif()
+  # libstdc++ 12 hides <expected> from clang, which under-reports its (sufficient) concepts
+  # support; clang 16 has everything <expected> needs.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -D__cpp_concepts=202002L -Wno-macro-redefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds a GoogleTest executable built from the given sources and registers its tests with CTest.
+function(numerel_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} numerel_test_main numerel_options)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "NUMEREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

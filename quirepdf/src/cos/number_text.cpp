@@ -1,0 +1,92 @@
+#include "cos/number_text.hpp"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace quirepdf::cos {
+namespace {
+
+template <class Float>
+std::string format_fixed(Float value) {
+  if (!std::isfinite(value)) return "0";
+  // The longest fixed form is that of the smallest subnormal double: "0." and 324 digits.
+  std::array<char, 400> buffer{};
+  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                    std::chars_format::fixed);
+  if (error != std::errc()) return "0";  // cannot happen with this buffer
+  return std::string(buffer.data(), end);
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != word[i]) return false;
+  }
+  return true;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string format_number(double value) { return format_fixed(value); }
+std::string format_number(float value) { return format_fixed(value); }
+
+std::string display_number(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return format_fixed(value);
+}
+
+std::expected<double, std::string> parse_number_text(std::string_view text) {
+  if (text.empty()) return std::unexpected(std::string("cannot parse float from empty string"));
+  bool negative = false;
+  std::string_view body = text;
+  if (body.front() == '+' || body.front() == '-') {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  if (equals_ignoring_case(body, "nan"))
+    return negative ? -std::numeric_limits<double>::quiet_NaN()
+                    : std::numeric_limits<double>::quiet_NaN();
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+
+  // Check the grammar ourselves: from_chars also takes forms that are no PDF number.
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  while (i < body.size() && is_digit(body[i])) ++i, ++digits;
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    while (i < body.size() && is_digit(body[i])) ++i, ++digits;
+  }
+  if (digits == 0) return std::unexpected(std::string("invalid float literal"));
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    const std::size_t exponent_start = i;
+    while (i < body.size() && is_digit(body[i])) ++i;
+    if (i == exponent_start) return std::unexpected(std::string("invalid float literal"));
+  }
+  if (i != body.size()) return std::unexpected(std::string("invalid float literal"));
+
+  double value = 0;
+  auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone on overflow and underflow; strtod rounds to infinity
+    // or to zero (or a subnormal) as the decimal value does.
+    const std::string terminated(body);
+    value = std::strtod(terminated.c_str(), nullptr);
+  } else if (error != std::errc() || end != body.data() + body.size()) {
+    return std::unexpected(std::string("invalid float literal"));
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace quirepdf::cos

@@ -1,0 +1,278 @@
+#include "cos/object.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "cos/number_text.hpp"
+#include "cos/pdf_error.hpp"
+#include "cos/resolver.hpp"
+#include "platform/log.hpp"
+#include "render.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+constexpr const char* kArrayTarget = "quirepdf::cos::array";
+
+std::weak_ordering bytes_order(std::string_view a, std::string_view b) {
+  const int c = a.compare(b);
+  return c < 0 ? std::weak_ordering::less
+               : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+}
+
+// Numbers by value; NaN sorts after every other number and equal to itself, so the order
+// stays total.
+std::weak_ordering number_order(double a, double b) {
+  const bool a_nan = std::isnan(a);
+  const bool b_nan = std::isnan(b);
+  if (a_nan && b_nan) return std::weak_ordering::equivalent;
+  if (a_nan) return std::weak_ordering::greater;
+  if (b_nan) return std::weak_ordering::less;
+  if (a < b) return std::weak_ordering::less;
+  if (a > b) return std::weak_ordering::greater;
+  return std::weak_ordering::equivalent;
+}
+
+std::weak_ordering dictionary_order(const Dictionary& a, const Dictionary& b) {
+  auto ia = a.begin();
+  auto ib = b.begin();
+  for (; ia != a.end() && ib != b.end(); ++ia, ++ib) {
+    if (auto c = ia->first.cmp(ib->first); c != 0) return c;
+    if (auto c = ia->second.cmp(ib->second); c != 0) return c;
+  }
+  return a.size() <=> b.size();
+}
+
+std::string escape_debug(std::string_view bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '"' || c == '\\')
+      out += fmt::format("\\{}", static_cast<char>(c));
+    else if (c < 0x20 || c >= 0x7F)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+Array::Array(std::initializer_list<Object> items) : items_(items) {}
+Array::Array(std::vector<Object> items) : items_(std::move(items)) {}
+
+bool operator==(const Array& a, const Array& b) { return a.items_ == b.items_; }
+
+platform::Result<double> Array::number_at(std::size_t index, ObjectResolver& resolver) const {
+  if (index >= items_.size())
+    return platform::fail(platform::MessageError{
+        fmt::format("array index out of bounds: {} for {}", index, display_rendered(*this))});
+  const Object& element = items_[index];
+  std::optional<Object> resolved;
+  if (auto id = element.as_ref()) {
+    auto target = resolver.get_object(*id);
+    if (!target) return std::unexpected(std::move(target.error()));
+    resolved = std::move(*target);
+  }
+  const Object& value = resolved ? *resolved : element;
+  if (auto number = value.as_number()) return *number;
+  if (!value.is_null()) LOG_WARN(kArrayTarget, "expected {}, found {}", "f64", value.kind_name());
+  return platform::fail(PdfError::type_mismatch("f64", value.kind_name()));
+}
+
+Dictionary::Dictionary(std::initializer_list<Entry> entries) {
+  for (const Entry& entry : entries) insert(entry.first, entry.second);
+}
+
+std::vector<Dictionary::Entry>::const_iterator Dictionary::lower_bound(std::string_view key) const {
+  return std::ranges::lower_bound(entries_, key, [](std::string_view a, std::string_view b) {
+    return compare_name_bytes(a, b) < 0;
+  }, [](const Entry& entry) { return entry.first.as_bytes(); });
+}
+
+const Object* Dictionary::get(std::string_view key) const {
+  auto it = lower_bound(key);
+  return it != entries_.end() && it->first == key ? &it->second : nullptr;
+}
+
+Object* Dictionary::get(std::string_view key) {
+  return const_cast<Object*>(std::as_const(*this).get(key));
+}
+
+std::optional<Object> Dictionary::insert(Name key, Object value) {
+  auto at = entries_.begin() + (lower_bound(key.as_bytes()) - entries_.cbegin());
+  if (at != entries_.end() && at->first == key) return std::exchange(at->second, std::move(value));
+  entries_.emplace(at, std::move(key), std::move(value));
+  return std::nullopt;
+}
+
+std::optional<Object> Dictionary::remove(std::string_view key) {
+  auto found = lower_bound(key);
+  if (found == entries_.end() || found->first != key) return std::nullopt;
+  auto at = entries_.begin() + (found - entries_.cbegin());
+  Object removed = std::move(at->second);
+  entries_.erase(at);
+  return removed;
+}
+
+bool operator==(const Dictionary& a, const Dictionary& b) { return a.entries_ == b.entries_; }
+
+std::weak_ordering StreamSource::cmp(const StreamSource& other) const {
+  if (auto c = value_.index() <=> other.value_.index(); c != 0) return c;
+  if (const File* file = as_file()) return file->offset <=> other.as_file()->offset;
+  return bytes_order(as_in_memory()->bytes, other.as_in_memory()->bytes);
+}
+
+std::string StreamSource::debug() const {
+  if (const File* file = as_file()) return fmt::format("File({})", file->offset);
+  return fmt::format("InMemory(\"{}\")", escape_debug(as_in_memory()->bytes));
+}
+
+Object::Object(cos::Stream stream) : value_(Box<cos::Stream>(std::move(stream))) {}
+
+const char* Object::kind_name() const noexcept {
+  switch (kind()) {
+    case Kind::Name: return "/name";
+    case Kind::HexString:
+    case Kind::ParensString: return "string";
+    case Kind::Null: return "null";
+    case Kind::True:
+    case Kind::False: return "bool";
+    case Kind::Number: return "number";
+    case Kind::Array: return "array";
+    case Kind::Ref: return "indirect reference";
+    case Kind::Dictionary: return "dictionary";
+    case Kind::Stream: return "stream";
+  }
+  return "null";
+}
+
+std::optional<double> Object::as_number() const {
+  if (const double* value = std::get_if<double>(&value_)) return *value;
+  return std::nullopt;
+}
+
+std::optional<Id> Object::as_ref() const {
+  if (const Id* id = std::get_if<Id>(&value_)) return *id;
+  return std::nullopt;
+}
+
+const std::string* Object::as_string_bytes() const {
+  if (const auto* hex = std::get_if<HexString>(&value_)) return &hex->bytes;
+  if (const auto* parens = std::get_if<ParensString>(&value_)) return &parens->s;
+  return nullptr;
+}
+
+const cos::Stream* Object::as_stream() const {
+  const auto* boxed = std::get_if<Box<cos::Stream>>(&value_);
+  return boxed != nullptr ? boxed->get() : nullptr;
+}
+
+cos::Stream* Object::as_stream() {
+  auto* boxed = std::get_if<Box<cos::Stream>>(&value_);
+  return boxed != nullptr ? boxed->get() : nullptr;
+}
+
+bool Object::eq(const Object& other) const {
+  if (kind() != other.kind()) return false;
+  switch (kind()) {
+    case Kind::Name: return *as_name() == *other.as_name();
+    case Kind::HexString:
+    case Kind::ParensString: return *as_string_bytes() == *other.as_string_bytes();
+    case Kind::Null:
+    case Kind::True:
+    case Kind::False: return true;
+    case Kind::Number: return *as_number() == *other.as_number();
+    case Kind::Array: return *as_array() == *other.as_array();
+    case Kind::Ref: return *as_ref() == *other.as_ref();
+    case Kind::Dictionary: return *as_dictionary() == *other.as_dictionary();
+    case Kind::Stream: return *as_stream() == *other.as_stream();
+  }
+  return false;
+}
+
+std::weak_ordering Object::cmp(const Object& other) const {
+  if (auto c = value_.index() <=> other.value_.index(); c != 0) return c;
+  switch (kind()) {
+    case Kind::Name: return as_name()->cmp(*other.as_name());
+    case Kind::HexString:
+    case Kind::ParensString: return bytes_order(*as_string_bytes(), *other.as_string_bytes());
+    case Kind::Null:
+    case Kind::True:
+    case Kind::False: return std::weak_ordering::equivalent;
+    case Kind::Number: return number_order(*as_number(), *other.as_number());
+    case Kind::Array: {
+      const Array& a = *as_array();
+      const Array& b = *other.as_array();
+      for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (auto c = a[i].cmp(b[i]); c != 0) return c;
+      return a.size() <=> b.size();
+    }
+    case Kind::Ref: return *as_ref() <=> *other.as_ref();
+    case Kind::Dictionary: return dictionary_order(*as_dictionary(), *other.as_dictionary());
+    case Kind::Stream: {
+      const cos::Stream& a = *as_stream();
+      const cos::Stream& b = *other.as_stream();
+      if (auto c = dictionary_order(a.dictionary, b.dictionary); c != 0) return c;
+      return a.source.cmp(b.source);
+    }
+  }
+  return std::weak_ordering::equivalent;
+}
+
+bool Object::is_compressible() const {
+  switch (kind()) {
+    case Kind::Ref:
+    case Kind::Stream: return false;
+    case Kind::Dictionary: {
+      const Object* type = as_dictionary()->get("Type");
+      return !(type != nullptr &&
+               (type->is_name("Page") || type->is_name("Pages") || type->is_name("Catalog")));
+    }
+    default: return true;
+  }
+}
+
+std::string Object::debug() const {
+  switch (kind()) {
+    case Kind::Name: return fmt::format("Name({})", as_name()->debug());
+    case Kind::HexString:
+      return fmt::format("HexString(\"{}\")", escape_debug(*as_string_bytes()));
+    case Kind::ParensString:
+      return fmt::format("ParensString {{ s: \"{}\" }}", escape_debug(*as_string_bytes()));
+    case Kind::Null: return "Null";
+    case Kind::True: return "True";
+    case Kind::False: return "False";
+    case Kind::Number: return fmt::format("Number({})", display_number(*as_number()));
+    case Kind::Array: {
+      std::string out = "Array([";
+      const char* separator = "";
+      for (const Object& item : *as_array()) {
+        out += separator + item.debug();
+        separator = ", ";
+      }
+      return out + "])";
+    }
+    case Kind::Ref: return fmt::format("Ref({})", as_ref()->debug());
+    case Kind::Dictionary:
+    case Kind::Stream: {
+      const Dictionary& dictionary =
+          kind() == Kind::Stream ? as_stream()->dictionary : *as_dictionary();
+      std::string out = "{";
+      const char* separator = "";
+      for (const auto& [key, value] : dictionary) {
+        out += fmt::format("{}{}: {}", separator, key.debug(), value.debug());
+        separator = ", ";
+      }
+      out += "}";
+      if (kind() == Kind::Dictionary) return "Dictionary(" + out + ")";
+      return fmt::format("Stream(Stream {{ dictionary: {}, source: {} }})", out,
+                         as_stream()->source.debug());
+    }
+  }
+  return "Null";
+}
+
+}  // namespace quirepdf::cos

@@ -1,0 +1,202 @@
+// Objects, sequences with references, arrays and dictionaries.
+#include "cos/parser.hpp"
+#include "platform/log.hpp"
+#include "platform/saturate.hpp"
+#include "render.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+std::optional<ParsedObject> read_object(ParseState& state);
+Array read_objects(ParseState& state);
+
+Array read_array(ParseState& state) {
+  constexpr const char* kTarget = "quirepdf::cos::array";
+  LOG_TRACE(kTarget, "{}: Parsed [", state.position_text());
+  if (!state.enter_nesting()) return {};
+  state.advance();
+  Array array = read_objects(state);
+  state.leave_nesting();
+  if (state.peek_is(']')) {
+    LOG_TRACE(kTarget, "{}: Parsed ]", state.position_text());
+    state.advance();
+  } else if (!state.failure()) {
+    LOG_WARN(kTarget, "{}: Array unexpectedly ended.", state.position_text());
+  }
+  return array;
+}
+
+// Entered at the second "<" of "<<".
+Dictionary read_dictionary(ParseState& state) {
+  constexpr const char* kTarget = "quirepdf::cos::dictionary";
+  LOG_TRACE(kTarget, "{}: Parsed <<", state.position_text());
+  if (!state.enter_nesting()) return {};
+  state.advance();
+  Array objects = read_objects(state);
+  state.leave_nesting();
+
+  Dictionary dictionary;
+  auto& items = objects.items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Name* key = items[i].as_name();
+    if (key == nullptr) {
+      LOG_WARN(kTarget, "Dictionary key is not a name: {}", display_rendered(items[i]));
+      continue;
+    }
+    if (i + 1 == items.size()) {
+      LOG_WARN(kTarget, "Dictionary key has no value: {}", display_rendered(*key));
+      break;
+    }
+    dictionary.insert(*key, std::move(items[i + 1]));
+    ++i;
+  }
+
+  if (state.peek_is('>')) {
+    state.advance();
+    if (state.peek_is('>')) {
+      LOG_TRACE(kTarget, "{}: Parsed >>", state.position_text());
+      state.advance();
+      return dictionary;
+    }
+  }
+  if (!state.failure())
+    LOG_WARN(kTarget, "{}: Dictionary unexpectedly ended.", state.position_text());
+  return dictionary;
+}
+
+std::optional<ParsedObject> read_object(ParseState& state) {
+  const auto c = state.peek();
+  if (!c) return std::nullopt;
+  switch (*c) {
+    case '(': return ParsedObject{Object::parens_string(parse_literal_string(state)), false};
+    case '+': case '-': case '.':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': {
+      const ParsedNumber number = parse_number(state);
+      return ParsedObject{Object::number(number.value), number.is_integer};
+    }
+    case '/': return ParsedObject{parse_name(state), false};
+    case '<':
+      state.advance();
+      if (state.peek_is('<')) return ParsedObject{read_dictionary(state), false};
+      return ParsedObject{Object::hex_string(parse_hex_string(state)), false};
+    case '[': return ParsedObject{read_array(state), false};
+    case 'f': expect_keyword(state, "false"); return ParsedObject{Object::boolean(false), false};
+    case 'n': expect_keyword(state, "null"); return ParsedObject{Object::null(), false};
+    case 't': expect_keyword(state, "true"); return ParsedObject{Object::boolean(true), false};
+    default: return std::nullopt;
+  }
+}
+
+Array read_objects(ParseState& state) {
+  Array objects;
+  std::size_t trailing_integers = 0;
+  while (true) {
+    state.skip_whitespace();
+    if (state.peek_is('R')) {
+      expect_keyword(state, "R");
+      if (trailing_integers >= 2) {
+        auto& items = objects.items();
+        const double generation = *items.back().as_number();
+        items.pop_back();
+        const double index = *items.back().as_number();
+        items.pop_back();
+        const Id id{platform::saturating_cast<std::uint32_t>(index),
+                    platform::saturating_cast<std::uint16_t>(generation)};
+        LOG_TRACE("quirepdf::cos::array", "constructed reference {}", id.text());
+        items.emplace_back(id);
+      } else {
+        LOG_WARN("quirepdf::cos::array", "{}: Expected 2 integers to precede R",
+                 state.position_text());
+      }
+      trailing_integers = 0;
+      continue;
+    }
+    auto parsed = read_object(state);
+    if (!parsed) break;
+    trailing_integers = parsed->is_integer ? trailing_integers + 1 : 0;
+    objects.push(std::move(parsed->object));
+  }
+  return objects;
+}
+
+template <class T>
+ParseResult<T> unless_failed(ParseState& state, T value) {
+  if (state.failure()) return std::unexpected(*state.failure());
+  return value;
+}
+
+}  // namespace
+
+ParseResult<std::optional<ParsedObject>> parse_object(ParseState& state) {
+  return unless_failed(state, read_object(state));
+}
+
+ParseResult<Array> parse_objects(ParseState& state) {
+  return unless_failed(state, read_objects(state));
+}
+
+ParseResult<IndirectObject> parse_indirect_object(ParseState& state) {
+  constexpr const char* kTarget = "quirepdf::cos";
+  const auto read_integer = [&](const char* warning) -> std::optional<double> {
+    state.skip_whitespace();
+    const ParsedNumber number = parse_number(state);
+    if (number.is_integer) return number.value;
+    LOG_WARN(kTarget, "{}: {}", state.position_text(), warning);
+    return std::nullopt;
+  };
+
+  const auto index = read_integer("Expected an object number");
+  const auto generation = read_integer("Expected a generation number");
+  const Id id{platform::saturating_cast<std::uint32_t>(index.value_or(0)),
+              platform::saturating_cast<std::uint16_t>(generation.value_or(0))};
+
+  state.skip_whitespace();
+  expect_keyword(state, "obj");
+  Array objects = read_objects(state);
+  if (state.failure()) return std::unexpected(*state.failure());
+  if (objects.empty()) {
+    LOG_WARN(kTarget, "{}: Expected an object", state.position_text());
+    return std::unexpected(platform::IoError(platform::IoErrorKind::InvalidInput));
+  }
+  if (objects.size() > 1)
+    LOG_WARN(kTarget, "{}: Expected one object, found {}", state.position_text(), objects.size());
+  Object object = std::move(objects.items().back());
+
+  state.skip_whitespace();
+  if (state.peek_is('s')) {
+    expect_keyword(state, "stream");
+    if (state.peek_is('\r')) {
+      state.advance();
+      // "stream" and a lone CR: the data starts right here, not one byte later.
+      if (auto* dictionary = object.as_dictionary(); dictionary && !state.peek_is('\n')) {
+        Stream stream{std::move(*dictionary), StreamSource::file(state.position())};
+        return unless_failed(state, IndirectObject{id, Object(std::move(stream))});
+      }
+    }
+    if (auto* dictionary = object.as_dictionary()) {
+      Stream stream{std::move(*dictionary), StreamSource::file(state.position() + 1)};
+      return unless_failed(state, IndirectObject{id, Object(std::move(stream))});
+    }
+    LOG_WARN(kTarget, "{}: stream keyword followed object that wasn't a dictionary",
+             state.position_text());
+  }
+  state.skip_whitespace();
+  expect_keyword(state, "endobj");
+  return unless_failed(state, IndirectObject{id, std::move(object)});
+}
+
+ParseResult<Dictionary> parse_trailer(ParseState& state) {
+  state.skip_whitespace();
+  expect_keyword(state, "trailer");
+  state.skip_whitespace();
+  if (state.peek_is('<')) {
+    state.advance();
+    if (state.peek_is('<')) return unless_failed(state, read_dictionary(state));
+  }
+  if (state.failure()) return std::unexpected(*state.failure());
+  LOG_WARN("quirepdf::cos", "{}: Expected trailer dictionary", state.position_text());
+  return std::unexpected(platform::IoError(platform::IoErrorKind::InvalidInput));
+}
+
+}  // namespace quirepdf::cos

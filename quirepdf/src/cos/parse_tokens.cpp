@@ -1,0 +1,207 @@
+// The readers of single tokens: numbers, names, strings and keywords.
+#include <array>
+
+#include "cos/number_text.hpp"
+#include "cos/parser.hpp"
+#include "platform/log.hpp"
+#include "render.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+constexpr std::size_t kMaxNumberText = 64;
+
+std::optional<unsigned> hex_value(std::optional<unsigned char> c) {
+  if (!c) return std::nullopt;
+  if (*c >= '0' && *c <= '9') return *c - '0';
+  if (*c >= 'a' && *c <= 'f') return *c - 'a' + 10;
+  if (*c >= 'A' && *c <= 'F') return *c - 'A' + 10;
+  return std::nullopt;
+}
+
+bool should_be_escaped(unsigned char c) {
+  return (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c >= 0x7F;
+}
+
+}  // namespace
+
+ParsedNumber parse_number(ParseState& state) {
+  state.begin_token();
+  std::array<char, kMaxNumberText> kept{};
+  std::size_t length = 0;
+  bool all_digits = true;
+  while (auto c = state.peek()) {
+    if (!is_regular(*c)) break;
+    if (*c < '0' || *c > '9') all_digits = false;
+    if (length < kept.size()) kept[length++] = static_cast<char>(*c);
+    state.advance();
+  }
+  const bool is_integer = all_digits && length > 0 && state.peek().has_value();
+  auto value = parse_number_text(std::string_view(kept.data(), length));
+  if (!value) {
+    LOG_WARN("quirepdf::cos::number", "{}: Failed to parse number. {}", state.position_text(),
+             value.error());
+    return {0.0, false};
+  }
+  LOG_TRACE("quirepdf::cos::number", "{}: Parsed {}", state.position_text(),
+            display_number(*value));
+  return {*value, is_integer};
+}
+
+Name parse_name(ParseState& state) {
+  constexpr const char* kTarget = "quirepdf::cos::name";
+  state.begin_token();
+  state.advance();  // the slash
+  Name name;
+  while (auto c = state.peek()) {
+    if (*c == '#') {
+      state.advance();
+      const auto high = hex_value(state.peek());
+      if (!high) {
+        name.push('#');
+        LOG_WARN(kTarget, "{}: Expected a hex digit following #.", state.position_text());
+        continue;
+      }
+      state.advance();
+      const auto low = hex_value(state.peek());
+      if (!low) {
+        name.push(static_cast<char>(*high));
+        LOG_WARN(kTarget, "{}: Expected 2 hex digits following #.", state.position_text());
+        continue;
+      }
+      state.advance();
+      name.push(static_cast<char>((*high << 4) | *low));
+    } else if (!is_regular(*c)) {
+      break;
+    } else {
+      name.push(static_cast<char>(*c));
+      state.advance();
+      if (should_be_escaped(*c))
+        LOG_WARN(kTarget, "{}: Character should have been escaped with a #.",
+                 state.position_text());
+    }
+  }
+  LOG_TRACE(kTarget, "{}: Parsed {}", state.position_text(), display_rendered(name));
+  return name;
+}
+
+std::string parse_literal_string(ParseState& state) {
+  constexpr const char* kTarget = "quirepdf::cos::string";
+  state.begin_token();
+  state.advance();  // the opening parenthesis
+  std::size_t depth = 1;
+  std::string bytes;
+  const auto ended_early = [&] {
+    LOG_WARN(kTarget, "{}: (string) ended without final )", state.position_text());
+  };
+  while (true) {
+    const auto c = state.peek();
+    if (!c) {
+      ended_early();
+      break;
+    }
+    if (*c == ')' && depth == 1) {
+      state.advance();
+      break;
+    }
+    if (*c != '\\') {
+      if (*c == '(') ++depth;
+      if (*c == ')') --depth;
+      bytes.push_back(static_cast<char>(*c));
+      state.advance();
+      continue;
+    }
+    state.advance();  // the backslash
+    const auto escaped = state.peek();
+    if (!escaped) {
+      LOG_WARN(kTarget, "{}: Bad slash escape in string.", state.position_text());
+      ended_early();
+      break;
+    }
+    switch (*escaped) {
+      case 'n': bytes.push_back('\n'); break;
+      case 'r': bytes.push_back('\r'); break;
+      case 't': bytes.push_back('\t'); break;
+      case 'b': bytes.push_back('\b'); break;
+      case 'f': bytes.push_back('\f'); break;
+      case '(': case ')': case '\\': bytes.push_back(static_cast<char>(*escaped)); break;
+      case '\n': break;
+      case '\r':
+        state.advance();
+        if (state.peek_is('\n')) state.advance();
+        continue;
+      default:
+        if (*escaped >= '0' && *escaped <= '7') {
+          unsigned value = 0;
+          for (int digits = 0; digits < 3; ++digits) {
+            const auto d = state.peek();
+            if (!d || *d < '0' || *d > '7') break;
+            value = value * 8 + (*d - '0');
+            state.advance();
+          }
+          bytes.push_back(static_cast<char>(value & 0xFF));
+          continue;
+        }
+        LOG_WARN(kTarget, "{}: Bad slash escape in string.", state.position_text());
+        bytes.push_back(static_cast<char>(*escaped));
+        break;
+    }
+    state.advance();
+  }
+  LOG_TRACE(kTarget, "{}\nParsed string length {}: {}", state.position_text(), bytes.size(),
+            display_literal_string(bytes));
+  return bytes;
+}
+
+std::string parse_hex_string(ParseState& state) {
+  constexpr const char* kTarget = "quirepdf::cos::string";
+  state.begin_token();
+  std::string bytes;
+  bool bad_characters = false;
+  std::optional<unsigned> high;
+  while (auto c = state.peek()) {
+    if (*c == '>') {
+      state.advance();
+      break;
+    }
+    if (auto digit = hex_value(c)) {
+      if (high) {
+        bytes.push_back(static_cast<char>((*high << 4) | *digit));
+        high.reset();
+      } else {
+        high = digit;
+      }
+    } else if (!is_whitespace(*c)) {
+      bad_characters = true;
+    }
+    state.advance();
+  }
+  if (high) bytes.push_back(static_cast<char>(*high << 4));
+  if (bad_characters)
+    LOG_WARN(kTarget, "{}: Found bad characters in hex string.", state.position_text());
+  LOG_TRACE(kTarget, "{}: Parsed {}", state.position_text(), display_hex_string(bytes));
+  return bytes;
+}
+
+void expect_keyword(ParseState& state, std::string_view keyword) {
+  constexpr const char* kTarget = "quirepdf::cos";
+  state.begin_token();
+  std::size_t matched = 0;
+  for (char expected : keyword) {
+    const auto c = state.peek();
+    if (!c || !is_regular(*c)) break;
+    if (*c == static_cast<unsigned char>(expected)) ++matched;
+    state.advance();
+  }
+  bool extra = false;
+  while (auto c = state.peek()) {
+    if (!is_regular(*c)) break;
+    extra = true;
+    state.advance();
+  }
+  if (matched < keyword.size() || extra)
+    LOG_WARN(kTarget, "{}: Expected {}.", state.position_text(), keyword);
+  LOG_TRACE(kTarget, "{}: Parsed {}", state.position_text(), keyword);
+}
+
+}  // namespace quirepdf::cos

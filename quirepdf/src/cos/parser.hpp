@@ -1,0 +1,61 @@
+#pragma once
+// Reads PDF syntax into objects. Reading is lenient: what can be repaired or skipped is logged
+// as a warning. Readers start at the peeked byte and stop at the first byte after what they
+// consumed. A read failure or input nested too deeply ends the input, and the readers that
+// return a result report it.
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cos/byte_reader.hpp"
+#include "cos/object.hpp"
+#include "parse_state.hpp"
+#include "platform/io_error.hpp"
+
+namespace quirepdf::cos {
+
+template <class T>
+using ParseResult = std::expected<T, platform::IoError>;
+
+struct ParsedNumber {
+  double value;
+  // True only for a token of ASCII digits alone that more input follows.
+  bool is_integer;
+};
+
+struct ParsedObject {
+  Object object;
+  bool is_integer;
+};
+
+struct IndirectObject {
+  Id id;
+  Object object;
+};
+
+struct Header {
+  std::uint64_t offset;  // of the "%" within the bytes read
+  std::uint8_t major;
+  std::uint8_t minor;
+};
+
+ParseResult<std::optional<ParsedObject>> parse_object(ParseState& state);
+ParseResult<Array> parse_objects(ParseState& state);
+ParseResult<IndirectObject> parse_indirect_object(ParseState& state);
+ParseResult<Dictionary> parse_trailer(ParseState& state);
+
+// The single-token readers; each is entered at its opening byte.
+ParsedNumber parse_number(ParseState& state);
+Name parse_name(ParseState& state);
+std::string parse_literal_string(ParseState& state);
+// Entered at the first byte after "<".
+std::string parse_hex_string(ParseState& state);
+// Consumes the keyword's token whatever it holds, warning when it is not the keyword.
+void expect_keyword(ParseState& state, std::string_view keyword);
+
+// Finds "%PDF-" with its version in the first 4096 bytes.
+std::optional<Header> detect_header(ByteReader& reader);
+
+}  // namespace quirepdf::cos

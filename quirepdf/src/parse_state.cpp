@@ -1,0 +1,95 @@
+#include "parse_state.hpp"
+
+#include "cos/byte_text.hpp"
+#include "platform/log.hpp"
+
+namespace quirepdf {
+namespace {
+
+constexpr const char* kTarget = "quirepdf::parsestate";
+// The token text only serves messages; a huge string token need not be kept twice.
+constexpr std::size_t kMaxTokenText = 4096;
+
+}  // namespace
+
+ParseState::ParseState(cos::ByteReader& reader, std::string label, std::uint64_t start)
+    : reader_(reader), label_(std::move(label)), position_(start) {
+  read_next(false);
+}
+
+void ParseState::read_next(bool keep_in_token) {
+  peeked_.reset();
+  if (failure_) return;
+  char byte = 0;
+  auto count = reader_.read(std::span<char>(&byte, 1));
+  if (!count) {
+    LOG_ERROR(kTarget, "{}: Read failed. {}", position_text(), count.error().text());
+    failure_ = std::move(count.error());
+    return;
+  }
+  if (*count == 0) {
+    LOG_TRACE(kTarget, "{}: end of stream", position_text());
+    return;
+  }
+  peeked_ = static_cast<unsigned char>(byte);
+  if (keep_in_token && token_.size() < kMaxTokenText) token_.push_back(byte);
+}
+
+void ParseState::advance() {
+  if (peeked_) ++position_;
+  read_next(true);
+}
+
+void ParseState::skip_byte() {
+  if (peeked_) ++position_;
+  read_next(false);
+}
+
+void ParseState::skip_whitespace() {
+  while (peeked_) {
+    if (is_whitespace(*peeked_)) {
+      skip_byte();
+    } else if (*peeked_ == '%') {
+      while (peeked_ && *peeked_ != '\r' && *peeked_ != '\n') skip_byte();
+    } else {
+      return;
+    }
+  }
+}
+
+void ParseState::begin_token() {
+  token_.clear();
+  if (peeked_) token_.push_back(static_cast<char>(*peeked_));
+}
+
+std::string ParseState::position_text() const {
+  std::string shown;
+  for (char c : token_) {
+    if (c == '\n')
+      shown += "\\n";
+    else if (c == '\r')
+      shown += "\\r";
+    else if (c == '\\')
+      shown += "\\\\";
+    else
+      shown.push_back(c);
+  }
+  return label_ + ":" + std::to_string(position_) + " " + cos::byte_text(shown);
+}
+
+void ParseState::stop(platform::IoError error) {
+  if (!failure_) failure_ = std::move(error);
+  peeked_.reset();
+}
+
+bool ParseState::enter_nesting() {
+  if (nesting_ >= kMaxNesting) {
+    stop(platform::IoError(platform::IoErrorKind::InvalidData,
+                           "arrays and dictionaries nested more than 256 levels deep"));
+    return false;
+  }
+  ++nesting_;
+  return true;
+}
+
+}  // namespace quirepdf

@@ -1,0 +1,69 @@
+#pragma once
+// The parser's input: a byte reader with one byte of look-ahead, a position and a label.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cos/byte_reader.hpp"
+#include "platform/io_error.hpp"
+
+namespace quirepdf {
+
+// PDF byte classes.
+constexpr bool is_whitespace(unsigned char c) {
+  return c == 0x00 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x20;
+}
+constexpr bool is_delimiter(unsigned char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+         c == '}' || c == '/' || c == '%';
+}
+constexpr bool is_regular(unsigned char c) { return !is_whitespace(c) && !is_delimiter(c); }
+
+class ParseState {
+ public:
+  // Arrays and dictionaries nested deeper than this are refused as invalid data.
+  static constexpr unsigned kMaxNesting = 256;
+
+  // Reads the first byte at once. `start` is the input's offset of that byte.
+  ParseState(cos::ByteReader& reader, std::string label, std::uint64_t start = 0);
+  ParseState(const ParseState&) = delete;
+  ParseState& operator=(const ParseState&) = delete;
+
+  std::optional<unsigned char> peek() const { return peeked_; }
+  bool peek_is(unsigned char c) const { return peeked_ && *peeked_ == c; }
+  std::uint64_t position() const { return position_; }
+  const std::string& label() const { return label_; }
+
+  // Consumes the peeked byte and reads the next, adding it to the token text.
+  void advance();
+  // The same without adding the new byte to the token text.
+  void skip_byte();
+  // Skips white space and comments.
+  void skip_whitespace();
+  // Starts a token with the peeked byte.
+  void begin_token();
+
+  // "{label}:{position} {token text}", for messages.
+  std::string position_text() const;
+
+  // A read failure or refused input ends the input; the readers report it as their result.
+  const std::optional<platform::IoError>& failure() const { return failure_; }
+
+  // Counts one more level of nesting; false (and the input ends) when it is too deep.
+  bool enter_nesting();
+  void leave_nesting() { --nesting_; }
+
+ private:
+  void read_next(bool keep_in_token);
+  void stop(platform::IoError error);
+
+  cos::ByteReader& reader_;
+  std::string label_;
+  std::uint64_t position_;
+  std::optional<unsigned char> peeked_;
+  std::string token_;
+  std::optional<platform::IoError> failure_;
+  unsigned nesting_ = 0;
+};
+
+}  // namespace quirepdf

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Numerel need.
+# Only packages that are missing are installed; works as root or through sudo.
+set -euo pipefail
+
+packages=(
+  # build tools
+  build-essential cmake ninja-build pkg-config git
+  clang-16 libclang-rt-16-dev
+  # libraries
+  zlib1g-dev libprotobuf-dev protobuf-compiler libcli11-dev
+  libspdlog-dev libfmt-dev libre2-dev nlohmann-json3-dev qt6-base-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # image stamping and fonts
+  imagemagick fonts-urw-base35 fonts-liberation ruby-prawn
+  # independent checks used by the tests
+  qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+else
+  as_root=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

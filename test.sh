@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# every test, then runs each fuzz target for a short, bounded time.
+#   FUZZ_SECONDS=N ./test.sh   changes the fuzzing time per target (0 skips fuzzing).
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan
+
+fuzz_seconds=${FUZZ_SECONDS:-20}
+if ((fuzz_seconds > 0)); then
+  ./scripts/fuzz.sh "$fuzz_seconds"
+fi
