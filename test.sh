@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+symbolizer=$(command -v llvm-symbolizer-16 || true)
+[[ -n "$symbolizer" ]] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan

@@ -3,7 +3,7 @@ add_library(numerel_options INTERFACE)
 target_compile_options(numerel_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
   -Wcast-align -Wunused -Woverloaded-virtual -Wconversion
-  -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
 
 if(NUMEREL_SANITIZE)
   set(numerel_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all

@@ -158,25 +158,25 @@ std::string parse_hex_string(ParseState& state) {
   state.begin_token();
   std::string bytes;
   bool bad_characters = false;
-  std::optional<unsigned> high;
+  int high = -1;  // the first digit of a pair, while the second is missing
   while (auto c = state.peek()) {
     if (*c == '>') {
       state.advance();
       break;
     }
     if (auto digit = hex_value(c)) {
-      if (high) {
-        bytes.push_back(static_cast<char>((*high << 4) | *digit));
-        high.reset();
+      if (high >= 0) {
+        bytes.push_back(static_cast<char>((static_cast<unsigned>(high) << 4) | *digit));
+        high = -1;
       } else {
-        high = digit;
+        high = static_cast<int>(*digit);
       }
     } else if (!is_whitespace(*c)) {
       bad_characters = true;
     }
     state.advance();
   }
-  if (high) bytes.push_back(static_cast<char>(*high << 4));
+  if (high >= 0) bytes.push_back(static_cast<char>(high << 4));
   if (bad_characters)
     LOG_WARN(kTarget, "{}: Found bad characters in hex string.", state.position_text());
   LOG_TRACE(kTarget, "{}: Parsed {}", state.position_text(), display_hex_string(bytes));
