@@ -26,6 +26,12 @@ class ParseState {
 
   // Reads the first byte at once. `start` is the input's offset of that byte.
   ParseState(cos::ByteReader& reader, std::string label, std::uint64_t start = 0);
+  // Over the document's file, positioned by the caller: the position is the file offset
+  // (0 when the reader cannot tell).
+  static ParseState over_file(cos::SeekableReader& reader, std::string label) {
+    auto offset = reader.offset();
+    return ParseState(reader, std::move(label), offset ? *offset : 0);
+  }
   ParseState(const ParseState&) = delete;
   ParseState& operator=(const ParseState&) = delete;
 

@@ -136,6 +136,8 @@ ParseResult<Array> parse_objects(ParseState& state) {
   return unless_failed(state, read_objects(state));
 }
 
+Array parse_objects_until_failure(ParseState& state) { return read_objects(state); }
+
 ParseResult<IndirectObject> parse_indirect_object(ParseState& state) {
   constexpr const char* kTarget = "quirepdf::cos";
   const auto read_integer = [&](const char* warning) -> std::optional<double> {

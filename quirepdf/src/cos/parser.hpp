@@ -43,6 +43,9 @@ struct Header {
 
 ParseResult<std::optional<ParsedObject>> parse_object(ParseState& state);
 ParseResult<Array> parse_objects(ParseState& state);
+// As parse_objects, but a failure of the input ends it like the end of the data, keeping what
+// was read before (decoded object streams).
+Array parse_objects_until_failure(ParseState& state);
 ParseResult<IndirectObject> parse_indirect_object(ParseState& state);
 ParseResult<Dictionary> parse_trailer(ParseState& state);
 

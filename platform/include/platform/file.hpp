@@ -1,0 +1,42 @@
+#pragma once
+// A document file: a regular file opened for reading and writing when allowed, else for
+// reading only. Other processes may read, write and delete it meanwhile, as on Windows with
+// full sharing.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "platform/io_error.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace platform {
+
+class File {
+ public:
+  // Read-write, falling back to read-only; the read-only attempt's error is returned. Only
+  // regular files are opened: a folder or FIFO is refused without waiting on it.
+  static std::expected<File, IoError> open_document(const std::filesystem::path& path);
+  static std::expected<File, IoError> open_read_only(const std::filesystem::path& path);
+
+  bool writable() const noexcept { return writable_; }
+  int fd() const noexcept { return fd_.get(); }
+
+  // One read; 0 at the end of the file. Interrupted calls are retried.
+  std::expected<std::size_t, IoError> read(std::span<char> buffer);
+  // One write of at most bytes.size(). A read-only descriptor gives EBADF (PermissionDenied).
+  std::expected<std::size_t, IoError> write(std::string_view bytes);
+  std::expected<void, IoError> write_all(std::string_view bytes);
+  std::expected<std::uint64_t, IoError> seek(std::int64_t offset, int whence);
+  std::expected<std::uint64_t, IoError> size() const;
+  std::expected<void, IoError> set_len(std::uint64_t length);
+  std::expected<void, IoError> sync();
+
+ private:
+  File(UniqueFd fd, bool writable) : fd_(std::move(fd)), writable_(writable) {}
+  UniqueFd fd_;
+  bool writable_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+#include "platform/file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace platform {
+namespace {
+
+// Opens without blocking (a FIFO would wait for a writer), then insists on a regular file.
+std::expected<UniqueFd, IoError> open_regular(const std::filesystem::path& path, int access) {
+  UniqueFd fd(::open(path.c_str(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) return std::unexpected(IoError::last_os_error());
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(IoError::last_os_error());
+  if (!S_ISREG(info.st_mode))
+    return std::unexpected(IoError(IoErrorKind::PermissionDenied, "not a regular file"));
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return std::unexpected(IoError::last_os_error());
+  return fd;
+}
+
+}  // namespace
+
+std::expected<File, IoError> File::open_document(const std::filesystem::path& path) {
+  if (auto read_write = open_regular(path, O_RDWR)) return File(std::move(*read_write), true);
+  return open_read_only(path);
+}
+
+std::expected<File, IoError> File::open_read_only(const std::filesystem::path& path) {
+  auto read_only = open_regular(path, O_RDONLY);
+  if (!read_only) return std::unexpected(std::move(read_only.error()));
+  return File(std::move(*read_only), false);
+}
+
+std::expected<std::size_t, IoError> File::read(std::span<char> buffer) {
+  while (true) {
+    const ssize_t count = ::read(fd_.get(), buffer.data(), buffer.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
+  }
+}
+
+std::expected<std::size_t, IoError> File::write(std::string_view bytes) {
+  while (true) {
+    const ssize_t count = ::write(fd_.get(), bytes.data(), bytes.size());
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
+  }
+}
+
+std::expected<void, IoError> File::write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    auto count = write(bytes);
+    if (!count) return std::unexpected(std::move(count.error()));
+    if (*count == 0) return std::unexpected(IoError(IoErrorKind::WriteZero, "failed to write whole buffer"));
+    bytes.remove_prefix(*count);
+  }
+  return {};
+}
+
+std::expected<std::uint64_t, IoError> File::seek(std::int64_t offset, int whence) {
+  const off_t position = ::lseek(fd_.get(), static_cast<off_t>(offset), whence);
+  if (position < 0) return std::unexpected(IoError::last_os_error());
+  return static_cast<std::uint64_t>(position);
+}
+
+std::expected<std::uint64_t, IoError> File::size() const {
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) != 0) return std::unexpected(IoError::last_os_error());
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::expected<void, IoError> File::set_len(std::uint64_t length) {
+  if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()))
+    return std::unexpected(IoError::from_errno(EFBIG));
+  if (::ftruncate(fd_.get(), static_cast<off_t>(length)) != 0)
+    return std::unexpected(IoError::last_os_error());
+  return {};
+}
+
+std::expected<void, IoError> File::sync() {
+  if (::fsync(fd_.get()) != 0) return std::unexpected(IoError::last_os_error());
+  return {};
+}
+
+}  // namespace platform

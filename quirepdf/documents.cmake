@@ -1,0 +1,18 @@
+# Cross-reference sections, document loading and the object store: sources and tests.
+target_sources(quirepdf PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/buffered_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/reverse_find.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_load.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/object_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/read_write_seek.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_section.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_table.cpp)
+
+if(NUMEREL_TESTS)
+  numerel_add_test(quirepdf_document_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/xref_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/document_test.cpp
+    LIBRARIES quirepdf)
+endif()

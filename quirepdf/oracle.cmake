@@ -1,0 +1,1 @@
+# Oracle tests against qpdf and pikepdf, and the document fuzz target.

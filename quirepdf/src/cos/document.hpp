@@ -1,0 +1,104 @@
+#pragma once
+// An open PDF file: its cross-reference sections, the newest trailer and the object cache.
+// Objects are read when first asked for and handed out as copies; changes are kept in the
+// cache until they are saved as an incremental update.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cos/mutate_options.hpp"
+#include "cos/object_cache.hpp"
+#include "cos/read_write_seek.hpp"
+#include "cos/resolver.hpp"
+#include "cos/xref_section.hpp"
+#include "platform/error_chain.hpp"
+
+namespace quirepdf::cos {
+
+struct PdfVersion {
+  std::uint8_t major;
+  std::uint8_t minor;
+};
+
+// The objects of one load step and, for an object stream, that stream's Id.
+struct LoadedObjects {
+  std::vector<std::pair<Id, Object>> objects;
+  std::optional<Id> from_stream;
+};
+
+class Document final : public ObjectResolver {
+ public:
+  // Opens read-write, else read-only, and loads.
+  static platform::Result<Document> open(const std::filesystem::path& path);
+  // Reads the header, the last "startxref" and the chain of sections. The file is closed when
+  // loading fails.
+  static platform::Result<Document> load(std::unique_ptr<ReadWriteSeek> file,
+                                         const std::filesystem::path& path);
+
+  Document(Document&&) noexcept = default;
+  Document& operator=(Document&&) noexcept = default;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document() override = default;
+
+  // A copy of the object; null when the file does not have it.
+  platform::Result<Object> get_object(Id id) override;
+  // Reads one object at its offset, or every object of its object stream. Caches nothing.
+  platform::Result<LoadedObjects> load_objects(Id id);
+
+  // Stores a new object under the next free number (generation 0) and returns the number.
+  std::uint32_t add_object(Object object);
+  void update_object(std::uint32_t number, std::uint16_t generation, Object object,
+                     MutateOptions options);
+  void set_trailer(Dictionary trailer);
+
+  bool is_encrypted() const { return trailer_.contains("Encrypt"); }
+  bool has_changes() const { return cache_.has_changes() || trailer_changed_; }
+
+  // Reads the raw data of every changed stream that still lies in the file into memory.
+  platform::Result<void> load_streams_into_memory();
+  platform::Result<void> load_stream_into_memory(Object& object);
+
+  const std::filesystem::path& path() const { return path_; }
+  const Dictionary& trailer() const { return trailer_; }
+  const XrefSections& xref_sections() const { return xref_sections_; }
+  std::uint64_t header_offset() const { return header_offset_; }
+  PdfVersion version() const { return version_; }
+  std::uint64_t startxref() const { return startxref_; }
+  void set_startxref(std::uint64_t offset) { startxref_ = offset; }
+  std::uint32_t next_object_number() const { return next_object_number_; }
+  // Reserves a number for a new object that the caller stores later.
+  std::uint32_t reserve_object_number();
+  void set_next_object_number(std::uint32_t number) { next_object_number_ = number; }
+  bool trailer_changed() const { return trailer_changed_; }
+  ObjectCache& cache() { return cache_; }
+  const ObjectCache& cache() const { return cache_; }
+  ReadWriteSeekBox& file() { return file_; }
+
+ private:
+  Document() = default;
+  // The answer of the first section that knows the Id.
+  XrefEntry effective_entry(Id id) const;
+  platform::Result<LoadedObjects> load_from_offset(Id id, std::uint64_t offset);
+  platform::Result<LoadedObjects> load_from_object_stream(Id id, std::uint32_t stream_number);
+
+  std::filesystem::path path_;
+  std::string label_;  // the path as shown in messages
+  XrefSections xref_sections_;
+  std::uint64_t header_offset_ = 0;
+  PdfVersion version_{1, 4};
+  ReadWriteSeekBox file_;
+  std::uint64_t startxref_ = 0;
+  Dictionary trailer_;
+  ObjectCache cache_;
+  std::uint32_t next_object_number_ = 1;
+  bool trailer_changed_ = false;
+  // Object streams being read right now: a stream met again is a cycle.
+  std::vector<std::uint32_t> streams_being_read_;
+};
+
+}  // namespace quirepdf::cos

@@ -1,0 +1,102 @@
+// Opening a document: header, last "startxref" and the chain of cross-reference sections.
+#include <limits>
+
+#include "buffered_reader.hpp"
+#include "cos/document.hpp"
+#include "cos/parser.hpp"
+#include "platform/file.hpp"
+#include "platform/log.hpp"
+#include "platform/saturate.hpp"
+#include "reverse_find.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+constexpr const char* kTarget = "quirepdf::cos::doc";
+
+platform::IoError invalid_data(std::string text = {}) {
+  return platform::IoError(platform::IoErrorKind::InvalidData, std::move(text));
+}
+
+platform::Result<std::uint64_t> read_startxref(ReadWriteSeek& file, BufferedReader& reader,
+                                               const std::string& label) {
+  auto found = reverse_find(file, "startxref");
+  if (!found) return platform::fail(std::move(found.error()));
+  if (!*found) {
+    LOG_ERROR(kTarget, "{}: Failed to find startxref.", label);
+    return platform::fail(invalid_data());
+  }
+  if (auto moved = reader.seek_to(**found); !moved) return platform::fail(std::move(moved.error()));
+  ParseState state = ParseState::over_file(reader, label);
+  expect_keyword(state, "startxref");
+  state.skip_whitespace();
+  auto parsed = parse_object(state);
+  if (!parsed) return platform::fail(std::move(parsed.error()));
+  const bool integer = *parsed && (*parsed)->is_integer && (*parsed)->object.as_number();
+  if (!integer) {
+    LOG_ERROR(kTarget, "{}: expect integer to follow startxref", state.position_text());
+    return platform::fail(invalid_data());
+  }
+  return platform::saturating_cast<std::uint64_t>(*(*parsed)->object.as_number());
+}
+
+}  // namespace
+
+platform::Result<Document> Document::open(const std::filesystem::path& path) {
+  auto file = platform::File::open_document(path);
+  if (!file) return platform::fail(std::move(file.error()));
+  return load(std::make_unique<FileReadWriteSeek>(std::move(*file)), path);
+}
+
+platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
+                                          const std::filesystem::path& path) {
+  Document document;
+  document.path_ = path;
+  document.label_ = path.string();
+  BufferedReader reader(*file);
+
+  if (auto moved = reader.seek_to(0); !moved) return platform::fail(std::move(moved.error()));
+  if (const auto header = detect_header(reader)) {
+    document.header_offset_ = header->offset;
+    document.version_ = {header->major, header->minor};
+  }
+
+  auto startxref = read_startxref(*file, reader, document.label_);
+  if (!startxref) return std::unexpected(std::move(startxref.error()));
+  document.startxref_ = *startxref;
+
+  // Sections newest first: each one's /XRefStm before its /Prev, depth first. An offset read
+  // before is not read again, so a chain that loops back ends.
+  NullResolver no_objects;
+  std::set<std::uint64_t> read_offsets;
+  std::vector<std::uint64_t> pending{*startxref};
+  bool newest = true;
+  while (!pending.empty()) {
+    const std::uint64_t offset = pending.back();
+    pending.pop_back();
+    if (!read_offsets.insert(offset).second) {
+      LOG_WARN(kTarget, "{}: cross-reference section at {} was read before; not read again",
+               document.label_, offset);
+      continue;
+    }
+    const std::uint64_t position = platform::saturating_add(document.header_offset_, offset);
+    if (auto moved = reader.seek_to(position); !moved) return platform::fail(std::move(moved.error()));
+    auto loaded = read_xref_section(reader, document.label_, no_objects);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    document.xref_sections_.push_back(std::move(loaded->section));
+    if (const auto prev = trailer_prev(loaded->trailer)) pending.push_back(*prev);
+    if (const auto stream = trailer_offset(loaded->trailer, "XRefStm")) pending.push_back(*stream);
+    if (newest) document.trailer_ = std::move(loaded->trailer);
+    newest = false;
+  }
+
+  repair_off_by_one(document.xref_sections_);
+  const std::uint32_t highest = highest_object_number(document.xref_sections_);
+  if (highest == std::numeric_limits<std::uint32_t>::max())
+    return platform::fail(invalid_data("no object number is left for new objects"));
+  document.next_object_number_ = highest + 1;
+  document.file_ = ReadWriteSeekBox(std::move(file));
+  return document;
+}
+
+}  // namespace quirepdf::cos

@@ -1,0 +1,211 @@
+// Reading objects: at their offsets and out of object streams, through the cache.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "buffered_reader.hpp"
+#include "cos/document.hpp"
+#include "cos/filter_chain.hpp"
+#include "cos/parser.hpp"
+#include "cos/stream_data.hpp"
+#include "platform/log.hpp"
+#include "platform/saturate.hpp"
+#include "render.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+constexpr const char* kTarget = "quirepdf::cos::doc";
+// Object streams whose /Length or /Filter lie in further object streams nest the reading;
+// a deeper chain than this is refused rather than exhausting the stack.
+constexpr std::size_t kMaxObjectStreamNesting = 16;
+
+platform::IoError invalid_input() { return platform::IoError(platform::IoErrorKind::InvalidInput); }
+
+// Ends the reading of one object stream, also on failure.
+class ReadingStream {
+ public:
+  ReadingStream(std::vector<std::uint32_t>& reading, std::uint32_t number) : reading_(reading) {
+    reading_.push_back(number);
+  }
+  ~ReadingStream() { reading_.pop_back(); }
+  ReadingStream(const ReadingStream&) = delete;
+  ReadingStream& operator=(const ReadingStream&) = delete;
+
+ private:
+  std::vector<std::uint32_t>& reading_;
+};
+
+}  // namespace
+
+XrefEntry Document::effective_entry(Id id) const {
+  for (const auto& section : xref_sections_) {
+    XrefEntry entry = section->lookup(id);
+    if (!entry.is_not_present()) return entry;
+  }
+  return {XrefEntry::NotPresent{}};
+}
+
+platform::Result<Object> Document::get_object(Id id) {
+  if (const ObjectCache::Entry* entry = cache_.find(id)) return entry->object;
+  auto loaded = load_objects(id);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+
+  std::optional<Object> requested;
+  for (std::size_t i = 0; i < loaded->objects.size(); ++i) {
+    auto& [loaded_id, object] = loaded->objects[i];
+    if (loaded->from_stream) {
+      const XrefEntry entry = effective_entry(loaded_id);
+      const auto* compressed = entry.compressed();
+      const bool in_place = compressed != nullptr &&
+                            compressed->stream_number == loaded->from_stream->index &&
+                            compressed->index == i;
+      if (!in_place || cache_.find(loaded_id) != nullptr) continue;
+    }
+    if (loaded_id == id) requested = object;
+    // A changed object of the same number under another generation stays as it is.
+    if (cache_.is_changed(loaded_id.index)) continue;
+    cache_.insert(loaded_id, std::move(object), false);
+  }
+  if (const ObjectCache::Entry* entry = cache_.find(id)) return entry->object;
+  return requested ? std::move(*requested) : Object();
+}
+
+platform::Result<LoadedObjects> Document::load_objects(Id id) {
+  const XrefEntry entry = effective_entry(id);
+  if (const auto* offset = entry.offset()) return load_from_offset(id, offset->offset);
+  if (const auto* compressed = entry.compressed())
+    return load_from_object_stream(id, compressed->stream_number);
+  return LoadedObjects{{{id, Object()}}, std::nullopt};
+}
+
+platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t offset) {
+  TakenFile file(file_, "load_objects()::Offset");
+  BufferedReader reader(*file);
+  if (auto moved = reader.seek_to(platform::saturating_add(header_offset_, offset)); !moved)
+    return platform::fail(std::move(moved.error()));
+  ParseState state = ParseState::over_file(reader, label_);
+  auto parsed = parse_indirect_object(state);
+  if (!parsed) return platform::fail(std::move(parsed.error()));
+  return LoadedObjects{{{id, std::move(parsed->object)}}, std::nullopt};
+}
+
+platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::uint32_t number) {
+  const Id stream_id{number, 0};
+  // The stream holding compressed objects must itself lie at an offset; this also ends any
+  // chain of object streams that names itself.
+  const bool nested = effective_entry(stream_id).compressed() != nullptr ||
+                      std::ranges::find(streams_being_read_, number) != streams_being_read_.end() ||
+                      streams_being_read_.size() >= kMaxObjectStreamNesting;
+  if (nested) {
+    LOG_WARN(kTarget, "compressed objects cannot be nested. {} {}", id.text(), stream_id.text());
+    return platform::fail(invalid_input());
+  }
+  ReadingStream reading(streams_being_read_, number);
+
+  auto container = load_objects(stream_id);
+  if (!container) return std::unexpected(std::move(container.error()));
+  Object& stream_object = container->objects.front().second;
+  Stream* stream = stream_object.as_stream();
+  if (stream == nullptr) {
+    LOG_WARN(kTarget, "expect object {} to be a stream", stream_id.text());
+    return platform::fail(invalid_input());
+  }
+
+  // Everything the stream's dictionary refers to is fetched before the file is taken.
+  const std::uint64_t length = stream_length(*stream, *this);
+  auto chain = filter_chain(*this, stream->dictionary);
+  if (!chain) return std::unexpected(std::move(chain.error()));
+
+  Array objects;
+  {
+    TakenFile file(file_, "load_objects()::Compressed");
+    BufferedReader reader(*file);
+    if (const auto* in_file = stream->source.as_file()) {
+      if (auto moved = reader.seek_to(in_file->offset); !moved)
+        return platform::fail(std::move(moved.error()));
+    }
+    StreamDataReader raw(*stream, &reader, length);
+    auto decoded = open_decoder(*chain, raw);
+    if (!decoded) return std::unexpected(std::move(decoded.error()));
+    ParseState state(**decoded, "object stream " + stream_id.text());
+    // A decoding error ends the data; the objects read before it are kept.
+    objects = parse_objects_until_failure(state);
+  }
+
+  const std::size_t total = objects.size();
+  const std::size_t pairs = total / 3;
+  if (total % 3 != 0)
+    LOG_WARN(kTarget, "header size doesn't match object count in {}", display_rendered(stream_object));
+  std::vector<Id> ids;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const Object& first = objects[2 * i];
+    if (const auto object_number = first.as_number())
+      ids.push_back(Id{platform::saturating_cast<std::uint32_t>(*object_number), 0});
+    else
+      LOG_WARN(kTarget, "invalid object number {} in {}", display_rendered(first),
+               display_rendered(stream_object));
+  }
+  LoadedObjects loaded{{}, stream_id};
+  const std::size_t count = std::min(ids.size(), total - 2 * pairs);
+  for (std::size_t k = 0; k < count; ++k)
+    loaded.objects.emplace_back(ids[k], std::move(objects[2 * pairs + k]));
+  return loaded;
+}
+
+std::uint32_t Document::reserve_object_number() {
+  if (next_object_number_ == std::numeric_limits<std::uint32_t>::max()) {
+    std::fputs("No object number is left for a new object.\n", stderr);
+    std::abort();
+  }
+  return next_object_number_++;
+}
+
+std::uint32_t Document::add_object(Object object) {
+  const std::uint32_t number = reserve_object_number();
+  cache_.insert(Id{number, 0}, std::move(object), true);
+  return number;
+}
+
+void Document::update_object(std::uint32_t number, std::uint16_t generation, Object object,
+                             MutateOptions options) {
+  const Id id{number, generation};
+  if (const ObjectCache::Entry* entry = cache_.find(id)) {
+    if (entry->object.eq(object)) return;
+    if (options.keep_first && cache_.is_changed(number)) {
+      LOG_DEBUG(kTarget,
+                "Ignoring second attempt to update {} with {}.  Keeping the value first updated: {}.",
+                id.text(), display_rendered(object), display_rendered(entry->object));
+      return;
+    }
+  }
+  cache_.insert(id, std::move(object), true);
+}
+
+void Document::set_trailer(Dictionary trailer) {
+  if (!(trailer == trailer_)) trailer_changed_ = true;
+  trailer_ = std::move(trailer);
+}
+
+platform::Result<void> Document::load_streams_into_memory() {
+  auto streams = cache_.take_changed_streams();
+  platform::Result<void> result;
+  for (auto& [object, id] : streams) {
+    if (result) result = load_stream_into_memory(object);
+  }
+  for (auto& [object, id] : streams) cache_.insert(id, std::move(object), true);
+  return result;
+}
+
+platform::Result<void> Document::load_stream_into_memory(Object& object) {
+  Stream* stream = object.as_stream();
+  if (stream == nullptr || !stream->source.is_file()) return {};
+  const std::uint64_t length = stream_length(*stream, *this);
+  TakenFile file(file_, "load_stream_into_memory");
+  BufferedReader reader(*file);
+  if (auto read = read_into_memory(stream->source, reader, length); !read)
+    return platform::fail(std::move(read.error()));
+  return {};
+}
+
+}  // namespace quirepdf::cos

@@ -1,0 +1,116 @@
+#include "cos/filter_chain.hpp"
+
+#include <fmt/format.h>
+
+#include "cos/ascii85_filter.hpp"
+#include "cos/flate_filter.hpp"
+#include "cos/hex_filter.hpp"
+#include "cos/limited_reader.hpp"
+#include "cos/lzw_filter.hpp"
+#include "cos/pdf_error.hpp"
+#include "cos/png_predictor.hpp"
+#include "platform/log.hpp"
+#include "platform/utf8.hpp"
+#include "render.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+constexpr const char* kTarget = "quirepdf::cos::stream";
+
+using Stage = std::unique_ptr<ByteReader>;
+
+// /DecodeParms as written: a reference here is not followed.
+std::vector<DecodeParms> read_parms(ObjectResolver& resolver, const Dictionary& dictionary) {
+  const Object* entry = dictionary.get("DecodeParms");
+  if (entry == nullptr || entry->is_null()) return {};
+  if (const Dictionary* single = entry->as_dictionary())
+    return {DecodeParms::from_dictionary(resolver, *single)};
+  if (const Array* list = entry->as_array()) {
+    std::vector<DecodeParms> parms;
+    parms.reserve(list->size());
+    for (const Object& element : *list) {
+      auto read = DecodeParms::from_object(resolver, element);
+      parms.push_back(read ? *read : DecodeParms{});  // a bad element was logged; use defaults
+    }
+    return parms;
+  }
+  LOG_WARN(kTarget, "expected /DecodeParms to be an array or dictionary, found {}",
+           display_rendered(*entry));
+  return {};
+}
+
+platform::Result<std::vector<Object>> read_filters(ObjectResolver& resolver,
+                                                   const Dictionary& dictionary) {
+  const Object* entry = dictionary.get("Filter");
+  if (entry == nullptr) return std::vector<Object>{};
+  auto resolved = resolver.resolve(*entry);
+  if (!resolved) return platform::fail(std::move(resolved.error()));
+  Array* list = resolved->as_array();
+  if (list == nullptr) return std::vector<Object>{std::move(*resolved)};
+  std::vector<Object> filters;
+  filters.reserve(list->size());
+  for (Object& element : *list) {
+    auto filter = resolver.resolve(std::move(element));
+    if (!filter) return platform::fail(std::move(filter.error()));
+    filters.push_back(std::move(*filter));
+  }
+  return filters;
+}
+
+platform::ErrorChain bad_filter(std::string text) {
+  LOG_ERROR(kTarget, "{}", text);
+  return platform::IoError(platform::IoErrorKind::InvalidData, std::move(text));
+}
+
+// Wraps `current` in the stage that the filter name asks for.
+platform::Result<Stage> open_stage(const Name& name, Stage current, const DecodeParms& parms) {
+  const std::string_view bytes = name.as_bytes();
+  if (bytes == "FlateDecode") {
+    auto filter = FlateFilter::open(std::move(current));
+    if (!filter) return platform::fail(std::move(filter.error()));
+    return std::move(*filter);
+  }
+  if (bytes == "LZWDecode") return std::make_unique<LzwFilter>(std::move(current), parms.early_change);
+  if (bytes == "ASCII85Decode") return std::make_unique<Ascii85Filter>(std::move(current));
+  if (bytes == "ASCIIHexDecode") return std::make_unique<HexFilter>(std::move(current));
+  const std::string shown = platform::utf8_lossy(bytes);
+  if (bytes == "DCTDecode" || bytes == "JPXDecode" || bytes == "JBIG2Decode" ||
+      bytes == "CCITTFaxDecode" || bytes == "RunLengthDecode") {
+    const std::string feature = "/Filter /" + shown;
+    LOG_ERROR(kTarget, "Unimplemented {}", feature);
+    return platform::fail(PdfError::unimplemented(feature));
+  }
+  return platform::fail(bad_filter("Bad /Filter /" + shown));
+}
+
+}  // namespace
+
+platform::Result<FilterChain> filter_chain(ObjectResolver& resolver, const Dictionary& dictionary) {
+  FilterChain chain;
+  chain.parms = read_parms(resolver, dictionary);
+  auto filters = read_filters(resolver, dictionary);
+  if (!filters) return platform::fail(std::move(filters.error()));
+  chain.filters = std::move(*filters);
+  return chain;
+}
+
+platform::Result<std::unique_ptr<ByteReader>> open_decoder(const FilterChain& chain, ByteReader& raw,
+                                                           std::uint64_t max_decoded) {
+  Stage current = std::make_unique<BorrowedReader>(raw);
+  for (std::size_t i = 0; i < chain.filters.size(); ++i) {
+    const Object& filter = chain.filters[i];
+    if (filter.is_null()) continue;  // its parameters are used up all the same
+    const Name* name = filter.as_name();
+    if (name == nullptr) return platform::fail(bad_filter("Bad /Filter " + display_rendered(filter)));
+    const DecodeParms parms = i < chain.parms.size() ? chain.parms[i] : DecodeParms{};
+    auto stage = open_stage(*name, std::move(current), parms);
+    if (!stage) return stage;
+    auto predicted = apply_predictor(std::move(*stage), parms);
+    if (!predicted) return predicted;
+    current = std::move(*predicted);
+  }
+  return std::make_unique<SizeLimitedReader>(std::move(current), max_decoded);
+}
+
+}  // namespace quirepdf::cos

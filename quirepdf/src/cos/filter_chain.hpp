@@ -1,0 +1,51 @@
+#pragma once
+// Decoding stream data through the filters that /Filter names, with the parameters of
+// /DecodeParms. Only object streams and cross-reference streams are ever decoded.
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "cos/byte_reader.hpp"
+#include "cos/decode_parms.hpp"
+#include "cos/object.hpp"
+#include "cos/resolver.hpp"
+#include "platform/error_chain.hpp"
+
+namespace quirepdf::cos {
+
+// The most decoded bytes a stream may give unless the caller sets another limit: far above
+// any real object or cross-reference stream, far below what would exhaust memory.
+inline constexpr std::uint64_t kMaxDecodedStreamBytes = std::uint64_t{256} << 20;
+
+// The filters of a stream, each resolved, and the parameters given for them, paired by
+// position (the lists may differ in length).
+struct FilterChain {
+  std::vector<Object> filters;
+  std::vector<DecodeParms> parms;
+};
+
+// Reads /DecodeParms and /Filter of a stream's dictionary. Every reference they involve is
+// fetched here, through the resolver; nothing later needs it. Fails with the resolver's error.
+platform::Result<FilterChain> filter_chain(ObjectResolver& resolver, const Dictionary& dictionary);
+
+// Builds the decoding stages over `raw` (which must outlive the result) and returns the last
+// one. Each stage owns the stage before it; with no filters the result reads `raw` unchanged.
+// The result gives at most `max_decoded` bytes; more fail with InvalidData. An unknown or
+// unimplemented filter or predictor, or a bad zlib header, fails here.
+platform::Result<std::unique_ptr<ByteReader>> open_decoder(
+    const FilterChain& chain, ByteReader& raw, std::uint64_t max_decoded = kMaxDecodedStreamBytes);
+
+// Hands the decoded data to `consumer` (called with a ByteReader&) and returns its result, or
+// the error of setting up the stages. The consumer returns a platform::Result or another
+// std::expected whose error is an error value.
+template <class Consumer>
+auto decode_stream(const FilterChain& chain, ByteReader& raw, Consumer&& consumer,
+                   std::uint64_t max_decoded = kMaxDecodedStreamBytes) {
+  using Value = typename std::invoke_result_t<Consumer, ByteReader&>::value_type;
+  auto decoder = open_decoder(chain, raw, max_decoded);
+  if (!decoder) return platform::Result<Value>(platform::fail(std::move(decoder.error())));
+  return platform::chain(std::forward<Consumer>(consumer)(**decoder));
+}
+
+}  // namespace quirepdf::cos

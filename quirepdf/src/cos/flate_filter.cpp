@@ -1,0 +1,139 @@
+#include "cos/flate_filter.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "platform/log.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+using platform::IoError;
+using platform::IoErrorKind;
+
+std::unexpected<IoError> invalid_data(std::string text) {
+  return std::unexpected(IoError(IoErrorKind::InvalidData, std::move(text)));
+}
+
+std::uint32_t big_endian(const std::array<unsigned char, 4>& bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+         (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<ByteReader>, IoError> FlateFilter::open(
+    std::unique_ptr<ByteReader> inner) {
+  std::array<char, 2> header{};
+  if (auto read = read_exact(*inner, header); !read) return std::unexpected(std::move(read.error()));
+  const unsigned cmf = static_cast<unsigned char>(header[0]);
+  const unsigned flg = static_cast<unsigned char>(header[1]);
+  if ((cmf * 256 + flg) % 31 != 0)
+    return invalid_data(fmt::format(
+        "Inconsistent ZLIB check bits: `CMF({}) * 256 + FLG({})` must be a multiple of 31", cmf, flg));
+  if ((cmf & 0x0F) != 8)
+    return invalid_data(fmt::format(
+        "Compression methods other than DEFLATE(8) are unsupported: method={}", cmf & 0x0F));
+  if ((cmf >> 4) > 7)
+    return invalid_data(fmt::format("CINFO above 7 are not allowed: value={}", cmf >> 4));
+  if ((flg & 0x20) != 0) {
+    std::array<char, 4> id{};
+    if (auto read = read_exact(*inner, id); !read) return std::unexpected(std::move(read.error()));
+    std::array<unsigned char, 4> bytes{};
+    std::memcpy(bytes.data(), id.data(), id.size());
+    return invalid_data(
+        fmt::format("Preset dictionaries are not supported: dictionary_id=0x{:X}", big_endian(bytes)));
+  }
+  auto filter = std::make_unique<FlateFilter>(Key(), std::move(inner));
+  // Raw DEFLATE with the largest window: the header has been read, the trailer is ours.
+  if (inflateInit2(&filter->zlib_, -15) != Z_OK)
+    return std::unexpected(IoError(IoErrorKind::OutOfMemory, "cannot start the DEFLATE decoder"));
+  filter->zlib_ready_ = true;
+  return filter;
+}
+
+FlateFilter::FlateFilter(Key, std::unique_ptr<ByteReader> inner) : inner_(std::move(inner)) {}
+
+FlateFilter::~FlateFilter() {
+  if (zlib_ready_) inflateEnd(&zlib_);
+}
+
+std::expected<void, IoError> FlateFilter::fill_input() {
+  auto count = inner_->read(std::span<char>(reinterpret_cast<char*>(input_.data()), input_.size()));
+  if (!count) return std::unexpected(std::move(count.error()));
+  zlib_.next_in = input_.data();
+  zlib_.avail_in = static_cast<uInt>(*count);
+  if (*count == 0) input_ended_ = true;
+  return {};
+}
+
+std::size_t FlateFilter::end_early() {
+  if (!ended_early_) LOG_ERROR("quirepdf::cos::flatefilter", "Unexpected end of stream in flate filter.");
+  ended_early_ = true;
+  state_ = State::Done;
+  return 0;
+}
+
+std::expected<std::size_t, IoError> FlateFilter::check_trailer() {
+  state_ = State::Done;
+  std::array<unsigned char, 4> stored{};
+  std::size_t have = 0;
+  while (have < stored.size()) {
+    if (zlib_.avail_in == 0) {
+      if (input_ended_) return end_early();
+      if (auto filled = fill_input(); !filled) {
+        if (filled.error().kind() == IoErrorKind::UnexpectedEof) return end_early();
+        return std::unexpected(std::move(filled.error()));
+      }
+      continue;
+    }
+    const std::size_t take = std::min<std::size_t>(stored.size() - have, zlib_.avail_in);
+    std::memcpy(stored.data() + have, zlib_.next_in, take);
+    have += take;
+    zlib_.next_in += take;
+    zlib_.avail_in -= static_cast<uInt>(take);
+  }
+  if (big_endian(stored) != adler_)
+    return invalid_data(fmt::format("Adler32 checksum mismatched: value={}, expected={}", adler_,
+                                    big_endian(stored)));
+  return 0;
+}
+
+std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
+  if (buffer.empty() || state_ == State::Done) return 0;
+  if (state_ == State::Checksum) return check_trailer();
+  // zlib counts in uInt; a larger buffer is simply filled in part.
+  const auto size = static_cast<uInt>(std::min<std::size_t>(buffer.size(), 1U << 30));
+  while (true) {
+    if (zlib_.avail_in == 0 && !input_ended_) {
+      if (auto filled = fill_input(); !filled) {
+        if (filled.error().kind() == IoErrorKind::UnexpectedEof) return end_early();
+        return std::unexpected(std::move(filled.error()));
+      }
+    }
+    zlib_.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    zlib_.avail_out = size;
+    const int status = inflate(&zlib_, Z_NO_FLUSH);
+    const uInt produced = size - zlib_.avail_out;
+    adler_ = static_cast<std::uint32_t>(adler32(adler_, reinterpret_cast<const Bytef*>(buffer.data()), produced));
+    switch (status) {
+      case Z_STREAM_END:
+        state_ = State::Checksum;
+        if (produced > 0) return produced;
+        return check_trailer();
+      case Z_OK:
+      case Z_BUF_ERROR:
+        if (produced > 0) return produced;
+        if (zlib_.avail_in == 0 && input_ended_) return end_early();
+        continue;
+      case Z_MEM_ERROR:
+        return std::unexpected(IoError(IoErrorKind::OutOfMemory, "out of memory in the DEFLATE decoder"));
+      default:
+        return invalid_data(zlib_.msg != nullptr ? zlib_.msg : "corrupt deflate stream");
+    }
+  }
+}
+
+}  // namespace quirepdf::cos

@@ -1,0 +1,46 @@
+#pragma once
+// The document's loaded objects (clean) and its changes since loading or the last save
+// (changed), both keyed by object number. A number is in at most one of the two.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "cos/object.hpp"
+
+namespace quirepdf::cos {
+
+class ObjectCache {
+ public:
+  struct Entry {
+    Object object;
+    std::uint16_t generation;
+  };
+  struct Found {
+    const Object* object;
+    bool compressible;
+  };
+
+  // Number and generation must match; clean first, then changed.
+  const Entry* find(Id id) const;
+  // For the writer: changed first, then clean.
+  std::optional<Found> lookup(Id id) const;
+  // Stores the entry in one map and removes the number from the other.
+  void insert(Id id, Object object, bool changed);
+  // Every change becomes clean.
+  void commit();
+  std::vector<std::pair<Object, Id>> take_changed_streams();
+  std::vector<std::pair<Object, Id>> take_changed();
+
+  bool has_changes() const { return !changed_.empty(); }
+  bool is_changed(std::uint32_t number) const { return changed_.contains(number); }
+  const std::map<std::uint32_t, Entry>& changed() const { return changed_; }
+  const std::map<std::uint32_t, Entry>& clean() const { return clean_; }
+
+ private:
+  std::map<std::uint32_t, Entry> clean_;
+  std::map<std::uint32_t, Entry> changed_;
+};
+
+}  // namespace quirepdf::cos

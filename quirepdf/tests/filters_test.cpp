@@ -1,0 +1,209 @@
+// The decoding stages, one filter at a time, on hand-made data.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "decode_helpers.hpp"
+#include "platform/log.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+using platform::log::Capture;
+using platform::log::Level;
+using quirepdf::testing::decode;
+using quirepdf::testing::Decoded;
+using quirepdf::testing::from_hex;
+using Strings = std::vector<std::string>;
+using namespace std::string_literals;
+
+struct Case {
+  std::string input;
+  Decoded expected;
+  Strings logged = {};  // at warn and error level, any target
+};
+
+Strings warnings_and_errors(const Capture& capture) {
+  Strings lines = capture.messages(Level::Error);
+  for (const std::string& line : capture.messages(Level::Warn)) lines.push_back(line);
+  return lines;
+}
+
+void check(std::string_view dictionary, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    Capture capture;
+    EXPECT_EQ(decode(dictionary, c.input), c.expected) << dictionary << " " << c.input;
+    EXPECT_EQ(warnings_and_errors(capture), c.logged) << dictionary << " " << c.input;
+  }
+}
+
+TEST(HexFilter, DigitsWhiteSpaceAndEnd) {
+  check("<</Filter /ASCIIHexDecode>>",
+        {
+            {"61 62 6>", {"ab\x60", ""}},
+            {"6162>6364", {"ab", ""}},
+            {"61x62", {"ab", ""}, {"Bad character found in ASCIIHexDecode stream: 120"}},
+            {"4a\0\t\n\f\r 4B6"s, {"JK\x60", ""}},
+            {"fF\xE9", {"\xFF", ""}, {"Bad character found in ASCIIHexDecode stream: 233"}},
+            {">61", {"", ""}},
+            {"", {"", ""}},
+        });
+}
+
+TEST(Ascii85Filter, GroupsZerosAndEnd) {
+  check("<</Filter /ASCII85Decode>>",
+        {
+            {"G^4T~>", {"xyz", ""}},
+            {"z", {std::string(4, '\0'), ""}},
+            {"G~>", {"", ""}},
+            {"G^~>", {"x", ""}},
+            {"9j q\no^\0G^"s, {"Man x", ""}},
+            // "z" inside a group gives its zeros at once and leaves the group alone.
+            {"9jqzo^~>", {std::string(4, '\0') + "Man ", ""}},
+            {"G^4T~G^", {"xyz", ""}},
+            {"s8W-!", {"\xFF\xFF\xFF\xFF", ""}},
+            {"uuuuu", {"\x08\x78\x0E\xC4", ""}},  // modulo 2^32
+            {"{", {"", "Invalid character in ASCII85 stream: { (0x7b)"}},
+            {"9jqo^\xE9", {"Man ", "Invalid character in ASCII85 stream: \xC3\xA9 (0xe9)"}},
+        });
+}
+
+// Packs (code, width) pairs most significant bit first.
+std::string pack_codes(std::initializer_list<std::pair<unsigned, unsigned>> codes) {
+  std::string bytes;
+  std::uint32_t bits = 0;
+  unsigned count = 0;
+  for (auto [code, width] : codes) {
+    bits = (bits << width) | code;
+    count += width;
+    while (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  if (count > 0) bytes.push_back(static_cast<char>((bits << (8 - count)) & 0xFF));
+  return bytes;
+}
+
+TEST(LzwFilter, DecodesCodesAndKeepsGoingAfterEndOfData) {
+  check("<</Filter /LZWDecode>>",
+        {
+            // The example of the PDF standard: 256 45 258 258 65 259 66 257.
+            {from_hex("800B6050220C0C8501"), {"-----A---B", ""}},
+            // 257 gives nothing and does not stop the decoder.
+            {pack_codes({{256, 9}, {65, 9}, {257, 9}, {66, 9}, {258, 9}}), {"ABAB", ""}},
+            // A code that is not yet defined fails after the bytes before it.
+            {pack_codes({{256, 9}, {65, 9}, {300, 9}}), {"A", "invalid LZW code 300"}},
+            {pack_codes({{256, 9}, {258, 9}}), {"", "invalid LZW code 258 after a clear"}},
+            // A clear in the middle starts a new table: 258 is then the code being defined
+            // (C + C), no longer A + B.
+            {pack_codes({{65, 9}, {66, 9}, {256, 9}, {67, 9}, {258, 9}}), {"ABCCC", ""}},
+            {"", {"", ""}},
+        });
+}
+
+// Code 65, then 66 for as long as codes are 9 bits wide, then 65 and 257 at 10 bits: where the
+// width grows tells early change apart from late change.
+std::string codes_until_width_grows(unsigned early) {
+  std::string bytes;
+  std::uint64_t bits = 0;
+  unsigned count = 0;
+  auto put = [&](unsigned code, unsigned width) {
+    bits = (bits << width) | code;
+    count += width;
+    while (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  };
+  // The encoder adds a table entry with every code. Without early change it widens once the
+  // code it may send next (its newest entry) no longer fits in 9 bits, with it one code sooner.
+  put(65, 9);
+  unsigned next_entry = 259;
+  while (next_entry + early < 513) {
+    put(66, 9);
+    ++next_entry;
+  }
+  put(65, 10);
+  put(257, 10);
+  if (count > 0) bytes.push_back(static_cast<char>((bits << (8 - count)) & 0xFF));
+  return bytes;
+}
+
+TEST(LzwFilter, EarlyChangeWidensOneCodeSooner) {
+  for (unsigned early : {0U, 1U}) {
+    const std::string dictionary = "<</Filter /LZWDecode /DecodeParms <</EarlyChange " +
+                                   std::to_string(early) + ">>>>";
+    const Decoded decoded = decode(dictionary, codes_until_width_grows(early));
+    EXPECT_EQ(decoded.error, "") << early;
+    EXPECT_EQ(decoded.bytes, "A" + std::string(early == 1 ? 253 : 254, 'B') + "A") << early;
+    // Read with the other setting, the same codes come out wrong.
+    const std::string other = "<</Filter /LZWDecode /DecodeParms <</EarlyChange " +
+                              std::to_string(1 - early) + ">>>>";
+    EXPECT_NE(decode(other, codes_until_width_grows(early)), decoded) << early;
+  }
+}
+
+// A zlib stream of one stored block holding "hello".
+const std::string kStoredHello = from_hex("7801" "010500faff" "68656c6c6f" "062c0215");
+
+TEST(FlateFilter, HeaderChecks) {
+  check("<</Filter /FlateDecode>>",
+        {
+            {"", {"", "setup: failed to fill whole buffer"}},
+            {"\x78", {"", "setup: failed to fill whole buffer"}},
+            {from_hex("7800"),
+             {"", "setup: Inconsistent ZLIB check bits: `CMF(120) * 256 + FLG(0)` must be a multiple of 31"}},
+            {from_hex("7709"),
+             {"", "setup: Compression methods other than DEFLATE(8) are unsupported: method=7"}},
+            {from_hex("881c"), {"", "setup: CINFO above 7 are not allowed: value=8"}},
+            {from_hex("78bb0102abcd"),
+             {"", "setup: Preset dictionaries are not supported: dictionary_id=0x102ABCD"}},
+            {from_hex("78bb01"), {"", "setup: failed to fill whole buffer"}},
+        });
+}
+
+TEST(FlateFilter, ChecksumAndEarlyEnd) {
+  const std::string early = "Unexpected end of stream in flate filter.";
+  check("<</Filter /FlateDecode>>",
+        {
+            {kStoredHello, {"hello", ""}},
+            // Cut inside the data: the bytes decoded so far, then the end, logged once.
+            {kStoredHello.substr(0, 10), {"hel", ""}, {early}},
+            {kStoredHello.substr(0, 5), {"", ""}, {early}},
+            // Without the checksum, or with part of it: all the bytes.
+            {kStoredHello.substr(0, 12), {"hello", ""}, {early}},
+            {kStoredHello.substr(0, 14), {"hello", ""}, {early}},
+            {kStoredHello.substr(0, 15) + "\x16",
+             {"hello", "Adler32 checksum mismatched: value=103547413, expected=103547414"}},
+            // Bytes after the checksum are ignored.
+            {kStoredHello + "junk", {"hello", ""}},
+            {from_hex("7801") + "\x07", {"", "invalid block type"}},
+        });
+}
+
+TEST(PngPredictor, RowsOfNoneSubAndUp) {
+  check("<</Filter /ASCIIHexDecode /DecodeParms <</Predictor 12 /Columns 2>>>>",
+        {
+            {"02 0102 02 0304", {from_hex("01020406"), ""}},
+            {"01 0501", {from_hex("0506"), ""}},
+            {"00 0102 01 ffff 02 0101", {from_hex("0102fffe00ff"), ""}},
+            // The data may end in the middle of a row, or right after a filter-type byte.
+            {"02 0102 02 03", {from_hex("010204"), ""}},
+            {"00 0102 03", {from_hex("0102"), ""}},
+        });
+  // Without /Columns a row holds one byte.
+  check("<</Filter /ASCIIHexDecode /DecodeParms <</Predictor 10>>>>",
+        {{"0205 0201 0101", {from_hex("050601"), ""}}});
+}
+
+TEST(PngPredictor, UnknownRowTypeFailsAfterEarlierRows) {
+  check("<</Filter /ASCIIHexDecode /DecodeParms <</Predictor 12 /Columns 2>>>>",
+        {
+            {"00 0102 03 0102", {from_hex("0102"), "other error"}, {"unimplemented PNG decoder 3"}},
+            {"04 01", {"", "other error"}, {"unimplemented PNG decoder 4"}},
+        });
+}
+
+}  // namespace
+}  // namespace quirepdf::cos

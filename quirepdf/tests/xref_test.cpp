@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include "buffered_reader.hpp"
+#include "cos/xref_stream.hpp"
+#include "cos/xref_table.hpp"
+#include "platform/log.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+using platform::log::Capture;
+using platform::log::Level;
+using Strings = std::vector<std::string>;
+
+constexpr const char* kTarget = "quirepdf::cos::xreftable";
+
+platform::Result<LoadedSection> read_section(const std::string& bytes) {
+  MemoryReadWriteSeek file(bytes);
+  BufferedReader reader(file);
+  NullResolver resolver;
+  return read_xref_section(reader, "x.pdf", resolver);
+}
+
+std::unique_ptr<XrefSection> section_of(const std::string& bytes) {
+  auto loaded = read_section(bytes);
+  EXPECT_TRUE(loaded.has_value()) << bytes;
+  return loaded ? std::move(loaded->section) : nullptr;
+}
+
+XrefEntry offset(std::uint64_t at, std::uint16_t generation = 0) {
+  return {XrefEntry::Offset{at, generation}};
+}
+const XrefEntry kFree{XrefEntry::Free{}};
+const XrefEntry kNotPresent{XrefEntry::NotPresent{}};
+
+const std::string kTrailer = "trailer\n<</Size 3>>\n";
+
+TEST(XrefTable, EntriesAreTwentyBytesEach) {
+  const std::string crlf = "xref\n0 3\n0000000000 65535 f\r\n0000000015 00000 n\r\n"
+                           "0000000099 00002 n\r\n" + kTrailer;
+  auto section = section_of(crlf);
+  EXPECT_EQ(section->lookup_raw(0), kFree);
+  EXPECT_EQ(section->lookup_raw(1), offset(15));
+  EXPECT_EQ(section->lookup_raw(2), offset(99, 2));
+  EXPECT_EQ(section->lookup_raw(3), kNotPresent);
+  EXPECT_EQ(section->max_object_number(), 2u);
+
+  // Lines of 19 bytes shift every entry after the first.
+  const std::string short_lines = "xref\n0 3\n0000000000 65535 f\n0000000015 00000 n\n"
+                                  "0000000099 00002 n\n" + kTrailer;
+  Capture capture;
+  auto loaded = read_section(short_lines);
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->section->lookup_raw(1), kNotPresent);
+  // The third entry swallowed the start of "trailer"; the rest reads as no subsection header.
+  EXPECT_EQ(capture.messages(Level::Warn, kTarget),
+            (Strings{"x.pdf:73 iler\\n: Expected object number in xref table",
+                     "Failed to parse line in xref table for object 1: 000000015 00000 n\n00"}));
+}
+
+TEST(XrefTable, OnlyTheNearestSubsectionIsConsulted) {
+  std::string table = "xref\n0 10\n";
+  for (int i = 0; i < 10; ++i) table += "0000000100 00000 n\r\n";
+  table += "3 2\n0000000300 00000 n\r\n0000000400 00000 n\r\n" + kTrailer;
+  auto section = section_of(table);
+  EXPECT_EQ(section->lookup_raw(2), offset(100));
+  EXPECT_EQ(section->lookup_raw(4), offset(400));
+  EXPECT_EQ(section->lookup_raw(6), kNotPresent);
+  EXPECT_EQ(section->max_object_number(), 4u);
+}
+
+TEST(XrefTable, LineFields) {
+  struct Case {
+    std::string line;
+    XrefEntry entry;
+  };
+  const Case cases[] = {
+      {"0000000000 65535 f\r\n", kFree},
+      {"      1234 00000 n\r\n", kNotPresent},
+      {"+000001234 00000 n\r\n", offset(1234)},
+      {"0000001234 99999 n\r\n", kNotPresent},
+      {"0000001234 00000 x\r\n", kNotPresent},
+      {"00000012x4 00000 n\r\n", kNotPresent},
+      {"0000001234 00007 n  ", offset(1234, 7)},  // bytes 18 and 19 are never looked at
+  };
+  for (const Case& c : cases) {
+    auto section = section_of("xref\n5 1\n" + c.line + kTrailer);
+    EXPECT_EQ(section->lookup_raw(5), c.entry) << c.line;
+  }
+}
+
+TEST(XrefTable, GenerationsAndHeaders) {
+  auto section = section_of("xref\n5 2\n0000000010 00000 n\r\n0000000000 00003 f\r\n" + kTrailer);
+  EXPECT_EQ(section->lookup(Id{5, 0}), offset(10));
+  EXPECT_EQ(section->lookup(Id{5, 1}), kNotPresent);
+  EXPECT_EQ(section->lookup(Id{6, 9}), kFree);  // free entries whatever the generation
+
+  Capture capture;
+  auto bad_count = read_section("xref\n0 3.0\n0000000000 65535 f\r\n" + kTrailer);
+  ASSERT_FALSE(bad_count.has_value());
+  EXPECT_EQ(capture.messages(Level::Warn, kTarget),
+            Strings{"x.pdf:10 3.0\\n: Expected object count in xref table"});
+
+  auto empty_last = section_of("xref\n0 1\n0000000000 65535 f\r\n5 0\n" + kTrailer);
+  EXPECT_EQ(empty_last->max_object_number(), 4u);
+}
+
+TEST(XrefTable, TruncatedTableKeepsWholeEntries) {
+  Capture capture;
+  auto loaded = read_section("xref\n0 3\n0000000000 65535 f\r\n0000000015 00000 n\r\n00000");
+  // The table ends with the file: no trailer follows, so the section is refused.
+  ASSERT_FALSE(loaded.has_value());
+  const Strings warnings = capture.messages(Level::Warn, kTarget);
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find(": Error while reading xref table: failed to fill whole buffer"),
+            std::string::npos);
+  EXPECT_NE(warnings[1].find(": Stream ended in xref table"), std::string::npos);
+}
+
+TEST(XrefTable, SectionStartMustBeATableOrStream) {
+  Capture capture;
+  for (const char* bad : {"", "   % only a comment\n", "trailer <<>>"}) {
+    auto loaded = read_section(bad);
+    ASSERT_FALSE(loaded.has_value()) << bad;
+    EXPECT_EQ(loaded.error().find<platform::IoError>()->kind(), platform::IoErrorKind::InvalidInput);
+  }
+  EXPECT_EQ(capture.messages(Level::Warn, kTarget).size(), 3u);
+  capture.clear();
+  auto not_stream = read_section("7 0 obj\n<</Type/XRef>>\nendobj\n");
+  ASSERT_FALSE(not_stream.has_value());
+  EXPECT_NE(capture.messages(Level::Warn, kTarget).at(0).find(": expected an XRefStm stream"),
+            std::string::npos);
+}
+
+// A cross-reference stream without filters.
+std::string xref_stream(const std::string& dictionary_entries, const std::string& rows) {
+  return "9 0 obj\n<<" + dictionary_entries + "/Length " + std::to_string(rows.size()) +
+         ">>\nstream\n" + rows + "\nendstream\nendobj\n";
+}
+
+TEST(XrefStream, RowsAndWidths) {
+  // /W [1 2 1]: a free row, an offset row, a compressed row and an unknown type.
+  const std::string rows = std::string("\x00\x00\x00\xff", 4) + std::string("\x01\x01\x02\x00", 4) +
+                           std::string("\x02\x00\x09\x03", 4) + std::string("\x07\x00\x00\x00", 4);
+  Capture capture;
+  auto section = section_of(xref_stream("/W[1 2 1]/Size 4", rows));
+  EXPECT_FALSE(section->is_classic());
+  EXPECT_EQ(section->lookup_raw(0), kFree);
+  EXPECT_EQ(section->lookup_raw(1), offset(258));
+  EXPECT_EQ(section->lookup_raw(2), (XrefEntry{XrefEntry::Compressed{9, 3}}));
+  EXPECT_EQ(section->lookup_raw(3), kNotPresent);
+  EXPECT_EQ(section->lookup_raw(4), kNotPresent);
+  EXPECT_EQ(section->lookup(Id{2, 5}), (XrefEntry{XrefEntry::Compressed{9, 3}}));
+  EXPECT_EQ(section->max_object_number(), 3u);
+  EXPECT_EQ(capture.messages(Level::Warn, kTarget), Strings{"unknown row type in /XRefStm: 7"});
+
+  // Without a type field every row is in use.
+  auto typeless = section_of(xref_stream("/W[0 2 1]/Size 1", std::string("\x00\x20\x01", 3)));
+  EXPECT_EQ(typeless->lookup(Id{0, 1}), offset(32, 1));
+}
+
+TEST(XrefStream, RefusedWidths) {
+  struct Case {
+    std::string w;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"/W[1 2 9]", "impossible value 9 found in /W parameter of /XRefStm "},
+      {"/W[1 2]", "expected /XRefStm to have /W [1 2 3].  "},
+      {"", "expected /XRefStm to have /W [1 2 3].  "},
+      {"/W 5", "expected /XRefStm to have /W [1 2 3].  "},
+      {"/W[0 0 0]", "/W [0 0 0] in /XRefStm gives rows of no bytes"},
+  };
+  for (const Case& c : cases) {
+    Capture capture;
+    auto loaded = read_section(xref_stream(c.w + "/Size 1", "abcd"));
+    ASSERT_FALSE(loaded.has_value()) << c.w;
+    EXPECT_EQ(capture.messages(Level::Warn, kTarget), Strings{c.warning}) << c.w;
+  }
+  // Elements that are no numbers are skipped; a fourth number is ignored.
+  auto section = section_of(xref_stream("/W[1 /x 1 1 12]/Size 1", std::string("\x01\x05\x00", 3)));
+  EXPECT_EQ(section->lookup_raw(0), offset(5));
+}
+
+TEST(XrefStream, IndexAndSize) {
+  const std::string row = std::string("\x01\x10\x00", 3);
+  {
+    Capture capture;
+    auto section = section_of(xref_stream("/W[1 1 1]/Index[0 3 10]", row + row + row));
+    EXPECT_EQ(section->lookup_raw(2), offset(16));
+    EXPECT_EQ(capture.messages(Level::Warn, kTarget),
+              Strings{"/Index contained an odd number of integers"});
+  }
+  {
+    Capture capture;
+    auto section = section_of(xref_stream("/W[1 1 1]/Index[0 1 /x 5 1]", row + row));
+    EXPECT_EQ(section->lookup_raw(0), offset(16));
+    EXPECT_EQ(section->lookup_raw(5), offset(16));
+    EXPECT_EQ(section->lookup_raw(1), kNotPresent);
+    EXPECT_EQ(capture.messages(Level::Warn, kTarget), Strings{"Unexpected /x in /XRefStm's /Index."});
+  }
+  {
+    Capture capture;
+    auto refused = read_section(xref_stream("/W[1 1 1]/Index 5", row));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(capture.messages(Level::Warn, kTarget), Strings{"Strange value for /Index: 5"});
+  }
+  {
+    // Neither /Index nor /Size: rows until the data end, inside a row here.
+    Capture capture;
+    auto section = section_of(xref_stream("/W[1 1 1]", row + row + "\x01"));
+    EXPECT_EQ(section->lookup_raw(1), offset(16));
+    EXPECT_EQ(section->max_object_number(), 1u);
+    const Strings warnings = capture.messages(Level::Warn, kTarget);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].rfind("Expected valid /Size or /Index in /XRefStm <<", 0), 0u);
+    EXPECT_EQ(warnings[1],
+              "/XRefStm stream was shorter than expected: failed to fill whole buffer");
+  }
+  {
+    // One row more than asked for is left over.
+    Capture capture;
+    auto section = section_of(xref_stream("/W[1 1 1]/Size 1", row + row));
+    EXPECT_EQ(capture.messages(Level::Warn, kTarget), Strings{"3 bytes left unread in /XRefStm"});
+  }
+  {
+    auto empty = section_of(xref_stream("/W[1 1 1]/Index[0 0]", ""));
+    EXPECT_EQ(empty->max_object_number(), 0u);
+  }
+}
+
+TEST(XrefSections, OffByOneRepairOnlyForTheSectionReadLast) {
+  const std::string defect = "xref\n1 4\n0000000000 65535 f\r\n0000000010 00000 n\r\n"
+                             "0000000020 00000 n\r\n0000000030 00000 n\r\n" + kTrailer;
+  {
+    XrefSections sections;
+    sections.push_back(section_of(defect));
+    Capture capture;
+    repair_off_by_one(sections);
+    EXPECT_EQ(capture.messages(Level::Warn, "quirepdf::cos::doc"),
+              Strings{"repaired off-by-one error in xref table"});
+    EXPECT_EQ(sections[0]->lookup_raw(0), kFree);
+    EXPECT_EQ(sections[0]->lookup_raw(1), offset(10));
+    EXPECT_EQ(sections[0]->lookup(Id{3, 0}), offset(30));
+    EXPECT_EQ(sections[0]->max_object_number(), 5u);
+    EXPECT_EQ(highest_object_number(sections), 5u);
+  }
+  {
+    XrefSections sections;
+    sections.push_back(section_of(defect));
+    sections.push_back(section_of("xref\n0 1\n0000000000 65535 f\r\n" + kTrailer));
+    repair_off_by_one(sections);
+    EXPECT_EQ(sections[0]->lookup_raw(1), kFree);  // the newer section stays as it is
+  }
+}
+
+}  // namespace
+}  // namespace quirepdf::cos
