@@ -2,7 +2,7 @@
 add_library(numerel_options INTERFACE)
 target_compile_options(numerel_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-  -Wcast-align -Wunused -Woverloaded-virtual -Wconversion
+  -Wcast-align -Wunused -Woverloaded-virtual -Wconversion -Wno-sign-conversion
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
 
 if(NUMEREL_SANITIZE)

@@ -13,11 +13,13 @@
 namespace platform {
 
 // An error type: it has a display text and a debug form.
+// (The members are checked first: testing movability of a type that converts to ErrorChain
+// would ask again whether it converts.)
 template <class E>
-concept ErrorValue = std::movable<E> && requires(const E& error) {
+concept ErrorValue = requires(const E& error) {
   { error.text() } -> std::convertible_to<std::string>;
   { error.debug() } -> std::convertible_to<std::string>;
-};
+} && std::movable<E>;
 
 // A failure described by a text alone.
 struct MessageError {

@@ -105,9 +105,9 @@ platform::Result<std::unique_ptr<ByteReader>> open_decoder(const FilterChain& ch
     if (name == nullptr) return platform::fail(bad_filter("Bad /Filter " + display_rendered(filter)));
     const DecodeParms parms = i < chain.parms.size() ? chain.parms[i] : DecodeParms{};
     auto stage = open_stage(*name, std::move(current), parms);
-    if (!stage) return stage;
+    if (!stage) return platform::fail(std::move(stage.error()));
     auto predicted = apply_predictor(std::move(*stage), parms);
-    if (!predicted) return predicted;
+    if (!predicted) return platform::fail(std::move(predicted.error()));
     current = std::move(*predicted);
   }
   return std::make_unique<SizeLimitedReader>(std::move(current), max_decoded);
