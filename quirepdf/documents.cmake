@@ -4,6 +4,7 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/reverse_find.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/mutate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/object_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/read_write_seek.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_section.cpp
@@ -14,5 +15,23 @@ if(NUMEREL_TESTS)
   numerel_add_test(quirepdf_document_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/xref_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/document_test.cpp
+    LIBRARIES quirepdf)
+endif()
+
+# Saving: incremental updates, copies, compaction.
+target_sources(quirepdf PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/buffered_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/compact.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/deflate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/save.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/save_helpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/write_changes.cpp)
+
+if(NUMEREL_TESTS)
+  numerel_add_test(quirepdf_save_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mutate_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/write_changes_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/save_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/compact_test.cpp
     LIBRARIES quirepdf)
 endif()

@@ -37,6 +37,20 @@ std::expected<File, IoError> File::open_read_only(const std::filesystem::path& p
   return File(std::move(*read_only), false);
 }
 
+std::expected<File, IoError> File::create_new(const std::filesystem::path& path, unsigned mode) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+  if (!fd.valid()) return std::unexpected(IoError::last_os_error());
+  if (::fchmod(fd.get(), static_cast<mode_t>(mode & 07777)) != 0)
+    return std::unexpected(IoError::last_os_error());
+  return File(std::move(fd), true);
+}
+
+std::expected<unsigned, IoError> File::mode() const {
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) != 0) return std::unexpected(IoError::last_os_error());
+  return static_cast<unsigned>(info.st_mode & 07777);
+}
+
 std::expected<std::size_t, IoError> File::read(std::span<char> buffer) {
   while (true) {
     const ssize_t count = ::read(fd_.get(), buffer.data(), buffer.size());

@@ -179,6 +179,8 @@ TEST(FlateFilter, ChecksumAndEarlyEnd) {
             // Bytes after the checksum are ignored.
             {kStoredHello + "junk", {"hello", ""}},
             {from_hex("7801") + "\x07", {"", "invalid block type"}},
+            // A bad block after a good one: the good block's bytes come first.
+            {from_hex("7801" "000500faff" "68656c6c6f" "07"), {"hello", "invalid block type"}},
         });
 }
 
@@ -192,6 +194,9 @@ TEST(PngPredictor, RowsOfNoneSubAndUp) {
             {"02 0102 02 03", {from_hex("010204"), ""}},
             {"00 0102 03", {from_hex("0102"), ""}},
         });
+  // Rows without data bytes give nothing.
+  check("<</Filter /ASCIIHexDecode /DecodeParms <</Predictor 12 /Columns 0>>>>",
+        {{"0001 0203", {"", ""}}});
   // Without /Columns a row holds one byte.
   check("<</Filter /ASCIIHexDecode /DecodeParms <</Predictor 10>>>>",
         {{"0205 0201 0101", {from_hex("050601"), ""}}});

@@ -201,5 +201,12 @@ TEST(PathLookupKeys, LongKeysMatchLikeShortOnes) {
   EXPECT_EQ(lookup<std::uint32_t>(none, start, ObjectPath{key}).value(), 3U);
 }
 
+TEST(PathLookupDeathTest, EmptyPathStopsTheProgram) {
+  NullResolver none;
+  const Dictionary start;
+  EXPECT_DEATH((void)lookup<Object>(none, start, ObjectPath(std::vector<std::string>{})),
+               "lookup needs a path of at least one key");
+}
+
 }  // namespace
 }  // namespace quirepdf::cos

@@ -100,6 +100,14 @@ std::unexpected<ErrorChain> fail(E error) {
 inline std::unexpected<ErrorChain> fail(ErrorChain chain) {
   return std::unexpected<ErrorChain>(std::move(chain));
 }
+// The failure wrapped in one context text.
+template <ErrorValue E>
+std::unexpected<ErrorChain> fail(E error, std::string context) {
+  return std::unexpected<ErrorChain>(ErrorChain(std::move(error)).context(std::move(context)));
+}
+inline std::unexpected<ErrorChain> fail(ErrorChain chain, std::string context) {
+  return std::unexpected<ErrorChain>(std::move(chain).context(std::move(context)));
+}
 
 // Adds a context text to a failed result; the text is built only on failure.
 template <class T, std::invocable F>

@@ -19,6 +19,10 @@ class File {
   // regular files are opened: a folder or FIFO is refused without waiting on it.
   static std::expected<File, IoError> open_document(const std::filesystem::path& path);
   static std::expected<File, IoError> open_read_only(const std::filesystem::path& path);
+  // A new file, read-write, failing when the name is taken; `mode` is set exactly (not
+  // reduced by the umask).
+  static std::expected<File, IoError> create_new(const std::filesystem::path& path,
+                                                 unsigned mode);
 
   bool writable() const noexcept { return writable_; }
   int fd() const noexcept { return fd_.get(); }
@@ -32,6 +36,8 @@ class File {
   std::expected<std::uint64_t, IoError> size() const;
   std::expected<void, IoError> set_len(std::uint64_t length);
   std::expected<void, IoError> sync();
+  // The permission bits of the open file.
+  std::expected<unsigned, IoError> mode() const;
 
  private:
   File(UniqueFd fd, bool writable) : fd_(std::move(fd)), writable_(writable) {}

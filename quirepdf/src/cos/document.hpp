@@ -30,6 +30,8 @@ struct LoadedObjects {
   std::optional<Id> from_stream;
 };
 
+class ObjectPath;
+
 class Document final : public ObjectResolver {
  public:
   // Opens read-write, else read-only, and loads.
@@ -55,9 +57,17 @@ class Document final : public ObjectResolver {
   void update_object(std::uint32_t number, std::uint16_t generation, Object object,
                      MutateOptions options);
   void set_trailer(Dictionary trailer);
+  // Changes the trailer along a key path (see mutate.hpp); the trailer changes only when the
+  // whole walk succeeds.
+  template <class F>
+  auto mutate_trailer(const ObjectPath& path, MutateOptions options, F&& action);
 
   bool is_encrypted() const { return trailer_.contains("Encrypt"); }
   bool has_changes() const { return cache_.has_changes() || trailer_changed_; }
+
+  // Merges identical new objects, numbers the new objects densely from the first number after
+  // the loaded sections, and rewrites the references (the trailer's too) to match.
+  void compact_new_objects();
 
   // Reads the raw data of every changed stream that still lies in the file into memory.
   platform::Result<void> load_streams_into_memory();
@@ -65,6 +75,12 @@ class Document final : public ObjectResolver {
 
   const std::filesystem::path& path() const { return path_; }
   const Dictionary& trailer() const { return trailer_; }
+  // The trailer for the writer of an update, which changes it without marking it changed.
+  Dictionary& trailer_for_writing() { return trailer_; }
+  void set_path(std::filesystem::path path) {
+    path_ = std::move(path);
+    label_ = path_.string();
+  }
   const XrefSections& xref_sections() const { return xref_sections_; }
   std::uint64_t header_offset() const { return header_offset_; }
   PdfVersion version() const { return version_; }

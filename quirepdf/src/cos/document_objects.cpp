@@ -19,6 +19,9 @@ constexpr const char* kTarget = "quirepdf::cos::doc";
 // Object streams whose /Length or /Filter lie in further object streams nest the reading;
 // a deeper chain than this is refused rather than exhausting the stack.
 constexpr std::size_t kMaxObjectStreamNesting = 16;
+// Object streams hold small objects; text beyond this parses into far more memory than any
+// real one needs.
+constexpr std::uint64_t kMaxObjectStreamBytes = 16 << 20;
 
 platform::IoError invalid_input() { return platform::IoError(platform::IoErrorKind::InvalidInput); }
 
@@ -126,7 +129,7 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
         return platform::fail(std::move(moved.error()));
     }
     StreamDataReader raw(*stream, &reader, length);
-    auto decoded = open_decoder(*chain, raw);
+    auto decoded = open_decoder(*chain, raw, kMaxObjectStreamBytes);
     if (!decoded) return std::unexpected(std::move(decoded.error()));
     ParseState state(**decoded, "object stream " + stream_id.text());
     // A decoding error ends the data; the objects read before it are kept.

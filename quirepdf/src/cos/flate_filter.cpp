@@ -102,17 +102,13 @@ std::expected<std::size_t, IoError> FlateFilter::check_trailer() {
 }
 
 std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
+  if (failure_) return std::unexpected(*failure_);
   if (buffer.empty() || state_ == State::Done) return 0;
   if (state_ == State::Checksum) return check_trailer();
   // zlib counts in uInt; a larger buffer is simply filled in part.
   const auto size = static_cast<uInt>(std::min<std::size_t>(buffer.size(), 1U << 30));
   while (true) {
-    if (zlib_.avail_in == 0 && !input_ended_) {
-      if (auto filled = fill_input(); !filled) {
-        if (filled.error().kind() == IoErrorKind::UnexpectedEof) return end_early();
-        return std::unexpected(std::move(filled.error()));
-      }
-    }
+    // zlib is asked first: bits it already holds may still give bytes when no input is left.
     zlib_.next_out = reinterpret_cast<Bytef*>(buffer.data());
     zlib_.avail_out = size;
     const int status = inflate(&zlib_, Z_NO_FLUSH);
@@ -126,13 +122,27 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
       case Z_OK:
       case Z_BUF_ERROR:
         if (produced > 0) return produced;
-        if (zlib_.avail_in == 0 && input_ended_) return end_early();
+        if (zlib_.avail_in > 0) {
+          if (status == Z_OK) continue;  // input consumed without output yet
+          failure_ = IoError(IoErrorKind::InvalidData, "corrupt deflate stream");
+          break;
+        }
+        if (input_ended_) return end_early();
+        if (auto filled = fill_input(); !filled) {
+          if (filled.error().kind() == IoErrorKind::UnexpectedEof) return end_early();
+          return std::unexpected(std::move(filled.error()));
+        }
         continue;
       case Z_MEM_ERROR:
-        return std::unexpected(IoError(IoErrorKind::OutOfMemory, "out of memory in the DEFLATE decoder"));
+        failure_ = IoError(IoErrorKind::OutOfMemory, "out of memory in the DEFLATE decoder");
+        break;
       default:
-        return invalid_data(zlib_.msg != nullptr ? zlib_.msg : "corrupt deflate stream");
+        failure_ = IoError(IoErrorKind::InvalidData, zlib_.msg != nullptr ? zlib_.msg : "corrupt deflate stream");
+        break;
     }
+    // The bytes decoded before the error are given first.
+    if (produced > 0) return produced;
+    return std::unexpected(*failure_);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 
 #include <zlib.h>
 
@@ -50,6 +51,8 @@ class FlateFilter final : public ByteReader {
   // Set once the input ended inside the DEFLATE data or its checksum.
   bool ended_early_ = false;
   std::uint32_t adler_ = 1;  // Adler-32 of every byte given so far
+  // An error of the DEFLATE data met after some bytes of that read; the next read reports it.
+  std::optional<platform::IoError> failure_;
 };
 
 }  // namespace quirepdf::cos

@@ -110,7 +110,7 @@ platform::Result<Object> walk_owned(ObjectResolver& resolver, Object current, Ke
     if (auto id = current.as_ref()) {
       if (auto followed = chain.follow(*id); !followed) return platform::fail(std::move(followed.error()));
       auto target = resolver.get_object(*id);
-      if (!target) return target;
+      if (!target) return platform::fail(std::move(target.error()));
       current = std::move(*target);
       continue;
     }
@@ -157,7 +157,7 @@ platform::Result<Object> find_value(ObjectResolver& resolver, const Dictionary& 
       ReferenceChain chain;
       if (auto followed = chain.follow(*id); !followed) return platform::fail(std::move(followed.error()));
       auto target = resolver.get_object(*id);
-      if (!target) return target;
+      if (!target) return platform::fail(std::move(target.error()));
       return walk_owned(resolver, std::move(*target), keys, keep_reference, std::move(chain));
     }
     log_not_found(keys.front(), *value);

@@ -30,6 +30,8 @@ std::expected<std::optional<unsigned char>, platform::IoError> PngPredictor::nex
 }
 
 std::expected<std::size_t, platform::IoError> PngPredictor::read(std::span<char> buffer) {
+  // With /Columns 0 every row is a lone filter-type byte: there are no data.
+  if (row_.size() == 1) return 0;
   std::size_t filled = 0;
   while (filled < buffer.size() && !ended_ && !failure_) {
     if (!have_type_) {

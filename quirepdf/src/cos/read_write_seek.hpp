@@ -23,6 +23,10 @@ class ReadWriteSeek {
   virtual std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from,
                                                                std::int64_t offset) = 0;
   virtual std::expected<void, platform::IoError> flush() = 0;
+  // Cuts or extends the file to `length` bytes.
+  virtual std::expected<void, platform::IoError> set_len(std::uint64_t length) = 0;
+  // Forces the written bytes to the disk.
+  virtual std::expected<void, platform::IoError> sync() = 0;
   // Whether reads should go through a buffer (a file: yes).
   virtual bool wants_buffer() const = 0;
 
@@ -41,6 +45,10 @@ class FileReadWriteSeek final : public ReadWriteSeek {
   }
   std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from, std::int64_t offset) override;
   std::expected<void, platform::IoError> flush() override { return {}; }
+  std::expected<void, platform::IoError> set_len(std::uint64_t length) override {
+    return file_.set_len(length);
+  }
+  std::expected<void, platform::IoError> sync() override { return file_.sync(); }
   bool wants_buffer() const override { return true; }
   platform::File& file() { return file_; }
 
@@ -56,6 +64,11 @@ class MemoryReadWriteSeek final : public ReadWriteSeek {
   std::expected<std::size_t, platform::IoError> write(std::string_view bytes) override;
   std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from, std::int64_t offset) override;
   std::expected<void, platform::IoError> flush() override { return {}; }
+  std::expected<void, platform::IoError> set_len(std::uint64_t length) override {
+    bytes_.resize(length, '\0');
+    return {};
+  }
+  std::expected<void, platform::IoError> sync() override { return {}; }
   bool wants_buffer() const override { return false; }
   const std::string& bytes() const { return bytes_; }
 
@@ -76,6 +89,12 @@ class ReadWriteSeekBox {
   std::unique_ptr<ReadWriteSeek> take(std::string label);
   void refill(std::unique_ptr<ReadWriteSeek> file);
   bool is_full() const { return state_ == State::Full; }
+  bool is_empty() const { return state_ == State::Empty; }
+  // Closes the file it holds; the box becomes empty.
+  void clear() {
+    file_.reset();
+    state_ = State::Empty;
+  }
 
  private:
   enum class State { Empty, Full, Taken };

@@ -15,6 +15,8 @@ namespace quirepdf::cos {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::xreftable";
+// Rows of a few bytes each: enough for millions of objects.
+constexpr std::uint64_t kMaxXrefStreamBytes = 64 << 20;
 
 platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Object object,
                                                  ObjectResolver& resolver) {
@@ -32,7 +34,7 @@ platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Object ob
       return platform::fail(std::move(moved.error()));
   }
   StreamDataReader raw(stream, &file, length);
-  auto decoded = open_decoder(*chain, raw);
+  auto decoded = open_decoder(*chain, raw, kMaxXrefStreamBytes);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   auto section = std::make_unique<XrefStream>(XrefStream::read_rows(**decoded, *subsections, *widths));
   return LoadedSection{std::move(section), std::move(stream.dictionary)};

@@ -1,0 +1,47 @@
+#include "buffered_writer.hpp"
+
+namespace quirepdf {
+
+WriteResult BufferedWriter::write_through(std::string_view bytes) {
+  while (!bytes.empty()) {
+    auto count = file_.write(bytes);
+    if (!count) {
+      if (count.error().kind() == platform::IoErrorKind::Interrupted) continue;
+      return std::unexpected(std::move(count.error()));
+    }
+    if (*count == 0)
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::WriteZero, "failed to write whole buffer"));
+    bytes.remove_prefix(*count);
+  }
+  return {};
+}
+
+WriteResult BufferedWriter::write(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kCapacity) {
+    if (auto flushed = flush_buffer(); !flushed) return flushed;
+  }
+  if (bytes.size() >= kCapacity) return write_through(bytes);
+  buffer_.append(bytes);
+  return {};
+}
+
+WriteResult BufferedWriter::flush_buffer() {
+  if (buffer_.empty()) return {};
+  auto written = write_through(buffer_);
+  // Bytes that failed are dropped: the caller cuts a failed update back anyway.
+  buffer_.clear();
+  return written;
+}
+
+WriteResult BufferedWriter::flush() {
+  if (auto flushed = flush_buffer(); !flushed) return flushed;
+  return file_.flush();
+}
+
+std::expected<std::uint64_t, platform::IoError> BufferedWriter::position() {
+  if (auto flushed = flush_buffer(); !flushed) return std::unexpected(std::move(flushed.error()));
+  return file_.seek(cos::ReadWriteSeek::SeekFrom::Current, 0);
+}
+
+}  // namespace quirepdf

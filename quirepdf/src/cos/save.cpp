@@ -1,0 +1,134 @@
+#include "cos/save.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "buffered_reader.hpp"
+#include "buffered_writer.hpp"
+#include "cos/write_changes.hpp"
+#include "platform/file.hpp"
+#include "platform/log.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+constexpr const char* kTarget = "quirepdf::cos::doc";
+
+// Writes the separator and the update behind the file's end; on failure cuts the file back to
+// its old length, so that a failed save leaves it as it was.
+platform::Result<void> append_update(Document& document, std::string_view separator,
+                                     const char* label, const char* changes_context,
+                                     bool write_separator) {
+  TakenFile file(document.file(), label);
+  auto end = file->seek(ReadWriteSeek::SeekFrom::End, 0);
+  if (!end) return platform::fail(std::move(end.error()), "Seek to end of file.");
+
+  platform::Result<void> written;
+  {
+    BufferedWriter writer(*file);
+    if (write_separator) {
+      if (auto separated = writer.write(separator); !separated)
+        written = platform::fail(std::move(separated.error()), "write_all(separator)");
+    }
+    if (written) {
+      if (auto changes = write_changes(document, writer); !changes)
+        written = platform::fail(std::move(changes.error()), changes_context);
+    }
+    if (auto flushed = writer.flush(); !flushed)
+      written = platform::fail(std::move(flushed.error()), "buf_writer.flush()");
+  }
+  if (!written) {
+    if (auto cut = file->set_len(*end); !cut)
+      LOG_WARN(kTarget, "{}: could not cut a failed update back: {}", display_path(document.path()),
+               cut.error().text());
+  }
+  return written;
+}
+
+bool permission_denied(const platform::ErrorChain& error) {
+  const auto* io = error.find<platform::IoError>();
+  return io != nullptr && io->kind() == platform::IoErrorKind::PermissionDenied;
+}
+
+// Copies the document's file into a new file at `temp`, keeping its permission bits.
+platform::Result<platform::File> copy_to(Document& document, const std::filesystem::path& temp) {
+  const std::string shown = display_path(document.path());
+  struct stat info {};
+  const unsigned mode = ::stat(document.path().c_str(), &info) == 0 ? info.st_mode & 07777 : 0600;
+  TakenFile file(document.file(), "save_as(), copy contents");
+
+  auto created = platform::File::create_new(temp, mode);
+  if (!created)
+    return platform::fail(std::move(created.error()), "Create new file " + display_path(temp));
+  auto length = file->seek(ReadWriteSeek::SeekFrom::End, 0);
+  if (!length) return platform::fail(std::move(length.error()), "Seek to end of " + shown);
+  BufferedReader reader(*file);
+  if (auto start = reader.seek_to(0); !start)
+    return platform::fail(std::move(start.error()), "Seek to start of " + shown);
+  FileReadWriteSeek copy(std::move(*created));
+  if (auto copied = copy_exact(reader, copy, *length); !copied)
+    return platform::fail(std::move(copied.error()), "copy_file_contents(" + shown + ", " + display_path(temp) + ")");
+  return std::move(copy.file());
+}
+
+}  // namespace
+
+platform::Result<void> save_changes(Document& document, std::string_view separator,
+                                    RandomGenerator& rng) {
+  if (!document.file().is_full())
+    return platform::fail(platform::IoError(platform::IoErrorKind::NotFound,
+                                            "Call save() instead of save_changes() for new files."));
+  if (auto loaded = document.load_streams_into_memory(); !loaded) return loaded;
+  auto appended = append_update(document, separator, "save_changes()", "write_changes", true);
+  if (appended || !permission_denied(appended.error())) return appended;
+  return save_as(document, separator, rng);
+}
+
+platform::Result<void> save_as(Document& document, std::string_view separator,
+                               RandomGenerator& rng) {
+  const std::filesystem::path original = document.path();
+  const std::filesystem::path temp = sibling_temp_path(original, rng);
+  const std::string in_temp = "save_as(" + display_path(temp) + ")";
+
+  // A file that we may not write is never replaced by a copy: its owner made it read-only.
+  if (::access(original.c_str(), W_OK) != 0)
+    return platform::fail(platform::IoError::last_os_error(), "rename(" + display_path(temp) + ", " + display_path(original) + ")");
+
+  auto copy = copy_to(document, temp);
+  if (!copy) return platform::fail(std::move(copy.error()), in_temp);
+  const auto copied_length = copy->size();
+  document.file().clear();
+  document.file() = ReadWriteSeekBox(std::make_unique<FileReadWriteSeek>(std::move(*copy)));
+  document.set_path(temp);
+
+  if (auto loaded = document.load_streams_into_memory(); !loaded)
+    return platform::fail(std::move(loaded.error()), in_temp);
+  const bool separate = copied_length.value_or(0) != 0;
+  if (auto appended = append_update(document, separator, "save_as(), append new contents",
+                                    "write_changes()", separate);
+      !appended)
+    return platform::fail(std::move(appended.error()), in_temp);
+
+  {
+    // The copy reaches the disk before it takes the original's place.
+    TakenFile file(document.file(), "save_as(), sync");
+    if (auto synced = file->sync(); !synced)
+      return platform::fail(std::move(synced.error()), in_temp);
+  }
+  document.file().clear();
+  // Replacing the document by its own rewritten copy is the one rename that replaces a file.
+  if (std::rename(temp.c_str(), original.c_str()) != 0)
+    return platform::fail(platform::IoError::last_os_error(), "rename(" + display_path(temp) + ", " + display_path(original) + ")");
+
+  auto reopened = platform::File::open_document(original);
+  if (!reopened)
+    return platform::fail(std::move(reopened.error()), "open_file_fallback_read_only(" + display_path(original) + ")");
+  document.file() = ReadWriteSeekBox(std::make_unique<FileReadWriteSeek>(std::move(*reopened)));
+  document.set_path(original);
+  return {};
+}
+
+}  // namespace quirepdf::cos

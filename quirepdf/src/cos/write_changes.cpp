@@ -1,0 +1,310 @@
+#include "cos/write_changes.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "cos/deflate.hpp"
+#include "render.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+// Offsets of a classic table have ten digits.
+constexpr std::uint64_t kMaxClassicOffset = 9'999'999'999;
+constexpr std::size_t kObjectsPerStream = 20;
+
+[[noreturn]] void stop(const char* text) {
+  std::fprintf(stderr, "%s\n", text);
+  std::abort();
+}
+
+#define TRY(expression)                                  \
+  do {                                                   \
+    if (auto done_ = (expression); !done_)               \
+      return std::unexpected(std::move(done_.error()));  \
+  } while (false)
+
+std::size_t bytes_needed(std::uint64_t value) {
+  std::size_t width = 0;
+  for (; value != 0; value >>= 8) ++width;
+  return width;
+}
+
+// The file offset of the writer's position: the position minus the header offset.
+std::expected<std::uint64_t, platform::IoError> current_offset(Document& document,
+                                                               BufferedWriter& writer) {
+  auto position = writer.position();
+  if (!position) return position;
+  return *position - std::min(*position, document.header_offset());
+}
+
+WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
+  TRY(sink.print("{} {} obj\n", id.index, id.generation));
+  TRY(render(object, sink, 0));
+  return sink.write("\nendobj\n");
+}
+
+const Object& cached(const Document& document, Id id) {
+  const auto found = document.cache().lookup(id);
+  if (!found) stop("A changed object is missing from the cache.");
+  return *found->object;
+}
+
+struct ClassicEntry {
+  std::uint32_t number;
+  std::uint16_t generation;
+  std::uint64_t offset;
+};
+
+WriteResult write_classic(Document& document, BufferedWriter& writer, const std::vector<Id>& ids,
+                          Digest64& digest, std::uint64_t& section_offset) {
+  const std::uint64_t old_startxref = document.startxref();
+  std::vector<ClassicEntry> entries;
+  if (old_startxref == 0) entries.push_back({0, 65535, 0});
+  HashingPassthrough hashing(digest, writer);
+  for (const Id id : ids) {
+    auto offset = current_offset(document, writer);
+    if (!offset) return std::unexpected(std::move(offset.error()));
+    if (*offset > kMaxClassicOffset)
+      return std::unexpected(platform::IoError(
+          platform::IoErrorKind::Other,
+          fmt::format("offset {} does not fit a cross-reference table", *offset)));
+    entries.push_back({id.index, id.generation, *offset});
+    TRY(write_object(hashing, id, cached(document, id)));
+  }
+
+  auto offset = current_offset(document, writer);
+  if (!offset) return std::unexpected(std::move(offset.error()));
+  section_offset = *offset;
+  TRY(writer.write("xref\n"));
+  // A table needs a subsection; an update without objects lists the head of the free list.
+  if (entries.empty()) entries.push_back({0, 65535, 0});
+  for (std::size_t start = 0; start < entries.size();) {
+    std::size_t end = start + 1;
+    while (end < entries.size() &&
+           entries[end].number == entries[start].number + (end - start))
+      ++end;
+    TRY(writer.print("{} {}\n", entries[start].number, end - start));
+    for (std::size_t i = start; i < end; ++i)
+      TRY(writer.print("{:010} {:05} {} \n", entries[i].offset, entries[i].generation,
+                       entries[i].number == 0 ? 'f' : 'n'));
+    start = end;
+  }
+
+  update_file_id(document, digest);
+  Dictionary& trailer = document.trailer_for_writing();
+  if (old_startxref != 0)
+    trailer.insert(Name::from_static("Prev"), Object::number(static_cast<double>(old_startxref)));
+  trailer.insert(Name::from_static("Size"),
+                 Object::number(static_cast<double>(document.next_object_number())));
+  TRY(writer.write("trailer\n"));
+  return render(Object(trailer), writer, 0);
+}
+
+struct StreamEntry {
+  std::uint8_t type;  // 0 free, 1 offset, 2 compressed
+  std::uint64_t second;
+  std::uint64_t third;
+};
+
+class ObjectStreamWriter {
+ public:
+  ObjectStreamWriter(Document& document, BufferedWriter& writer, Digest64& digest,
+                     std::map<Id, StreamEntry>& entries, std::vector<Id>& listed)
+      : document_(document), writer_(writer), hashing_(digest, writer), entries_(entries),
+        listed_(listed), number_(document.reserve_object_number()) {}
+
+  WriteResult add(Id id, const Object& object) {
+    entries_[id] = {2, number_, count_};
+    header_ += fmt::format("{} {}\n", id.index, body_.size());
+    StringSink rendered;
+    TRY(render(object, rendered, 0));
+    body_ += rendered.bytes();
+    body_ += "\n";
+    if (++count_ == kObjectsPerStream) return finish_stream();
+    return {};
+  }
+
+  WriteResult write_plain(Id id, const Object& object) {
+    auto offset = current_offset(document_, writer_);
+    if (!offset) return std::unexpected(std::move(offset.error()));
+    entries_[id] = {1, *offset, id.generation};
+    return write_object(hashing_, id, object);
+  }
+
+  // Writes what is gathered; the number set aside for the next stream goes back.
+  WriteResult close() {
+    if (count_ > 0) TRY(finish_stream());
+    document_.set_next_object_number(document_.next_object_number() - 1);
+    return {};
+  }
+
+ private:
+  WriteResult finish_stream() {
+    const Id id{number_, 0};
+    auto offset = current_offset(document_, writer_);
+    if (!offset) return std::unexpected(std::move(offset.error()));
+    entries_[id] = {1, *offset, 0};
+    listed_.push_back(id);
+    TRY(write_object(hashing_, id, Object(build_object_stream(body_, header_, count_))));
+    header_.clear();
+    body_.clear();
+    count_ = 0;
+    number_ = document_.reserve_object_number();
+    return {};
+  }
+
+  Document& document_;
+  BufferedWriter& writer_;
+  HashingPassthrough hashing_;
+  std::map<Id, StreamEntry>& entries_;
+  std::vector<Id>& listed_;
+  std::uint32_t number_;
+  std::string header_;
+  std::string body_;
+  std::uint32_t count_ = 0;
+};
+
+WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::vector<Id> ids,
+                              Digest64& digest, std::uint64_t& section_offset) {
+  const std::uint64_t old_startxref = document.startxref();
+  std::map<Id, StreamEntry> entries;
+  std::vector<Id> listed = ids;
+  ObjectStreamWriter streams(document, writer, digest, entries, listed);
+  for (const Id id : ids) {
+    const auto found = document.cache().lookup(id);
+    if (!found) stop("A changed object is missing from the cache.");
+    if (id.generation == 0 && found->compressible)
+      TRY(streams.add(id, *found->object));
+    else
+      TRY(streams.write_plain(id, *found->object));
+  }
+  TRY(streams.close());
+
+  if (old_startxref == 0) {
+    entries[Id{0, 65535}] = {0, 0, 65535};
+    listed.insert(listed.begin(), Id{0, 65535});
+  }
+  const Id xref_id{document.reserve_object_number(), 0};
+  auto offset = current_offset(document, writer);
+  if (!offset) return std::unexpected(std::move(offset.error()));
+  section_offset = *offset;
+  entries[xref_id] = {1, *offset, 0};
+  listed.push_back(xref_id);
+
+  std::uint64_t largest_second = 0;
+  std::uint64_t largest_third = 0;
+  for (const auto& [id, entry] : entries) {
+    largest_second = std::max(largest_second, entry.second);
+    largest_third = std::max(largest_third, entry.third);
+  }
+  const std::size_t w1 = bytes_needed(largest_second);
+  const std::size_t w2 = bytes_needed(largest_third);
+  std::string rows;
+  for (const Id id : listed) {
+    const auto found = entries.find(id);
+    if (found == entries.end()) stop("A listed object has no cross-reference entry.");
+    const StreamEntry& entry = found->second;
+    rows += be_bytes(entry.type, 1) + be_bytes(entry.second, w1) + be_bytes(entry.third, w2);
+  }
+  auto compressed = deflate_bytes(rows);
+  if (!compressed) return std::unexpected(std::move(compressed.error()));
+
+  update_file_id(document, digest);
+  Dictionary dictionary = document.trailer();
+  Array index;
+  for (const auto& [first, count] : number_runs(listed)) {
+    index.push(Object::number(first));
+    index.push(Object::number(count));
+  }
+  const auto number = [](std::uint64_t value) { return Object::number(static_cast<double>(value)); };
+  dictionary.insert(Name::from_static("Type"), Object::name("XRef"));
+  dictionary.insert(Name::from_static("Size"), number(document.next_object_number()));
+  dictionary.insert(Name::from_static("Index"), std::move(index));
+  if (old_startxref != 0)
+    dictionary.insert(Name::from_static("Prev"), number(old_startxref));
+  else
+    dictionary.remove("Prev");
+  dictionary.insert(Name::from_static("W"), Array{number(1), number(w1), number(w2)});
+  dictionary.insert(Name::from_static("Filter"), Object::name("FlateDecode"));
+  dictionary.remove("DecodeParms");
+  dictionary.insert(Name::from_static("Length"), number(compressed->size()));
+  return write_object(writer, xref_id,
+                      Object(Stream{std::move(dictionary),
+                                    StreamSource::in_memory(std::move(*compressed))}));
+}
+
+}  // namespace
+
+std::string be_bytes(std::uint64_t value, std::size_t width) {
+  std::string out(width, '\0');
+  for (std::size_t i = 0; i < width && i < 8; ++i)
+    out[width - 1 - i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> number_runs(const std::vector<Id>& ids) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs;
+  for (const Id id : ids) {
+    if (!runs.empty() && id.index == runs.back().first + runs.back().second)
+      ++runs.back().second;
+    else
+      runs.emplace_back(id.index, 1);
+  }
+  return runs;
+}
+
+Stream build_object_stream(std::string_view body, std::string_view header, std::size_t count) {
+  auto compressed = deflate_bytes(std::string(header) + std::string(body));
+  if (!compressed) stop("Compressing an object stream failed.");
+  const auto number = [](std::uint64_t value) { return Object::number(static_cast<double>(value)); };
+  Dictionary dictionary{{Name::from_static("Type"), Object::name("ObjStm")},
+                        {Name::from_static("N"), number(count)},
+                        {Name::from_static("First"), number(header.size())},
+                        {Name::from_static("Filter"), Object::name("FlateDecode")},
+                        {Name::from_static("Length"), number(compressed->size())}};
+  return Stream{std::move(dictionary), StreamSource::in_memory(std::move(*compressed))};
+}
+
+void update_file_id(Document& document, Digest64 digest) {
+  Dictionary& trailer = document.trailer_for_writing();
+  const Object old_id = trailer.remove("ID").value_or(Object::null());
+  StringSink rendered;
+  (void)render(old_id, rendered, 0);
+  digest.feed(rendered.bytes());
+  const auto value = digest.finish();
+  const Object new_digest = Object::hex_string(std::string(value.begin(), value.end()));
+
+  Object first = new_digest;
+  if (const Array* array = old_id.as_array(); array && !array->empty() && (*array)[0].as_string_bytes())
+    first = (*array)[0];
+  trailer.insert(Name::from_static("ID"), Array{std::move(first), new_digest});
+}
+
+WriteResult write_changes(Document& document, BufferedWriter& writer) {
+  document.trailer_for_writing().remove("XRefStm");
+  if (document.startxref() == 0)
+    TRY(writer.print("%PDF-{}.{}\n", document.version().major, document.version().minor));
+  const bool classic = std::ranges::any_of(
+      document.xref_sections(), [](const auto& section) { return section->is_classic(); });
+  std::vector<Id> ids;
+  for (const auto& [number, entry] : document.cache().changed())
+    ids.push_back(Id{number, entry.generation});
+
+  Digest64 digest;
+  std::uint64_t section_offset = 0;
+  if (classic)
+    TRY(write_classic(document, writer, ids, digest, section_offset));
+  else
+    TRY(write_stream_form(document, writer, std::move(ids), digest, section_offset));
+
+  TRY(writer.print("\nstartxref\n{}\n%%EOF\n", section_offset));
+  TRY(writer.flush());
+  document.set_startxref(section_offset);
+  document.cache().commit();
+  return {};
+}
+
+}  // namespace quirepdf::cos

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "pdf_builder.hpp"
+#include "render.hpp"
+#include "save_fixtures.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+using quirepdf::testing::load_memory;
+using quirepdf::testing::PdfBuilder;
+
+// A document whose sections report 49 as the highest number: new objects start at 50.
+Document fixture() {
+  PdfBuilder pdf;
+  pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>").object(2, "<</Type/Pages/Kids[]/Count 0>>");
+  pdf.object(49, "(old)");
+  const auto xref = pdf.classic_xref("/Size 50/Root 1 0 R");
+  return load_memory(pdf.startxref(xref).bytes());
+}
+
+std::string shown(Document& document, std::uint32_t number) {
+  return display_rendered(*document.get_object({number, 0}));
+}
+
+Object stream_of(const std::string& data) {
+  return Object(Stream{Dictionary{{Name("Length"), Object::number(static_cast<double>(data.size()))}},
+                       StreamSource::in_memory(data)});
+}
+
+TEST(Compact, ValueOrderNumbersAndMerges) {
+  Document document = fixture();
+  ASSERT_EQ(document.add_object(stream_of("x")), 50u);
+  ASSERT_EQ(document.add_object(Object(Dictionary{{Name("A"), Object::number(1)}})), 51u);
+  ASSERT_EQ(document.add_object(Object(Dictionary{{Name("A"), Object::number(1)}})), 52u);
+  document.update_object(2, 0, Object(Array{Object(Id{50, 0}), Object(Id{52, 0}), Object(Id{49, 0})}), {});
+  document.compact_new_objects();
+  EXPECT_EQ(document.next_object_number(), 52u);
+  EXPECT_EQ(shown(document, 50), "<</A 1>>");
+  EXPECT_EQ(display_rendered(*document.get_object({51, 0})), "<</Length 1>>\nstream\nyadayada\nendstream");
+  // References follow; old objects keep theirs.
+  EXPECT_EQ(shown(document, 2), "[51 0 R\n50 0 R\n49 0 R]");
+  EXPECT_FALSE(document.cache().is_changed(52));
+}
+
+TEST(Compact, NothingNewLeavesTheDocumentAlone) {
+  Document document = fixture();
+  document.compact_new_objects();
+  EXPECT_EQ(document.next_object_number(), 50u);
+  document.update_object(49, 0, Object::number(1), {});
+  document.compact_new_objects();
+  EXPECT_EQ(document.next_object_number(), 50u);
+  EXPECT_EQ(shown(document, 49), "1");
+}
+
+TEST(Compact, GapsCloseAndTrailerFollows) {
+  Document document = fixture();
+  for (int i = 0; i < 5; ++i) document.reserve_object_number();
+  const std::uint32_t number = document.add_object(Object::parens_string("info"));
+  ASSERT_EQ(number, 55u);
+  Dictionary trailer = document.trailer();
+  trailer.insert(Name("Info"), Object(Id{55, 0}));
+  document.set_trailer(trailer);
+  document.compact_new_objects();
+  EXPECT_EQ(document.next_object_number(), 51u);
+  EXPECT_EQ(shown(document, 50), "(info)");
+  EXPECT_EQ(display_rendered(*document.trailer().get("Info")), "50 0 R");
+}
+
+TEST(Compact, ThreeLevelsMergeAndAFourthIsLeft) {
+  Document document = fixture();
+  // Two identical chains: dictionary -> dictionary -> dictionary -> stream.
+  std::vector<std::uint32_t> tops;
+  for (int copy = 0; copy < 2; ++copy) {
+    const std::uint32_t stream = document.add_object(stream_of("font"));
+    std::uint32_t below = stream;
+    for (int level = 0; level < 3; ++level)
+      below = document.add_object(Object(Dictionary{{Name("Next"), Object(Id{below, 0})}}));
+    tops.push_back(below);
+  }
+  document.update_object(2, 0, Object(Array{Object(Id{tops[0], 0}), Object(Id{tops[1], 0})}), {});
+  document.compact_new_objects();
+  // Three passes merge the stream and two dictionary levels; the top pair stays apart.
+  EXPECT_EQ(document.next_object_number(), 50u + 5u);
+  const Object pages = *document.get_object({2, 0});
+  const Array& kids = *pages.as_array();
+  EXPECT_FALSE(kids[0].eq(kids[1]));
+}
+
+}  // namespace
+}  // namespace quirepdf::cos
