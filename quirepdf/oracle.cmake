@@ -1,1 +1,15 @@
 # Oracle tests against qpdf and pikepdf, and the document fuzz target.
+if(NUMEREL_TESTS)
+  numerel_add_test(quirepdf_oracle_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/oracle_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/oracle_canonical.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/oracle_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/oracle_process.cpp
+    LIBRARIES quirepdf)
+endif()
+
+if(NUMEREL_FUZZ)
+  add_executable(fuzz_document ${CMAKE_CURRENT_LIST_DIR}/fuzz/document_fuzzer.cpp)
+  target_link_libraries(fuzz_document PRIVATE quirepdf)
+  target_link_options(fuzz_document PRIVATE -fsanitize=fuzzer)
+endif()
