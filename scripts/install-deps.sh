@@ -12,7 +12,7 @@ packages=(
   libspdlog-dev libfmt-dev libre2-dev nlohmann-json3-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # image stamping and fonts
-  imagemagick fonts-urw-base35 fonts-liberation ruby-prawn
+  imagemagick fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei ruby-prawn
   # independent checks used by the tests
   qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools
 )
