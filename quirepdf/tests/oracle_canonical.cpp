@@ -102,6 +102,8 @@ std::optional<double> number_value(std::string_view token) {
 
 }  // namespace
 
+std::string canonical_bytes(std::string_view bytes) { return escaped(bytes); }
+
 std::string canonical_text(const cos::Object& object) {
   std::string text;
   append(object, text);

@@ -17,6 +17,9 @@ namespace quirepdf::testing {
 // "data(not loaded)".
 std::string canonical_text(const cos::Object& object);
 
+// Bytes as the canonical form writes them inside names, strings and stream data.
+std::string canonical_bytes(std::string_view bytes);
+
 // Two canonical lines are the same when every token is, except that numbers are compared by
 // value ("1.50" and "1.5", "-0.5" and "-.5" agree).
 ::testing::AssertionResult same_canonical(std::string_view ours, std::string_view theirs);
