@@ -1,0 +1,81 @@
+#include "pdf/content_streams.hpp"
+
+#include "cos/deflate.hpp"
+#include "pdf/page_attributes.hpp"
+
+namespace quirepdf::pdf {
+namespace {
+
+constexpr std::size_t kLongestUncompressed = 20;
+
+platform::Result<cos::Id> add_content_stream(cos::Document& document, std::string_view content) {
+  auto stream = new_content_stream(content);
+  if (!stream) return platform::fail(std::move(stream.error()));
+  return cos::Id{document.add_object(cos::Object(std::move(*stream))), 0};
+}
+
+}  // namespace
+
+platform::Result<cos::Stream> new_content_stream(std::string_view content) {
+  using cos::literals::operator""_n;
+  cos::Stream stream;
+  if (content.size() <= kLongestUncompressed) {
+    stream.dictionary.insert("Length"_n, cos::Object::number(static_cast<double>(content.size())));
+    stream.source = cos::StreamSource::in_memory(std::string(content));
+    return stream;
+  }
+  auto compressed = cos::deflate_bytes(content);
+  if (!compressed) return platform::fail(std::move(compressed.error()));
+  stream.dictionary.insert("Length"_n,
+                           cos::Object::number(static_cast<double>(compressed->size())));
+  stream.dictionary.insert("Filter"_n, cos::Object("FlateDecode"_n));
+  stream.source = cos::StreamSource::in_memory(std::move(*compressed));
+  return stream;
+}
+
+platform::Result<void> add_content_streams(cos::Document& document, std::string front,
+                                           cos::Array& contents, std::string back) {
+  if (!front.empty()) {
+    auto id = add_content_stream(document, front);
+    if (!id) return platform::fail(std::move(id.error()));
+    contents.items().insert(contents.items().begin(), cos::Object(*id));
+  }
+  if (!back.empty()) {
+    auto id = add_content_stream(document, back);
+    if (!id) return platform::fail(std::move(id.error()));
+    contents.push(cos::Object(*id));
+  }
+  return {};
+}
+
+platform::Result<void> wrap_page_contents(cos::Document& document, std::string front,
+                                          PageStack& stack, std::string back) {
+  using cos::literals::operator""_n;
+  auto contents = lookup_page_key(document, stack, "Contents");
+  if (!contents) return platform::fail(std::move(contents.error()));
+  const auto reference = contents->as_ref();
+  cos::Object target;
+  if (reference) {
+    auto loaded = document.get_object(*reference);
+    if (!loaded) return platform::fail(std::move(loaded.error()));
+    target = std::move(*loaded);
+  } else {
+    target = std::move(*contents);
+  }
+
+  cos::Array wrapped;
+  if (cos::Array* array = target.as_array()) {
+    // A copy in the page: an array object may be shared by other pages, which must not
+    // receive this page's additions.
+    wrapped = std::move(*array);
+  } else if (reference && target.as_stream() != nullptr) {
+    wrapped.push(cos::Object(*reference));
+  }
+  if (auto added = add_content_streams(document, std::move(front), wrapped, std::move(back));
+      !added)
+    return added;
+  stack.back().insert("Contents"_n, cos::Object(std::move(wrapped)));
+  return {};
+}
+
+}  // namespace quirepdf::pdf

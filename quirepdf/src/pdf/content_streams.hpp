@@ -1,0 +1,30 @@
+#pragma once
+// New content streams around a page's own content, so that the engine can wrap that content
+// in a graphics state of its own and draw after it.
+#include <string>
+#include <string_view>
+
+#include "cos/document.hpp"
+#include "cos/object.hpp"
+#include "pdf/page_tree.hpp"
+#include "platform/error_chain.hpp"
+
+namespace quirepdf::pdf {
+
+// Content held in memory: up to 20 bytes as they are, longer content compressed with
+// /FlateDecode (below that, compression would not pay for the /Filter entry).
+platform::Result<cos::Stream> new_content_stream(std::string_view content);
+
+// Stores a new stream for each non-empty buffer and puts a reference to the front stream
+// first and to the back stream last in the array; the front stream takes the lower number.
+platform::Result<void> add_content_streams(cos::Document& document, std::string front,
+                                           cos::Array& contents, std::string back);
+
+// Gives the page (the stack's last entry) a /Contents array of the front stream, its content
+// as it was, and the back stream. The page always gets an array of its own, also when its
+// content was an array object that other pages may share, so no page shows another's
+// additions. A /Contents that is neither an array nor a stream is dropped.
+platform::Result<void> wrap_page_contents(cos::Document& document, std::string front,
+                                          PageStack& stack, std::string back);
+
+}  // namespace quirepdf::pdf

@@ -1,0 +1,99 @@
+#include "pdf/page_geometry.hpp"
+
+#include <cmath>
+#include <numbers>
+
+#include "pdf/page_attributes.hpp"
+#include "platform/io_error.hpp"
+
+namespace quirepdf::pdf {
+namespace {
+
+platform::Result<Rectangle> page_rectangle(cos::Document& document, const PageStack& stack,
+                                           std::string_view key) {
+  auto value = lookup_page_key(document, stack, key);
+  if (!value) return platform::fail(std::move(value.error()));
+  return Rectangle::from_object(*value, document);
+}
+
+struct Turn {
+  double cos;
+  double sin;
+};
+
+// Quarter turns are exact; any other angle goes through cosine and sine.
+Turn turn_of(double degrees) {
+  if (degrees == 0 || degrees == 360 || degrees == -360) return {1, 0};
+  if (degrees == 90 || degrees == -270) return {0, -1};
+  if (degrees == 180 || degrees == -180) return {-1, 0};
+  if (degrees == 270 || degrees == -90) return {0, 1};
+  const double theta = degrees / -180.0 * std::numbers::pi;
+  return {std::cos(theta), std::sin(theta)};
+}
+
+}  // namespace
+
+platform::Result<Rectangle> page_box(cos::Document& document, const PageStack& stack) {
+  auto crop = page_rectangle(document, stack, "CropBox");
+  auto media = page_rectangle(document, stack, "MediaBox");
+  if (!media) return media;
+  if (!crop) return media;  // no usable crop box: the media box is what shows
+  return Rectangle{std::fmax(crop->llx, media->llx), std::fmax(crop->lly, media->lly),
+                   std::fmin(crop->urx, media->urx), std::fmin(crop->ury, media->ury)};
+}
+
+platform::Result<Matrix> page_rotation_matrix(cos::Document& document, const PageStack& stack) {
+  const Turn turn = turn_of(page_rotation(document, stack));
+  auto box = page_box(document, stack);
+  if (!box) return platform::fail(std::move(box.error()));
+  const Matrix turned{turn.cos, turn.sin, -turn.sin, turn.cos, 0, 0};
+  // A NaN or infinite angle or box fails here rather than giving an unordered bounding box.
+  auto bounds = turned.transform_rect(*box);
+  if (!bounds) return platform::fail(std::move(bounds.error()));
+  return Matrix{turned.a, turned.b, turned.c, turned.d, 0 - bounds->llx, 0 - bounds->lly};
+}
+
+platform::Result<Rectangle> rotated_page_box(cos::Document& document, const PageStack& stack) {
+  auto rotation = page_rotation_matrix(document, stack);
+  if (!rotation) return platform::fail(std::move(rotation.error()));
+  auto box = page_box(document, stack);
+  if (!box) return box;
+  return rotation->transform_rect(*box);
+}
+
+platform::Result<Matrix> place_text_block(cos::Document& document, const PageStack& stack,
+                                          const TextBlockPlacement& placement) {
+  auto view = rotated_page_box(document, stack);
+  if (!view) return platform::fail(std::move(view.error()));
+  const double view_width = std::fabs(view->urx - view->llx);
+  const double view_height = std::fabs(view->ury - view->lly);
+
+  double x = 0;
+  switch (placement.alignment) {
+    case Alignment::Left:
+      x = placement.distance;
+      break;
+    case Alignment::Center:
+      x = (view_width - placement.width) * 0.5;
+      break;
+    case Alignment::Right:
+      x = view_width - placement.width - placement.distance;
+      break;
+  }
+  double y =
+      placement.top ? view_height - placement.distance : placement.distance + placement.height;
+  y -= placement.font_size;
+
+  auto rotation = page_rotation_matrix(document, stack);
+  if (!rotation) return platform::fail(std::move(rotation.error()));
+  auto back = rotation->inverse();
+  if (!back) return back;
+  const Matrix placed = Matrix::multiply(Matrix::translation(x, y), *back);
+  // The caller's sizes or an extreme box could still make a non-finite position.
+  if (!placed.is_finite())
+    return platform::fail(platform::IoError(platform::IoErrorKind::InvalidInput,
+                                            "The text block's position is not a finite number"));
+  return placed;
+}
+
+}  // namespace quirepdf::pdf

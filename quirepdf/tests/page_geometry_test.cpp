@@ -1,0 +1,171 @@
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "page_fixtures.hpp"
+#include "pdf/page_attributes.hpp"
+#include "pdf/page_geometry.hpp"
+#include "platform/log.hpp"
+
+namespace quirepdf::pdf {
+namespace {
+
+using platform::log::Capture;
+using platform::log::Level;
+using quirepdf::testing::first_page;
+using quirepdf::testing::load_memory;
+using quirepdf::testing::page_stacks;
+using quirepdf::testing::pdf_with_pages;
+
+template <class T>
+std::string shown(const platform::Result<T>& value) {
+  if (!value) return "error: " + value.error().text();
+  return testing::compact(value->to_object());
+}
+
+// The page's geometry with the given entries (the root node has `root_entries`).
+struct OnePage {
+  explicit OnePage(const std::string& page_entries, const std::string& root_entries = {})
+      : document(load_memory(pdf_with_pages(root_entries, {page_entries}))),
+        stack(first_page(document)) {}
+  cos::Document document;
+  PageStack stack;
+};
+
+TEST(PageBox, CropBoxCutsTheMediaBox) {
+  struct Case {
+    std::string_view entries;
+    std::string_view box;
+  };
+  const Case cases[] = {
+      {"/MediaBox[0 0 612 792]", "[0 0 612 792]"},
+      {"/MediaBox[612 792 0 0]", "[0 0 612 792]"},
+      {"/MediaBox[0 0 612 792]/CropBox[-10 -10 1000 1000]", "[0 0 612 792]"},
+      {"/MediaBox[0 0 612 792]/CropBox[10 20 300 400]", "[10 20 300 400]"},
+      {"/MediaBox[0 0 612 792]/CropBox[1 2 3]", "[0 0 612 792]"},  // unusable crop box
+      {"/MediaBox[0 0 612 792]/CropBox(x)", "[0 0 612 792]"},
+      {"/MediaBox[0 0 612]", "error: invalid data"},
+      {"/CropBox[0 0 100 100]", "error: Type mismatch. Expected Rectangle, found null."},
+  };
+  for (const Case& c : cases) {
+    OnePage page{std::string(c.entries)};
+    EXPECT_EQ(shown(page_box(page.document, page.stack)), c.box) << c.entries;
+  }
+  // Boxes that do not overlap give an inverted rectangle, kept as it is.
+  OnePage disjoint{"/MediaBox[200 200 300 300]/CropBox[0 0 100 100]"};
+  auto box = page_box(disjoint.document, disjoint.stack);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_EQ(*box, (Rectangle{200, 200, 100, 100}));
+}
+
+TEST(PageBox, InheritedFromAncestors) {
+  OnePage page{"/CropBox[0 0 100 100]", "/MediaBox[0 0 612 792]"};
+  EXPECT_EQ(shown(page_box(page.document, page.stack)), "[0 0 100 100]");
+  // Without a media box anywhere the trace of the rectangle reader shows why.
+  OnePage none{"/Rotate 90"};
+  Capture capture;
+  EXPECT_EQ(
+      shown(place_text_block(none.document, none.stack, {10, 10, false, Alignment::Left, 5, 10})),
+      "error: Type mismatch. Expected Rectangle, found null.");
+  EXPECT_EQ(capture.messages(Level::Trace, "quirepdf::pdf"),
+            (std::vector<std::string>{"rectangle was null", "rectangle was null"}));
+}
+
+TEST(PageRotation, MatricesTurnThePageAsDisplayed) {
+  struct Case {
+    std::string_view entries;
+    std::string_view matrix;
+    std::string_view turned_box;
+  };
+  const Case cases[] = {
+      {"", "[1 0 -0 1 0 0]", "[0 0 612 792]"},
+      {"/Rotate 90", "[0 -1 1 0 0 612]", "[0 0 792 612]"},
+      {"/Rotate -270", "[0 -1 1 0 0 612]", "[0 0 792 612]"},
+      {"/Rotate -90", "[0 1 -1 0 792 0]", "[0 0 792 612]"},
+      {"/Rotate 270", "[0 1 -1 0 792 0]", "[0 0 792 612]"},
+      {"/Rotate 180", "[-1 0 -0 -1 612 792]", "[0 0 612 792]"},
+      {"/Rotate 360", "[1 0 -0 1 0 0]", "[0 0 612 792]"},
+      {"/Rotate(90)", "[1 0 -0 1 0 0]", "[0 0 612 792]"},  // unusable: no rotation
+  };
+  for (const Case& c : cases) {
+    OnePage page{"/MediaBox[0 0 612 792]" + std::string(c.entries)};
+    EXPECT_EQ(shown(page_rotation_matrix(page.document, page.stack)), c.matrix) << c.entries;
+    EXPECT_EQ(shown(rotated_page_box(page.document, page.stack)), c.turned_box) << c.entries;
+  }
+  // A box away from the origin is moved to it.
+  OnePage shifted{"/MediaBox[100 200 712 992]/Rotate 90"};
+  EXPECT_EQ(shown(page_rotation_matrix(shifted.document, shifted.stack)), "[0 -1 1 0 -200 712]");
+  EXPECT_EQ(shown(rotated_page_box(shifted.document, shifted.stack)), "[0 0 792 612]");
+}
+
+TEST(PageRotation, OtherAnglesGoThroughCosineAndSine) {
+  // 450 is not matched exactly: cos and sin of -2.5π are only nearly 0 and -1.
+  OnePage page{"/MediaBox[0 0 612 792]/Rotate 450"};
+  auto m = page_rotation_matrix(page.document, page.stack);
+  ASSERT_TRUE(m.has_value());
+  const double theta = 450 / -180.0 * std::numbers::pi;
+  EXPECT_EQ(m->a, std::cos(theta));
+  EXPECT_EQ(m->b, std::sin(theta));
+  EXPECT_NE(m->a, 0.0);
+  EXPECT_NEAR(m->f, 612, 1e-9);
+  // 45 degrees: the turned box is the bounding box of the tilted page.
+  OnePage tilted{"/MediaBox[0 0 100 100]/Rotate 45"};
+  auto box = rotated_page_box(tilted.document, tilted.stack);
+  ASSERT_TRUE(box.has_value());
+  EXPECT_NEAR(box->width(), 100 * std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(box->llx, 0, 1e-9);
+  EXPECT_NEAR(box->lly, 0, 1e-9);
+}
+
+TEST(PageRotation, InheritanceStopsAtTheFirstEntry) {
+  auto document = load_memory(pdf_with_pages("/Rotate 90/MediaBox[0 0 612 792]",
+                                             {"", "/Rotate(x)", "/Rotate 9 0 R"}, {{9, "180"}}));
+  auto stacks = page_stacks(document);
+  ASSERT_EQ(stacks.size(), 3u);
+  EXPECT_EQ(page_rotation(document, stacks[0]), 90);
+  EXPECT_EQ(page_rotation(document, stacks[1]), 0);  // the root's 90 is not consulted
+  EXPECT_EQ(page_rotation(document, stacks[2]), 180);
+}
+
+TEST(PageRotation, NonFiniteGeometryIsRefused) {
+  for (std::string_view entries :
+       {"/MediaBox[0 0 612 792]/Rotate 1e400", "/MediaBox[-1e400 0 1e400 792]"}) {
+    OnePage page{std::string(entries)};
+    EXPECT_FALSE(page_rotation_matrix(page.document, page.stack).has_value()) << entries;
+    EXPECT_FALSE(
+        (place_text_block(page.document, page.stack, {10, 10, true, Alignment::Right, 5, 10})))
+        << entries;
+  }
+  // A finite page with a block of infinite width has no place either.
+  OnePage page{"/MediaBox[0 0 612 792]"};
+  const TextBlockPlacement infinite{
+      std::numeric_limits<double>::infinity(), 10, true, Alignment::Center, 5, 10};
+  EXPECT_FALSE(place_text_block(page.document, page.stack, infinite));
+}
+
+TEST(PlaceTextBlock, EdgesAlignmentsAndRotation) {
+  struct Case {
+    std::string_view entries;
+    TextBlockPlacement placement;
+    std::string_view matrix;
+  };
+  const Case cases[] = {
+      {"", {100, 12, false, Alignment::Center, 36, 12}, "[1 0 0 1 256 36]"},
+      {"", {100, 12, true, Alignment::Right, 20, 12}, "[1 0 0 1 492 760]"},
+      {"", {100, 12, true, Alignment::Left, 20, 12}, "[1 0 0 1 20 760]"},
+      // Two lines: the first baseline lies one line above the last, which sits at the distance.
+      {"", {100, 24, false, Alignment::Left, 36, 12}, "[1 0 0 1 36 48]"},
+      {"/Rotate 90", {100, 12, false, Alignment::Center, 36, 12}, "[0 1 -1 0 576 346]"},
+      {"/Rotate 180", {100, 12, false, Alignment::Left, 36, 12}, "[-1 -0 0 -1 576 756]"},
+      {"/Rotate 270", {100, 12, true, Alignment::Right, 20, 12}, "[0 -1 1 0 580 120]"},
+  };
+  for (const Case& c : cases) {
+    OnePage page{"/MediaBox[0 0 612 792]" + std::string(c.entries)};
+    EXPECT_EQ(shown(place_text_block(page.document, page.stack, c.placement)), c.matrix)
+        << c.entries << " " << static_cast<int>(c.placement.alignment);
+  }
+}
+
+}  // namespace
+}  // namespace quirepdf::pdf

@@ -1,0 +1,187 @@
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "cos/pdf_error.hpp"
+#include "page_fixtures.hpp"
+#include "pdf/content_streams.hpp"
+#include "pdf/font_registry.hpp"
+#include "pdf/page_tree.hpp"
+
+namespace quirepdf::pdf {
+namespace {
+
+using cos::literals::operator""_n;
+using quirepdf::testing::compact;
+using quirepdf::testing::first_page;
+using quirepdf::testing::load_memory;
+using quirepdf::testing::pdf_with_pages;
+using quirepdf::testing::shown;
+
+std::string inflate(const std::string& compressed) {
+  std::string out(4096, '\0');
+  uLongf size = out.size();
+  const int status =
+      uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                 reinterpret_cast<const Bytef*>(compressed.data()), compressed.size());
+  EXPECT_EQ(status, Z_OK);
+  out.resize(size);
+  return out;
+}
+
+std::set<std::uint32_t> changed_numbers(const cos::Document& document) {
+  std::set<std::uint32_t> numbers;
+  for (const auto& [number, entry] : document.cache().changed()) numbers.insert(number);
+  return numbers;
+}
+
+// The bytes of a new stream held in memory.
+std::string data_of(cos::Document& document, std::uint32_t number) {
+  auto object = document.get_object({number, 0});
+  const cos::Stream* stream = object ? object->as_stream() : nullptr;
+  if (stream == nullptr || stream->source.as_in_memory() == nullptr)
+    return "not a stream in memory";
+  return stream->source.as_in_memory()->bytes;
+}
+
+TEST(ContentStreams, CompressedFromTwentyOneBytes) {
+  const std::string twenty(20, 'q');
+  auto small = new_content_stream(twenty);
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(compact(cos::Object(small->dictionary)), "<</Length 20>>");
+  EXPECT_EQ(small->source.as_in_memory()->bytes, twenty);
+
+  const std::string twenty_one = "q 1 0 0 1 10 10 cm Q\n";
+  ASSERT_EQ(twenty_one.size(), 21u);
+  auto large = new_content_stream(twenty_one);
+  ASSERT_TRUE(large.has_value());
+  const std::string& data = large->source.as_in_memory()->bytes;
+  EXPECT_EQ(compact(cos::Object(large->dictionary)),
+            fmt::format("<</Filter/FlateDecode/Length {}>>", data.size()));
+  EXPECT_EQ(inflate(data), twenty_one);
+}
+
+TEST(ContentStreams, FrontTakesTheLowerNumber) {
+  auto document = load_memory(pdf_with_pages("", {""}));
+  const std::uint32_t n = document.next_object_number();
+  cos::Array contents{cos::Object(cos::Id{9, 0})};
+  ASSERT_TRUE(add_content_streams(document, "q\n", contents, "Q\n"));
+  EXPECT_EQ(compact(cos::Object(contents)), fmt::format("[{} 0 R 9 0 R {} 0 R]", n, n + 1));
+  EXPECT_EQ(data_of(document, n), "q\n");
+  EXPECT_EQ(data_of(document, n + 1), "Q\n");
+
+  cos::Array back_only;
+  ASSERT_TRUE(add_content_streams(document, "", back_only, "Q\n"));
+  EXPECT_EQ(compact(cos::Object(back_only)), fmt::format("[{} 0 R]", n + 2));
+  cos::Array neither;
+  ASSERT_TRUE(add_content_streams(document, "", neither, ""));
+  EXPECT_TRUE(neither.empty());
+  EXPECT_EQ(document.next_object_number(), n + 3);
+}
+
+TEST(ContentStreams, EveryShapeOfContents) {
+  struct Case {
+    std::string_view page;
+    std::string_view back;
+    std::string_view contents;  // n and m stand for the two new numbers
+  };
+  const Case cases[] = {
+      {"", "Q\n", "[n m]"},
+      {"", "", "[n]"},
+      {"/Contents 9 0 R", "Q\n", "[n 9 0 R m]"},   // a stream
+      {"/Contents[9 0 R]", "Q\n", "[n 9 0 R m]"},  // a direct array
+      {"/Contents 8 0 R", "Q\n", "[n 9 0 R m]"},   // an array object: copied
+      {"/Contents 7 0 R", "Q\n", "[n m]"},         // a dictionary: dropped
+      {"/Contents 12 0 R", "Q\n", "[n m]"},        // nothing
+      {"/Contents null", "Q\n", "[n m]"},
+      {"/Contents(x)", "Q\n", "[n m]"},
+  };
+  for (const Case& c : cases) {
+    auto document = load_memory(pdf_with_pages(
+        "", {std::string(c.page)},
+        {{7, "<</A 1>>"}, {8, "[9 0 R]"}, {9, "<</Length 3>>stream\nabc\nendstream"}}));
+    PageStack stack = first_page(document);
+    const std::uint32_t n = document.next_object_number();
+    ASSERT_TRUE(wrap_page_contents(document, "q\n", stack, std::string(c.back))) << c.page;
+    std::string expected(c.contents);
+    expected.replace(expected.find('n'), 1, fmt::format("{} 0 R", n));
+    if (const auto m = expected.find('m'); m != std::string::npos)
+      expected.replace(m, 1, fmt::format("{} 0 R", n + 1));
+    EXPECT_EQ(compact(*stack.back().get("Contents")), expected) << c.page;
+    // Only the new streams are new or changed: no existing object is touched.
+    std::set<std::uint32_t> fresh{n};
+    if (!c.back.empty()) fresh.insert(n + 1);
+    EXPECT_EQ(changed_numbers(document), fresh) << c.page;
+  }
+}
+
+// Two pages that share one /Contents array each get their own additions, once.
+TEST(ContentStreams, SharedContentsArrayIsNotWrappedTwice) {
+  auto document =
+      load_memory(pdf_with_pages("", {"/Contents 8 0 R", "/Contents 8 0 R"},
+                                 {{8, "[9 0 R]"}, {9, "<</Length 3>>stream\nabc\nendstream"}}));
+  const std::uint32_t n = document.next_object_number();
+  int page = 0;
+  ASSERT_TRUE(walk_pages(document, {}, [&](cos::Document& d, PageStack& stack) {
+    ++page;
+    return wrap_page_contents(d, fmt::format("q {}\n", page), stack, fmt::format("Q {}\n", page));
+  }));
+  EXPECT_EQ(shown(document, {3, 0}),
+            fmt::format("<</Type/Page\n/Contents[{} 0 R 9 0 R {} 0 R]\n/Parent 2 0 R>>", n, n + 1));
+  EXPECT_EQ(
+      shown(document, {4, 0}),
+      fmt::format("<</Type/Page\n/Contents[{} 0 R 9 0 R {} 0 R]\n/Parent 2 0 R>>", n + 2, n + 3));
+  EXPECT_EQ(shown(document, {8, 0}), "[9 0 R]");
+}
+
+TEST(FontRegistry, RecordIsCreatedThenExtended) {
+  auto document = load_memory(pdf_with_pages("", {""}));
+  const std::uint32_t font = document.reserve_object_number();
+  ASSERT_TRUE(mutate_font_registry(document, "Helvetica", {font, 0}));
+  const std::uint32_t piece_info = font + 1;
+  EXPECT_EQ(shown(document, {1, 0}),
+            fmt::format("<</Type/Catalog\n/Pages 2 0 R\n/PieceInfo {} 0 R>>", piece_info));
+  EXPECT_EQ(shown(document, {piece_info, 0}), fmt::format("<</Numerel {} 0 R>>", piece_info + 1));
+  EXPECT_EQ(shown(document, {piece_info + 1, 0}), fmt::format("<</Fonts[{} 0 R]>>", font));
+  EXPECT_EQ(shown(document, {font, 0}),
+            display_rendered(cos::Object(font_resource_dictionary("Helvetica"))));
+
+  const std::uint32_t second = document.reserve_object_number();
+  ASSERT_TRUE(mutate_font_registry(document, "Times-Roman", {second, 0}));
+  EXPECT_EQ(shown(document, {piece_info + 1, 0}),
+            fmt::format("<</Fonts[{} 0 R {} 0 R]>>", font, second));
+  EXPECT_EQ(compact(*document.get_object({second, 0})->as_dictionary()->get("BaseFont")),
+            "/Times-Roman");
+}
+
+TEST(FontRegistry, UnusableRecordIsReplaced) {
+  auto document = load_memory(pdf_with_pages("", {""}));
+  document.update_object(
+      1, 0,
+      cos::Object(cos::Dictionary{
+          {"Type"_n, cos::Object("Catalog"_n)},
+          {"Pages"_n, cos::Object(cos::Id{2, 0})},
+          {"PieceInfo"_n, cos::Object(cos::Dictionary{
+                              {"Numerel"_n, cos::Object(cos::Dictionary{
+                                                {"Fonts"_n, cos::Object::number(5)}})}})}}),
+      {});
+  ASSERT_TRUE(mutate_font_registry(document, "Courier", {40, 0}));
+  EXPECT_EQ(compact(*document.get_object({1, 0})->as_dictionary()->get("PieceInfo")),
+            "<</Numerel<</Fonts[40 0 R]>>>>");
+}
+
+TEST(FontRegistry, FontDictionaryEncodesItsBytesAsPdfDocEncoding) {
+  EXPECT_EQ(compact(cos::Object(font_resource_dictionary("Times-Roman"))),
+            "<</Type/Font/Subtype/Type1/BaseFont/Times-Roman/Encoding<</Type/Encoding"
+            "/BaseEncoding/WinAnsiEncoding/Differences[24/breve/caron/circumflex/dotaccent"
+            "/hungarumlaut/ogonek/ring/tilde 128/bullet/dagger/daggerdbl/ellipsis/emdash/endash"
+            "/florin/fraction/guilsinglleft/guilsinglright/minus/perthousand/quotedblbase"
+            "/quotedblleft/quotedblright/quoteleft/quoteright/quotesinglbase/trademark/fi/fl"
+            "/Lslash/OE/Scaron/Ydieresis/Zcaron/dotlessi/lslash/oe/scaron/zcaron 160/Euro]>>>>");
+}
+
+}  // namespace
+}  // namespace quirepdf::pdf
