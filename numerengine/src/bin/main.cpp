@@ -1,8 +1,8 @@
-// numerengine: the stamping engine. Its commands arrive with the server work; until then it
-// starts its logger and, given no command, does nothing.
+// numerengine: the stamping engine. The logger starts before anything else.
+#include "bin/command_line.hpp"
 #include "platform/log.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   platform::log::init_from_environment();
-  return 0;
+  return numerengine::run_command_line(argc, argv);
 }

@@ -1,0 +1,1 @@
+# images: sources and tests added to the engine.

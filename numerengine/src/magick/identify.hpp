@@ -1,0 +1,48 @@
+#pragma once
+// The frames of a JPEG or TIFF file, as ImageMagick's identify describes them.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error_chain.hpp"
+
+namespace numerengine::magick {
+
+struct PageInfo {
+  std::string compression;  // as identify names it; handed back when the frame is written
+  float width;              // pixels
+  float height;             // pixels
+  float x_resolution;       // pixels per inch, after the 11-inch rule
+  float y_resolution;       // pixels per inch, after the 11-inch rule
+  float scale;              // pixels per point for text
+  std::uint8_t rotation;    // quarter turns clockwise that display needs, 0 to 3
+};
+
+// One line per frame: compression, width, height, x and y density, orientation, density
+// units. ImageMagick reports densities in the file's own units, and only a JPEG's orientation
+// under EXIF:Orientation (a TIFF's is its own tag); its orientation and units properties
+// cover every format.
+inline constexpr std::string_view kIdentifyFormat = "%C %w %h %x %y %[orientation] %U\\n";
+
+// Runs the identify command on the image (by its absolute path) and reads its output. The
+// image must be a regular file that we may read: a missing file is NotFound, and a FIFO is
+// refused instead of leaving the tool waiting on it. Fails with the start failure of the
+// program, Error UnknownFileFormat when it exits with another code than 0, or a failure of
+// parse_identify_output.
+platform::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& image);
+
+// The frames of identify's output, one per line (no lines, no frames). A line with fewer than
+// five fields is Error Corrupt, a size or density that is no number a NumberParseError, and
+// output that is not UTF-8 an InvalidData I/O error.
+platform::Result<std::vector<PageInfo>> parse_identify_output(std::string_view output);
+
+// A field that should have been a number.
+struct NumberParseError {
+  std::string field;
+  std::string text() const;
+  std::string debug() const;
+};
+
+}  // namespace numerengine::magick

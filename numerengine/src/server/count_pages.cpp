@@ -1,0 +1,61 @@
+#include "server/count_pages.hpp"
+
+#include <cstdint>
+#include <filesystem>
+
+#include "cos/document.hpp"
+#include "cos/path_lookup.hpp"
+#include "cos/save.hpp"
+#include "magick/identify.hpp"
+#include "platform/log.hpp"
+#include "platform/saturate.hpp"
+#include "server/error_translation.hpp"
+#include "server/os_string.hpp"
+
+namespace numerengine::server {
+namespace {
+
+constexpr const char* kTarget = "numerengine::server::count";
+
+using numerlib::server::Error;
+
+// The count that the page tree's root states: read, not counted.
+HandlerResult<std::uint32_t> count_pdf_pages(const std::filesystem::path& path) {
+  auto document = quirepdf::cos::Document::open(path);
+  if (!document) return std::unexpected(numerlib::server::from_error_chain(std::move(document.error())));
+  if (document->is_encrypted()) return std::unexpected(Error::from_code(numerel::Encrypted));
+  auto count = quirepdf::cos::lookup<std::uint64_t>(*document, document->trailer(),
+                                                     {"Root", "Pages", "Count"});
+  if (!count) return std::unexpected(numerlib::server::from_error_chain(std::move(count.error())));
+  // Saturated rather than wrapped: a count beyond 32 bits must not read as a small one.
+  return platform::saturating_narrow<std::uint32_t>(*count);
+}
+
+HandlerResult<std::uint32_t> count_image_frames(const std::filesystem::path& path) {
+  auto pages = magick::identify_pages(path);
+  if (!pages) return std::unexpected(numerlib::server::from_error_chain(std::move(pages.error())));
+  return platform::saturating_narrow<std::uint32_t>(pages->size());
+}
+
+HandlerResult<std::uint32_t> count_pages_of(const std::filesystem::path& path) {
+  const std::string extension = quirepdf::cos::lowercase_extension(path);
+  if (extension == "pdf") return count_pdf_pages(path);
+  if (extension == "jpg" || extension == "jpe" || extension == "jpeg" || extension == "tif" ||
+      extension == "tiff")
+    return count_image_frames(path);
+  return std::unexpected(Error::from_code(numerel::UnknownFileFormat));
+}
+
+}  // namespace
+
+HandlerResult<numerel::CountPagesResponse> count_file_pages(const numerel::CountPagesRequest& request) {
+  const std::filesystem::path path = numerlib::server::path_from_os_string(request.file_path());
+  LOG_DEBUG(kTarget, "Counting the pages of {}", quirepdf::cos::display_path(path));
+  HandlerResult<std::uint32_t> count = count_pages_of(path);
+  if (!count) return std::unexpected(std::move(count.error()));
+  numerel::CountPagesResponse response;
+  response.set_page_count(*count);
+  return response;
+}
+
+}  // namespace numerengine::server

@@ -1,0 +1,67 @@
+#include "server/engine_folders.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+#include "platform/io_error.hpp"
+
+namespace numerengine::server {
+namespace {
+
+std::optional<std::filesystem::path> absolute_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+// Creates each missing folder of `path` with mode 0700; existing ones are left as they are.
+platform::Result<void> create_private_folders(const std::filesystem::path& path) {
+  std::filesystem::path partial;
+  for (const auto& part : path) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    return platform::fail(platform::IoError::last_os_error(),
+                          fmt::format("failed to create the folder {}", partial.string()));
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0)
+    return platform::fail(platform::IoError::last_os_error(),
+                          fmt::format("failed to create the folder {}", path.string()));
+  if (!S_ISDIR(info.st_mode))
+    return platform::fail(platform::IoError::from_errno(ENOTDIR),
+                          fmt::format("{} is not a folder", path.string()));
+  return {};
+}
+
+platform::Result<std::filesystem::path> find_engine_folder(const char* name) {
+  auto data_dir = engine_data_dir();
+  if (!data_dir) return platform::fail(std::move(data_dir.error()));
+  std::filesystem::path folder = *data_dir / name;
+  if (auto created = create_private_folders(folder); !created)
+    return platform::fail(std::move(created.error()));
+  return folder;
+}
+
+}  // namespace
+
+platform::Result<std::filesystem::path> engine_data_dir() {
+  std::optional<std::filesystem::path> data_home = absolute_variable("XDG_DATA_HOME");
+  if (!data_home) {
+    const std::optional<std::filesystem::path> home = absolute_variable("HOME");
+    if (!home)
+      return platform::fail(platform::ErrorChain::message(
+          "the user's data folder is unknown: neither XDG_DATA_HOME nor HOME is an absolute path"));
+    data_home = *home / ".local" / "share";
+  }
+  return *data_home / "TallowmereSoftware" / "Numerel";
+}
+
+platform::Result<std::filesystem::path> find_undo_dir() { return find_engine_folder("undo"); }
+
+platform::Result<std::filesystem::path> find_fonts_dir() { return find_engine_folder("fonts"); }
+
+}  // namespace numerengine::server

@@ -1,0 +1,20 @@
+#pragma once
+// The engine's own folders in the user's data folder: `$XDG_DATA_HOME` (an absolute one only,
+// else `$HOME/.local/share`) / TallowmereSoftware / Numerel, with "undo" and "fonts" in it.
+// Folders that are missing are created with mode 0700.
+#include <filesystem>
+
+#include "platform/error_chain.hpp"
+
+namespace numerengine::server {
+
+// The data folder itself, without creating anything. Fails when neither variable gives an
+// absolute path.
+platform::Result<std::filesystem::path> engine_data_dir();
+
+// The undo folder: backups of stamped images.
+platform::Result<std::filesystem::path> find_undo_dir();
+// The fonts folder: single fonts split out of TrueType collections.
+platform::Result<std::filesystem::path> find_fonts_dir();
+
+}  // namespace numerengine::server

@@ -1,0 +1,64 @@
+#include "server/pipe_server.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/log.hpp"
+#include "platform/pipe_name.hpp"
+#include "server/fatal_stop.hpp"
+#include "server/frame.hpp"
+#include "server/message_handling.hpp"
+
+namespace numerengine::server {
+namespace {
+
+constexpr const char* kTarget = "numerengine::server";
+
+platform::ErrorChain with_pipe(platform::IoError error, std::string_view what,
+                               std::string_view pipe_name) {
+  return platform::ErrorChain(std::move(error)).context(fmt::format("failed to {} {}", what, pipe_name));
+}
+
+}  // namespace
+
+platform::ErrorChain connect_to_server(std::string_view pipe_name) {
+  ServerState state;
+  auto path = platform::socket_path_of_pipe_name(pipe_name);
+  if (!path) return with_pipe(std::move(path.error()), "find the pipe", pipe_name);
+  auto pipe = platform::LocalStream::connect(*path);
+  if (!pipe) return with_pipe(std::move(pipe.error()), "connect to the pipe", path->string());
+  LOG_INFO(kTarget, "Connected to {}", path->string());
+  return serve_pipe(*pipe, state);
+}
+
+platform::ErrorChain run_server(std::string_view pipe_name) {
+  ServerState state;
+  auto path = platform::socket_path_of_pipe_name(pipe_name);
+  if (!path) return with_pipe(std::move(path.error()), "find the pipe", pipe_name);
+  std::optional<platform::LocalStream> pipe;
+  {
+    auto listener = platform::LocalListener::listen(*path);
+    if (!listener) return with_pipe(std::move(listener.error()), "create the pipe", path->string());
+    LOG_INFO(kTarget, "Waiting for a client on {}", path->string());
+    auto client = listener->accept();
+    if (!client) return with_pipe(std::move(client.error()), "accept a client on", path->string());
+    pipe.emplace(std::move(*client));
+  }
+  LOG_INFO(kTarget, "Serving a client on {}", path->string());
+  return serve_pipe(*pipe, state);
+}
+
+platform::ErrorChain serve_pipe(platform::LocalStream& pipe, ServerState& state) {
+  while (true) {
+    auto frame = read_frame(pipe);
+    if (!frame) {
+      if (const FrameTooLong* too_long = frame.error().find<FrameTooLong>())
+        stop_engine(too_long->text());
+      return std::move(frame.error());
+    }
+    std::optional<std::string> response = handle_message(state, *frame);
+    if (!response) continue;
+    if (auto written = write_frame(pipe, *response); !written) return std::move(written.error());
+  }
+}
+
+}  // namespace numerengine::server

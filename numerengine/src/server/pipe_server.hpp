@@ -1,0 +1,23 @@
+#pragma once
+// The engine's side of the pipe: one client per process, one request at a time, answered in
+// order. Each entry point returns only with the error that ended it; the client closing its
+// end is the normal way for an engine to end.
+#include <string_view>
+
+#include "platform/error_chain.hpp"
+#include "platform/local_socket.hpp"
+#include "server/server_state.hpp"
+
+namespace numerengine::server {
+
+// connect-to-server: connects to the pipe that the desktop made, and serves it.
+platform::ErrorChain connect_to_server(std::string_view pipe_name);
+
+// run-server: makes the pipe, waits for one client and serves it. The socket file is removed
+// once the client is connected, so no second client can come.
+platform::ErrorChain run_server(std::string_view pipe_name);
+
+// The request loop, until the first read or write failure.
+platform::ErrorChain serve_pipe(platform::LocalStream& pipe, ServerState& state);
+
+}  // namespace numerengine::server

@@ -1,0 +1,1 @@
+# stamping: sources and tests added to the engine.

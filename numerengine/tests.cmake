@@ -1,0 +1,27 @@
+# The engine's tests: handlers in process, and the whole program through its command line and
+# its socket. NUMERENGINE_BINARY is the program the end-to-end tests start.
+if(NUMEREL_TESTS)
+  numerel_add_test(numerengine_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/count_pages_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/dispatch_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/identify_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/pdf_corpus_test.cpp
+    LIBRARIES numerengine_core)
+
+  numerel_add_test(numerengine_end_to_end_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/engine_process.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/cli_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/end_to_end_test.cpp
+    LIBRARIES numerengine_core)
+  target_compile_definitions(numerengine_end_to_end_tests
+    PRIVATE NUMERENGINE_BINARY="$<TARGET_FILE:numerengine>")
+  add_dependencies(numerengine_end_to_end_tests numerengine)
+endif()
+
+if(NUMEREL_FUZZ)
+  add_executable(fuzz_identify_output ${CMAKE_CURRENT_LIST_DIR}/fuzz/identify_output_fuzzer.cpp)
+  target_link_libraries(fuzz_identify_output PRIVATE numerengine_core)
+  target_link_options(fuzz_identify_output PRIVATE -fsanitize=fuzzer)
+endif()

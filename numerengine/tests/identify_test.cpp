@@ -1,0 +1,205 @@
+// Image identification: the lines that identify prints become PageInfo (resolution per inch,
+// the 11-inch rule, rotation), failures get the codes the client expects, and the right
+// program runs with an absolute path.
+#include "magick/identify.hpp"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "engine_fixtures.hpp"
+#include "platform/log.hpp"
+#include "server/error_translation.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+using platform::log::Level;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+PageInfo single_page(std::string_view output) {
+  auto pages = parse_identify_output(output);
+  EXPECT_TRUE(pages) << output;
+  if (!pages || pages->size() != 1) {
+    ADD_FAILURE() << "expected one page from: " << output;
+    return {};
+  }
+  return pages->front();
+}
+
+numerel::ErrorCode code_of(platform::ErrorChain error) {
+  return numerlib::server::from_error_chain(std::move(error)).code();
+}
+
+TEST(IdentifyOutput, ResolutionScaleAndTheElevenInchRule) {
+  platform::log::Capture capture(Level::Trace);
+  // 11 inches exactly is not tall.
+  const PageInfo letter = single_page("JPEG 2550 3300 300 300 Undefined PixelsPerInch\n");
+  EXPECT_EQ(letter.compression, "JPEG");
+  EXPECT_EQ(letter.width, 2550.0f);
+  EXPECT_EQ(letter.height, 3300.0f);
+  EXPECT_EQ(letter.x_resolution, 300.0f);
+  EXPECT_EQ(letter.y_resolution, 300.0f);
+  EXPECT_EQ(letter.scale, 300.0f / 72.0f);
+  EXPECT_TRUE(capture.messages(Level::Trace, "numerengine::magick").empty());
+
+  // The same pixels claimed at 72 per inch: 45.8 inches, treated as 11.
+  const PageInfo tall = single_page("JPEG 2550 3300 72 72 Undefined PixelsPerInch\n");
+  EXPECT_EQ(tall.x_resolution, 300.0f);
+  EXPECT_EQ(tall.y_resolution, 300.0f);
+  EXPECT_EQ(tall.scale, 4.1666665f);
+  EXPECT_EQ(capture.messages(Level::Trace, "numerengine::magick"),
+            std::vector<std::string>{"Page claimed to be 45.833332 inches tall.  Pretending it's 11."});
+
+  // In the tall case the scale is the factor, not the resolution over 72.
+  const PageInfo tall_x = single_page("JPEG 100 2400 150 200");
+  EXPECT_EQ(tall_x.scale, 12.0f / 11.0f);
+  EXPECT_EQ(tall_x.x_resolution, 150.0f * (12.0f / 11.0f));
+}
+
+TEST(IdentifyOutput, DensitiesPerCentimetreBecomePerInch) {
+  const PageInfo page = single_page("None 50 60 118.11 39.37 TopLeft PixelsPerCentimeter");
+  EXPECT_EQ(page.x_resolution, 118.11f * 2.54f);
+  EXPECT_EQ(page.y_resolution, 39.37f * 2.54f);
+  EXPECT_EQ(page.scale, 39.37f * 2.54f / 72.0f);
+  EXPECT_EQ(single_page("None 50 60 118 118 TopLeft Undefined").x_resolution, 118.0f);
+}
+
+TEST(IdentifyOutput, RotationFromTheOrientation) {
+  const struct {
+    const char* orientation;
+    int rotation;
+  } cases[] = {
+      {"", 0},         {"1", 0},        {"6", 1},           {"3", 2},
+      {"8", 3},        {"5", 0},        {"2", 0},           {"-1", 0},
+      {"+6", 1},       {"6x", 0},       {"99999999999", 0}, {"Undefined", 0},
+      {"TopLeft", 0},  {"RightTop", 1}, {"BottomRight", 2}, {"LeftBottom", 3},
+      {"LeftTop", 0},  {"TopRight", 0}, {"RightBottom", 0}, {"BottomLeft", 0},
+      {"righttop", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string line = std::string("JPEG 10 10 72 72 ") + c.orientation;
+    EXPECT_EQ(single_page(line).rotation, c.rotation) << line;
+  }
+}
+
+TEST(IdentifyOutput, LinesAndTheirFailures) {
+  auto none = parse_identify_output("");
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+
+  auto frames = parse_identify_output("LZW 1 2 72 72\r\nNone  3\t4 72 72 RightTop\nJPEG 5 6 72 72");
+  ASSERT_TRUE(frames);
+  ASSERT_EQ(frames->size(), 3u);
+  EXPECT_EQ((*frames)[0].compression, "LZW");
+  EXPECT_EQ((*frames)[1].width, 3.0f);
+  EXPECT_EQ((*frames)[1].rotation, 1);
+  EXPECT_EQ((*frames)[2].height, 6.0f);
+
+  const struct {
+    std::string output;
+    numerel::ErrorCode code;
+  } failures[] = {
+      {"JPEG 1 2 72\n", numerel::Corrupt},
+      {"JPEG 1 2 72 72\n\nJPEG 1 2 72 72\n", numerel::Corrupt},  // an empty line
+      {"\n", numerel::Corrupt},
+      {"JPEG wide 2 72 72\n", numerel::Internal},
+      {"JPEG 1 2 72 seventy-two\n", numerel::Internal},
+      {"JPEG 1 2 72 72\xff\n", numerel::Corrupt},  // not UTF-8
+  };
+  for (const auto& failure : failures) {
+    auto pages = parse_identify_output(failure.output);
+    ASSERT_FALSE(pages) << failure.output;
+    EXPECT_EQ(code_of(std::move(pages.error())), failure.code) << failure.output;
+  }
+}
+
+TEST(IdentifyPages, RealImagesOfImageMagick) {
+  TempDir dir;
+  testing::make_image({"-size", "2550x3300", "xc:white", "-units", "PixelsPerInch", "-density", "300"},
+                      dir / "letter.jpg");
+  testing::make_image({"-size", "30x20", "xc:red", "-size", "50x40", "xc:green", "-size", "70x60",
+                       "xc:blue"},
+                      dir / "three.tif");
+  // 118.11 pixels per centimetre is 300 per inch.
+  testing::make_image({"-size", "60x80", "xc:white", "-units", "PixelsPerCentimeter", "-density",
+                       "118.11", "-orient", "RightTop"},
+                      dir / "per-cm.tif");
+  testing::make_image({"-size", "60x80", "xc:white"}, dir / "turned.jpg");
+  testing::add_exif_orientation(dir / "turned.jpg", 6);
+
+  auto letter = identify_pages(dir / "letter.jpg");
+  ASSERT_TRUE(letter) << letter.error().text();
+  ASSERT_EQ(letter->size(), 1u);
+  EXPECT_EQ(letter->front().compression, "JPEG");
+  EXPECT_EQ(letter->front().height, 3300.0f);
+  EXPECT_EQ(letter->front().scale, 300.0f / 72.0f);
+
+  auto three = identify_pages(dir / "three.tif");
+  ASSERT_TRUE(three) << three.error().text();
+  ASSERT_EQ(three->size(), 3u);
+  EXPECT_EQ((*three)[0].width, 30.0f);
+  EXPECT_EQ((*three)[1].width, 50.0f);
+  EXPECT_EQ((*three)[2].height, 60.0f);
+
+  auto per_cm = identify_pages(dir / "per-cm.tif");
+  ASSERT_TRUE(per_cm) << per_cm.error().text();
+  EXPECT_NEAR(per_cm->front().x_resolution, 300.0f, 0.01f);
+  EXPECT_EQ(per_cm->front().rotation, 1);  // a TIFF's own orientation tag
+
+  auto turned = identify_pages(dir / "turned.jpg");
+  ASSERT_TRUE(turned) << turned.error().text();
+  EXPECT_EQ(turned->front().rotation, 1);  // EXIF orientation 6
+}
+
+TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
+  TempDir dir;
+  testing::make_image({"-size", "10x20", "xc:white"}, dir / "image.jpg");
+  // A stand-in for ImageMagick 7's program that records how it was called.
+  const auto home = dir / "magick-home";
+  std::filesystem::create_directory(home);
+  testing::write_file(home / "magick",
+                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
+                      "echo 'JPEG 10 20 72 72 Undefined Undefined'\n");
+  std::filesystem::permissions(home / "magick", std::filesystem::perms::owner_all);
+
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  {
+    ScopedEnv magick_home("MAGICK_HOME", home.string());
+    auto pages = identify_pages("image.jpg");  // relative: handed on as absolute
+    ASSERT_TRUE(pages) << pages.error().text();
+    EXPECT_EQ(testing::read_file(home / "magick.args"),
+              "identify\n-format\n%C %w %h %x %y %[orientation] %U\\n\n" +
+                  (dir / "image.jpg").string() + "\n");
+  }
+  // A folder without the program, and no folder at all: identify from the search path.
+  for (std::optional<std::string> value : {std::optional<std::string>(dir.path().string()),
+                                           std::optional<std::string>()}) {
+    ScopedEnv magick_home("MAGICK_HOME", value);
+    auto pages = identify_pages(dir / "image.jpg");
+    ASSERT_TRUE(pages) << pages.error().text();
+    EXPECT_EQ(pages->front().height, 20.0f);
+  }
+  std::filesystem::current_path(cwd);
+}
+
+TEST(IdentifyPages, AProgramThatCannotStartOrFails) {
+  TempDir dir;
+  testing::make_image({"-size", "10x20", "xc:white"}, dir / "image.jpg");
+  {
+    ScopedEnv magick_home("MAGICK_HOME", std::nullopt);
+    ScopedEnv path("PATH", dir.path().string());  // no identify here
+    auto pages = identify_pages(dir / "image.jpg");
+    ASSERT_FALSE(pages);
+    EXPECT_EQ(code_of(std::move(pages.error())), numerel::NotFound);
+  }
+  testing::write_file(dir / "garbage.tif", "II*\0garbage");
+  auto pages = identify_pages(dir / "garbage.tif");
+  ASSERT_FALSE(pages);
+  EXPECT_EQ(code_of(std::move(pages.error())), numerel::UnknownFileFormat);
+}
+
+}  // namespace
+}  // namespace numerengine::magick

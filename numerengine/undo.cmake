@@ -1,0 +1,1 @@
+# undo: sources and tests added to the engine.

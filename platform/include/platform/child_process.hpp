@@ -1,0 +1,75 @@
+#pragma once
+// Child programs, started without a shell. The child's standard input is empty, its standard
+// error is ours, and it inherits none of our other descriptors. A child that its owner drops
+// while it still runs is killed and reaped, so none is left behind.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/io_error.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace platform {
+
+struct ChildCommand {
+  // A name without "/" is searched on PATH.
+  std::string program;
+  std::vector<std::string> arguments;
+};
+
+// How a child ended.
+struct ExitStatus {
+  std::optional<int> code;  // set when it exited
+  int signal = 0;           // set when a signal ended it
+  bool success() const { return code == 0; }
+  // "exit code 3" or "signal 9".
+  std::string text() const;
+};
+
+enum class ChildOutput {
+  Inherit,  // our standard output
+  Capture,  // a pipe that read_output drains
+  Discard,  // /dev/null
+};
+
+class ChildProcess {
+ public:
+  // A program that cannot be started gives the system's error (NotFound when it is missing).
+  static std::expected<ChildProcess, IoError> spawn(const ChildCommand& command, ChildOutput output);
+
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~ChildProcess();
+
+  // Reads the captured output to its end. More than `limit` bytes is an InvalidData error and
+  // the child is killed: a child's output is outside input and stays bounded.
+  std::expected<std::string, IoError> read_output(std::size_t limit);
+  // Waits for the child to end.
+  std::expected<ExitStatus, IoError> wait();
+
+  pid_t pid() const noexcept { return pid_; }
+
+ private:
+  ChildProcess(pid_t pid, UniqueFd output) : pid_(pid), output_(std::move(output)) {}
+  void kill_and_reap() noexcept;
+
+  pid_t pid_ = -1;  // -1 once reaped
+  UniqueFd output_;
+};
+
+struct CapturedRun {
+  ExitStatus status;
+  std::string output;
+};
+
+// Runs the command to its end and returns its standard output (at most `output_limit` bytes).
+std::expected<CapturedRun, IoError> run_capturing_output(const ChildCommand& command,
+                                                         std::size_t output_limit);
+
+}  // namespace platform

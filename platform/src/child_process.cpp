@@ -1,0 +1,173 @@
+#include "platform/child_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+#include <fmt/format.h>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// The spawn's settings, released however spawn() returns.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+// The child starts with no blocked signals and with SIGPIPE's default action, whatever ours
+// are, so that a tool writing to a closed pipe ends as it would from a shell.
+int reset_signals(posix_spawnattr_t& attributes) {
+  sigset_t none;
+  sigset_t defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  if (int error = posix_spawnattr_setsigmask(&attributes, &none); error != 0) return error;
+  if (int error = posix_spawnattr_setsigdefault(&attributes, &defaults); error != 0) return error;
+  return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+ExitStatus status_of(int raw) {
+  ExitStatus status;
+  if (WIFEXITED(raw))
+    status.code = WEXITSTATUS(raw);
+  else if (WIFSIGNALED(raw))
+    status.signal = WTERMSIG(raw);
+  return status;
+}
+
+}  // namespace
+
+std::string ExitStatus::text() const {
+  if (code) return fmt::format("exit code {}", *code);
+  return fmt::format("signal {}", signal);
+}
+
+std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& command,
+                                                         ChildOutput output) {
+  SpawnSetup setup;
+  UniqueFd read_end, write_end;
+  if (output == ChildOutput::Capture) {
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::unexpected(IoError::last_os_error());
+    read_end.reset(ends[0]);
+    write_end.reset(ends[1]);
+  }
+
+  int error = posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null",
+                                               O_RDONLY, 0);
+  if (error == 0 && output == ChildOutput::Capture)
+    error = posix_spawn_file_actions_adddup2(&setup.actions_, write_end.get(), STDOUT_FILENO);
+  if (error == 0 && output == ChildOutput::Discard)
+    error = posix_spawn_file_actions_addopen(&setup.actions_, STDOUT_FILENO, "/dev/null",
+                                             O_WRONLY, 0);
+  if (error == 0) error = reset_signals(setup.attributes_);
+  if (error != 0) return std::unexpected(IoError::from_errno(error));
+
+  std::vector<char*> argv;
+  argv.reserve(command.arguments.size() + 2);
+  argv.push_back(const_cast<char*>(command.program.c_str()));
+  for (const std::string& argument : command.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  error = ::posix_spawnp(&pid, command.program.c_str(), &setup.actions_, &setup.attributes_,
+                         argv.data(), environ);
+  if (error != 0) return std::unexpected(IoError::from_errno(error));
+  // Only the child may hold the write end, or reading would never see the end of the output.
+  write_end.reset();
+  return ChildProcess(pid, std::move(read_end));
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), output_(std::move(other.output_)) {}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+  if (this != &other) {
+    kill_and_reap();
+    pid_ = std::exchange(other.pid_, -1);
+    output_ = std::move(other.output_);
+  }
+  return *this;
+}
+
+ChildProcess::~ChildProcess() { kill_and_reap(); }
+
+void ChildProcess::kill_and_reap() noexcept {
+  output_.reset();
+  if (pid_ < 0) return;
+  ::kill(pid_, SIGKILL);
+  int raw = 0;
+  while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+std::expected<std::string, IoError> ChildProcess::read_output(std::size_t limit) {
+  std::string text;
+  if (!output_.valid()) return text;
+  std::array<char, 65536> buffer{};
+  while (true) {
+    const ssize_t count = ::read(output_.get(), buffer.data(), buffer.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::last_os_error());
+    }
+    if (count == 0) break;
+    if (text.size() + static_cast<std::size_t>(count) > limit) {
+      kill_and_reap();
+      return std::unexpected(IoError(
+          IoErrorKind::InvalidData, fmt::format("the program wrote more than {} bytes", limit)));
+    }
+    text.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  output_.reset();
+  return text;
+}
+
+std::expected<ExitStatus, IoError> ChildProcess::wait() {
+  // A child blocked on a full pipe that nobody reads would never end.
+  output_.reset();
+  if (pid_ < 0) return std::unexpected(IoError(IoErrorKind::InvalidInput, "the child has ended"));
+  int raw = 0;
+  while (::waitpid(pid_, &raw, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
+  }
+  pid_ = -1;
+  return status_of(raw);
+}
+
+std::expected<CapturedRun, IoError> run_capturing_output(const ChildCommand& command,
+                                                         std::size_t output_limit) {
+  auto child = ChildProcess::spawn(command, ChildOutput::Capture);
+  if (!child) return std::unexpected(std::move(child.error()));
+  auto output = child->read_output(output_limit);
+  if (!output) return std::unexpected(std::move(output.error()));
+  auto status = child->wait();
+  if (!status) return std::unexpected(std::move(status.error()));
+  return CapturedRun{*status, std::move(*output)};
+}
+
+}  // namespace platform

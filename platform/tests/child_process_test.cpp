@@ -1,0 +1,128 @@
+// Child programs: arguments reach them unchanged (no shell), their input is empty, their output
+// is captured and bounded, and none outlives its owner or inherits our descriptors.
+#include "platform/child_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "platform/local_socket.hpp"
+#include "socket_test_support.hpp"
+
+namespace platform {
+namespace {
+
+CapturedRun run(const std::string& program, std::vector<std::string> arguments,
+                std::size_t limit = 1 << 20) {
+  auto result = run_capturing_output({program, std::move(arguments)}, limit);
+  EXPECT_TRUE(result) << program << ": " << result.error().text();
+  return result ? *result : CapturedRun{};
+}
+
+TEST(ChildProcess, ArgumentsArePassedLiterallyWithoutAShell) {
+  const CapturedRun result =
+      run("printf", {"%s|", "a b", "$(id)", ";", "*", "`x`", "", "\xff"});
+  EXPECT_TRUE(result.status.success());
+  EXPECT_EQ(result.output, "a b|$(id)|;|*|`x`||\xff|");
+}
+
+TEST(ChildProcess, StandardInputIsEmpty) {
+  // cat would wait for a terminal or copy our input if either were inherited.
+  const CapturedRun result = run("cat", {});
+  EXPECT_TRUE(result.status.success());
+  EXPECT_EQ(result.output, "");
+}
+
+TEST(ChildProcess, ExitCodesAndSignalsAreReported) {
+  const CapturedRun failed = run("sh", {"-c", "echo partial; exit 3"});
+  EXPECT_FALSE(failed.status.success());
+  EXPECT_EQ(failed.status.code, 3);
+  EXPECT_EQ(failed.status.text(), "exit code 3");
+  EXPECT_EQ(failed.output, "partial\n");
+
+  const CapturedRun killed = run("sh", {"-c", "kill -9 $$"});
+  EXPECT_FALSE(killed.status.success());
+  EXPECT_FALSE(killed.status.code);
+  EXPECT_EQ(killed.status.text(), "signal 9");
+}
+
+TEST(ChildProcess, AProgramThatCannotStartIsASystemError) {
+  auto missing = run_capturing_output({"numerel-no-such-program", {}}, 100);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), IoErrorKind::NotFound);
+
+  testing::TempDir dir;
+  auto folder = run_capturing_output({dir.path().string(), {}}, 100);
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().kind(), IoErrorKind::PermissionDenied);
+}
+
+TEST(ChildProcess, OutputBeyondTheLimitIsRefusedAndTheChildEnds) {
+  // Without the limit this would read forever.
+  auto endless = run_capturing_output({"yes", {}}, 100000);
+  ASSERT_FALSE(endless);
+  EXPECT_EQ(endless.error().kind(), IoErrorKind::InvalidData);
+
+  const CapturedRun exact = run("head", {"-c", "100000", "/dev/zero"}, 100000);
+  EXPECT_EQ(exact.output.size(), 100000u);
+}
+
+TEST(ChildProcess, InheritsNoneOfOurDescriptors) {
+  testing::TempDir dir;
+  auto listener = LocalListener::listen(dir.path() / "s");
+  ASSERT_TRUE(listener);
+  auto client = LocalStream::connect(dir.path() / "s");
+  ASSERT_TRUE(client);
+
+  // What the test program itself inherited without close-on-exec may pass on; nothing else.
+  std::set<int> inheritable;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(entry.path().filename().string());
+    const int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) inheritable.insert(fd);
+  }
+  EXPECT_FALSE(inheritable.contains(listener->fd()));
+  EXPECT_FALSE(inheritable.contains(client->fd()));
+
+  // The child lists its own descriptors: ours that may pass, and the one ls opens to list.
+  const CapturedRun result = run("ls", {"/proc/self/fd"});
+  std::set<int> open;
+  std::istringstream lines(result.output);
+  for (int fd = 0; lines >> fd;) open.insert(fd);
+  EXPECT_TRUE(open.contains(0) && open.contains(1) && open.contains(2)) << result.output;
+  int others = 0;
+  for (int fd : open) others += fd > 2 && !inheritable.contains(fd) ? 1 : 0;
+  EXPECT_LE(others, 1) << result.output;
+}
+
+TEST(ChildProcess, ADroppedChildIsKilledAndReaped) {
+  pid_t pid = -1;
+  {
+    auto child = ChildProcess::spawn({"sleep", {"60"}}, ChildOutput::Discard);
+    ASSERT_TRUE(child);
+    pid = child->pid();
+    ASSERT_EQ(::kill(pid, 0), 0);
+  }
+  // Reaped: not even a zombie is left under that number.
+  errno = 0;
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(ChildProcess, DiscardedOutputGoesNowhere) {
+  auto child = ChildProcess::spawn({"sh", {"-c", "test \"$(readlink /proc/$$/fd/1)\" = /dev/null"}},
+                                   ChildOutput::Discard);
+  ASSERT_TRUE(child);
+  auto status = child->wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->success());
+}
+
+}  // namespace
+}  // namespace platform
