@@ -23,6 +23,14 @@ if(NUMEREL_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Adds a libFuzzer target fuzz_<name> from <name>_fuzzer.cpp; scripts/fuzz.sh runs every one.
+function(numerel_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_executable(fuzz_${name} ${ARG_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBRARIES})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
 # Adds a GoogleTest executable built from the given sources and registers its tests with CTest.
 function(numerel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})

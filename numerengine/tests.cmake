@@ -21,7 +21,5 @@ if(NUMEREL_TESTS)
 endif()
 
 if(NUMEREL_FUZZ)
-  add_executable(fuzz_identify_output ${CMAKE_CURRENT_LIST_DIR}/fuzz/identify_output_fuzzer.cpp)
-  target_link_libraries(fuzz_identify_output PRIVATE numerengine_core)
-  target_link_options(fuzz_identify_output PRIVATE -fsanitize=fuzzer)
+  numerel_add_fuzzer(identify_output SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/identify_output_fuzzer.cpp LIBRARIES numerengine_core)
 endif()

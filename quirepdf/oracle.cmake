@@ -9,7 +9,5 @@ if(NUMEREL_TESTS)
 endif()
 
 if(NUMEREL_FUZZ)
-  add_executable(fuzz_document ${CMAKE_CURRENT_LIST_DIR}/fuzz/document_fuzzer.cpp)
-  target_link_libraries(fuzz_document PRIVATE quirepdf)
-  target_link_options(fuzz_document PRIVATE -fsanitize=fuzzer)
+  numerel_add_fuzzer(document SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/document_fuzzer.cpp LIBRARIES quirepdf)
 endif()

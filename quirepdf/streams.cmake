@@ -25,7 +25,5 @@ if(NUMEREL_TESTS)
 endif()
 
 if(NUMEREL_FUZZ)
-  add_executable(fuzz_stream_decoder ${CMAKE_CURRENT_LIST_DIR}/fuzz/stream_decoder_fuzzer.cpp)
-  target_link_libraries(fuzz_stream_decoder PRIVATE quirepdf)
-  target_link_options(fuzz_stream_decoder PRIVATE -fsanitize=fuzzer)
+  numerel_add_fuzzer(stream_decoder SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/stream_decoder_fuzzer.cpp LIBRARIES quirepdf)
 endif()
