@@ -1,1 +1,54 @@
 # images: sources and tests added to the engine.
+# Image stamping, saving and undo through ImageMagick.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+
+target_sources(numerengine_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/convert_arguments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/file_moves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/fresh_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_script.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/link_or_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/owned_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/run_script.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/save_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_backup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_record.cpp)
+target_link_libraries(numerengine_core PRIVATE PkgConfig::RE2)
+
+if(NUMEREL_TESTS)
+  # Real images made and judged by ImageMagick's own tools; the font map with collections that
+  # fontTools builds.
+  numerel_add_test(numerengine_image_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_script_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/undo_record_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/font_map_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_stamp_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_save_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_undo_test.cpp
+    LIBRARIES numerengine_core)
+  target_compile_definitions(numerengine_image_tests
+    PRIVATE NUMEREL_FONT_TOOL="${PROJECT_SOURCE_DIR}/ttc_explode/tests/font_tool.py")
+
+  # The engine program through its socket, with stamps, saves and undos of real images.
+  numerel_add_test(numerengine_image_end_to_end_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/engine_process.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_end_to_end_test.cpp
+    LIBRARIES numerengine_core)
+  target_compile_definitions(numerengine_image_end_to_end_tests
+    PRIVATE NUMERENGINE_BINARY="$<TARGET_FILE:numerengine>"
+            NUMEREL_FONT_TOOL="${PROJECT_SOURCE_DIR}/ttc_explode/tests/font_tool.py")
+  add_dependencies(numerengine_image_end_to_end_tests numerengine)
+endif()
+
+if(NUMEREL_FUZZ)
+  add_executable(fuzz_undo_record ${CMAKE_CURRENT_LIST_DIR}/fuzz/undo_record_fuzzer.cpp)
+  target_link_libraries(fuzz_undo_record PRIVATE numerengine_core)
+  target_link_options(fuzz_undo_record PRIVATE -fsanitize=fuzzer)
+endif()

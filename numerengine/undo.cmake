@@ -1,1 +1,27 @@
 # undo: sources and tests added to the engine.
+# Undo of PDF stamps: by the end-of-revision marker, and from the private data.
+target_sources(numerengine_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/prefix_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/private_page_undo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/private_record_undo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/recorded_file_name.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/rename_without_replacing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/renamed_name.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/undo_by_marker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/undo_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/undo_from_private_data.cpp)
+
+if(NUMEREL_TESTS)
+  # In process, and through the engine program's socket after real stamps and saves.
+  numerel_add_test(numerengine_undo_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/engine_process.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/undo_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/undo_marker_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/undo_private_data_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/undo_end_to_end_test.cpp
+    LIBRARIES numerengine_core)
+  target_compile_definitions(numerengine_undo_tests
+    PRIVATE NUMERENGINE_BINARY="$<TARGET_FILE:numerengine>")
+  add_dependencies(numerengine_undo_tests numerengine)
+endif()

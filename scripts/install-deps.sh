@@ -15,6 +15,8 @@ packages=(
   imagemagick fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei ruby-prawn
   # independent checks used by the tests
   qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools
+  # peers and the protocol client of the stamping benchmark (bench/stamp)
+  python3-pypdf python3-protobuf
 )
 
 missing=()

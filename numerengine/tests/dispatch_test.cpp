@@ -33,7 +33,8 @@ numerel::ResponseWrapper answer(ServerState& state, numerel::RequestWrapper wrap
 
 // The state as a stamp would leave it (stamping itself comes later).
 void set_pending_image(ServerState& state) {
-  state.pending_save = PendingSave{PendingSave::Image{"/x/image.tif", "/x/image-stamped.tif"}};
+  state.pending_save = PendingSave{
+      PendingSave::Image{"/x/image.tif", magick::OwnedFile("/x/image-stamped.tif")}};
 }
 
 numerel::ErrorCode save_code(ServerState& state) {
@@ -60,8 +61,8 @@ TEST_F(Dispatch, UnknownUrisAreAnsweredAndKeepThePendingSave) {
     EXPECT_EQ(response.error().error_code(), numerel::NoSuchUri);
     ASSERT_EQ(response.error().notes().size(), 1u);
     EXPECT_EQ(response.error().notes().at("uri"), uri);
-    // Still pending: the save reaches the image saver.
-    EXPECT_EQ(save_code(state), numerel::Unimplemented) << uri;
+    // Still pending: the save reaches the image saver, which finds no stamped copy.
+    EXPECT_EQ(save_code(state), numerel::NotFound) << uri;
     EXPECT_EQ(save_code(state), numerel::NoPendingSave) << uri;
   }
 }
@@ -96,13 +97,11 @@ TEST_F(Dispatch, TheHandlerGetsItsOwnMemberOrAnEmptyOne) {
   EXPECT_EQ(refused.error().error_code(), numerel::UnknownFileFormat);
 }
 
-TEST_F(Dispatch, HandlersNotBuiltYetSayUnimplemented) {
-  for (const char* uri : {"/nmv/stamp", "/nmv/undo"}) {
-    const numerel::ResponseWrapper response = answer(state, request(uri));
-    ASSERT_TRUE(response.has_error()) << uri;
-    EXPECT_EQ(response.error().error_code(), numerel::Unimplemented) << uri;
-    EXPECT_FALSE(response.error().notes().at("feature").empty()) << uri;
-  }
+TEST_F(Dispatch, AnUndoWithoutAPathIsAnUnknownFileFormat) {
+  const numerel::ResponseWrapper response = answer(state, request("/nmv/undo"));
+  ASSERT_TRUE(response.has_error());
+  EXPECT_EQ(response.error().error_code(), numerel::UnknownFileFormat);
+  EXPECT_TRUE(response.error().notes().empty());
   EXPECT_FALSE(state.pending_save);
 }
 

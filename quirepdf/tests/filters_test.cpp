@@ -2,7 +2,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include "cos/deflate.hpp"
 #include "decode_helpers.hpp"
 #include "platform/log.hpp"
 
@@ -182,6 +184,25 @@ TEST(FlateFilter, ChecksumAndEarlyEnd) {
             // A bad block after a good one: the good block's bytes come first.
             {from_hex("7801" "000500faff" "68656c6c6f" "07"), {"hello", "invalid block type"}},
         });
+}
+
+// The compressor is kept and reset between uses: each result must still equal zlib's one-shot
+// compression of its own input, whatever came before it.
+TEST(Deflate, EveryUseStartsAfresh) {
+  const std::string inputs[] = {"", "q 1 0 0 1 10 10 cm Q\n", std::string(100000, 'x') + "end",
+                                "BT /F1 12 Tf (again) Tj ET"};
+  for (const std::string& input : inputs) {
+    auto compressed = deflate_bytes(input);
+    ASSERT_TRUE(compressed) << input.size();
+    uLongf size = compressBound(static_cast<uLong>(input.size()));
+    std::string expected(size, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(expected.data()), &size,
+                        reinterpret_cast<const Bytef*>(input.data()),
+                        static_cast<uLong>(input.size()), Z_DEFAULT_COMPRESSION),
+              Z_OK);
+    expected.resize(size);
+    EXPECT_EQ(*compressed, expected) << input.size();
+  }
 }
 
 TEST(PngPredictor, RowsOfNoneSubAndUp) {

@@ -11,6 +11,11 @@
 namespace numerengine::magick {
 
 struct FontMap {
+  // What ImageMagick's -font option receives for the font `name`: the map's entry for it, else
+  // the fonts folder's "<name>.ttf" when that is a regular file (and the name one plain file
+  // name), else the name itself, which ImageMagick then resolves on its own.
+  std::filesystem::path lookup(const std::string& name) const;
+
   // Standard font name to what ImageMagick's -font option receives, as the request gave it.
   google::protobuf::Map<std::string, numerel::OsString> ttf_path;
   // The engine's fonts folder; empty until the first "/nmv/initialize_fonts".

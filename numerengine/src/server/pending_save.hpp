@@ -1,11 +1,12 @@
 #pragma once
 // The result of a successful stamp, waiting for the save that follows it. Dropping it discards
-// the stamp: a PDF's changes are lost with its open file, and an image's stamped copy is merely
-// forgotten (it stays on disk).
+// the stamp: a PDF's changes are lost with its open file, and an image's stamped copy is
+// removed.
 #include <filesystem>
 #include <variant>
 
 #include "cos/document.hpp"
+#include "magick/owned_file.hpp"
 
 namespace numerengine::server {
 
@@ -15,7 +16,7 @@ struct PendingSave {
   };
   struct Image {
     std::filesystem::path image;
-    std::filesystem::path stamped_copy;  // written next to the image
+    magick::OwnedFile stamped_copy;  // written next to the image, removed when discarded
   };
   std::variant<Pdf, Image> value;
 };

@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""Runs the engine and its peers on each input and prints, per input, every tool's time, its
+ratio to the engine's, the bytes it added per stamped page and its peak memory. Each tool works
+on a fresh copy of the input (the copying is not timed); its output is checked to hold the last
+page's stamp.
+
+    compare.py ENGINE PROTO_MODULE_DIR WORK_DIR STAMP_PDF RUNS INPUT...
+"""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run_json(command):
+    out = subprocess.run(command, capture_output=True, check=True, text=True)
+    return json.loads(out.stdout.strip().splitlines()[-1])
+
+
+def run_qpdf(command):
+    """Wall time and peak memory of a child that prints nothing useful."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) not in (0, 3):  # 3: warnings
+        sys.exit("failed: %s" % " ".join(command))
+    return {"seconds": seconds, "peak_kib": usage.ru_maxrss}
+
+
+def page_count(path):
+    return int(subprocess.run(["qpdf", "--show-npages", path], capture_output=True,
+                              check=True).stdout)
+
+
+def last_page_text(path, page):
+    return subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), path, "-"],
+                          capture_output=True, check=True, text=True).stdout
+
+
+def main():
+    engine, proto, work, stamp_pdf, runs = sys.argv[1:6]
+    runs = int(runs)
+    python = "/usr/bin/python3"
+    tools = [
+        ("numerengine", lambda src, dst: run_json(
+            [python, os.path.join(HERE, "stamp_engine.py"), engine, proto, dst]), True),
+        ("pikepdf", lambda src, dst: run_json(
+            [python, os.path.join(HERE, "stamp_pikepdf.py"), src, dst]), False),
+        ("pypdf", lambda src, dst: run_json(
+            [python, os.path.join(HERE, "stamp_pypdf.py"), src, dst]), False),
+        ("qpdf --overlay", lambda src, dst: run_qpdf(
+            ["qpdf", src, "--overlay", stamp_pdf, "--from=1", "--repeat=1", "--", dst]), False),
+    ]
+    for source in sys.argv[6:]:
+        pages = page_count(source)
+        size = os.path.getsize(source)
+        print("\n%s: %d pages, %.1f MB" % (os.path.basename(source), pages, size / 1e6))
+        print("%-16s %10s %8s %16s %10s" % ("tool", "seconds", "ratio", "bytes/page", "peak MB"))
+        engine_seconds = None
+        for name, run, in_place in tools:
+            results = []
+            for _ in range(runs):
+                copy = os.path.join(work, "input.pdf")
+                out = copy if in_place else os.path.join(work, "output.pdf")
+                shutil.copyfile(source, copy)
+                subprocess.run(["sync"], check=True)
+                results.append(run(copy, out))
+                added = os.path.getsize(out) - size
+                expected = "ACME000000" if name.startswith("qpdf") else "ACME%06d" % pages
+                if expected not in last_page_text(out, pages):
+                    sys.exit("%s left no stamp on the last page of %s" % (name, source))
+                if page_count(out) != pages:
+                    sys.exit("%s changed the page count of %s" % (name, source))
+            seconds = statistics.median(r["seconds"] for r in results)
+            peak = max(r["peak_kib"] for r in results) / 1024
+            if engine_seconds is None:
+                engine_seconds = seconds
+            print("%-16s %10.3f %8.1f %16.0f %10.1f" % (
+                name, seconds, seconds / engine_seconds, added / pages, peak))
+        for leftover in ("input.pdf", "output.pdf"):
+            if os.path.exists(os.path.join(work, leftover)):
+                os.remove(os.path.join(work, leftover))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Stamping every page of large PDF files: the engine against pikepdf, pypdf and qpdf --overlay,
+# in one run. See README.md.
+#   bench/stamp/run.sh [TEXT_PAGES] [SCAN_PAGES] [RUNS]     (defaults: 2000, 300, 3)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+text_pages=${1:-2000}
+scan_pages=${2:-300}
+runs=${3:-3}
+
+./scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target numerengine >/dev/null
+engine=$PWD/build/release/numerengine/numerengine
+
+work=$PWD/build/bench/stamp
+mkdir -p "$work/proto"
+protoc --proto_path=numerlib/src/server --python_out="$work/proto" numerlib/src/server/numerel.proto
+
+# The inputs are made here, once, and kept in the build folder (never committed).
+fixture() { /usr/bin/python3 bench/stamp/make_fixtures.py "$@"; }
+text=$work/text-$text_pages.pdf
+[[ -f $text ]] || fixture text "$text" "$text_pages"
+if [[ ! -f $work/scan.jpg ]]; then
+  # One A4 page at 200 dpi of grey noise: JPEG cannot compress it much, as with real scans.
+  convert -size 1654x2339 xc:gray60 -attenuate 0.6 +noise Gaussian -colorspace Gray \
+    -quality 85 "$work/scan.jpg"
+  convert -size 60x85 xc:gray60 -colorspace Gray -quality 85 "$work/tiny.jpg"
+fi
+scans=$work/scans-$scan_pages.pdf
+[[ -f $scans ]] || fixture scans "$scans" "$scan_pages" "$work/scan.jpg"
+# The same pages with tiny images: the engine's memory must not depend on the images.
+tiny=$work/tiny-scans-$scan_pages.pdf
+[[ -f $tiny ]] || fixture scans "$tiny" "$scan_pages" "$work/tiny.jpg"
+[[ -f $work/stamp.pdf ]] || fixture stamp "$work/stamp.pdf"
+
+/usr/bin/python3 bench/stamp/compare.py "$engine" "$work/proto" "$work" "$work/stamp.pdf" \
+  "$runs" "$text" "$scans" "$tiny"

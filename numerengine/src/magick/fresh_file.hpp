@@ -1,0 +1,26 @@
+#pragma once
+// New files of the engine's own: created empty with mode 0600, never over an existing file,
+// drawing another name when one is taken.
+#include <expected>
+#include <filesystem>
+#include <functional>
+
+#include "magick/owned_file.hpp"
+#include "platform/file.hpp"
+#include "platform/io_error.hpp"
+
+namespace numerengine::magick {
+
+struct FreshFile {
+  platform::File file;  // open for reading and writing
+  OwnedFile owner;      // removes the file unless released
+};
+
+// Tries the names that `draw_name` gives, up to 16, until one is free.
+std::expected<FreshFile, platform::IoError> create_fresh_file(
+    const std::function<std::filesystem::path()>& draw_name);
+
+// The system's temporary folder: $TMPDIR when it is set, else /tmp; absolute.
+std::filesystem::path temporary_folder();
+
+}  // namespace numerengine::magick

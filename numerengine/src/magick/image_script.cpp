@@ -1,0 +1,149 @@
+#include "magick/image_script.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include <fmt/format.h>
+
+#include "cos/save.hpp"
+#include "platform/saturate.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Where an "@" would make ImageMagick read a file: the first character after leading blanks.
+std::size_t file_marker_position(std::string_view text) {
+  const auto first = std::find_if_not(text.begin(), text.end(), is_blank);
+  if (first == text.end() || *first != '@') return std::string_view::npos;
+  return static_cast<std::size_t>(first - text.begin());
+}
+
+// Pixels as ImageMagick takes them: whole, fraction dropped, negative or NaN as 0.
+std::uint32_t whole_pixels(float value) {
+  return platform::saturating_cast<std::uint32_t>(static_cast<double>(value));
+}
+
+// The shortest decimal that reads back as the same float, never with an exponent.
+std::string shortest_decimal(float value) {
+  std::array<char, 64> text{};
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (error != std::errc()) return fmt::format("{}", value);
+  return std::string(text.data(), end);
+}
+
+// Lines of the stamp text: one, and one more per carriage return or per line feed that does
+// not follow a carriage return.
+unsigned line_count(std::string_view text) {
+  unsigned lines = 1;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) ++lines;
+  return lines;
+}
+
+bool band_on_top(int location) {
+  return location == numerel::TopLeft || location == numerel::TopCenter ||
+         location == numerel::TopRight;
+}
+
+void write_frame(std::string& out, std::size_t index, const numerel::StampRequest& request,
+                 const numerel::StampSpec& spec, const PageInfo& page,
+                 std::string_view backup_name) {
+  out += fmt::format("( -clone {} -auto-orient ", index);
+  if (index == 0) {
+    out += " -set comment ";
+    write_quoted(out, std::string(kUndoCommentPrefix) + std::string(backup_name), Quoting::Text);
+  }
+  if (spec.dodge()) write_extent_geometry(out, request.font(), spec, page);
+  const std::uint32_t offset = whole_pixels(spec.distance_in_points() / 72.0f * page.y_resolution);
+  out += fmt::format(" -pointsize {} -gravity {} -annotate +{}+{} ",
+                     shortest_decimal(spec.font_size_in_points() * page.scale),
+                     gravity_of(spec.location()), offset, offset);
+  write_quoted(out, spec.text(), Quoting::Text);
+  out += fmt::format(" -compress {} )\n -swap {},-1 +delete\n", page.compression, index);
+}
+
+}  // namespace
+
+void write_quoted(std::string& out, std::string_view text, Quoting quoting) {
+  const bool interpreted = quoting != Quoting::Plain;
+  const std::size_t file_marker =
+      quoting == Quoting::Text ? file_marker_position(text) : std::string_view::npos;
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '%': out += interpreted ? "%%" : "%"; break;
+      default:
+        if (i == file_marker) out += '\\';
+        out += c;
+    }
+  }
+  out += '"';
+}
+
+void write_quoted_str(std::string& out, const std::filesystem::path& path, Quoting quoting) {
+  write_quoted(out, quirepdf::cos::display_path(path), quoting);
+}
+
+void write_extent_geometry(std::string& out, std::string_view font_name,
+                           const numerel::StampSpec& spec, const PageInfo& page) {
+  // Auto-orientation turns a frame with an odd number of quarter turns on its side.
+  const bool turned = page.rotation % 2 != 0;
+  const float w = turned ? page.height : page.width;
+  const float h = turned ? page.width : page.height;
+  const float xr = turned ? page.y_resolution : page.x_resolution;
+  const float yr = turned ? page.x_resolution : page.y_resolution;
+
+  const float size = spec.font_size_in_points();
+  const float line_height = font_name.find("Courier") != std::string_view::npos ? size * 1.2f
+                                                                                 : size + 1.0f;
+  float band = spec.distance_in_points();
+  for (unsigned line = line_count(spec.text()); line > 0; --line) band += line_height;
+
+  const float t = yr * (band / 72.0f);
+  const float width = w + t * ((xr / yr) * (w / h));
+  const float height = h + t;
+  out += fmt::format(" -gravity {} -extent {}x{} ", band_on_top(spec.location()) ? "south" : "north",
+                     whole_pixels(width), whole_pixels(height));
+}
+
+std::string_view gravity_of(int location) {
+  switch (location) {
+    case numerel::TopLeft: return "northwest";
+    case numerel::TopCenter: return "north";
+    case numerel::TopRight: return "northeast";
+    case numerel::BottomLeft: return "southwest";
+    case numerel::BottomRight: return "southeast";
+    default: return "south";
+  }
+}
+
+std::string image_script(const numerel::StampRequest& request, const std::filesystem::path& image,
+                         const std::filesystem::path& font, const std::vector<PageInfo>& pages,
+                         std::string_view backup_name, const std::filesystem::path& stamped_copy) {
+  std::string out;
+  write_quoted_str(out, image, Quoting::Plain);
+  out += " -font ";
+  write_quoted_str(out, font, Quoting::Plain);
+  out += " -fill black\n";
+  const std::size_t stamped =
+      std::min(static_cast<std::size_t>(request.stamp_specs_size()), pages.size());
+  for (std::size_t i = 0; i < stamped; ++i)
+    write_frame(out, i, request, request.stamp_specs(static_cast<int>(i)), pages[i], backup_name);
+  out += " -write ";
+  write_quoted_str(out, stamped_copy, Quoting::OutputPath);
+  return out;
+}
+
+}  // namespace numerengine::magick

@@ -1,0 +1,52 @@
+#include "magick/link_or_copy.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "cos/save.hpp"
+#include "magick/owned_file.hpp"
+#include "platform/file.hpp"
+#include "platform/log.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+constexpr const char* kTarget = "numerengine::magick";
+
+std::expected<void, platform::IoError> copy_with_mode(const std::filesystem::path& source,
+                                                 const std::filesystem::path& destination) {
+  auto input = platform::File::open_read_only(source);
+  if (!input) return std::unexpected(std::move(input.error()));
+  auto mode = input->mode();
+  if (!mode) return std::unexpected(std::move(mode.error()));
+  auto output = platform::File::create_new(destination, *mode);
+  if (!output) return std::unexpected(std::move(output.error()));
+  OwnedFile partial(destination);
+
+  std::array<char, 64 * 1024> buffer{};
+  while (true) {
+    auto count = input->read(buffer);
+    if (!count) return std::unexpected(std::move(count.error()));
+    if (*count == 0) break;
+    if (auto written = output->write_all(std::string_view(buffer.data(), *count)); !written)
+      return std::unexpected(std::move(written.error()));
+  }
+  if (auto synced = output->sync(); !synced) return std::unexpected(std::move(synced.error()));
+  partial.release();
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, platform::IoError> link_or_copy_file(const std::filesystem::path& source,
+                                                         const std::filesystem::path& destination) {
+  LOG_DEBUG(kTarget, "link_or_copy_file(\"{}\", \"{}\")", quirepdf::cos::display_path(source),
+            quirepdf::cos::display_path(destination));
+  if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    return {};
+  return copy_with_mode(source, destination);
+}
+
+}  // namespace numerengine::magick

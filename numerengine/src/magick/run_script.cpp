@@ -1,0 +1,67 @@
+#include "magick/run_script.hpp"
+
+#include <fmt/format.h>
+
+#include "cos/save.hpp"
+#include "magick/convert_arguments.hpp"
+#include "magick/magick_command.hpp"
+#include "platform/file.hpp"
+#include "platform/log.hpp"
+#include "server/error.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+constexpr const char* kTarget = "numerengine::magick";
+
+// Our scripts take about 300 bytes a frame, and the tools print little.
+constexpr std::size_t kScriptLimit = 64u << 20;
+constexpr std::size_t kOutputLimit = 64u << 20;
+
+std::expected<std::string, platform::IoError> read_script(const std::filesystem::path& script) {
+  auto file = platform::File::open_read_only(script);
+  if (!file) return std::unexpected(std::move(file.error()));
+  std::string text;
+  std::string buffer(8 * 1024, '\0');
+  while (true) {
+    auto count = file->read(buffer);
+    if (!count) return std::unexpected(std::move(count.error()));
+    if (*count == 0) return text;
+    text.append(buffer.data(), *count);
+    if (text.size() > kScriptLimit)
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::InvalidData, "the script is too long"));
+  }
+}
+
+}  // namespace
+
+platform::Result<platform::ChildCommand> script_command(const std::filesystem::path& script) {
+  if (std::optional<platform::ChildCommand> magick = magick_command()) {
+    magick->arguments.insert(magick->arguments.end(), {"-script", script.string()});
+    return *magick;
+  }
+  const std::string shown = quirepdf::cos::display_path(script);
+  auto text = read_script(script);
+  if (!text) return platform::fail(std::move(text.error()), fmt::format("failed to read {}", shown));
+  auto arguments = convert_arguments(*text);
+  if (!arguments)
+    return platform::fail(std::move(arguments.error()), fmt::format("failed to split {}", shown));
+  return platform::ChildCommand{"convert", std::move(*arguments)};
+}
+
+platform::Result<void> run_script(const std::filesystem::path& script) {
+  auto command = script_command(script);
+  if (!command) return platform::fail(std::move(command.error()));
+  LOG_DEBUG(kTarget, "Running {} {}", command->program, fmt::join(command->arguments, " "));
+  auto run = platform::run_capturing_output(*command, kOutputLimit);
+  if (!run)
+    return platform::fail(std::move(run.error()), fmt::format("failed to run {}", command->program));
+  if (!run->status.success())
+    return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
+                          fmt::format("{} ended with {} on the script {}", command->program,
+                                      run->status.text(), quirepdf::cos::display_path(script)));
+  return {};
+}
+
+}  // namespace numerengine::magick

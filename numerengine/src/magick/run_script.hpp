@@ -1,0 +1,19 @@
+#pragma once
+// Running an ImageMagick option script: "$MAGICK_HOME/magick -script FILE" with ImageMagick 7,
+// else the script's words as the arguments of ImageMagick 6's convert (see convert_arguments).
+#include <filesystem>
+
+#include "platform/child_process.hpp"
+#include "platform/error_chain.hpp"
+
+namespace numerengine::magick {
+
+// The command that runs the script file (its absolute path): ImageMagick 7's "magick" with
+// "-script" and the file, else "convert" with the script's words read from the file.
+platform::Result<platform::ChildCommand> script_command(const std::filesystem::path& script);
+
+// Runs the script to its end. Fails with the program's start failure, or Error Corrupt when
+// it ends with another exit code than 0.
+platform::Result<void> run_script(const std::filesystem::path& script);
+
+}  // namespace numerengine::magick

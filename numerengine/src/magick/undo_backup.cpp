@@ -1,0 +1,39 @@
+#include "magick/undo_backup.hpp"
+
+#include <fmt/format.h>
+
+#include "cos/save.hpp"
+#include "magick/link_or_copy.hpp"
+#include "server/engine_folders.hpp"
+#include "server/error.hpp"
+#include "server/error_description.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+// Ten random characters make a taken name rare; a few draws make a failure for that reason
+// all but impossible.
+constexpr int kNameDraws = 16;
+
+}  // namespace
+
+platform::Result<std::string> backup_to_undo_dir(const std::filesystem::path& image) {
+  auto undo_dir = server::find_undo_dir();
+  if (!undo_dir)
+    return platform::fail(numerlib::server::Error::from_code(numerel::Internal),
+                          fmt::format("failed to find the undo folder: {}",
+                                      server::describe_error(undo_dir.error())));
+  const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
+  for (int draw = 1;; ++draw) {
+    std::string name = quirepdf::cos::sibling_temp_path(image.filename(), *rng).string();
+    auto made = link_or_copy_file(image, *undo_dir / name);
+    if (made) return name;
+    if (made.error().kind() != platform::IoErrorKind::AlreadyExists || draw == kNameDraws)
+      return platform::fail(std::move(made.error()),
+                            fmt::format("failed to back {} up into {}",
+                                        quirepdf::cos::display_path(image),
+                                        quirepdf::cos::display_path(*undo_dir)));
+  }
+}
+
+}  // namespace numerengine::magick

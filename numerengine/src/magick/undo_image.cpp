@@ -1,0 +1,108 @@
+// Undo of an image's stamp: find the backup through the image comment and restore it.
+#include "magick/undo_image.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "cos/save.hpp"
+#include "magick/file_moves.hpp"
+#include "magick/link_or_copy.hpp"
+#include "magick/magick_command.hpp"
+#include "magick/owned_file.hpp"
+#include "magick/undo_record.hpp"
+#include "platform/child_process.hpp"
+#include "platform/file.hpp"
+#include "platform/log.hpp"
+#include "server/engine_folders.hpp"
+#include "server/error_description.hpp"
+#include "server/error_translation.hpp"
+#include "server/os_string.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+constexpr const char* kTarget = "numerengine::magick";
+
+// Every frame's comment, one or more lines each: far less than this.
+constexpr std::size_t kOutputLimit = 64u << 20;
+constexpr int kNameDraws = 16;
+
+using numerlib::server::Error;
+using numerlib::server::from_io_error;
+using quirepdf::cos::display_path;
+
+// What identify prints for "%c\n": each frame's comment and a line break.
+server::HandlerResult<std::string> image_comments(const std::filesystem::path& image) {
+  platform::ChildCommand command = identify_command();
+  command.arguments.insert(command.arguments.end(), {"-format", "%c\\n", image.string()});
+  LOG_DEBUG(kTarget, "Running {} {}", command.program, fmt::join(command.arguments, " "));
+  auto run = platform::run_capturing_output(command, kOutputLimit);
+  if (!run) return std::unexpected(from_io_error(std::move(run.error())));
+  if (!run->status.success()) return std::unexpected(Error::from_code(numerel::UnknownFileFormat));
+  return std::move(run->output);
+}
+
+// Puts the backup at `target` through a new file beside it, which then takes the target's
+// name: replacing the stamped image itself, or no file at all.
+std::expected<void, platform::IoError> restore(const std::filesystem::path& backup,
+                                               const std::filesystem::path& target,
+                                               const std::filesystem::path& image) {
+  const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
+  for (int draw = 1;; ++draw) {
+    const std::filesystem::path fresh = quirepdf::cos::sibling_temp_path(target, *rng);
+    auto made = link_or_copy_file(backup, fresh);
+    if (!made) {
+      if (made.error().kind() == platform::IoErrorKind::AlreadyExists && draw < kNameDraws)
+        continue;
+      return made;
+    }
+    OwnedFile restored(fresh);
+    if (auto moved = rename_replacing_only(fresh, target, image); !moved) return moved;
+    restored.release();
+    return {};
+  }
+}
+
+}  // namespace
+
+server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::path& requested) {
+  // Checked first because identify would wait forever on a FIFO and report a missing file only
+  // as one it does not know.
+  if (auto readable = platform::File::open_read_only(requested); !readable)
+    return std::unexpected(from_io_error(std::move(readable.error())));
+  std::error_code error;
+  const std::filesystem::path image = std::filesystem::absolute(requested, error);
+  if (error) return std::unexpected(from_io_error(platform::IoError::from_errno(error.value())));
+
+  auto comments = image_comments(image);
+  if (!comments) return std::unexpected(std::move(comments.error()));
+  auto record = find_undo_record(*comments);
+  if (!record) return std::unexpected(from_io_error(std::move(record.error())));
+  if (!*record) return std::unexpected(Error::from_code(numerel::NoUndoHistory));
+
+  auto undo_dir = server::find_undo_dir();
+  if (!undo_dir) {
+    LOG_ERROR(kTarget, "Failed to find the undo folder: {}", server::describe_error(undo_dir.error()));
+    return std::unexpected(Error::from_code(numerel::Internal));
+  }
+  const std::filesystem::path target = image.parent_path() / (*record)->old_name;
+  if (auto restored = restore(*undo_dir / (*record)->backup_name, target, image); !restored)
+    return std::unexpected(from_io_error(std::move(restored.error())));
+
+  numerel::UndoResponse response;
+  auto restored_id = identity_of(target);
+  if (!restored_id) return std::unexpected(from_io_error(std::move(restored_id.error())));
+  auto image_id = identity_of(image);
+  if (!image_id) return std::unexpected(from_io_error(std::move(image_id.error())));
+  if (*image_id == *restored_id) return response;
+  // The image had another name than before its stamp: the stamped file goes.
+  if (*image_id && ::unlink(image.c_str()) != 0 && errno != ENOENT)
+    return std::unexpected(from_io_error(platform::IoError::last_os_error()));
+  *response.mutable_new_file_path() = numerlib::server::os_string_from_path(target);
+  return response;
+}
+
+}  // namespace numerengine::magick

@@ -1,0 +1,61 @@
+#include "magick/undo_record.hpp"
+
+#include <re2/re2.h>
+
+#include <fmt/format.h>
+
+#include "platform/utf8.hpp"
+#include "ttc_explode/plain_file_name.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+// Group 1 is the backup's name, group 2 the old stem (up to the last hyphen that a character
+// other than a dot follows), group 3 the old extension with its dot.
+const RE2& undo_pattern() {
+  static const RE2 pattern(R"(NumerelUndo:((.*)-[^.\r\n]+(\.[^\r\n]*)?))");
+  return pattern;
+}
+
+bool is_utf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const platform::Utf8Step step = platform::decode_utf8(text, at);
+    if (!step.valid) return false;
+    at += step.length;
+  }
+  return true;
+}
+
+platform::IoError not_plain(std::string_view what, std::string_view name) {
+  return platform::IoError(
+      platform::IoErrorKind::InvalidData,
+      fmt::format("the image comment names {} \"{}\", which is not one plain file name", what,
+                  platform::utf8_lossy(name)));
+}
+
+}  // namespace
+
+std::expected<std::optional<UndoRecord>, platform::IoError> find_undo_record(
+    std::string_view comments) {
+  if (!is_utf8(comments))
+    return std::unexpected(platform::IoError(platform::IoErrorKind::InvalidData,
+                                             "stream did not contain valid UTF-8"));
+  while (!comments.empty()) {
+    const std::size_t end = comments.find('\n');
+    std::string_view line = comments.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    comments.remove_prefix(end == std::string_view::npos ? comments.size() : end + 1);
+
+    std::string backup, stem, extension;  // an absent extension reads as empty
+    if (!RE2::PartialMatch(line, undo_pattern(), &backup, &stem, &extension)) continue;
+    UndoRecord record{std::move(backup), stem + extension};
+    if (!ttc_explode::is_plain_file_name(record.backup_name))
+      return std::unexpected(not_plain("the backup", record.backup_name));
+    if (!ttc_explode::is_plain_file_name(record.old_name))
+      return std::unexpected(not_plain("the image's old name", record.old_name));
+    return record;
+  }
+  return std::nullopt;
+}
+
+}  // namespace numerengine::magick

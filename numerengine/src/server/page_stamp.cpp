@@ -1,0 +1,73 @@
+#include "server/page_stamp.hpp"
+
+#include <optional>
+#include <string>
+
+#include "byte_sink.hpp"
+#include "pdf/content_streams.hpp"
+#include "pdf/page_geometry.hpp"
+#include "pdf/text_layout.hpp"
+#include "server/dodge_transform.hpp"
+#include "server/page_dodge_record.hpp"
+#include "server/stamp_position.hpp"
+#include "server/stamp_resources.hpp"
+
+namespace numerengine::server {
+namespace {
+
+namespace cos = quirepdf::cos;
+namespace pdf = quirepdf::pdf;
+
+// "\nQ q\n0 g 0 G\n" P " cm\n" text "\nQ\n": the stamp in black, after the page's content.
+platform::Result<std::string> back_stream(const pdf::Matrix& placement,
+                                          const std::string& text_operators) {
+  quirepdf::StringSink matrix;
+  if (auto written = pdf::write_matrix(placement, matrix); !written)
+    return platform::fail(written.error());
+  return "\nQ q\n0 g 0 G\n" + matrix.bytes() + " cm\n" + text_operators + "\nQ\n";
+}
+
+}  // namespace
+
+platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
+                                  const numerel::StampSpec& spec, const StampStyle& style) {
+  const StampPosition position = stamp_position(spec.location());
+  const double size = static_cast<double>(spec.font_size_in_points());
+  const double distance = static_cast<double>(spec.distance_in_points());
+  std::string front = "q\n";
+
+  quirepdf::StringSink text;
+  auto block = pdf::write_text_block(
+      spec.text(), {style.resource, style.metrics, size, size, position.alignment}, text);
+  if (!block) return platform::fail(std::move(block.error()));
+  auto placement = pdf::place_text_block(
+      document, stack,
+      {block->width, block->height, position.top, position.alignment, distance, size});
+  if (!placement) return platform::fail(std::move(placement.error()));
+  auto back = back_stream(*placement, text.bytes());
+  if (!back) return platform::fail(std::move(back.error()));
+
+  std::optional<pdf::Matrix> dodge;
+  if (spec.dodge()) {
+    auto moved = dodge_transform(document, stack, position.top, block->height + distance, front);
+    if (!moved) return platform::fail(std::move(moved.error()));
+    dodge = *moved;
+  }
+
+  if (auto wrapped = pdf::wrap_page_contents(document, std::move(front), stack, std::move(*back));
+      !wrapped)
+    return wrapped;
+  if (auto added = add_stamp_resources(document, stack, style.resource, style.font,
+                                       dodge ? &*dodge : nullptr);
+      !added)
+    return added;
+  if (!dodge) return {};
+
+  if (auto moved = transform_page_annots(document, stack, *dodge); !moved) return moved;
+  if (auto recorded = set_page_piece_info(document, stack, *dodge, style.date); !recorded)
+    return recorded;
+  set_page_last_modified(stack, style.date);
+  return {};
+}
+
+}  // namespace numerengine::server

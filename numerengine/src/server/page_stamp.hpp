@@ -1,0 +1,27 @@
+#pragma once
+// One stamp on one page: the text drawn after the page's own content, in a graphics state of
+// its own, and (with dodging) the content shrunk clear of the stamp first.
+#include "cos/document.hpp"
+#include "cos/name.hpp"
+#include "cos/object.hpp"
+#include "pdf/base_font.hpp"
+#include "pdf/page_tree.hpp"
+#include "platform/error_chain.hpp"
+#include "server/numerel.pb.h"
+
+namespace numerengine::server {
+
+// What every page of one request shares.
+struct StampStyle {
+  const quirepdf::cos::Name& resource;  // the font's resource name on every page
+  const quirepdf::pdf::BaseFontMetrics& metrics;
+  quirepdf::cos::Id font;             // the stamp font object
+  const quirepdf::cos::Object& date;  // the PDF date string of the request
+};
+
+// Stamps the page (the stack's last entry) with `spec`.
+platform::Result<void> stamp_page(quirepdf::cos::Document& document,
+                                  quirepdf::pdf::PageStack& stack, const numerel::StampSpec& spec,
+                                  const StampStyle& style);
+
+}  // namespace numerengine::server

@@ -1,0 +1,21 @@
+#pragma once
+// Undo of the newest stamped revision of a PDF file: the file is cut back to where the last
+// end-of-revision marker begins, and gets back the name its rename line records.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "cos/read_write_seek.hpp"
+#include "server/handler_result.hpp"
+#include "server/numerel.pb.h"
+
+namespace numerengine::server {
+
+// `file` is the document opened at `path` (read-write, or read-only), `marker_offset` where its
+// last marker begins. Cuts in place when the file allows it, else rebuilds the file by copying.
+// The file is closed when this returns.
+HandlerResult<numerel::UndoResponse> undo_by_marker(
+    std::unique_ptr<quirepdf::cos::FileReadWriteSeek> file, const std::filesystem::path& path,
+    std::uint64_t marker_offset);
+
+}  // namespace numerengine::server

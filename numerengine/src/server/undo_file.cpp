@@ -1,0 +1,50 @@
+#include "server/undo_file.hpp"
+
+#include <filesystem>
+#include <memory>
+
+#include "cos/read_write_seek.hpp"
+#include "cos/save.hpp"
+#include "magick/undo_image.hpp"
+#include "platform/file.hpp"
+#include "platform/log.hpp"
+#include "reverse_find.hpp"
+#include "server/end_of_revision_marker.hpp"
+#include "server/error.hpp"
+#include "server/error_translation.hpp"
+#include "server/os_string.hpp"
+#include "server/undo_by_marker.hpp"
+#include "server/undo_from_private_data.hpp"
+
+namespace numerengine::server {
+namespace {
+
+constexpr const char* kTarget = "numerengine::server::undo";
+
+namespace cos = quirepdf::cos;
+using numerlib::server::Error;
+
+HandlerResult<numerel::UndoResponse> undo_pdf(const std::filesystem::path& path) {
+  auto opened = platform::File::open_document(path);
+  if (!opened) return std::unexpected(numerlib::server::from_io_error(std::move(opened.error())));
+  auto file = std::make_unique<cos::FileReadWriteSeek>(std::move(*opened));
+
+  auto marker = quirepdf::reverse_find(*file, kEndOfRevisionMarker);
+  if (!marker)
+    return std::unexpected(numerlib::server::from_error_chain(platform::ErrorChain(std::move(marker.error()))));
+  if (!*marker) return undo_from_private_data(std::move(file), path);
+  return undo_by_marker(std::move(file), path, **marker);
+}
+
+}  // namespace
+
+HandlerResult<numerel::UndoResponse> undo_file(const numerel::UndoRequest& request) {
+  const std::filesystem::path path = numerlib::server::path_from_os_string(request.file_path());
+  LOG_INFO(kTarget, "undoing {}", cos::display_path(path));
+  const std::string extension = cos::lowercase_extension(path);
+  if (extension == "pdf") return undo_pdf(path);
+  if (cos::is_supported_extension(extension)) return magick::undo_image(path);
+  return std::unexpected(Error::from_code(numerel::UnknownFileFormat));
+}
+
+}  // namespace numerengine::server

@@ -1,0 +1,74 @@
+#include "server/undo_from_private_data.hpp"
+
+#include <optional>
+#include <string>
+
+#include "cos/document.hpp"
+#include "cos/path_lookup.hpp"
+#include "cos/save.hpp"
+#include "platform/log.hpp"
+#include "server/error.hpp"
+#include "server/error_translation.hpp"
+#include "server/private_page_undo.hpp"
+#include "server/private_record_undo.hpp"
+#include "server/recorded_file_name.hpp"
+#include "server/rename_without_replacing.hpp"
+#include "server/undo_reply.hpp"
+
+namespace numerengine::server {
+namespace {
+
+constexpr const char* kTarget = "numerengine::server::undo";
+// Not a marker: the update of this undo is not a revision that a later undo could cut away.
+constexpr std::string_view kSeparator = "\n";
+
+namespace cos = quirepdf::cos;
+using numerlib::server::Error;
+using numerlib::server::from_error_chain;
+using numerlib::server::from_io_error;
+
+}  // namespace
+
+HandlerResult<numerel::UndoResponse> undo_from_private_data(
+    std::unique_ptr<cos::FileReadWriteSeek> file, const std::filesystem::path& path) {
+  const int fd = file->file().fd();
+  auto loaded = cos::Document::load(std::move(file), path);
+  if (!loaded) return std::unexpected(from_error_chain(std::move(loaded.error())));
+  cos::Document& document = *loaded;
+
+  auto record = cos::lookup<cos::Dictionary>(document, document.trailer(),
+                                             {"Root", "PieceInfo", "Numerel"});
+  if (!record) {
+    LOG_DEBUG(kTarget, "{} holds no record of a stamp: {}", cos::display_path(path),
+              record.error().text());
+    return std::unexpected(Error::from_code(numerel::NoUndoHistory));
+  }
+  // Updates written here would be plain text inside an encrypted document.
+  if (document.is_encrypted()) return std::unexpected(Error::from_code(numerel::Encrypted));
+
+  // Settled before anything is written: a name that is refused or taken leaves the file as it was.
+  std::optional<std::filesystem::path> target;
+  if (auto recorded = cos::lookup<std::string>(document, *record, {"FileName"})) {
+    auto found = rename_target(path, fd, *recorded);
+    if (!found) return std::unexpected(from_io_error(std::move(found.error())));
+    target = std::move(*found);
+  }
+
+  if (auto undone = undo_document_record(document, *record); !undone)
+    return std::unexpected(from_error_chain(std::move(undone.error())));
+  if (auto undone = undo_page_dodges(document); !undone)
+    return std::unexpected(from_error_chain(std::move(undone.error())));
+
+  document.compact_new_objects();
+  const auto rng = cos::boxed_thread_rng();
+  if (auto saved = cos::save_changes(document, kSeparator, *rng); !saved)
+    return std::unexpected(from_error_chain(std::move(saved.error())));
+
+  if (target) {
+    if (auto renamed = rename_without_replacing(path, *target); !renamed)
+      return std::unexpected(from_io_error(std::move(renamed.error())));
+  }
+  return undo_reply(target);
+}
+
+}  // namespace numerengine::server

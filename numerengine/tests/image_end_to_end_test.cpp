@@ -1,0 +1,206 @@
+// Images through the engine's socket with the real protocol: stamps with and without the
+// dodge, saves under the same and a new name, undo back to the original bytes (cmp), fonts
+// split from a collection, and hostile texts, names and comments.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "engine_fixtures.hpp"
+#include "engine_process.hpp"
+#include "image_fixtures.hpp"
+#include "server/os_string.hpp"
+
+namespace numerengine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using numerlib::server::os_string_from_path;
+using numerlib::server::path_from_os_string;
+
+class ImageClient : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(temp);
+    engine.emplace(dir.path(), std::vector<std::string>{"run-server", (dir / "engine.sock").string()},
+                   std::map<std::string, std::optional<std::string>>{
+                       {"XDG_DATA_HOME", (dir / "data").string()},
+                       {"TMPDIR", temp.string()},
+                       {"MAGICK_HOME", std::nullopt},
+                       {"NUMERENGINE_LOG", "warn"}});
+    stream = connect_when_listening(dir / "engine.sock");
+    ASSERT_TRUE(stream);
+  }
+
+  numerel::ResponseWrapper stamp(const fs::path& file, const std::vector<numerel::StampSpec>& specs,
+                                 const std::string& font = "Helvetica") {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/stamp");
+    *request.mutable_stamp() = stamp_request(file, font, specs);
+    return exchange(*stream, request);
+  }
+
+  numerel::ResponseWrapper save(const std::optional<fs::path>& new_path = std::nullopt) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/save");
+    if (new_path) *request.mutable_save()->mutable_file_path() = os_string_from_path(*new_path);
+    return exchange(*stream, request);
+  }
+
+  numerel::ResponseWrapper undo(const fs::path& file) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/undo");
+    *request.mutable_undo()->mutable_file_path() = os_string_from_path(file);
+    return exchange(*stream, request);
+  }
+
+  // Stamps and saves; the stamp's response.
+  numerel::StampResponse stamp_and_save(const fs::path& file, const std::vector<numerel::StampSpec>& specs,
+                                        const std::optional<fs::path>& new_path = std::nullopt) {
+    const numerel::ResponseWrapper stamped = stamp(file, specs);
+    EXPECT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+    const numerel::ResponseWrapper saved = save(new_path);
+    EXPECT_TRUE(saved.has_save()) << saved.DebugString();
+    return stamped.stamp();
+  }
+
+  fs::path keep(const fs::path& file, const std::string& name) {
+    fs::copy_file(file, originals / name);
+    return originals / name;
+  }
+
+  fs::path undo_dir() const { return dir / "data/TallowmereSoftware/Numerel/undo"; }
+
+  TempDir dir;
+  TempDir docs;
+  TempDir originals;
+  fs::path temp = dir / "tmp";
+  std::optional<EngineProcess> engine;
+  std::optional<platform::LocalStream> stream;
+};
+
+TEST_F(ImageClient, JpegAndThreeFrameTiffRoundTrips) {
+  const fs::path jpeg = docs / "scan.jpg";
+  const fs::path tiff = docs / "bundle.tif";
+  // 600 x 800 pixels at 100 per inch: a dodge of 36 + 13 points adds 68 rows and 51 columns.
+  make_image({"-size", "600x800", "-units", "PixelsPerInch", "-density", "100", "xc:white"}, jpeg);
+  make_image({"-size", "600x800", "-units", "PixelsPerInch", "-density", "100", "xc:white",
+              "xc:gray90", "xc:gray80", "-compress", "lzw"},
+             tiff);
+  const struct {
+    fs::path image;
+    std::string sizes;  // after a dodged stamp on the first frame and plain ones on the rest
+    std::string renamed;
+  } cases[] = {{jpeg, "651 868\n", "ABC0001.jpg"}, {tiff, "651 868\n600 800\n600 800\n", "ABC0002.tif"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image.string());
+    const fs::path original = keep(c.image, c.image.filename().string());
+    const std::vector<numerel::StampSpec> specs{stamp_spec("P 1", numerel::TopCenter, 12, 36, true),
+                                                stamp_spec("P 2"), stamp_spec("P 3")};
+    const numerel::StampResponse stamped = stamp_and_save(c.image, specs);
+    const unsigned frames = identify_frame_count(c.image);
+    EXPECT_EQ(stamped.page_count(), frames);
+    EXPECT_EQ(stamped.page_stamped_count(), frames);
+    EXPECT_EQ(identify_format(c.image, "%w %h\n"), c.sizes);
+    const std::string comment = identify_format(c.image, "%c\n");
+    ASSERT_TRUE(comment.starts_with("NumerelUndo:" + c.image.stem().string() + "-")) << comment;
+    EXPECT_TRUE(same_bytes(undo_dir() / comment.substr(12, comment.find('\n') - 12), original));
+
+    // Undo under the same name gives back the bytes, and no new path.
+    const numerel::ResponseWrapper undone = undo(c.image);
+    ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+    EXPECT_FALSE(undone.undo().has_new_file_path());
+    EXPECT_TRUE(same_bytes(c.image, original));
+
+    // Two cycles under a new name: the first undo gives back the once-stamped file, the second
+    // the original under its old name, and then there is nothing left to undo.
+    const fs::path renamed = docs / c.renamed;
+    stamp_and_save(c.image, {stamp_spec("Q 1")}, renamed);
+    const fs::path once = keep(renamed, "once-" + c.renamed);
+    stamp_and_save(renamed, {stamp_spec("R 1", numerel::BottomLeft, 12, 36, true)});
+    ASSERT_TRUE(undo(renamed).has_undo());
+    EXPECT_TRUE(same_bytes(renamed, once));
+    const numerel::ResponseWrapper back = undo(renamed);
+    ASSERT_TRUE(back.has_undo()) << back.DebugString();
+    EXPECT_EQ(path_from_os_string(back.undo().new_file_path()), c.image);
+    EXPECT_TRUE(same_bytes(c.image, original));
+    EXPECT_FALSE(fs::exists(renamed));
+    const numerel::ResponseWrapper none = undo(c.image);
+    ASSERT_TRUE(none.has_error());
+    EXPECT_EQ(none.error().error_code(), numerel::NoUndoHistory);
+  }
+  EXPECT_EQ(folder_entries(docs.path()), (std::vector<std::string>{"bundle.tif", "scan.jpg"}));
+  EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
+}
+
+TEST_F(ImageClient, HostileTextsNamesAndComments) {
+  // "%d" in the name would be the frame number to ImageMagick: 500.jpg is what it would write.
+  const fs::path image = docs / "50%d.jpg";
+  make_image({"-size", "300x100", "xc:white"}, docs / "made.jpg");
+  fs::rename(docs / "made.jpg", image);
+  write_file(docs / "500.jpg", "bait");
+  const fs::path outside = dir / "data/TallowmereSoftware/Numerel/x-abcdefghij.jpg";
+
+  stamp_and_save(image, {stamp_spec("@/etc/hostname", numerel::BottomCenter, 12, 10)});
+  stamp_and_save(image, {stamp_spec("%d", numerel::BottomCenter, 12, 10)});
+  EXPECT_EQ(read_file(docs / "500.jpg"), "bait");
+  EXPECT_EQ(folder_entries(docs.path()), (std::vector<std::string>{"50%d.jpg", "500.jpg"}));
+  ASSERT_TRUE(undo(image).has_undo());
+  ASSERT_TRUE(undo(image).has_undo());
+  EXPECT_EQ(undo(image).error().error_code(), numerel::NoUndoHistory);
+
+  // A comment that names a backup outside the undo folder is refused, and nothing changes.
+  write_file(outside, "not a backup");
+  const fs::path crafted = docs / "crafted.jpg";
+  make_image({"-size", "30x30", "xc:white", "-set", "comment", "NumerelUndo:../x-abcdefghij.jpg"}, crafted);
+  const std::string before = read_file(crafted);
+  const numerel::ResponseWrapper refused = undo(crafted);
+  ASSERT_TRUE(refused.has_error());
+  EXPECT_EQ(refused.error().error_code(), numerel::Corrupt);
+  EXPECT_EQ(read_file(crafted), before);
+  EXPECT_EQ(read_file(outside), "not a backup");
+  EXPECT_EQ(folder_entries(docs.path()), (std::vector<std::string>{"50%d.jpg", "500.jpg", "crafted.jpg"}));
+  EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
+}
+
+TEST_F(ImageClient, FontsSplitFromACollectionDrawTheStamp) {
+  const fs::path liberation = "/usr/share/fonts/truetype/liberation";
+  const fs::path collection = docs / "two.ttc";
+  const ToolRun built = run_tool(
+      "/usr/bin/python3",
+      {NUMEREL_FONT_TOOL, "build", collection.string(),
+       "[{\"font\": \"" + (liberation / "LiberationSans-Regular.ttf").string() + "\"}, {\"font\": \"" +
+           (liberation / "LiberationSerif-Bold.ttf").string() + "\"}]"});
+  ASSERT_EQ(built.exit_code, 0) << built.output;
+  numerel::RequestWrapper fonts;
+  fonts.set_uri("/nmv/initialize_fonts");
+  *fonts.mutable_initialize_fonts()->add_ttc_path() = os_string_from_path(collection);
+  (*fonts.mutable_initialize_fonts()->mutable_ttf_path())["Helvetica"] = os_string_from_path("Liberation-Sans");
+  send_frame(*stream, fonts.SerializeAsString());
+
+  const fs::path image = docs / "page.tif";
+  make_image({"-size", "300x80", "-density", "72", "xc:white", "-compress", "none"}, image);
+  const fs::path blank = keep(image, "blank.tif");
+  const numerel::ResponseWrapper stamped =
+      stamp(image, {stamp_spec("Bates 0001", numerel::BottomCenter, 20, 10)}, "LiberationSerif-Bold");
+  ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+  ASSERT_TRUE(save().has_save());
+
+  const fs::path fonts_dir = dir / "data/TallowmereSoftware/Numerel/fonts";
+  EXPECT_EQ(folder_entries(fonts_dir),
+            (std::vector<std::string>{"LiberationSans.ttf", "LiberationSerif-Bold.ttf"}));
+  for (const char* name : {"LiberationSans", "LiberationSerif-Bold"}) {
+    const ToolRun scan = run_tool("fc-scan", {"--format", "%{postscriptname}",
+                                              (fonts_dir / (std::string(name) + ".ttf")).string()});
+    EXPECT_EQ(scan.output, name);
+  }
+  // The saved stamp is what ImageMagick draws with the original font file.
+  const fs::path drawn = originals / "drawn.tif";
+  make_image({blank.string(), "-font", (liberation / "LiberationSerif-Bold.ttf").string(), "-fill",
+              "black", "-pointsize", "20", "-gravity", "south", "-draw", "text 10,10 'Bates 0001'"},
+             drawn);
+  EXPECT_EQ(differing_pixels(image.string(), drawn.string()), 0u);
+  EXPECT_GT(differing_pixels(image.string(), blank.string()).value_or(0), 0u);
+}
+
+}  // namespace
+}  // namespace numerengine::testing

@@ -1,0 +1,253 @@
+// Stamping and saving through the engine's socket with the real protocol, on files made by
+// qpdf in every form, judged by qpdf, pdftotext, pdfinfo and pdftoppm.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "engine_fixtures.hpp"
+#include "engine_process.hpp"
+#include "server/end_of_revision_marker.hpp"
+#include "server/os_string.hpp"
+#include "stamp_fixtures.hpp"
+
+namespace numerengine::testing {
+namespace {
+
+using server::kEndOfRevisionMarker;
+
+class StampServed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.emplace(dir.path(), std::vector<std::string>{"run-server", socket.string()},
+                   std::map<std::string, std::optional<std::string>>{
+                       {"XDG_DATA_HOME", (dir / "data").string()}, {"NUMERENGINE_LOG", "error"}});
+    client = connect_when_listening(socket);
+    ASSERT_TRUE(client);
+  }
+
+  numerel::ResponseWrapper stamp(const numerel::StampRequest& request) {
+    numerel::RequestWrapper wrapper;
+    wrapper.set_uri("/nmv/stamp");
+    *wrapper.mutable_stamp() = request;
+    return exchange(*client, wrapper);
+  }
+
+  numerel::ResponseWrapper save(const std::filesystem::path& new_path = {}) {
+    numerel::RequestWrapper wrapper;
+    wrapper.set_uri("/nmv/save");
+    if (!new_path.empty())
+      *wrapper.mutable_save()->mutable_file_path() =
+          numerlib::server::os_string_from_path(new_path);
+    return exchange(*client, wrapper);
+  }
+
+  // Stamps and saves; the stamp's reply.
+  numerel::StampResponse stamp_and_save(const numerel::StampRequest& request,
+                                        const std::filesystem::path& new_path = {}) {
+    const numerel::ResponseWrapper stamped = stamp(request);
+    EXPECT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+    const numerel::ResponseWrapper saved = save(new_path);
+    EXPECT_TRUE(saved.has_save()) << saved.DebugString();
+    return stamped.stamp();
+  }
+
+  TempDir dir;
+  std::filesystem::path socket = dir / "engine.sock";
+  std::optional<EngineProcess> engine;
+  std::optional<platform::LocalStream> client;
+};
+
+// Every line of pdfinfo -custom as "key: value", trimmed of the padding.
+std::map<std::string, std::string> custom_info(const std::filesystem::path& file) {
+  const CheckedRun run = run_checked({"pdfinfo", "-custom", file.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::map<std::string, std::string> info;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const auto value = line.find_first_not_of(' ', colon + 1);
+    info[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
+  }
+  return info;
+}
+
+TEST_F(StampServed, EveryFormOfTheSampleIsStampedLabelledAndSaved) {
+  const std::vector<std::string> forms[] = {
+      {}, {"--object-streams=generate"}, {"--linearize"}, {"--qdf", "--object-streams=disable"}};
+  const numerel::Location locations[] = {numerel::BottomCenter, numerel::TopLeft, numerel::TopRight,
+                                         numerel::BottomLeft, numerel::BottomRight};
+  for (std::size_t form = 0; form < std::size(forms); ++form) {
+    SCOPED_TRACE(form);
+    const auto file = dir / fmt::format("sample-{}.pdf", form);
+    qpdf_rewrite(five_page_sample(true), forms[form], file);
+    const std::string original = read_file(file);
+
+    std::vector<numerel::StampSpec> specs;
+    for (int i = 0; i < 5; ++i)
+      specs.push_back(stamp_spec(fmt::format("ACME{:06}", 41 + i), locations[i], i % 2 == 1));
+    numerel::StampRequest request = stamp_request(
+        file, specs, {"ACME000041", "ACME000042", "ACME000043", "ACME000044", "ACME000045"});
+    request.set_vkmt_bates_num_begin("ACME000041");
+    request.set_vkmt_bates_num_end("ACME000045");
+    const numerel::StampResponse response = stamp_and_save(request);
+    EXPECT_EQ(response.page_count(), 5u);
+    EXPECT_EQ(response.page_stamped_count(), 5u);
+    EXPECT_EQ(response.page_renamed_count(), 5u);
+
+    EXPECT_TRUE(qpdf_checks_clean(file));
+    const std::string saved = read_file(file);
+    EXPECT_EQ(saved.substr(0, original.size()), original);
+    EXPECT_EQ(saved.substr(original.size(), kEndOfRevisionMarker.size()), kEndOfRevisionMarker);
+    for (int page = 1; page <= 5; ++page) {
+      const std::string text = page_text(file, page);
+      for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(text.find(fmt::format("ACME{:06}", 41 + i)) != std::string::npos, i + 1 == page)
+            << "page " << page << ":\n"
+            << text;
+    }
+    const auto info = custom_info(file);
+    EXPECT_EQ(info.count("ModDate"), 1u);
+    EXPECT_EQ(info.count("vkmt_bates_NumBegin") ? info.at("vkmt_bates_NumBegin") : "",
+              "ACME000041");
+    EXPECT_EQ(info.count("vkmt_bates_NumEnd") ? info.at("vkmt_bates_NumEnd") : "", "ACME000045");
+    EXPECT_EQ(info.count("vkmt_bates_PagesStamped") ? info.at("vkmt_bates_PagesStamped") : "", "1");
+    const std::string labels =
+        run_checked({"qpdf", "--json", "--json-key=pagelabels", file.string()}).out;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_NE(labels.find(fmt::format("\"index\": {},\n      \"label\": {{\n        \"/P\": "
+                                        "\"u:ACME{:06}\"",
+                                        i, 41 + i)),
+                std::string::npos)
+          << labels;
+  }
+}
+
+TEST_F(StampServed, ThreeSpecsStampTheFirstThreeOfFivePages) {
+  const auto file = dir / "three.pdf";
+  qpdf_rewrite(five_page_sample(false), {"--object-streams=generate"}, file);
+  const numerel::StampResponse response = stamp_and_save(stamp_request(
+      file, {stamp_spec("XYZ001", numerel::TopCenter), stamp_spec("XYZ002", numerel::TopCenter),
+             stamp_spec("XYZ003", numerel::TopCenter)}));
+  EXPECT_EQ(response.page_count(), 5u);
+  EXPECT_EQ(response.page_stamped_count(), 3u);
+  EXPECT_TRUE(qpdf_checks_clean(file));
+  for (int page = 1; page <= 5; ++page) {
+    const std::string text = page_text(file, page);
+    EXPECT_EQ(text.find("XYZ00"),
+              page <= 3 ? text.find(fmt::format("XYZ00{}", page)) : std::string::npos)
+        << "page " << page << ":\n"
+        << text;
+    EXPECT_EQ(text.find("XYZ00") != std::string::npos, page <= 3) << page;
+  }
+}
+
+TEST_F(StampServed, DodgingShrinksTheContentClearOfTheBand) {
+  // Two pages painted black all over, the second turned a quarter.
+  const std::string black = stream_body("", "0 0 612 792 re f");
+  const auto file = dir / "black.pdf";
+  write_file(file, pdf_of_objects({
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>",
+                       "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+                       "<< /Type /Page /Parent 2 0 R /Contents 5 0 R /Rotate 90 >>",
+                       black,
+                   }));
+  // Bottom centre, 12 points, 20 from the edge: a band of 32 points at the displayed bottom.
+  stamp_and_save(stamp_request(file, {stamp_spec("DODGED", numerel::BottomCenter, true),
+                                      stamp_spec("DODGED", numerel::BottomCenter, true)}));
+  EXPECT_TRUE(qpdf_checks_clean(file));
+  constexpr int kWhite = 200;
+  constexpr int kBlack = 50;
+  {
+    const GrayImage page = render_page(file, 1);
+    ASSERT_EQ(page.width, 612);
+    ASSERT_EQ(page.height, 792);
+    // Scaled by 760/792 to 587 points wide: about 12 points of white on each side.
+    EXPECT_GT(page.at(5, 400), kWhite);
+    EXPECT_GT(page.at(606, 400), kWhite);
+    EXPECT_LT(page.at(20, 400), kBlack);
+    EXPECT_LT(page.at(306, 10), kBlack);
+    EXPECT_LT(page.at(306, 792 - 36), kBlack);
+    // The band: white but for the stamp at its centre.
+    EXPECT_GT(page.at(100, 792 - 16), kWhite);
+    EXPECT_GT(page.at(500, 792 - 16), kWhite);
+    EXPECT_GT(page.at(306, 792 - 5), kWhite);
+  }
+  {
+    const GrayImage page = render_page(file, 2);
+    ASSERT_EQ(page.width, 792);
+    ASSERT_EQ(page.height, 612);
+    // Landscape: scaled by 580/612 to 751 points wide, about 21 points of white each side.
+    EXPECT_GT(page.at(10, 300), kWhite);
+    EXPECT_GT(page.at(782, 300), kWhite);
+    EXPECT_LT(page.at(30, 300), kBlack);
+    EXPECT_LT(page.at(396, 10), kBlack);
+    EXPECT_LT(page.at(396, 612 - 36), kBlack);
+    EXPECT_GT(page.at(150, 612 - 16), kWhite);
+    EXPECT_GT(page.at(650, 612 - 16), kWhite);
+  }
+  EXPECT_NE(page_text(file, 2).find("DODGED"), std::string::npos);
+}
+
+TEST_F(StampServed, RenamingSavesUnderTheNewNameOnly) {
+  const auto file = dir / "Contract draft.pdf";
+  qpdf_rewrite(five_page_sample(false), {}, file);
+  const std::string original = read_file(file);
+  const auto renamed = dir / "ACME000001.pdf";
+  stamp_and_save(stamp_request(file, {stamp_spec("ACME000001", numerel::BottomRight)}), renamed);
+  EXPECT_FALSE(std::filesystem::exists(file));
+  const std::string saved = read_file(renamed);
+  const std::string separator =
+      std::string(kEndOfRevisionMarker) + "% File Renamed: Contract draft.pdf\n";
+  EXPECT_EQ(saved.substr(0, original.size() + separator.size()), original + separator);
+  EXPECT_TRUE(qpdf_checks_clean(renamed));
+  EXPECT_EQ(pikepdf_value(renamed, "bytes(pdf.Root.PieceInfo.Numerel.FileName)"),
+            "b'Contract draft.pdf'");
+
+  // Renaming onto a name that is taken is refused; neither file changes.
+  const auto other = dir / "ACME000002.pdf";
+  write_file(other, "someone else's file");
+  const numerel::ResponseWrapper stamped =
+      stamp(stamp_request(renamed, {stamp_spec("ACME000002", numerel::BottomRight)}));
+  ASSERT_TRUE(stamped.has_stamp());
+  const numerel::ResponseWrapper refused = save(other);
+  ASSERT_TRUE(refused.has_error());
+  EXPECT_EQ(refused.error().error_code(), numerel::OtherIoError);
+  EXPECT_EQ(refused.error().notes().at("message").rfind("rename(", 0), 0u);
+  EXPECT_EQ(read_file(renamed), saved);
+  EXPECT_EQ(read_file(other), "someone else's file");
+}
+
+TEST_F(StampServed, RefusedStampsLeaveTheFileAsItWas) {
+  const auto plain = dir / "plain.pdf";
+  qpdf_rewrite(five_page_sample(false), {}, plain);
+  const auto locked = dir / "locked.pdf";
+  qpdf_rewrite(five_page_sample(false), {"--encrypt", "u", "o", "256", "--"}, locked);
+  const auto spec = stamp_spec("NEVER", numerel::BottomCenter);
+  const struct {
+    const char* name;
+    numerel::StampRequest request;
+    numerel::ErrorCode code;
+  } cases[] = {
+      {"encrypted", stamp_request(locked, {spec}), numerel::Encrypted},
+      {"unknown font", stamp_request(plain, {spec}, {"L"}, "Comic-Sans"), numerel::BadRequest},
+      {"nothing to do", stamp_request(plain, {}), numerel::BadRequest},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = c.request.file_path();
+    const auto path = numerlib::server::path_from_os_string(file);
+    const std::string before = read_file(path);
+    const numerel::ResponseWrapper response = stamp(c.request);
+    ASSERT_TRUE(response.has_error());
+    EXPECT_EQ(response.error().error_code(), c.code);
+    // Nothing is pending, so nothing can be saved.
+    const numerel::ResponseWrapper saved = save();
+    ASSERT_TRUE(saved.has_error());
+    EXPECT_EQ(saved.error().error_code(), numerel::NoPendingSave);
+    EXPECT_EQ(read_file(path), before);
+  }
+}
+
+}  // namespace
+}  // namespace numerengine::testing

@@ -1,0 +1,199 @@
+#include "stamp_fixtures.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "engine_fixtures.hpp"
+#include "server/os_string.hpp"
+#include "server/save_pending.hpp"
+#include "server/server_state.hpp"
+
+extern char** environ;
+
+namespace numerengine::testing {
+
+std::string pdf_of_objects(const std::vector<std::string>& objects,
+                           const std::string& trailer_entries) {
+  std::string pdf = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
+  }
+  const std::size_t xref = pdf.size();
+  pdf += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
+  for (std::size_t offset : offsets) pdf += fmt::format("{:010} 00000 n \n", offset);
+  pdf += fmt::format("trailer\n<< /Size {} /Root 1 0 R {} >>\nstartxref\n{}\n%%EOF\n",
+                     objects.size() + 1, trailer_entries, xref);
+  return pdf;
+}
+
+std::string stream_body(std::string_view dictionary_entries, std::string_view data) {
+  return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dictionary_entries, data.size(),
+                     data);
+}
+
+std::string five_page_sample(bool labels) {
+  std::vector<std::string> objects = {
+      labels ? "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >>] >> >>"
+             : "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] /Count 5 /MediaBox [0 0 612 792]"
+      " /Resources 8 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 11 0 R /Resources << /Font << /F1 9 0 R >> >> >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 12 0 R /Rotate 90 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 13 0 R /Rotate 270 >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 14 0 R /CropBox [100 100 512 692] >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 15 0 R /Annots [10 0 R] >>",
+      "<< /Font << /F1 9 0 R >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+      "<< /Type /Annot /Subtype /Square /Rect [150 150 250 250] /C [1 0 0] /AP << /N 16 0 R >> >>",
+  };
+  for (int page = 1; page <= 5; ++page)
+    objects.push_back(
+        stream_body("", fmt::format("BT /F1 18 Tf 150 400 Td (Original page {}) Tj ET", page)));
+  objects.push_back(stream_body("/Type /XObject /Subtype /Form /BBox [0 0 100 100]",
+                                "1 0 0 RG 4 w 2 2 96 96 re S"));
+  return pdf_of_objects(objects);
+}
+
+numerel::StampSpec stamp_spec(const std::string& text, numerel::Location location, bool dodge,
+                              float size, float distance) {
+  numerel::StampSpec spec;
+  spec.set_text(text);
+  spec.set_location(location);
+  spec.set_dodge(dodge);
+  spec.set_font_size_in_points(size);
+  spec.set_distance_in_points(distance);
+  return spec;
+}
+
+numerel::StampRequest stamp_request(const std::filesystem::path& file,
+                                    const std::vector<numerel::StampSpec>& specs,
+                                    const std::vector<std::string>& labels,
+                                    const std::string& font) {
+  numerel::StampRequest request;
+  *request.mutable_file_path() = numerlib::server::os_string_from_path(file);
+  for (const auto& spec : specs) *request.add_stamp_specs() = spec;
+  for (const auto& label : labels) request.add_page_labels()->set_label(label);
+  request.set_font(font);
+  return request;
+}
+
+server::HandlerResult<server::StampOutcome> stamp(const numerel::StampRequest& request) {
+  const server::ServerState state;
+  return server::stamp_file(request, state);
+}
+
+server::HandlerResult<numerel::SaveResponse> save(server::StampOutcome outcome,
+                                                  const std::filesystem::path& new_path) {
+  auto* pdf = std::get_if<server::PendingSave::Pdf>(&outcome.pending_save.value);
+  if (pdf == nullptr) {
+    ADD_FAILURE() << "the stamp left no PDF to save";
+    return numerel::SaveResponse();
+  }
+  return server::save_pdf(std::move(*pdf), new_path);
+}
+
+numerel::StampResponse stamp_and_save(const numerel::StampRequest& request,
+                                      const std::filesystem::path& new_path) {
+  auto stamped = stamp(request);
+  if (!stamped) {
+    ADD_FAILURE() << "stamp failed: " << stamped.error().text();
+    return {};
+  }
+  numerel::StampResponse response = stamped->response;
+  auto saved = save(std::move(*stamped), new_path);
+  if (!saved) ADD_FAILURE() << "save failed: " << saved.error().text();
+  return response;
+}
+
+CheckedRun run_checked(const std::vector<std::string>& arguments) {
+  CheckedRun result;
+  TempDir folder;
+  const std::string out = (folder / "out").string();
+  const std::string err = (folder / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    ADD_FAILURE() << arguments.front() << " did not start";
+    return result;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  result.out = read_file(out);
+  result.err = read_file(err);
+  return result;
+}
+
+::testing::AssertionResult qpdf_checks_clean(const std::filesystem::path& pdf) {
+  const CheckedRun run = run_checked({"qpdf", "--check", pdf.string()});
+  if (run.exit_code == 0 && run.err.empty() &&
+      run.out.find("No syntax or stream encoding errors found") != std::string::npos)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "qpdf --check " << pdf << " (exit " << run.exit_code << "):\n"
+         << run.out << run.err;
+}
+
+std::string page_text(const std::filesystem::path& pdf, int page) {
+  const std::string number = std::to_string(page);
+  const CheckedRun run =
+      run_checked({"pdftotext", "-layout", "-f", number, "-l", number, pdf.string(), "-"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "pdftotext complained about " << pdf;
+  return run.out;
+}
+
+std::string pikepdf_value(const std::filesystem::path& pdf, const std::string& expression) {
+  const std::string program =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.open(sys.argv[1])\n"
+      "print(eval(sys.argv[2]), end='')\n";
+  const CheckedRun run = run_checked({"/usr/bin/python3", "-c", program, pdf.string(), expression});
+  EXPECT_EQ(run.exit_code, 0) << expression << "\n" << run.err;
+  return run.out;
+}
+
+int GrayImage::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+  return static_cast<unsigned char>(
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+             static_cast<std::size_t>(x)]);
+}
+
+GrayImage render_page(const std::filesystem::path& pdf, int page) {
+  TempDir out;
+  const std::string number = std::to_string(page);
+  const CheckedRun run = run_checked({"pdftoppm", "-r", "72", "-gray", "-f", number, "-l", number,
+                                      "-singlefile", pdf.string(), (out / "page").string()});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::string bytes = read_file(out / "page.pgm");
+  GrayImage image;
+  int depth = 0;
+  int header = 0;
+  if (std::sscanf(bytes.c_str(), "P5 %d %d %d%n", &image.width, &image.height, &depth, &header) !=
+      3) {
+    ADD_FAILURE() << "pdftoppm wrote no PGM for " << pdf;
+    return {};
+  }
+  image.pixels = bytes.substr(static_cast<std::size_t>(header) + 1);
+  return image;
+}
+
+}  // namespace numerengine::testing

@@ -1,0 +1,231 @@
+// Undo through the engine's socket with the real protocol, after real stamps and saves: the
+// file comes back byte for byte (cmp) one revision at a time, a read-only file takes the copy
+// road, a file rewritten by qpdf is undone from its private data, and names that a crafted
+// file records are refused.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "engine_fixtures.hpp"
+#include "engine_process.hpp"
+#include "server/os_string.hpp"
+#include "undo_fixtures.hpp"
+
+namespace numerengine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using numerlib::server::os_string_from_path;
+
+// An engine serving one client, its files kept apart from the documents.
+class Client {
+ public:
+  explicit Client(const fs::path& engine_dir)
+      : engine_(engine_dir, {"run-server", (engine_dir / "engine.sock").string()},
+                {{"XDG_DATA_HOME", (engine_dir / "data").string()}, {"NUMERENGINE_LOG", "warn"}}),
+        stream_(connect_when_listening(engine_dir / "engine.sock")) {}
+
+  bool connected() const { return stream_.has_value(); }
+
+  // Stamps the first `pages` pages with dodging, and labels them when asked.
+  numerel::ResponseWrapper stamp(const fs::path& file, int first, int pages, bool labels) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/stamp");
+    numerel::StampRequest& stamp = *request.mutable_stamp();
+    *stamp.mutable_file_path() = os_string_from_path(file);
+    for (int i = 0; i < pages; ++i) {
+      numerel::StampSpec& spec = *stamp.add_stamp_specs();
+      spec.set_text(fmt::format("BATES{:04}", first + i));
+      spec.set_location(i % 2 == 0 ? numerel::BottomRight : numerel::TopCenter);
+      spec.set_font_size_in_points(11);
+      spec.set_distance_in_points(10);
+      spec.set_dodge(true);
+      if (labels) stamp.add_page_labels()->set_label(fmt::format("BATES{:04}", first + i));
+    }
+    stamp.set_font("Helvetica-Bold");
+    stamp.set_vkmt_bates_num_begin(fmt::format("BATES{:04}", first));
+    stamp.set_vkmt_bates_num_end(fmt::format("BATES{:04}", first + pages - 1));
+    return exchange(*stream_, request);
+  }
+
+  numerel::ResponseWrapper save(const std::optional<fs::path>& new_path) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/save");
+    if (new_path) *request.mutable_save()->mutable_file_path() = os_string_from_path(*new_path);
+    return exchange(*stream_, request);
+  }
+
+  numerel::ResponseWrapper undo(const fs::path& file) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/undo");
+    *request.mutable_undo()->mutable_file_path() = os_string_from_path(file);
+    return exchange(*stream_, request);
+  }
+
+ private:
+  EngineProcess engine_;
+  std::optional<platform::LocalStream> stream_;
+};
+
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  return run_tool("cmp", {"-s", a.string(), b.string()}).exit_code == 0;
+}
+
+std::optional<fs::path> undone_to(const numerel::ResponseWrapper& response) {
+  if (!response.has_undo() || !response.undo().has_new_file_path()) return std::nullopt;
+  return numerlib::server::path_from_os_string(response.undo().new_file_path());
+}
+
+class UndoServed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(engine_dir);
+    fs::create_directory(docs);
+    client.emplace(engine_dir);
+    ASSERT_TRUE(client->connected());
+    qpdf_rewrite(undo_sample_pdf(true), {}, original);
+    fs::copy_file(original, file);
+  }
+
+  // One stamp of every page and its save; the file's path afterwards.
+  fs::path stamp_and_save(const fs::path& path, int first, const std::optional<std::string>& new_name) {
+    const numerel::ResponseWrapper stamped = client->stamp(path, first, 3, true);
+    EXPECT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+    EXPECT_EQ(stamped.stamp().page_stamped_count(), 3u);
+    const std::optional<fs::path> renamed =
+        new_name ? std::optional(path.parent_path() / *new_name) : std::nullopt;
+    const numerel::ResponseWrapper saved = client->save(renamed);
+    EXPECT_TRUE(saved.has_save()) << saved.DebugString();
+    return renamed.value_or(path);
+  }
+
+  TempDir dir;
+  fs::path engine_dir = dir / "engine";
+  fs::path docs = dir / "documents";
+  fs::path original = dir / "original.pdf";
+  fs::path file = docs / "doc.pdf";
+  std::optional<Client> client;
+};
+
+TEST_F(UndoServed, StampSaveUndoGivesBackTheOriginalBytes) {
+  for (const bool rename : {false, true}) {
+    SCOPED_TRACE(rename ? "saved under a new name" : "saved under its name");
+    const fs::path saved = stamp_and_save(file, 1, rename ? std::optional<std::string>("BATES0001.pdf") : std::nullopt);
+    ASSERT_FALSE(same_bytes(saved, original));
+    const numerel::ResponseWrapper undone = client->undo(saved);
+    ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+    EXPECT_EQ(undone_to(undone), rename ? std::optional(file) : std::nullopt);
+    EXPECT_TRUE(same_bytes(file, original));
+    EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
+  }
+}
+
+TEST_F(UndoServed, TwoCyclesAreUndoneOneAtATimeAndThenThereIsNoHistory) {
+  const fs::path first = stamp_and_save(file, 1, "BATES0001.pdf");
+  const fs::path after_first = dir / "after-first.pdf";
+  fs::copy_file(first, after_first);
+  const fs::path second = stamp_and_save(first, 4, std::nullopt);
+
+  const numerel::ResponseWrapper one = client->undo(second);
+  ASSERT_TRUE(one.has_undo()) << one.DebugString();
+  EXPECT_EQ(undone_to(one), std::nullopt);
+  EXPECT_TRUE(same_bytes(first, after_first));
+
+  const numerel::ResponseWrapper two = client->undo(first);
+  ASSERT_TRUE(two.has_undo()) << two.DebugString();
+  EXPECT_EQ(undone_to(two), file);
+  EXPECT_TRUE(same_bytes(file, original));
+
+  const numerel::ResponseWrapper three = client->undo(file);
+  ASSERT_TRUE(three.has_error());
+  EXPECT_EQ(three.error().error_code(), numerel::NoUndoHistory);
+  EXPECT_TRUE(same_bytes(file, original));
+  EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
+}
+
+TEST_F(UndoServed, AFileRewrittenByQpdfIsUndoneFromItsPrivateData) {
+  const fs::path saved = stamp_and_save(file, 1, "BATES0001.pdf");
+  const fs::path rewritten = dir / "rewritten.pdf";
+  ASSERT_EQ(run_tool("qpdf", {saved.string(), rewritten.string()}).exit_code, 0);
+  fs::rename(rewritten, saved);
+  ASSERT_NE(run_tool("pdftotext", {saved.string(), "-"}).output.find("BATES0003"), std::string::npos);
+
+  const numerel::ResponseWrapper undone = client->undo(saved);
+  ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+  EXPECT_EQ(undone_to(undone), file);
+  EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
+  EXPECT_TRUE(qpdf_checks_clean(file));
+  EXPECT_EQ(run_tool("pdftotext", {file.string(), "-"}).output.find("BATES"), std::string::npos);
+  const ToolRun info = run_tool("pdfinfo", {"-custom", file.string()});
+  EXPECT_EQ(info.exit_code, 0);
+  EXPECT_EQ(info.output.find("vkmt_bates"), std::string::npos) << info.output;
+  EXPECT_EQ(qpdf_page_labels(file), qpdf_page_labels(original));
+  const auto pages = render_gray(file);
+  const auto expected = render_gray(original);
+  ASSERT_EQ(pages.size(), expected.size());
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    EXPECT_LT(differing_share(pages[i], expected[i]), 0.002) << "page " << i + 1;
+}
+
+TEST_F(UndoServed, RecordedNamesThatLeaveTheFolderAreRefused) {
+  // Names of the same length as "original.pdf", so that the crafted files stay well formed.
+  const fs::path named = docs / "original.pdf";
+  fs::rename(file, named);
+  for (const std::string crafted : {"../outer.pdf", "/tmp/abc.pdf"}) {
+    for (const bool rewritten : {false, true}) {
+      SCOPED_TRACE(crafted + (rewritten ? " in the private data" : " in the rename line"));
+      const fs::path saved = stamp_and_save(named, 1, "BATES0001.pdf");
+      if (rewritten) {
+        ASSERT_EQ(run_tool("qpdf", {saved.string(), (dir / "r.pdf").string()}).exit_code, 0);
+        fs::rename(dir / "r.pdf", saved);
+      }
+      std::string bytes = read_file(saved);
+      const std::string recorded = rewritten ? "(original.pdf)" : "% File Renamed: original.pdf\n";
+      const std::size_t at = bytes.find(recorded);
+      ASSERT_NE(at, std::string::npos);
+      bytes.replace(at, recorded.size(), rewritten ? "(" + crafted + ")" : "% File Renamed: " + crafted + "\n");
+      write_file(saved, bytes);
+      const auto outside = folder_listing(dir.path());
+
+      const numerel::ResponseWrapper undone = client->undo(saved);
+      ASSERT_TRUE(undone.has_error()) << undone.DebugString();
+      EXPECT_EQ(undone.error().error_code(), numerel::Corrupt);
+      EXPECT_EQ(read_file(saved), bytes);
+      EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"BATES0001.pdf"});
+      EXPECT_EQ(folder_listing(dir.path()), outside);
+      EXPECT_FALSE(fs::exists("/tmp/abc.pdf"));
+      fs::rename(saved, named);
+    }
+  }
+}
+
+// Runs as the unprivileged owner of the folder: an engine of its own undoes the file.
+int undo_read_only_file(const char* folder) {
+  const fs::path root(folder);
+  Client client(root / "engine");
+  if (!client.connected()) return 2;
+  const numerel::ResponseWrapper undone = client.undo(root / "documents" / "doc.pdf");
+  if (undone.has_error()) return 10 + static_cast<int>(undone.error().error_code());
+  return undone.undo().has_new_file_path() ? 3 : 0;
+}
+
+TEST_F(UndoServed, AReadOnlyFileTakesTheCopyRoadAndStaysReadOnly) {
+  stamp_and_save(file, 1, std::nullopt);
+  client.reset();
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  fs::remove_all(engine_dir);
+  fs::create_directory(engine_dir);
+  const auto status = as_other_user(dir.path(), undo_read_only_file, dir.path().c_str());
+  if (!status) GTEST_SKIP() << "needs an unprivileged user to make a file read-only";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(same_bytes(file, original));
+  struct stat restored {};
+  ASSERT_EQ(::stat(file.c_str(), &restored), 0);
+  EXPECT_EQ(restored.st_mode & 07777, 0444u);
+  EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
+}
+
+}  // namespace
+}  // namespace numerengine::testing
