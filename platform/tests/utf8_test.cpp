@@ -25,6 +25,14 @@ TEST(Utf8, LossyReplacesEachMaximalSubpart) {
   }
 }
 
+TEST(Utf8, Validity) {
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_TRUE(is_valid_utf8("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(is_valid_utf8("\xC3"));
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));
+  EXPECT_FALSE(is_valid_utf8("a\xFF"));
+}
+
 TEST(Utf8, PathBytesSurviveTheTripThroughUtf16) {
   for (const std::string& bytes : {std::string("r\xC3\xA9sum\xC3\xA9.pdf"), std::string("a\xFF" "b"),
                                   std::string("\xE2\x82"), std::string("\xED\xA0\x80"),

@@ -49,14 +49,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-bool is_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const platform::Utf8Step step = platform::decode_utf8(text, at);
-    if (!step.valid) return false;
-    at += step.length;
-  }
-  return true;
-}
 
 platform::Result<float> parse_float(std::string_view field) {
   std::string_view digits = field;
@@ -145,7 +137,7 @@ std::string NumberParseError::debug() const {
 }
 
 platform::Result<std::vector<PageInfo>> parse_identify_output(std::string_view output) {
-  if (!is_utf8(output))
+  if (!platform::is_valid_utf8(output))
     return platform::fail(platform::IoError(platform::IoErrorKind::InvalidData,
                                             "stream did not contain valid UTF-8"));
   std::vector<PageInfo> pages;

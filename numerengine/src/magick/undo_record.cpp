@@ -17,14 +17,6 @@ const RE2& undo_pattern() {
   return pattern;
 }
 
-bool is_utf8(std::string_view text) {
-  for (std::size_t at = 0; at < text.size();) {
-    const platform::Utf8Step step = platform::decode_utf8(text, at);
-    if (!step.valid) return false;
-    at += step.length;
-  }
-  return true;
-}
 
 platform::IoError not_plain(std::string_view what, std::string_view name) {
   return platform::IoError(
@@ -37,7 +29,7 @@ platform::IoError not_plain(std::string_view what, std::string_view name) {
 
 std::expected<std::optional<UndoRecord>, platform::IoError> find_undo_record(
     std::string_view comments) {
-  if (!is_utf8(comments))
+  if (!platform::is_valid_utf8(comments))
     return std::unexpected(platform::IoError(platform::IoErrorKind::InvalidData,
                                              "stream did not contain valid UTF-8"));
   while (!comments.empty()) {

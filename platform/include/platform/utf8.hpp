@@ -19,6 +19,9 @@ Utf8Step decode_utf8(std::string_view bytes, std::size_t at);
 
 void append_utf8(std::string& out, char32_t code_point);
 
+// Whether the bytes are well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
 // The bytes as UTF-8, each maximal ill-formed subpart replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 
