@@ -3,6 +3,7 @@
 #include "pdf_builder.hpp"
 #include "render.hpp"
 #include "save_fixtures.hpp"
+#include "tool_run.hpp"
 
 namespace quirepdf::cos {
 namespace {
@@ -85,6 +86,37 @@ TEST(Compact, ThreeLevelsMergeAndAFourthIsLeft) {
   const Object pages = *document.get_object({2, 0});
   const Array& kids = *pages.as_array();
   EXPECT_FALSE(kids[0].eq(kids[1]));
+}
+
+// Objects written by an earlier save are old ones: a later compaction numbers new objects after
+// them, so the first update's objects keep their numbers and their contents.
+TEST(Compact, NumbersAfterWhatTheLastSaveWrote) {
+  Document document = fixture();
+  const auto reference_from_pages = [&](std::vector<Object> kids) {
+    document.update_object(2, 0, Object(Array(std::move(kids))), {});
+  };
+  const std::uint32_t first = document.add_object(Object::parens_string("first"));
+  reference_from_pages({Object(Id{first, 0})});
+  document.compact_new_objects();
+  quirepdf::testing::saved_update(document);
+  ASSERT_EQ(document.next_object_number(), 51u);
+
+  const std::uint32_t second = document.add_object(Object::parens_string("second"));
+  reference_from_pages({Object(Id{50, 0}), Object(Id{second, 0})});
+  document.compact_new_objects();
+  EXPECT_EQ(document.next_object_number(), 52u);
+  quirepdf::testing::saved_update(document);
+
+  quirepdf::testing::TempDir folder;
+  const auto path = folder.write("saved.pdf", quirepdf::testing::bytes_of(document));
+  const auto object = [&](int number) {
+    return quirepdf::testing::run_tool_capturing(
+               {"qpdf", "--show-object=" + std::to_string(number), path.string()})
+        .out;
+  };
+  EXPECT_EQ(object(50), "(first)\n");
+  EXPECT_EQ(object(51), "(second)\n");
+  EXPECT_EQ(object(2), "[ 50 0 R 51 0 R ]\n");
 }
 
 }  // namespace

@@ -33,9 +33,7 @@ void rewrite_references(Object& object, const Renumbering& renumbering) {
 }  // namespace
 
 void Document::compact_new_objects() {
-  std::uint32_t threshold = 1;
-  for (const auto& section : xref_sections_)
-    threshold = std::max(threshold, section->max_object_number() + 1);
+  const std::uint32_t threshold = std::max<std::uint32_t>(saved_object_count_, 1);
 
   for (int pass = 0; pass < kMaxPasses; ++pass) {
     std::vector<std::pair<Object, Id>> old_objects;

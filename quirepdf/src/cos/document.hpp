@@ -66,7 +66,8 @@ class Document final : public ObjectResolver {
   bool has_changes() const { return cache_.has_changes() || trailer_changed_; }
 
   // Merges identical new objects, numbers the new objects densely from the first number after
-  // the loaded sections, and rewrites the references (the trailer's too) to match.
+  // those already in the file (loaded, or written by the last save), and rewrites the
+  // references (the trailer's too) to match.
   void compact_new_objects();
 
   // Reads the raw data of every changed stream that still lies in the file into memory.
@@ -90,6 +91,8 @@ class Document final : public ObjectResolver {
   // Reserves a number for a new object that the caller stores later.
   std::uint32_t reserve_object_number();
   void set_next_object_number(std::uint32_t number) { next_object_number_ = number; }
+  // Called once an update is written: every number below the next one is now in the file.
+  void mark_objects_saved() { saved_object_count_ = next_object_number_; }
   bool trailer_changed() const { return trailer_changed_; }
   ObjectCache& cache() { return cache_; }
   const ObjectCache& cache() const { return cache_; }
@@ -112,6 +115,8 @@ class Document final : public ObjectResolver {
   Dictionary trailer_;
   ObjectCache cache_;
   std::uint32_t next_object_number_ = 1;
+  // Numbers below this one are in the file; compaction renumbers only those above.
+  std::uint32_t saved_object_count_ = 1;
   bool trailer_changed_ = false;
   // Object streams being read right now: a stream met again is a cycle.
   std::vector<std::uint32_t> streams_being_read_;

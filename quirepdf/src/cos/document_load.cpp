@@ -95,6 +95,7 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
   if (highest == std::numeric_limits<std::uint32_t>::max())
     return platform::fail(invalid_data("no object number is left for new objects"));
   document.next_object_number_ = highest + 1;
+  document.saved_object_count_ = document.next_object_number_;
   document.file_ = ReadWriteSeekBox(std::move(file));
   return document;
 }

@@ -304,6 +304,7 @@ WriteResult write_changes(Document& document, BufferedWriter& writer) {
   TRY(writer.flush());
   document.set_startxref(section_offset);
   document.cache().commit();
+  document.mark_objects_saved();
   return {};
 }
 
