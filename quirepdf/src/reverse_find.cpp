@@ -25,16 +25,17 @@ class FileByteReader final : public cos::ByteReader {
 }  // namespace
 
 std::expected<std::optional<std::uint64_t>, platform::IoError> reverse_find(
-    cos::ReadWriteSeek& file, std::string_view needle) {
-  auto end = file.seek(cos::ReadWriteSeek::SeekFrom::End, 0);
-  if (!end) return std::unexpected(std::move(end.error()));
+    cos::ReadWriteSeek& file, std::string_view needle, std::uint64_t begin,
+    std::optional<std::uint64_t> end) {
+  auto file_end = file.seek(cos::ReadWriteSeek::SeekFrom::End, 0);
+  if (!file_end) return std::unexpected(std::move(file_end.error()));
   FileByteReader reader(file);
-  std::uint64_t chunk_end = *end;
+  std::uint64_t chunk_end = std::min(*file_end, end.value_or(*file_end));
   // The first bytes of the chunk read before, so an occurrence across the boundary is seen.
   std::string carry;
   std::string window;
-  while (chunk_end > 0) {
-    const std::uint64_t chunk_start = chunk_end > kChunk ? chunk_end - kChunk : 0;
+  while (chunk_end > begin) {
+    const std::uint64_t chunk_start = chunk_end - begin > kChunk ? chunk_end - kChunk : begin;
     window.resize(chunk_end - chunk_start);
     if (auto moved = file.seek_to(chunk_start); !moved) return std::unexpected(std::move(moved.error()));
     if (auto filled = cos::read_exact(reader, window); !filled)

@@ -109,6 +109,36 @@ TEST(Document, StartxrefMustBeFollowedByAnInteger) {
   }
 }
 
+// The error names the file and the offset of the section that could not be read: a damaged
+// table, an object that is no cross-reference stream, or a bad offset down the /Prev chain.
+TEST(Document, DamagedSectionErrorsNameTheFileAndOffset) {
+  const std::string good = simple_pdf();
+  const std::size_t table = good.find("xref\n");
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string offset;
+  };
+  std::string garbled_table = good;
+  garbled_table.replace(table, 4, "zzzz");
+  const std::size_t object = good.find("1 0 obj");
+  std::string not_a_stream = good;
+  not_a_stream.replace(not_a_stream.rfind(std::to_string(table)), std::to_string(table).size(),
+                       std::to_string(object));
+  std::string bad_prev = good;
+  bad_prev.replace(bad_prev.find("/Size 4"), 7, "/Prev 9");
+  for (const Case& c : {Case{"table", garbled_table, std::to_string(table)},
+                        Case{"object", not_a_stream, std::to_string(object)},
+                        Case{"prev", bad_prev, "9"}}) {
+    auto document = load(c.bytes);
+    ASSERT_FALSE(document.has_value()) << c.name;
+    EXPECT_NE(document.error().text().find("cross-reference section at offset " + c.offset +
+                                           " of mem.pdf"),
+              std::string::npos)
+        << c.name << ": " << document.error().text();
+  }
+}
+
 TEST(Document, HybridFileListsItsStreamRightAfterItsTable) {
   PdfBuilder pdf;
   pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>").object(2, "<</Type/Pages/Kids[]/Count 0>>");
@@ -311,6 +341,8 @@ TEST(ReverseFind, FindsTheLastOccurrence) {
     std::string file;
     std::string needle;
     std::optional<std::uint64_t> found;
+    std::uint64_t begin = 0;
+    std::optional<std::uint64_t> end = std::nullopt;
   };
   const std::string big = "abc" + std::string(40000, 'x') + "abc" + std::string(16381, 'y');
   const Case cases[] = {
@@ -321,12 +353,20 @@ TEST(ReverseFind, FindsTheLastOccurrence) {
       {big, "abc", 40003},
       {big, "xa", 40002},
       {big.substr(3), "abc", 40000},
+      // Only occurrences wholly inside [begin, end) count, across chunk boundaries too.
+      {big, "abc", 0, 0, 40005},
+      {big, "abc", 40003, 0, 40006},
+      {big, "abc", std::nullopt, 1, 40005},
+      {big, "abc", 40003, 40003},
+      {big, "abc", std::nullopt, 40004},
+      {"aaaa", "aa", 1, 0, 3},
+      {"aaaa", "aa", 2, 0, 1'000'000},
   };
   for (const Case& c : cases) {
     MemoryReadWriteSeek file(c.file);
-    auto found = reverse_find(file, c.needle);
+    auto found = reverse_find(file, c.needle, c.begin, c.end);
     ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(*found, c.found) << c.needle;
+    EXPECT_EQ(*found, c.found) << c.needle << " in [" << c.begin << ", " << c.end.value_or(0) << ")";
   }
 }
 

@@ -16,6 +16,7 @@
 #include "cos/resolver.hpp"
 #include "cos/xref_section.hpp"
 #include "platform/error_chain.hpp"
+#include "platform/utf8.hpp"
 
 namespace quirepdf::cos {
 
@@ -80,7 +81,7 @@ class Document final : public ObjectResolver {
   Dictionary& trailer_for_writing() { return trailer_; }
   void set_path(std::filesystem::path path) {
     path_ = std::move(path);
-    label_ = path_.string();
+    label_ = platform::utf8_lossy(path_.native());
   }
   const XrefSections& xref_sections() const { return xref_sections_; }
   std::uint64_t header_offset() const { return header_offset_; }
@@ -106,7 +107,7 @@ class Document final : public ObjectResolver {
   platform::Result<LoadedObjects> load_from_object_stream(Id id, std::uint32_t stream_number);
 
   std::filesystem::path path_;
-  std::string label_;  // the path as shown in messages
+  std::string label_;  // the path as shown in messages and logs (valid UTF-8)
   XrefSections xref_sections_;
   std::uint64_t header_offset_ = 0;
   PdfVersion version_{1, 4};

@@ -1,6 +1,8 @@
 // Opening a document: header, last "startxref" and the chain of cross-reference sections.
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "buffered_reader.hpp"
 #include "cos/document.hpp"
 #include "cos/parser.hpp"
@@ -52,7 +54,7 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
                                           const std::filesystem::path& path) {
   Document document;
   document.path_ = path;
-  document.label_ = path.string();
+  document.label_ = platform::utf8_lossy(path.native());
   BufferedReader reader(*file);
 
   if (auto moved = reader.seek_to(0); !moved) return platform::fail(std::move(moved.error()));
@@ -82,7 +84,10 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
     const std::uint64_t position = platform::saturating_add(document.header_offset_, offset);
     if (auto moved = reader.seek_to(position); !moved) return platform::fail(std::move(moved.error()));
     auto loaded = read_xref_section(reader, document.label_, no_objects);
-    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    if (!loaded)
+      return platform::fail(std::move(loaded.error()),
+                            fmt::format("failed to read the cross-reference section at offset {} of {}",
+                                        position, document.label_));
     document.xref_sections_.push_back(std::move(loaded->section));
     if (const auto prev = trailer_prev(loaded->trailer)) pending.push_back(*prev);
     if (const auto stream = trailer_offset(loaded->trailer, "XRefStm")) pending.push_back(*stream);
