@@ -8,6 +8,7 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/server/rename_without_replacing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/renamed_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/undo_by_marker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/update_of_ours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/undo_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/undo_from_private_data.cpp)
 

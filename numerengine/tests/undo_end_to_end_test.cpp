@@ -10,6 +10,7 @@
 
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
+#include "server/end_of_revision_marker.hpp"
 #include "server/os_string.hpp"
 #include "undo_fixtures.hpp"
 
@@ -122,6 +123,21 @@ TEST_F(UndoServed, StampSaveUndoGivesBackTheOriginalBytes) {
   }
 }
 
+// The update that the save appends is recognised as ours whatever the file's form: its
+// cross-reference data as a stream, or chained to the first-page table of a linearized file.
+TEST_F(UndoServed, EveryFormIsCutBackByItsMarker) {
+  for (const char* form : {"--object-streams=generate", "--linearize", "--qdf"}) {
+    SCOPED_TRACE(form);
+    qpdf_rewrite(undo_sample_pdf(true), {form}, original);
+    fs::copy_file(original, file, fs::copy_options::overwrite_existing);
+    const fs::path saved = stamp_and_save(file, 1, std::nullopt);
+    ASSERT_NE(read_file(saved).find(server::kEndOfRevisionMarker), std::string::npos);
+    const numerel::ResponseWrapper undone = client->undo(saved);
+    ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+    EXPECT_TRUE(same_bytes(file, original));
+  }
+}
+
 TEST_F(UndoServed, TwoCyclesAreUndoneOneAtATimeAndThenThereIsNoHistory) {
   const fs::path first = stamp_and_save(file, 1, "BATES0001.pdf");
   const fs::path after_first = dir / "after-first.pdf";
@@ -167,6 +183,66 @@ TEST_F(UndoServed, AFileRewrittenByQpdfIsUndoneFromItsPrivateData) {
   ASSERT_EQ(pages.size(), expected.size());
   for (std::size_t i = 0; i < pages.size(); ++i)
     EXPECT_LT(differing_share(pages[i], expected[i]), 0.002) << "page " << i + 1;
+}
+
+// Marker bytes that are not followed by exactly one update of the engine's are never cut back
+// to. A file without the engine's private data is left byte for byte.
+TEST_F(UndoServed, MarkerBytesWithoutOneUpdateOfOursBehindThemAreNeverCut) {
+  const fs::path stamped = stamp_and_save(file, 1, std::nullopt);
+  const std::string stamped_bytes = read_file(stamped);
+  const std::string plain = read_file(original);
+  const std::string marker(server::kEndOfRevisionMarker);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"a stamped file attached uncompressed",
+       assemble_pdf({"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R >> >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                     "<< /Names [(doc.pdf) 5 0 R] >>",
+                     "<< /Type /Filespec /F (doc.pdf) /EF << /F 6 0 R >> >>",
+                     stream_object("/Type /EmbeddedFile", stamped_bytes)},
+                    "/Root 1 0 R")},
+      {"a marker at the very end", plain + marker},
+      {"a marker and no update", plain + marker + "% nothing of ours\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(file, c.bytes);
+    ASSERT_EQ(run_tool("qpdf", {"--check", file.string()}).exit_code, 0);
+    const numerel::ResponseWrapper undone = client->undo(file);
+    ASSERT_TRUE(undone.has_error()) << undone.DebugString();
+    EXPECT_EQ(undone.error().error_code(), numerel::NoUndoHistory);
+    EXPECT_TRUE(read_file(file) == c.bytes) << "the file changed";
+  }
+}
+
+// When bytes of another's follow the engine's update, its stamp is undone from the private data
+// and the other's changes stay.
+TEST_F(UndoServed, AnUpdateAfterOursIsKeptAndTheStampUndoneFromThePrivateData) {
+  const struct {
+    const char* name;
+    void (*change)(const fs::path&);
+  } cases[] = {
+      {"another tool's update",
+       [](const fs::path& path) { append_revision(path, "", "retitled by another tool"); }},
+      {"bytes appended after the end",
+       [](const fs::path& path) { write_file(path, read_file(path) + "\n% appended\n"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(original, file, fs::copy_options::overwrite_existing);
+    const fs::path stamped = stamp_and_save(file, 1, std::nullopt);
+    c.change(stamped);
+    const std::string changed = read_file(stamped);
+
+    const numerel::ResponseWrapper undone = client->undo(stamped);
+    ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+    EXPECT_TRUE(read_file(stamped).starts_with(changed)) << "the file was not appended to";
+    EXPECT_TRUE(qpdf_checks_clean(stamped));
+    EXPECT_EQ(run_tool("pdftotext", {stamped.string(), "-"}).output.find("BATES"), std::string::npos);
+  }
 }
 
 TEST_F(UndoServed, RecordedNamesThatLeaveTheFolderAreRefused) {

@@ -42,11 +42,6 @@ T must(platform::Result<T> result, std::string_view what) {
   if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
-std::string stream_object(const std::string& dictionary_entries, const std::string& data) {
-  return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dictionary_entries,
-                     data.size() + 1, data);
-}
-
 constexpr double kDodgeScale = 0.85;
 constexpr std::string_view kFontResource = "NMVundofixt";
 constexpr std::string_view kDate = "D:20240105143000+01'00'";
@@ -158,6 +153,11 @@ platform::Result<void> write_labels(cos::Document& document, const std::vector<s
 }
 
 }  // namespace
+
+std::string stream_object(const std::string& dictionary_entries, const std::string& data) {
+  return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dictionary_entries,
+                     data.size() + 1, data);
+}
 
 std::string assemble_pdf(const std::vector<std::string>& objects, const std::string& trailer_entries) {
   std::string pdf = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";

@@ -70,17 +70,6 @@ TEST(UndoByMarker, CutsBackToTheMarkerAndGivesBackTheRecordedName) {
   }
 }
 
-TEST(UndoByMarker, AMarkerAtTheVeryEndIsCutOff) {
-  TempDir dir;
-  qpdf_rewrite(simple_pdf(1), {}, dir / "a.pdf");
-  const std::string before = read_file(dir / "a.pdf");
-  write_file(dir / "a.pdf", before + kMarker);
-  const auto reply = undo(dir / "a.pdf");
-  ASSERT_TRUE(reply) << reply.error().text();
-  EXPECT_FALSE(reply->has_new_file_path());
-  EXPECT_EQ(read_file(dir / "a.pdf"), before);
-}
-
 TEST(UndoByMarker, RevisionsGoOneAtATimeAndThenThereIsNoHistory) {
   Revised revised(kMarker);
   const fs::path once = revised.dir / "once.pdf.keep";

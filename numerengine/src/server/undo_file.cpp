@@ -15,6 +15,7 @@
 #include "server/os_string.hpp"
 #include "server/undo_by_marker.hpp"
 #include "server/undo_from_private_data.hpp"
+#include "server/update_of_ours.hpp"
 
 namespace numerengine::server {
 namespace {
@@ -33,6 +34,10 @@ HandlerResult<numerel::UndoResponse> undo_pdf(const std::filesystem::path& path)
   if (!marker)
     return std::unexpected(numerlib::server::from_error_chain(platform::ErrorChain(std::move(marker.error()))));
   if (!*marker) return undo_from_private_data(std::move(file), path);
+  // Only an update of ours is cut off; anything else behind the marker is left as it is.
+  auto ours = is_one_update_of_ours(*file, **marker, cos::display_path(path));
+  if (!ours) return std::unexpected(numerlib::server::from_error_chain(std::move(ours.error())));
+  if (!*ours) return undo_from_private_data(std::move(file), path);
   return undo_by_marker(std::move(file), path, **marker);
 }
 

@@ -6,41 +6,15 @@
 #include "buffered_reader.hpp"
 #include "cos/document.hpp"
 #include "cos/parser.hpp"
+#include "cos/startxref.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
-#include "reverse_find.hpp"
 
 namespace quirepdf::cos {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::doc";
-
-platform::IoError invalid_data(std::string text = {}) {
-  return platform::IoError(platform::IoErrorKind::InvalidData, std::move(text));
-}
-
-platform::Result<std::uint64_t> read_startxref(ReadWriteSeek& file, BufferedReader& reader,
-                                               const std::string& label) {
-  auto found = reverse_find(file, "startxref");
-  if (!found) return platform::fail(std::move(found.error()));
-  if (!*found) {
-    LOG_ERROR(kTarget, "{}: Failed to find startxref.", label);
-    return platform::fail(invalid_data());
-  }
-  if (auto moved = reader.seek_to(**found); !moved) return platform::fail(std::move(moved.error()));
-  ParseState state = ParseState::over_file(reader, label);
-  expect_keyword(state, "startxref");
-  state.skip_whitespace();
-  auto parsed = parse_object(state);
-  if (!parsed) return platform::fail(std::move(parsed.error()));
-  const bool integer = *parsed && (*parsed)->is_integer && (*parsed)->object.as_number();
-  if (!integer) {
-    LOG_ERROR(kTarget, "{}: expect integer to follow startxref", state.position_text());
-    return platform::fail(invalid_data());
-  }
-  return platform::saturating_cast<std::uint64_t>(*(*parsed)->object.as_number());
-}
 
 }  // namespace
 
@@ -65,13 +39,13 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
 
   auto startxref = read_startxref(*file, reader, document.label_);
   if (!startxref) return std::unexpected(std::move(startxref.error()));
-  document.startxref_ = *startxref;
+  document.startxref_ = startxref->value;
 
   // Sections newest first: each one's /XRefStm before its /Prev, depth first. An offset read
   // before is not read again, so a chain that loops back ends.
   NullResolver no_objects;
   std::set<std::uint64_t> read_offsets;
-  std::vector<std::uint64_t> pending{*startxref};
+  std::vector<std::uint64_t> pending{startxref->value};
   bool newest = true;
   while (!pending.empty()) {
     const std::uint64_t offset = pending.back();
@@ -98,7 +72,8 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
   repair_off_by_one(document.xref_sections_);
   const std::uint32_t highest = highest_object_number(document.xref_sections_);
   if (highest == std::numeric_limits<std::uint32_t>::max())
-    return platform::fail(invalid_data("no object number is left for new objects"));
+    return platform::fail(
+        platform::IoError(platform::IoErrorKind::InvalidData, "no object number is left for new objects"));
   document.next_object_number_ = highest + 1;
   document.saved_object_count_ = document.next_object_number_;
   document.file_ = ReadWriteSeekBox(std::move(file));
