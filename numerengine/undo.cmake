@@ -26,3 +26,7 @@ if(NUMEREL_TESTS)
     PRIVATE NUMERENGINE_BINARY="$<TARGET_FILE:numerengine>")
   add_dependencies(numerengine_undo_tests numerengine)
 endif()
+
+if(NUMEREL_FUZZ)
+  numerel_add_fuzzer(update_of_ours SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/update_of_ours_fuzzer.cpp LIBRARIES numerengine_core)
+endif()
