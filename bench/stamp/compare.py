@@ -5,6 +5,9 @@ on a fresh copy of the input (the copying is not timed); its output is checked t
 page's stamp.
 
     compare.py ENGINE PROTO_MODULE_DIR WORK_DIR STAMP_PDF RUNS INPUT...
+
+With BASELINE_ENGINE set to another build of the engine, that build runs too, as the row
+"numerengine (base)", so that a change is compared with what came before it in the same run.
 """
 import json
 import os
@@ -47,9 +50,14 @@ def main():
     engine, proto, work, stamp_pdf, runs = sys.argv[1:6]
     runs = int(runs)
     python = "/usr/bin/python3"
-    tools = [
-        ("numerengine", lambda src, dst: run_json(
-            [python, os.path.join(HERE, "stamp_engine.py"), engine, proto, dst]), True),
+    def engine_tool(name, binary):
+        return (name, lambda src, dst: run_json(
+            [python, os.path.join(HERE, "stamp_engine.py"), binary, proto, dst]), True)
+
+    tools = [engine_tool("numerengine", engine)]
+    if os.environ.get("BASELINE_ENGINE"):
+        tools.append(engine_tool("numerengine (base)", os.environ["BASELINE_ENGINE"]))
+    tools += [
         ("pikepdf", lambda src, dst: run_json(
             [python, os.path.join(HERE, "stamp_pikepdf.py"), src, dst]), False),
         ("pypdf", lambda src, dst: run_json(

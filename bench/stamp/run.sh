@@ -2,6 +2,7 @@
 # Stamping every page of large PDF files: the engine against pikepdf, pypdf and qpdf --overlay,
 # in one run. See README.md.
 #   bench/stamp/run.sh [TEXT_PAGES] [SCAN_PAGES] [RUNS]     (defaults: 2000, 300, 3)
+#   BASELINE=REV bench/stamp/run.sh                          (adds the engine of git revision REV)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 text_pages=${1:-2000}
@@ -33,6 +34,18 @@ scans=$work/scans-$scan_pages.pdf
 tiny=$work/tiny-scans-$scan_pages.pdf
 [[ -f $tiny ]] || fixture scans "$tiny" "$scan_pages" "$work/tiny.jpg"
 [[ -f $work/stamp.pdf ]] || fixture stamp "$work/stamp.pdf"
+
+# BASELINE=REV also builds the engine of that git revision and runs it as a row of its own.
+if [[ -n ${BASELINE:-} ]]; then
+  base_src=$work/baseline-src
+  rm -rf "$base_src"
+  git worktree prune
+  git worktree add --detach "$base_src" "$BASELINE" >/dev/null
+  cmake -S "$base_src" -B "$work/baseline-build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$work/baseline-build" --target numerengine >/dev/null
+  git worktree remove --force "$base_src"
+  export BASELINE_ENGINE=$work/baseline-build/numerengine/numerengine
+fi
 
 /usr/bin/python3 bench/stamp/compare.py "$engine" "$work/proto" "$work" "$work/stamp.pdf" \
   "$runs" "$text" "$scans" "$tiny"
