@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <thread>
 
 #include "engine_fixtures.hpp"
@@ -181,6 +182,20 @@ TEST_F(Served, UnparsableBytesStopTheEngineWith101) {
   // Each byte as the character of that code, in UTF-8.
   EXPECT_EQ(engine->standard_error(),
             std::string("failed to parse request as json \xc3\xbf\xc3\xbe") + '\0' + "A\n");
+}
+
+// libprotobuf's own complaint (a string field that is not UTF-8) goes through our log, to
+// standard output in its format; standard error holds only the engine's last words.
+TEST_F(Served, LibprotobufComplaintsGoThroughTheLog) {
+  send_frame(*client, std::string("\x12\x01\xff", 3));  // uri = the byte 0xFF
+  EXPECT_FALSE(receive_frame(*client));
+  EXPECT_EQ(engine->wait(), 101);
+  EXPECT_EQ(engine->standard_error(), "failed to parse request as json \x12\x01\xc3\xbf\n");
+  const std::string output = engine->standard_output();
+  EXPECT_TRUE(std::regex_search(
+      output, std::regex(R"(\n\d{4}-\d\d-\d\dT[^ ]+ ERROR \[google::protobuf\] [^\n]*)"
+                         R"(String field 'numerel\.RequestWrapper\.uri' contains invalid UTF-8)")))
+      << output;
 }
 
 TEST_F(Served, AnOverlongFrameStopsTheEngineBeforeAnyAllocation) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
 #include "image_fixtures.hpp"
@@ -160,6 +162,94 @@ TEST_F(ImageClient, HostileTextsNamesAndComments) {
   EXPECT_EQ(read_file(outside), "not a backup");
   EXPECT_EQ(folder_entries(docs.path()), (std::vector<std::string>{"50%d.jpg", "500.jpg", "crafted.jpg"}));
   EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
+}
+
+// A name that is not UTF-8 reaches ImageMagick, the backup and the undo record as its bytes:
+// the look-alike whose name is that name's display text is never read or written.
+TEST_F(ImageClient, ANameThatIsNotUtf8StampsAndRestoresItsOwnFile) {
+  const fs::path image = docs / "caf\xe9.jpg";
+  const fs::path look_alike = docs / "caf\xef\xbf\xbd.jpg";
+  make_image({"-size", "120x80", "xc:white"}, docs / "made.jpg");
+  fs::rename(docs / "made.jpg", image);
+  make_image({"-size", "120x80", "xc:gray50"}, docs / "made.jpg");
+  fs::rename(docs / "made.jpg", look_alike);
+  const fs::path original = keep(image, "image.jpg");
+  const fs::path other = keep(look_alike, "look-alike.jpg");
+
+  stamp_and_save(image, {stamp_spec("Bates 1", numerel::BottomCenter, 20, 10)});
+  EXPECT_TRUE(same_bytes(look_alike, other));
+  EXPECT_GT(differing_pixels(image.string(), original.string()).value_or(0), 0u);
+  const std::vector<std::string> backups = folder_entries(undo_dir());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(backups[0].starts_with("caf\xe9-")) << backups[0];
+  EXPECT_TRUE(same_bytes(undo_dir() / backups[0], original));
+  EXPECT_EQ(identify_format(image, "%c"), "NumerelUndo:" + backups[0]);
+
+  const numerel::ResponseWrapper undone = undo(image);
+  ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+  EXPECT_TRUE(same_bytes(image, original));
+
+  // Saved under a new name, undo brings the image back under its old name, byte for byte.
+  const fs::path renamed = docs / "ABC0001.jpg";
+  stamp_and_save(image, {stamp_spec("Bates 2")}, renamed);
+  const numerel::ResponseWrapper back = undo(renamed);
+  ASSERT_TRUE(back.has_undo()) << back.DebugString();
+  EXPECT_EQ(path_from_os_string(back.undo().new_file_path()), image);
+  EXPECT_TRUE(same_bytes(image, original));
+  EXPECT_TRUE(same_bytes(look_alike, other));
+  EXPECT_EQ(folder_entries(docs.path()),
+            (std::vector<std::string>{"caf\xe9.jpg", "caf\xef\xbf\xbd.jpg"}));
+  EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
+}
+
+TEST_F(ImageClient, AFailedStampLeavesNoBackup) {
+  const fs::path image = docs / "scan.jpg";
+  make_image({"-size", "40x40", "xc:white"}, image);
+  const fs::path original = keep(image, "scan.jpg");
+  // ImageMagick refuses a point size that is not a number, so the script fails.
+  const numerel::ResponseWrapper failed =
+      stamp(image, {stamp_spec("A", numerel::BottomCenter, std::numeric_limits<float>::quiet_NaN())});
+  ASSERT_TRUE(failed.has_error()) << failed.DebugString();
+  EXPECT_EQ(failed.error().error_code(), numerel::Corrupt);
+  EXPECT_EQ(folder_entries(undo_dir()), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(docs.path()), std::vector<std::string>{"scan.jpg"});
+  EXPECT_TRUE(same_bytes(image, original));
+  EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
+}
+
+// A NUL would split the path: the part after it picks the handler, the part before it names the
+// file. Every request that carries a path refuses it before opening anything.
+TEST_F(ImageClient, PathsWithANulAreBadRequests) {
+  const fs::path image = docs / "scan.jpg";
+  make_image({"-size", "40x40", "xc:white"}, image);
+  write_file(docs / "real.pdf", simple_pdf(1));
+  const fs::path original = keep(image, "scan.jpg");
+  const auto with_nul = [&](const std::string& before, const std::string& after) {
+    return fs::path((docs / before).string() + std::string(1, '\0') + after);
+  };
+
+  numerel::RequestWrapper count = count_request(with_nul("real.pdf", ".jpg"), "count");
+  numerel::RequestWrapper stamping;
+  stamping.set_uri("/nmv/stamp");
+  *stamping.mutable_stamp() = stamp_request(with_nul("scan.jpg", ".pdf"), "Helvetica", {stamp_spec("A")});
+  numerel::RequestWrapper undoing;
+  undoing.set_uri("/nmv/undo");
+  *undoing.mutable_undo()->mutable_file_path() = os_string_from_path(with_nul("scan.jpg", ".pdf"));
+  for (const numerel::RequestWrapper& request : {count, stamping, undoing}) {
+    SCOPED_TRACE(request.uri());
+    const numerel::ResponseWrapper response = exchange(*stream, request);
+    ASSERT_TRUE(response.has_error()) << response.DebugString();
+    EXPECT_EQ(response.error().error_code(), numerel::BadRequest);
+  }
+  // Save's new name: the stamped copy goes nowhere.
+  ASSERT_TRUE(stamp(image, {stamp_spec("A")}).has_stamp());
+  const numerel::ResponseWrapper saved = save(with_nul("new.jpg", ".pdf"));
+  ASSERT_TRUE(saved.has_error()) << saved.DebugString();
+  EXPECT_EQ(saved.error().error_code(), numerel::BadRequest);
+  EXPECT_TRUE(same_bytes(image, original));
+  std::vector<std::string> left = folder_entries(docs.path());
+  std::erase_if(left, [](const std::string& name) { return name.starts_with("scan-"); });
+  EXPECT_EQ(left, (std::vector<std::string>{"real.pdf", "scan.jpg"}));
 }
 
 TEST_F(ImageClient, FontsSplitFromACollectionDrawTheStamp) {

@@ -61,6 +61,15 @@ TEST(ImageScript, NoSpecsCopyWithoutComment) {
             "\"/d/a.jpg\" -font \"Courier\" -fill black\n -write \"/d/a-abcdefghij.jpg\"");
 }
 
+// "magick -script" reads these bytes as they are: a name that is not UTF-8 keeps its bytes.
+TEST(ImageScript, NamesThatAreNotUtf8KeepTheirBytes) {
+  EXPECT_EQ(image_script(stamp_request("/d/caf\xe9.jpg", "Courier", {}), "/d/caf\xe9.jpg",
+                         "/f/\xff.ttf", {kLetter}, "caf\xe9-0123456789.jpg",
+                         "/d/caf\xe9-abcdefghij.jpg"),
+            "\"/d/caf\xe9.jpg\" -font \"/f/\xff.ttf\" -fill black\n"
+            " -write \"/d/caf\xe9-abcdefghij.jpg\"");
+}
+
 TEST(ImageScript, QuotingByWhatImageMagickDoesWithTheValue) {
   const struct {
     std::string text;

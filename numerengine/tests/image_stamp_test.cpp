@@ -207,8 +207,8 @@ TEST_F(StampImage, FailuresAndTheFilesTheyLeave) {
   }
   EXPECT_EQ(folder_entries(world.docs.path()), std::vector<std::string>{"notes.jpg"});
 
-  // A script that fails (ImageMagick refuses a point size that is not a number): the backup
-  // stays, the copy and the script go.
+  // A script that fails (ImageMagick refuses a point size that is not a number): the backup,
+  // the copy and the script go.
   const std::filesystem::path image = world.docs / "scan.jpg";
   make_image({"-size", "40x40", "xc:white"}, image);
   auto stamped = stamp_image(
@@ -218,7 +218,7 @@ TEST_F(StampImage, FailuresAndTheFilesTheyLeave) {
   ASSERT_FALSE(stamped);
   EXPECT_EQ(code_of(std::move(stamped.error())), numerel::Corrupt);
   EXPECT_EQ(folder_entries(world.docs.path()), (std::vector<std::string>{"notes.jpg", "scan.jpg"}));
-  EXPECT_EQ(folder_entries(world.undo_dir()).size(), 1u);
+  EXPECT_EQ(folder_entries(world.undo_dir()), std::vector<std::string>{});
   EXPECT_EQ(scripts_left(), std::vector<std::string>{});
 
   // An undo folder that cannot be made is an internal failure.
@@ -284,7 +284,7 @@ TEST_F(FakeMagick, AFailingScriptIsCorrupt) {
   ASSERT_FALSE(stamped);
   EXPECT_EQ(code_of(std::move(stamped.error())), numerel::Corrupt);
   EXPECT_EQ(scripts_left(), std::vector<std::string>{});
-  EXPECT_EQ(folder_entries(world.undo_dir()).size(), 1u);
+  EXPECT_EQ(folder_entries(world.undo_dir()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ TEST(UndoRecord, NamesFromTheFirstMatchingLine) {
        "a-0123456789.jpg", "a.jpg"},
       {"NumerelUndo:a-.b\nNumerelUndo:c-0123456789.jpg", "c-0123456789.jpg",
        "c.jpg"},
+      // Names are bytes: one that is not UTF-8 is kept as it is.
+      {"NumerelUndo:caf\xe9-abcdefghij.jpg\n", "caf\xe9-abcdefghij.jpg", "caf\xe9.jpg"},
+      {"\xff\xfe\nNumerelUndo:\xff-ab.jpg", "\xff-ab.jpg", "\xff.jpg"},
   };
   for (const auto& c : cases) {
     auto record = find_undo_record(c.comments);
@@ -50,7 +53,7 @@ TEST(UndoRecord, NamesThatCouldLeaveTheFolderAreRefused) {
        {std::string("NumerelUndo:../x-abcdefghij.jpg"), std::string("NumerelUndo:/etc/passwd-abcdefghij"),
         std::string("NumerelUndo:x/-abcdefghij.jpg"), std::string("NumerelUndo:..-abcdefghij"),
         std::string("NumerelUndo:.-abcdefghij"), std::string("NumerelUndo:-abcdefghij"),
-        std::string("NumerelUndo:a") + '\0' + "b-abcdefghij.jpg", std::string("NumerelUndo:\xff-ab.jpg")}) {
+        std::string("NumerelUndo:a") + '\0' + "b-abcdefghij.jpg"}) {
     auto record = find_undo_record(comments);
     ASSERT_FALSE(record) << comments;
     EXPECT_EQ(record.error().kind(), platform::IoErrorKind::InvalidData) << comments;

@@ -52,6 +52,18 @@ TEST(OsString, TakesTheLow16BitsOfEachElement) {
   EXPECT_EQ(path_from_os_string(units({0xD83D, 0xDE00})).native(), "\xF0\x9F\x98\x80");
 }
 
+// A NUL unit is found wherever path_from_os_string would make one, also from the high bits.
+TEST(OsString, HoldsNulExactlyWhenThePathWouldHoldANulByte) {
+  for (const auto& [text, nul] : std::vector<std::pair<numerel::OsString, bool>>{
+           {units({'a', 0, 'b'}), true},
+           {units({'a', 0x10000}), true},
+           {units({'a', 'b', 0xDC80}), false},
+           {units({}), false}}) {
+    EXPECT_EQ(holds_nul(text), nul);
+    EXPECT_EQ(path_from_os_string(text).native().find('\0') != std::string::npos, nul);
+  }
+}
+
 // A file whose name is not UTF-8 is found again after its path crossed the pipe.
 TEST(OsString, AFileNameThatIsNotUtf8CrossesThePipeAndStillNamesTheFile) {
   std::string folder = (std::filesystem::temp_directory_path() / "numerlib-path-XXXXXX").string();

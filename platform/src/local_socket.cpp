@@ -124,12 +124,14 @@ std::expected<LocalListener, IoError> LocalListener::listen(const std::filesyste
   if (!address) return std::unexpected(std::move(address.error()));
   auto fd = new_socket();
   if (!fd) return std::unexpected(std::move(fd.error()));
-  if (::bind(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
+  // bind gives the socket file the socket's own mode (less the umask), so the file is private
+  // from its first moment. A chmod by name after bind would follow whatever a user who owns the
+  // folder had put at that name by then.
+  if (::fchmod(fd->get(), 0600) != 0 ||
+      ::bind(fd->get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0)
     return std::unexpected(IoError::last_os_error());
   struct stat info {};
-  // Nobody can connect before listen(), so closing the file now leaves no gap.
-  if (::chmod(socket_path.c_str(), 0600) != 0 || ::lstat(socket_path.c_str(), &info) != 0 ||
-      ::listen(fd->get(), kBacklog) != 0) {
+  if (::lstat(socket_path.c_str(), &info) != 0 || ::listen(fd->get(), kBacklog) != 0) {
     const IoError error = IoError::last_os_error();
     ::unlink(socket_path.c_str());
     return std::unexpected(error);

@@ -9,6 +9,8 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "platform/utf8.hpp"
+
 namespace platform::log {
 namespace {
 
@@ -62,14 +64,16 @@ void init_from_environment() {
 }
 
 void write(Level level, std::string_view target, std::string_view message) {
+  // A log line is text: a file name that is not UTF-8 shows as its display text.
+  std::string text = is_valid_utf8(message) ? std::string(message) : utf8_lossy(message);
   {
     std::lock_guard lock(g_capture_mutex);
     if (g_capture != nullptr) {
-      g_capture->lines_.push_back({level, std::string(target), std::string(message)});
+      g_capture->lines_.push_back({level, std::string(target), std::move(text)});
       return;
     }
   }
-  output().log(spdlog::level::info, "{:<5} [{}] {}", level_name(level), target, message);
+  output().log(spdlog::level::info, "{:<5} [{}] {}", level_name(level), target, text);
 }
 
 Capture::Capture(Level level) : previous_level_(max_level()) {

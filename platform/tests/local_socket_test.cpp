@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,6 +19,27 @@
 
 #include "platform/log.hpp"
 #include "socket_test_support.hpp"
+
+// This program's chmod: while armed, a call that names the socket first swaps in a symlink to
+// the victim at that name, as a user who owns the socket's folder could do between bind and a
+// change of mode by name. The listener must never be open to that.
+namespace {
+struct SymlinkSwap {
+  std::string socket;
+  std::string victim;
+  bool armed = false;
+};
+SymlinkSwap g_swap;
+}  // namespace
+
+extern "C" int chmod(const char* path, mode_t mode) {
+  if (g_swap.armed && g_swap.socket == path) {
+    g_swap.armed = false;
+    ::unlink(path);
+    if (::symlink(g_swap.victim.c_str(), path) != 0) std::abort();
+  }
+  return static_cast<int>(::syscall(SYS_fchmodat, AT_FDCWD, path, mode));
+}
 
 namespace platform {
 namespace {
@@ -99,6 +121,28 @@ TEST(LocalSocket, EveryDescriptorIsCloseOnExecAndTheSocketFileIsPrivate) {
   ASSERT_EQ(::lstat(path.c_str(), &info), 0);
   EXPECT_TRUE(S_ISSOCK(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The mode is set on the socket before bind, never by name, and the umask cannot widen it.
+TEST(LocalSocket, TheSocketModeIsNeverSetByName) {
+  TempDir dir;
+  const auto path = dir.path() / "s";
+  const auto victim = dir.path() / "victim";
+  std::ofstream(victim) << "not the socket";
+  ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
+  g_swap = {path.string(), victim.string(), true};
+  const mode_t old_mask = ::umask(0);
+  auto listener = LocalListener::listen(path);
+  ::umask(old_mask);
+  g_swap.armed = false;
+  ASSERT_TRUE(listener) << listener.error().text();
+
+  struct stat info {};
+  ASSERT_EQ(::lstat(victim.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST(LocalSocket, TheListenerRemovesItsOwnSocketFileOnly) {

@@ -26,5 +26,15 @@ TEST(Log, TextIsBuiltOnlyWhenTheLevelIsEnabled) {
   EXPECT_TRUE(capture.messages(Level::Trace).empty());
 }
 
+// A log line is text: file names that are not UTF-8 appear as their display text.
+TEST(Log, BytesThatAreNotUtf8AreLoggedAsDisplayText) {
+  Capture capture(Level::Trace);
+  LOG_DEBUG("numerel::test", "running {}", "/docs/caf\xe9.jpg");
+  LOG_DEBUG("numerel::test", "running {}", "/docs/caf\xc3\xa9.jpg");
+  EXPECT_EQ(capture.messages(Level::Debug, "numerel::test"),
+            (std::vector<std::string>{"running /docs/caf\xef\xbf\xbd.jpg",
+                                      "running /docs/caf\xc3\xa9.jpg"}));
+}
+
 }  // namespace
 }  // namespace platform::log

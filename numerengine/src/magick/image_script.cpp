@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "cos/save.hpp"
 #include "platform/saturate.hpp"
 
 namespace numerengine::magick {
@@ -93,7 +92,8 @@ void write_quoted(std::string& out, std::string_view text, Quoting quoting) {
 }
 
 void write_quoted_str(std::string& out, const std::filesystem::path& path, Quoting quoting) {
-  write_quoted(out, quirepdf::cos::display_path(path), quoting);
+  // The exact bytes: a name that is not UTF-8 shown as text would name another file.
+  write_quoted(out, path.native(), quoting);
 }
 
 void write_extent_geometry(std::string& out, std::string_view font_name,

@@ -30,7 +30,7 @@ enum class Quoting {
 // Writes `text` in double quotes: a line feed as \n, a carriage return as \r, a double quote as
 // \", a backslash as \\, and the escapes of `quoting`.
 void write_quoted(std::string& out, std::string_view text, Quoting quoting);
-// The same for a path, in its display form (invalid text replaced).
+// The same for a path, as its bytes (which need not be UTF-8).
 void write_quoted_str(std::string& out, const std::filesystem::path& path, Quoting quoting);
 
 // The dodge: " -gravity south|north -extent WxH ", the frame's canvas enlarged by a band for

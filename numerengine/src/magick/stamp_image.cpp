@@ -90,8 +90,8 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
   auto mode = permission_bits(image);
   if (!mode) return platform::fail(std::move(mode.error()));
 
-  auto backup_name = backup_to_undo_dir(image);
-  if (!backup_name) return platform::fail(std::move(backup_name.error()));
+  auto backup = backup_to_undo_dir(image);
+  if (!backup) return platform::fail(std::move(backup.error()));
 
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   auto copy = create_fresh_file([&] { return quirepdf::cos::sibling_temp_path(image, *rng); });
@@ -99,7 +99,7 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
     return platform::fail(std::move(copy.error()),
                           fmt::format("failed to create a stamped copy beside {}", shown));
   const std::string text = image_script(request, image, fonts.lookup(request.font()), *pages,
-                                        *backup_name, copy->owner.path());
+                                        backup->name, copy->owner.path());
   auto script = write_script(text);
   if (!script) return platform::fail(std::move(script.error()));
   if (auto ran = run_script(script->path()); !ran) return platform::fail(std::move(ran.error()));
@@ -111,6 +111,8 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
     return platform::fail(platform::IoError::last_os_error(),
                           fmt::format("failed to set the mode of {}", display_path(settled->path())));
 
+  // From here on the stamp stands, and its copy names the backup.
+  backup->file.release();
   ImageStamp stamp{{}, {image, std::move(*settled)}};
   stamp.response.set_page_count(static_cast<std::uint32_t>(pages->size()));
   stamp.response.set_page_stamped_count(static_cast<std::uint32_t>(

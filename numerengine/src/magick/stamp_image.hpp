@@ -19,7 +19,7 @@ struct ImageStamp {
 // ("NumerelUndo:" and its file name). Fails with the identify failures, Error BadRequest for
 // an image of several frames that would be written as JPEG (which holds one), Error Internal
 // when the undo folder cannot be found, Error Corrupt when the script fails, or an I/O failure.
-// The backup made before a failure stays; the stamped copy does not.
+// A stamp that fails leaves neither its backup nor its stamped copy behind.
 platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
                                          const FontMap& fonts);
 

@@ -3,13 +3,19 @@
 #include <filesystem>
 #include <string>
 
+#include "magick/owned_file.hpp"
 #include "platform/error_chain.hpp"
 
 namespace numerengine::magick {
 
+struct Backup {
+  std::string name;  // the file name in the undo folder
+  OwnedFile file;    // released once the stamp that needs it has succeeded
+};
+
 // Links or copies the image into the undo folder (created when missing) as "{stem}-{ten random
-// characters}.{extension}" and returns that file name; a name that is taken is drawn afresh.
-// An undo folder that cannot be found fails with Error Internal.
-platform::Result<std::string> backup_to_undo_dir(const std::filesystem::path& image);
+// characters}.{extension}"; a name that is taken is drawn afresh. An undo folder that cannot be
+// found fails with Error Internal.
+platform::Result<Backup> backup_to_undo_dir(const std::filesystem::path& image);
 
 }  // namespace numerengine::magick

@@ -12,11 +12,15 @@ namespace {
 
 // Group 1 is the backup's name, group 2 the old stem (up to the last hyphen that a character
 // other than a dot follows), group 3 the old extension with its dot.
+// Matched on bytes (Latin-1 to RE2), since a file name need not be UTF-8.
 const RE2& undo_pattern() {
-  static const RE2 pattern(R"(NumerelUndo:((.*)-[^.\r\n]+(\.[^\r\n]*)?))");
+  static const RE2 pattern(R"(NumerelUndo:((.*)-[^.\r\n]+(\.[^\r\n]*)?))", [] {
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    return options;
+  }());
   return pattern;
 }
-
 
 platform::IoError not_plain(std::string_view what, std::string_view name) {
   return platform::IoError(
@@ -29,9 +33,6 @@ platform::IoError not_plain(std::string_view what, std::string_view name) {
 
 std::expected<std::optional<UndoRecord>, platform::IoError> find_undo_record(
     std::string_view comments) {
-  if (!platform::is_valid_utf8(comments))
-    return std::unexpected(platform::IoError(platform::IoErrorKind::InvalidData,
-                                             "stream did not contain valid UTF-8"));
   while (!comments.empty()) {
     const std::size_t end = comments.find('\n');
     std::string_view line = comments.substr(0, end);

@@ -17,9 +17,9 @@ struct UndoRecord {
 
 // The record of the first line that names a backup: "NumerelUndo:", then the old stem, a
 // hyphen, the random part (no dot) and the old extension, if any. Nothing when no line does.
-// Output that is not UTF-8, and names that are not one plain file name (such as "..", or
-// anything with "/"), are InvalidData: the comment is outside input, and the names may only
-// ever point into the undo folder and the image's own folder.
+// The names are bytes, as file names are, and need not be UTF-8. Names that are not one plain
+// file name (such as "..", or anything with "/" or NUL) are InvalidData: the comment is outside
+// input, and the names may only ever point into the undo folder and the image's own folder.
 std::expected<std::optional<UndoRecord>, platform::IoError> find_undo_record(
     std::string_view comments);
 

@@ -87,20 +87,46 @@ void initialize_fonts(ServerState& state, RequestWrapper& request, ResponseWrapp
   state.font_map = magick::load_font_map(numerlib::server::take_initialize_fonts(request));
 }
 
+const numerel::OsString& count_pages_path(const RequestWrapper& request) {
+  return request.count_pages().file_path();
+}
+const numerel::OsString& stamp_path(const RequestWrapper& request) {
+  return request.stamp().file_path();
+}
+const numerel::OsString& save_path(const RequestWrapper& request) {
+  return request.save().file_path();
+}
+const numerel::OsString& undo_path(const RequestWrapper& request) {
+  return request.undo().file_path();
+}
+
 struct Route {
   std::string_view uri;
   void (*handle)(ServerState&, RequestWrapper&, ResponseWrapper&);
   bool answered;
+  // The path that the request names, when it names one.
+  const numerel::OsString& (*path)(const RequestWrapper&) = nullptr;
 };
 
 constexpr std::array kRoutes{
-    Route{"/nmv/countpages", count_pages, true},
-    Route{"/nmv/stamp", stamp, true},
-    Route{"/nmv/save", save, true},
-    Route{"/nmv/undo", undo, true},
+    Route{"/nmv/countpages", count_pages, true, count_pages_path},
+    Route{"/nmv/stamp", stamp, true, stamp_path},
+    Route{"/nmv/save", save, true, save_path},
+    Route{"/nmv/undo", undo, true, undo_path},
     Route{"/nmv/get_undo_dir", get_undo_dir, true},
     Route{"/nmv/initialize_fonts", initialize_fonts, false},
 };
+
+// A path with a NUL would be chosen for by all of it (its extension) but opened by the part
+// before the NUL: refused before anything is opened. Like any request, it ends the pending save.
+bool refuse_nul_path(const Route& route, ServerState& state, const RequestWrapper& request,
+                     ResponseWrapper& response) {
+  if (route.path == nullptr || !numerlib::server::holds_nul(route.path(request))) return false;
+  state.pending_save.reset();
+  *response.mutable_error() =
+      Error::bad_request("the request's path holds a NUL character").message();
+  return true;
+}
 
 }  // namespace
 
@@ -109,6 +135,7 @@ std::optional<ResponseWrapper> dispatch_request(ServerState& state, RequestWrapp
   response.set_request_id(request.id());
   for (const Route& route : kRoutes) {
     if (request.uri() != route.uri) continue;
+    if (refuse_nul_path(route, state, request, response)) return response;
     route.handle(state, request, response);
     if (!route.answered) return std::nullopt;
     return response;

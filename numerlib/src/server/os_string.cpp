@@ -22,4 +22,10 @@ std::filesystem::path path_from_os_string(const numerel::OsString& text) {
   return std::filesystem::path(platform::utf16_to_bytes(units));
 }
 
+bool holds_nul(const numerel::OsString& text) {
+  for (std::uint32_t element : text.chars())
+    if ((element & 0xFFFF) == 0) return true;
+  return false;
+}
+
 }  // namespace numerlib::server

@@ -15,4 +15,8 @@ numerel::OsString os_string_from_path(const std::filesystem::path& path);
 // a lone surrogate that stands for no byte of a Linux path becomes U+FFFD.
 std::filesystem::path path_from_os_string(const numerel::OsString& text);
 
+// Whether the path holds a NUL unit, which no Linux path can: the system would see only the
+// part before it.
+bool holds_nul(const numerel::OsString& text);
+
 }  // namespace numerlib::server
