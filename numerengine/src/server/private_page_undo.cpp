@@ -41,7 +41,8 @@ platform::Result<void> restore_page(cos::Document& document, pdf::PageStack& sta
   if (auto written = pdf::write_matrix(*undo, front); !written)
     return platform::fail(std::move(written.error()));
   if (auto written = front.write(" cm\n"); !written) return platform::fail(std::move(written.error()));
-  if (auto wrapped = pdf::wrap_page_contents(document, front.take(), stack, "\nQ", shared); !wrapped)
+  if (auto wrapped = pdf::wrap_page_contents(document, front.take(), stack, "\nQ", shared);
+      !wrapped)
     return wrapped;
 
   if (auto moved = cos::mutate_dict(document, stack.back(), {"Annots"}, kShared,

@@ -1,8 +1,8 @@
 #include "server/stamp_lengths.hpp"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 namespace numerengine::server {
 namespace {
@@ -15,9 +15,8 @@ bool writable(float length) {
 
 std::optional<numerlib::server::Error> unwritable_length(const numerel::StampRequest& request) {
   for (const numerel::StampSpec& spec : request.stamp_specs()) {
-    for (const auto& [what, length] :
-         {std::pair{"font size", spec.font_size_in_points()},
-          std::pair{"distance", spec.distance_in_points()}}) {
+    for (const auto& [what, length] : {std::pair{"font size", spec.font_size_in_points()},
+                                       std::pair{"distance", spec.distance_in_points()}}) {
       if (!writable(length))
         return numerlib::server::Error::bad_request(
             fmt::format("The {} {} is beyond {} points.", what, length, kLargestStampLength));

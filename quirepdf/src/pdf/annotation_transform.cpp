@@ -42,10 +42,10 @@ platform::Result<void> transform_appearance(cos::Document& document, cos::Object
   cos::MutateOptions walk = options;
   walk.create = false;
   for (const std::string& name : names) {
-    auto moved = cos::mutate(document, appearance, {name}, walk,
-                             [&](cos::Document& d, cos::Object& form) {
-                               return transform_form(d, form, transform, options);
-                             });
+    auto moved =
+        cos::mutate(document, appearance, {name}, walk, [&](cos::Document& d, cos::Object& form) {
+          return transform_form(d, form, transform, options);
+        });
     if (!moved) return moved;
   }
   return {};

@@ -10,12 +10,13 @@ platform::Result<SharedContents> shared_contents(cos::Document& document) {
   SharedContents seen;
   SharedContents shared;
   // Without options the walk changes nothing: every node goes back as it was loaded.
-  auto walked = walk_pages(document, {}, [&](cos::Document&, PageStack& stack) -> platform::Result<void> {
-    const cos::Object* contents = stack.back().get("Contents");
-    const auto id = contents != nullptr ? contents->as_ref() : std::nullopt;
-    if (id && !seen.insert(*id).second) shared.insert(*id);
-    return {};
-  });
+  auto walked =
+      walk_pages(document, {}, [&](cos::Document&, PageStack& stack) -> platform::Result<void> {
+        const cos::Object* contents = stack.back().get("Contents");
+        const auto id = contents != nullptr ? contents->as_ref() : std::nullopt;
+        if (id && !seen.insert(*id).second) shared.insert(*id);
+        return {};
+      });
   if (!walked) return platform::fail(std::move(walked.error()));
   return shared;
 }
