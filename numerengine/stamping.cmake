@@ -10,6 +10,7 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/server/save_pdf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/stamp_date.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/stamp_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/stamp_lengths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/stamp_pages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/stamp_pdf.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/stamp_position.cpp

@@ -14,6 +14,7 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/page_transforms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/page_tree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/rectangle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/pdf/shared_contents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/text_layout.cpp)
 
 if(NUMEREL_TESTS)

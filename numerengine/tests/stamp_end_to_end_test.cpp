@@ -50,6 +50,13 @@ class StampServed : public ::testing::Test {
     return stamped.stamp();
   }
 
+  numerel::ResponseWrapper undo(const std::filesystem::path& file) {
+    numerel::RequestWrapper wrapper;
+    wrapper.set_uri("/nmv/undo");
+    *wrapper.mutable_undo()->mutable_file_path() = numerlib::server::os_string_from_path(file);
+    return exchange(*client, wrapper);
+  }
+
   TempDir dir;
   std::filesystem::path socket = dir / "engine.sock";
   std::optional<EngineProcess> engine;
@@ -232,6 +239,20 @@ TEST_F(StampServed, RefusedStampsLeaveTheFileAsItWas) {
       {"encrypted", stamp_request(locked, {spec}), numerel::Encrypted},
       {"unknown font", stamp_request(plain, {spec}, {"L"}, "Comic-Sans"), numerel::BadRequest},
       {"nothing to do", stamp_request(plain, {}), numerel::BadRequest},
+      // Lengths whose coordinates cannot be written as PDF numbers.
+      {"font size 1e30", stamp_request(plain, {stamp_spec("BIG", numerel::TopLeft, false, 1e30f)}),
+       numerel::BadRequest},
+      {"font size -1e30",
+       stamp_request(plain, {stamp_spec("BIG", numerel::BottomRight, true, -1e30f)}),
+       numerel::BadRequest},
+      {"distance 1e30",
+       stamp_request(plain, {spec, stamp_spec("FAR", numerel::TopCenter, true, 12, 1e30f)}),
+       numerel::BadRequest},
+      {"distance -3e9", stamp_request(plain, {stamp_spec("FAR", numerel::BottomLeft, false, 12, -3e9f)}),
+       numerel::BadRequest},
+      {"font size just above 2^24",
+       stamp_request(plain, {stamp_spec("BIG", numerel::BottomCenter, false, 16777218.f)}),
+       numerel::BadRequest},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,6 +267,142 @@ TEST_F(StampServed, RefusedStampsLeaveTheFileAsItWas) {
     ASSERT_TRUE(saved.has_error());
     EXPECT_EQ(saved.error().error_code(), numerel::NoPendingSave);
     EXPECT_EQ(read_file(path), before);
+  }
+}
+
+TEST_F(StampServed, TheLargestLengthsStillStamp) {
+  const struct {
+    const char* name;
+    float size;
+    float distance;
+    bool dodge;
+  } cases[] = {
+      {"font size 2^24", 16777216.f, 20, false},
+      {"distance -2^24 with dodge", 12, -16777216.f, true},
+      {"both 1e6 with dodge", 1e6f, 1e6f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = dir / "large.pdf";
+    qpdf_rewrite(five_page_sample(false), {}, file);
+    const numerel::StampResponse response = stamp_and_save(stamp_request(
+        file, {stamp_spec("LARGE", numerel::TopRight, c.dodge, c.size, c.distance)}));
+    EXPECT_EQ(response.page_stamped_count(), 1u);
+    EXPECT_TRUE(qpdf_checks_clean(file));
+  }
+}
+
+// One page with two black squares: one without an appearance stream (the viewer draws it from
+// /IC), one drawn by the state /On of a dictionary of appearance states.
+std::string annotated_page() {
+  return pdf_of_objects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R"
+      " /Annots [5 0 R 6 0 R] >>",
+      stream_body("", "0 G 1 w 10 10 m 20 20 l S"),
+      "<< /Type /Annot /Subtype /Square /Rect [50 150 150 250] /C [0 0 0] /IC [0 0 0] >>",
+      "<< /Type /Annot /Subtype /Square /Rect [170 150 270 250] /AS /On"
+      " /AP << /N << /On 7 0 R /Off 8 0 R >> >> >>",
+      stream_body("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 g 0 0 100 100 re f"),
+      stream_body("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", ""),
+  });
+}
+
+TEST_F(StampServed, AnnotationsStayVisibleThroughADodgeAndItsUndo) {
+  const auto original = dir / "original.pdf";
+  write_file(original, annotated_page());
+  const auto file = dir / "annotated.pdf";
+  constexpr int kWhite = 200;
+  constexpr int kBlack = 50;
+  // Both squares drawn where the page puts them; x = 53 lies inside the first.
+  const auto shows_original_squares = [&](const std::filesystem::path& pdf) {
+    const GrayImage page = render_page(pdf, 1);
+    EXPECT_LT(page.at(53, 200), kBlack);
+    EXPECT_LT(page.at(100, 200), kBlack);
+    EXPECT_LT(page.at(220, 200), kBlack);
+    EXPECT_GT(page.at(160, 200), kWhite);
+  };
+  shows_original_squares(original);
+  // Bottom right, 12 points at 20 from the edge: a band of 32, the content scaled by 368/400
+  // and moved by (12, 32), so the squares become [58 170 150 262] and [168.4 170 260.4 262].
+  const auto request = stamp_request(file, {stamp_spec("ANNOT1", numerel::BottomRight, true)});
+
+  std::filesystem::copy_file(original, file);
+  stamp_and_save(request);
+  EXPECT_TRUE(qpdf_checks_clean(file));
+  {
+    const GrayImage page = render_page(file, 1);
+    EXPECT_GT(page.at(53, 200), kWhite);
+    EXPECT_LT(page.at(104, 400 - 216), kBlack);
+    EXPECT_LT(page.at(214, 400 - 216), kBlack);
+    EXPECT_GT(page.at(160, 400 - 216), kWhite);
+  }
+  EXPECT_EQ(pikepdf_value(file, "'/AP' in pdf.pages[0].Annots[0]"), "False");
+  EXPECT_EQ(pikepdf_value(file, "'/Matrix' in pdf.pages[0].Annots[1].AP.N"), "False");
+  EXPECT_EQ(pikepdf_value(file, "[round(float(x), 4) for x in pdf.pages[0].Annots[1].AP.N.On.Matrix]"),
+            "[0.92, 0.0, 0.0, 0.92, 12.0, 32.0]");
+  EXPECT_EQ(pikepdf_value(file, "[round(float(x), 4) for x in pdf.pages[0].Annots[1].AP.N.Off.Matrix]"),
+            "[0.92, 0.0, 0.0, 0.92, 12.0, 32.0]");
+
+  // By the marker: the original bytes.
+  const numerel::ResponseWrapper by_marker = undo(file);
+  ASSERT_TRUE(by_marker.has_undo()) << by_marker.DebugString();
+  EXPECT_EQ(read_file(file), read_file(original));
+
+  // From the private data, once qpdf has rewritten the file without the marker.
+  stamp_and_save(request);
+  const auto rewritten = dir / "rewritten.pdf";
+  ASSERT_EQ(run_checked({"qpdf", file.string(), rewritten.string()}).exit_code, 0);
+  std::filesystem::rename(rewritten, file);
+  const numerel::ResponseWrapper from_data = undo(file);
+  ASSERT_TRUE(from_data.has_undo()) << from_data.DebugString();
+  EXPECT_TRUE(qpdf_checks_clean(file));
+  shows_original_squares(file);
+  EXPECT_EQ(page_text(file, 1).find("ANNOT1"), std::string::npos);
+  EXPECT_EQ(pikepdf_value(file, "'/AP' in pdf.pages[0].Annots[0]"), "False");
+  EXPECT_EQ(pikepdf_value(file, "'/Matrix' in pdf.pages[0].Annots[1].AP.N"), "False");
+}
+
+TEST_F(StampServed, AContentsArrayOfOnePageIsWrappedWhereItIs) {
+  // Page 1 alone uses the array object 6; pages 2 and 3 share the array object 7.
+  const auto file = dir / "arrays.pdf";
+  write_file(file, pdf_of_objects({
+                       "<< /Type /Catalog /Pages 2 0 R >>",
+                       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 612 792]"
+                       " /Resources << /Font << /F1 10 0 R >> >> >>",
+                       "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+                       "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+                       "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+                       "[8 0 R]",
+                       "[9 0 R]",
+                       stream_body("", "BT /F1 18 Tf 150 400 Td (Own content) Tj ET"),
+                       stream_body("", "BT /F1 18 Tf 150 400 Td (Shared content) Tj ET"),
+                       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+                   }));
+  stamp_and_save(stamp_request(file, {stamp_spec("PAGE1", numerel::BottomCenter, true),
+                                      stamp_spec("PAGE2", numerel::BottomCenter),
+                                      stamp_spec("PAGE3", numerel::BottomCenter)}));
+  EXPECT_TRUE(qpdf_checks_clean(file));
+  // The page still names its array object, which holds the stamp's streams around its own.
+  EXPECT_EQ(pikepdf_value(file, "pdf.pages[0].obj.Contents.objgen"), "(6, 0)");
+  EXPECT_EQ(pikepdf_value(file, "[c.objgen[0] for c in pdf.get_object(6, 0)].index(8)"), "1");
+  EXPECT_EQ(pikepdf_value(file, "len(pdf.get_object(6, 0))"), "3");
+  // A shared array stays as it was; each of its pages has an array of its own.
+  EXPECT_EQ(pikepdf_value(file, "len(pdf.get_object(7, 0))"), "1");
+  for (int page : {1, 2}) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(pikepdf_value(file, fmt::format("pdf.pages[{}].obj.Contents.is_indirect", page)),
+              "False");
+    EXPECT_EQ(pikepdf_value(file, fmt::format("len(pdf.pages[{}].obj.Contents)", page)), "3");
+  }
+  for (int page = 1; page <= 3; ++page) {
+    const std::string text = page_text(file, page);
+    EXPECT_NE(text.find(page == 1 ? "Own content" : "Shared content"), std::string::npos) << text;
+    for (int other = 1; other <= 3; ++other)
+      EXPECT_EQ(text.find(fmt::format("PAGE{}", other)) != std::string::npos, other == page)
+          << "page " << page << ":\n"
+          << text;
   }
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -101,10 +103,60 @@ TEST(AnnotationTransform, RectScaledAndOldHeightKept) {
   ASSERT_TRUE(transform_annotation(document, kRectOptions, kHalf, kAppearanceOptions, annotation));
   EXPECT_EQ(capture.messages(Level::Trace, "quirepdf::pdf::pages"),
             std::vector<std::string>{"Annotation: <</Subtype/Link\n/Rect[100 100 200 150]>>"});
-  EXPECT_EQ(compact(annotation),
-            fmt::format("<</Subtype/Link/AP {} 0 R/OH 50/Rect[50 50 100 75]>>", n));
-  EXPECT_EQ(shown(document, {n, 0}), fmt::format("<</N {} 0 R>>", n + 1));
-  EXPECT_EQ(shown(document, {n + 1, 0}), "<</Matrix[0.5 0 0 0.5 0 0]>>");
+  // Without an appearance the viewer draws the annotation from /Rect: none is made up.
+  EXPECT_EQ(compact(annotation), "<</Subtype/Link/OH 50/Rect[50 50 100 75]>>");
+  EXPECT_EQ(document.next_object_number(), n);
+  EXPECT_FALSE(document.has_changes());
+}
+
+// Each appearance (normal and down) is a form or a dictionary of states, each state a form;
+// every form reached gets the transformation, and nothing that is not a form is changed.
+TEST(AnnotationTransform, EveryFormOfEveryAppearanceState) {
+  struct Case {
+    std::string_view annotation;
+    std::string_view after;
+    std::vector<std::uint32_t> moved;  // forms whose /Matrix is composed with the transform
+  };
+  const Case cases[] = {
+      {"<</AP<</N<</On 10 0 R/Off 12 0 R>>>>/AS/On>>",
+       "<</AP<</N<</Off 12 0 R/On 10 0 R>>>>/AS/On/OH 0>>", {10, 12}},
+      {"<</AP<</D<</On 12 0 R>>/N 10 0 R>>>>", "<</AP<</D<</On 12 0 R>>/N 10 0 R>>/OH 0>>",
+       {10, 12}},
+      {"<</AP<</D 12 0 R>>>>", "<</AP<</D 12 0 R>>/OH 0>>", {12}},
+      {"<</AP 14 0 R>>", "<</AP 14 0 R/OH 0>>", {10}},
+      // States that are no forms stay as they are.
+      {"<</AP<</N<</On 13 0 R/Off<</A 1>>/X 5>>>>>>", "<</AP<</N<</Off<</A 1>>/On 13 0 R/X 5>>>>/OH 0>>",
+       {}},
+      {"<</AP<<>>>>", "<</AP<<>>/OH 0>>", {}},
+      {"<</AP<</N null>>>>", "<</AP<</N null>>/OH 0>>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.annotation);
+    auto document =
+        document_with({{10, "<</Subtype/Form/Matrix[1 0 0 1 5 10]/Length 1>>stream\nx\nendstream"},
+                       {12, "<</Subtype/Form/Length 1>>stream\ny\nendstream"},
+                       {13, "<</Subtype/Form>>"},
+                       {14, "<</N 10 0 R>>"}});
+    const std::uint32_t n = document.next_object_number();
+    cos::Object annotation = parse_single(c.annotation);
+    ASSERT_TRUE(transform_annotation(document, kRectOptions, kHalf, kAppearanceOptions, annotation));
+    EXPECT_EQ(compact(annotation), c.after);
+    EXPECT_EQ(document.next_object_number(), n);
+    const auto moved = [&](std::uint32_t form) {
+      return std::ranges::find(c.moved, form) != c.moved.end();
+    };
+    EXPECT_EQ(compact(*document.get_object({10, 0})->as_stream()->dictionary.get("Matrix")),
+              moved(10) ? "[0.5 0 0 0.5 2.5 5]" : "[1 0 0 1 5 10]");
+    const cos::Object plain = *document.get_object({12, 0});
+    const cos::Object* matrix = plain.as_stream()->dictionary.get("Matrix");
+    EXPECT_EQ(matrix != nullptr ? compact(*matrix) : "none",
+              moved(12) ? "[0.5 0 0 0.5 0 0]" : "none");
+    EXPECT_EQ(shown(document, {13, 0}), "<</Subtype/Form>>");
+    EXPECT_EQ(shown(document, {14, 0}), "<</N 10 0 R>>");
+    std::set<std::uint32_t> changed;
+    for (const auto& [number, entry] : document.cache().changed()) changed.insert(number);
+    EXPECT_EQ(changed, std::set<std::uint32_t>(c.moved.begin(), c.moved.end()));
+  }
 }
 
 TEST(AnnotationTransform, AppearanceMatrixIsComposed) {

@@ -93,7 +93,6 @@ TEST(ContentStreams, EveryShapeOfContents) {
       {"", "", "[n]"},
       {"/Contents 9 0 R", "Q\n", "[n 9 0 R m]"},   // a stream
       {"/Contents[9 0 R]", "Q\n", "[n 9 0 R m]"},  // a direct array
-      {"/Contents 8 0 R", "Q\n", "[n 9 0 R m]"},   // an array object: copied
       {"/Contents 7 0 R", "Q\n", "[n m]"},         // a dictionary: dropped
       {"/Contents 12 0 R", "Q\n", "[n m]"},        // nothing
       {"/Contents null", "Q\n", "[n m]"},
@@ -105,7 +104,7 @@ TEST(ContentStreams, EveryShapeOfContents) {
         {{7, "<</A 1>>"}, {8, "[9 0 R]"}, {9, "<</Length 3>>stream\nabc\nendstream"}}));
     PageStack stack = first_page(document);
     const std::uint32_t n = document.next_object_number();
-    ASSERT_TRUE(wrap_page_contents(document, "q\n", stack, std::string(c.back))) << c.page;
+    ASSERT_TRUE(wrap_page_contents(document, "q\n", stack, std::string(c.back), {})) << c.page;
     std::string expected(c.contents);
     expected.replace(expected.find('n'), 1, fmt::format("{} 0 R", n));
     if (const auto m = expected.find('m'); m != std::string::npos)
@@ -118,23 +117,36 @@ TEST(ContentStreams, EveryShapeOfContents) {
   }
 }
 
-// Two pages that share one /Contents array each get their own additions, once.
-TEST(ContentStreams, SharedContentsArrayIsNotWrappedTwice) {
-  auto document =
-      load_memory(pdf_with_pages("", {"/Contents 8 0 R", "/Contents 8 0 R"},
-                                 {{8, "[9 0 R]"}, {9, "<</Length 3>>stream\nabc\nendstream"}}));
+// An array object of one page takes the new streams where it is; pages that share one each
+// get a copy of their own with their additions, once.
+TEST(ContentStreams, ArrayObjectsGrowWhereTheyAreUnlessShared) {
+  auto document = load_memory(pdf_with_pages(
+      "", {"/Contents 7 0 R", "/Contents 8 0 R", "/Contents 8 0 R"},
+      {{7, "[9 0 R]"}, {8, "[9 0 R]"}, {9, "<</Length 3>>stream\nabc\nendstream"}}));
+  auto shared = shared_contents(document);
+  ASSERT_TRUE(shared.has_value());
+  EXPECT_EQ(*shared, (SharedContents{cos::Id{8, 0}}));
+  EXPECT_FALSE(document.has_changes());
+
   const std::uint32_t n = document.next_object_number();
   int page = 0;
   ASSERT_TRUE(walk_pages(document, {}, [&](cos::Document& d, PageStack& stack) {
     ++page;
-    return wrap_page_contents(d, fmt::format("q {}\n", page), stack, fmt::format("Q {}\n", page));
+    return wrap_page_contents(d, fmt::format("q {}\n", page), stack, fmt::format("Q {}\n", page),
+                              *shared);
   }));
-  EXPECT_EQ(shown(document, {3, 0}),
-            fmt::format("<</Type/Page\n/Contents[{} 0 R 9 0 R {} 0 R]\n/Parent 2 0 R>>", n, n + 1));
+  EXPECT_EQ(shown(document, {3, 0}), "<</Type/Page\n/Contents 7 0 R\n/Parent 2 0 R>>");
+  EXPECT_EQ(compact(*document.get_object({7, 0})), fmt::format("[{} 0 R 9 0 R {} 0 R]", n, n + 1));
   EXPECT_EQ(
       shown(document, {4, 0}),
       fmt::format("<</Type/Page\n/Contents[{} 0 R 9 0 R {} 0 R]\n/Parent 2 0 R>>", n + 2, n + 3));
-  EXPECT_EQ(shown(document, {8, 0}), "[9 0 R]");
+  EXPECT_EQ(
+      shown(document, {5, 0}),
+      fmt::format("<</Type/Page\n/Contents[{} 0 R 9 0 R {} 0 R]\n/Parent 2 0 R>>", n + 4, n + 5));
+  EXPECT_EQ(compact(*document.get_object({8, 0})), "[9 0 R]");
+  // Only the array object and the new streams changed, not its page.
+  EXPECT_FALSE(document.cache().is_changed(3));
+  EXPECT_TRUE(document.cache().is_changed(7));
 }
 
 TEST(FontRegistry, RecordIsCreatedThenExtended) {

@@ -83,6 +83,8 @@ platform::Result<void> stamp_pages(cos::Document& document, const std::string& f
   const cos::Id font{document.reserve_object_number(), 0};
   if (auto registered = mutate_font_registry(document, font_name, font); !registered)
     return registered;
+  auto shared = shared_contents(document);
+  if (!shared) return platform::fail(std::move(shared.error()));
   int page = 0;
   return walk_pages(
       document, {}, [&](cos::Document& d, PageStack& stack) -> platform::Result<void> {
@@ -110,7 +112,7 @@ platform::Result<void> stamp_pages(cos::Document& document, const std::string& f
               return {};
             });
         if (!resource) return resource;
-        return wrap_page_contents(d, "q\n", stack, std::move(back));
+        return wrap_page_contents(d, "q\n", stack, std::move(back), *shared);
       });
 }
 

@@ -6,6 +6,7 @@
 #include "cos/object.hpp"
 #include "pdf/base_font.hpp"
 #include "pdf/page_tree.hpp"
+#include "pdf/shared_contents.hpp"
 #include "platform/error_chain.hpp"
 #include "server/numerel.pb.h"
 
@@ -17,6 +18,7 @@ struct StampStyle {
   const quirepdf::pdf::BaseFontMetrics& metrics;
   quirepdf::cos::Id font;             // the stamp font object
   const quirepdf::cos::Object& date;  // the PDF date string of the request
+  const quirepdf::pdf::SharedContents& shared_contents;  // /Contents objects of several pages
 };
 
 // Stamps the page (the stack's last entry) with `spec`.

@@ -25,7 +25,8 @@ constexpr cos::MutateOptions kShared{.keep_first = true, .make_indirect = true};
 
 // The content, then what the dodge moved along with it: annotations and pattern matrices,
 // which do not follow the content's transformation by themselves.
-platform::Result<void> restore_page(cos::Document& document, pdf::PageStack& stack) {
+platform::Result<void> restore_page(cos::Document& document, pdf::PageStack& stack,
+                                    const pdf::SharedContents& shared) {
   auto value = cos::lookup<cos::Object>(document, stack.back(),
                                         {"PieceInfo", "Numerel", "Private", "UndoMatrix"});
   if (!value) {
@@ -40,7 +41,8 @@ platform::Result<void> restore_page(cos::Document& document, pdf::PageStack& sta
   if (auto written = pdf::write_matrix(*undo, front); !written)
     return platform::fail(std::move(written.error()));
   if (auto written = front.write(" cm\n"); !written) return platform::fail(std::move(written.error()));
-  if (auto wrapped = pdf::wrap_page_contents(document, front.take(), stack, "\nQ"); !wrapped)
+  if (auto wrapped = pdf::wrap_page_contents(document, front.take(), stack, "\nQ", shared);
+      !wrapped)
     return wrapped;
 
   if (auto moved = cos::mutate_dict(document, stack.back(), {"Annots"}, kShared,
@@ -69,7 +71,12 @@ platform::Result<void> remove_page_record(cos::Document& document, pdf::PageStac
 platform::Result<void> undo_page_dodges(cos::Document& document) {
   // Two walks: one record object may serve several pages (identical records are merged when
   // saved), so every page reads its matrix before any record is removed.
-  if (auto restored = pdf::walk_pages(document, kWalk, restore_page); !restored) return restored;
+  auto shared = pdf::shared_contents(document);
+  if (!shared) return platform::fail(std::move(shared.error()));
+  auto restored = pdf::walk_pages(document, kWalk, [&](cos::Document& d, pdf::PageStack& stack) {
+    return restore_page(d, stack, *shared);
+  });
+  if (!restored) return restored;
   return pdf::walk_pages(document, kWalk, remove_page_record);
 }
 

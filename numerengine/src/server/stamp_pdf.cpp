@@ -9,6 +9,7 @@
 #include "server/os_string.hpp"
 #include "server/page_labels.hpp"
 #include "server/stamp_date.hpp"
+#include "server/stamp_lengths.hpp"
 #include "server/stamp_pages.hpp"
 
 namespace numerengine::server {
@@ -67,6 +68,7 @@ HandlerResult<StampedPdf> stamp_pdf(const numerel::StampRequest& request,
                                     std::string_view stamp_date, cos::RandomGenerator& rng) {
   if (request.stamp_specs_size() == 0 && request.page_labels_size() == 0)
     return std::unexpected(Error::bad_request("labels and stamp both empty: nothing to do"));
+  if (auto refused = unwritable_length(request)) return std::unexpected(std::move(*refused));
   auto document = cos::Document::open(numerlib::server::path_from_os_string(request.file_path()));
   if (!document) return std::unexpected(from_error_chain(std::move(document.error())));
   auto response = stamp_document(request, *document, stamp_date, rng);

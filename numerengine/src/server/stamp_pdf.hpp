@@ -15,8 +15,9 @@ struct StampedPdf {
   quirepdf::cos::Document document;  // open, with the changes not yet saved
 };
 
-// Opens the file and stamps it. A request with neither stamp specs nor page labels is refused
-// before the file is opened. `stamp_date` is the request's date (stamp_date.hpp).
+// Opens the file and stamps it. A request with neither stamp specs nor page labels, or with a
+// font size or distance that cannot be written (stamp_lengths.hpp), is refused before the file
+// is opened. `stamp_date` is the request's date (stamp_date.hpp).
 HandlerResult<StampedPdf> stamp_pdf(const numerel::StampRequest& request,
                                     std::string_view stamp_date,
                                     quirepdf::cos::RandomGenerator& rng);

@@ -9,11 +9,13 @@
 namespace quirepdf::pdf {
 
 // Transforms the annotation's /Rect by `transform` (without `create` in `rect_options`, an
-// annotation without /Rect gets none) and composes its normal appearance's /Matrix with it
-// (created where missing when `appearance_options` say so). The first time, /OH records the
-// height of /Rect before the change. A failure with /Rect is dropped and only keeps /OH from
-// being set; a failure with the appearance is the result. A value that is not a dictionary is
-// no annotation and is left alone.
+// annotation without /Rect gets none) and composes with it the /Matrix of every form of its
+// normal and down appearances: the form itself, or each state's form in a dictionary of
+// appearance states. Missing appearances stay missing (the viewer draws those annotations from
+// /Rect); `appearance_options` apply to the forms, whose /Matrix is created when they say so.
+// The first time, /OH records the height of /Rect before the change. A failure with /Rect is
+// dropped and only keeps /OH from being set; a failure with an appearance is the result. A
+// value that is not a dictionary is no annotation and is left alone.
 platform::Result<void> transform_annotation(cos::Document& document,
                                             cos::MutateOptions rect_options,
                                             const Matrix& transform,

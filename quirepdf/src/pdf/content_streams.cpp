@@ -49,7 +49,8 @@ platform::Result<void> add_content_streams(cos::Document& document, std::string 
 }
 
 platform::Result<void> wrap_page_contents(cos::Document& document, std::string front,
-                                          PageStack& stack, std::string back) {
+                                          PageStack& stack, std::string back,
+                                          const SharedContents& shared) {
   using cos::literals::operator""_n;
   auto contents = lookup_page_key(document, stack, "Contents");
   if (!contents) return platform::fail(std::move(contents.error()));
@@ -65,8 +66,13 @@ platform::Result<void> wrap_page_contents(cos::Document& document, std::string f
 
   cos::Array wrapped;
   if (cos::Array* array = target.as_array()) {
-    // A copy in the page: an array object may be shared by other pages, which must not
-    // receive this page's additions.
+    if (reference && !shared.contains(*reference)) {
+      if (auto added = add_content_streams(document, std::move(front), *array, std::move(back));
+          !added)
+        return added;
+      document.update_object(reference->index, reference->generation, std::move(target), {});
+      return {};
+    }
     wrapped = std::move(*array);
   } else if (reference && target.as_stream() != nullptr) {
     wrapped.push(cos::Object(*reference));

@@ -7,6 +7,7 @@
 #include "cos/document.hpp"
 #include "cos/object.hpp"
 #include "pdf/page_tree.hpp"
+#include "pdf/shared_contents.hpp"
 #include "platform/error_chain.hpp"
 
 namespace quirepdf::pdf {
@@ -20,11 +21,14 @@ platform::Result<cos::Stream> new_content_stream(std::string_view content);
 platform::Result<void> add_content_streams(cos::Document& document, std::string front,
                                            cos::Array& contents, std::string back);
 
-// Gives the page (the stack's last entry) a /Contents array of the front stream, its content
-// as it was, and the back stream. The page always gets an array of its own, also when its
-// content was an array object that other pages may share, so no page shows another's
-// additions. A /Contents that is neither an array nor a stream is dropped.
+// Puts the front stream before the page's (the stack's last entry) content and the back
+// stream after it. An array object that no other page uses (not in `shared`) gets the two
+// streams where it is and the page stays as it was; a shared one is copied into the page with
+// them, so no page shows another's additions. A direct array grows in the page, and a stream
+// becomes the middle of a new array. A /Contents that is neither an array nor a stream is
+// dropped.
 platform::Result<void> wrap_page_contents(cos::Document& document, std::string front,
-                                          PageStack& stack, std::string back);
+                                          PageStack& stack, std::string back,
+                                          const SharedContents& shared);
 
 }  // namespace quirepdf::pdf
