@@ -72,7 +72,9 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
                          box.urx - box.llx, box.ury - box.lly);
   const std::string back = fmt::format("\nQ q\n0 g 0 G\n1 0 0 1 20 15 cm\nBT /{} 12 Tf ({}) Tj ET\nQ\n",
                                        kFontResource, stamp.text);
-  if (auto wrapped = pdf::wrap_page_contents(document, front, stack, back, {}); !wrapped) return wrapped;
+  pdf::SharedContents shared;
+  if (auto wrapped = pdf::wrap_page_contents(document, front, stack, back, shared); !wrapped)
+    return wrapped;
 
   auto resources = pdf::mutate_page_attribute(
       document, stack, {"Resources"}, kEverything,

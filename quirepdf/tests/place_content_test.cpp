@@ -104,7 +104,8 @@ TEST(ContentStreams, EveryShapeOfContents) {
         {{7, "<</A 1>>"}, {8, "[9 0 R]"}, {9, "<</Length 3>>stream\nabc\nendstream"}}));
     PageStack stack = first_page(document);
     const std::uint32_t n = document.next_object_number();
-    ASSERT_TRUE(wrap_page_contents(document, "q\n", stack, std::string(c.back), {})) << c.page;
+    SharedContents shared;
+    ASSERT_TRUE(wrap_page_contents(document, "q\n", stack, std::string(c.back), shared)) << c.page;
     std::string expected(c.contents);
     expected.replace(expected.find('n'), 1, fmt::format("{} 0 R", n));
     if (const auto m = expected.find('m'); m != std::string::npos)
@@ -125,15 +126,18 @@ TEST(ContentStreams, ArrayObjectsGrowWhereTheyAreUnlessShared) {
       {{7, "[9 0 R]"}, {8, "[9 0 R]"}, {9, "<</Length 3>>stream\nabc\nendstream"}}));
   auto shared = shared_contents(document);
   ASSERT_TRUE(shared.has_value());
-  EXPECT_EQ(*shared, (SharedContents{cos::Id{8, 0}}));
+  EXPECT_EQ(*shared, (ContentsIds{cos::Id{8, 0}}));
   EXPECT_FALSE(document.has_changes());
+
+  // Asked for the first time in the middle of the walk that changes the pages.
+  SharedContents asked_on_demand;
 
   const std::uint32_t n = document.next_object_number();
   int page = 0;
   ASSERT_TRUE(walk_pages(document, {}, [&](cos::Document& d, PageStack& stack) {
     ++page;
     return wrap_page_contents(d, fmt::format("q {}\n", page), stack, fmt::format("Q {}\n", page),
-                              *shared);
+                              asked_on_demand);
   }));
   EXPECT_EQ(shown(document, {3, 0}), "<</Type/Page\n/Contents 7 0 R\n/Parent 2 0 R>>");
   EXPECT_EQ(compact(*document.get_object({7, 0})), fmt::format("[{} 0 R 9 0 R {} 0 R]", n, n + 1));

@@ -83,8 +83,7 @@ platform::Result<void> stamp_pages(cos::Document& document, const std::string& f
   const cos::Id font{document.reserve_object_number(), 0};
   if (auto registered = mutate_font_registry(document, font_name, font); !registered)
     return registered;
-  auto shared = shared_contents(document);
-  if (!shared) return platform::fail(std::move(shared.error()));
+  SharedContents shared;
   int page = 0;
   return walk_pages(
       document, {}, [&](cos::Document& d, PageStack& stack) -> platform::Result<void> {
@@ -112,7 +111,7 @@ platform::Result<void> stamp_pages(cos::Document& document, const std::string& f
               return {};
             });
         if (!resource) return resource;
-        return wrap_page_contents(d, "q\n", stack, std::move(back), *shared);
+        return wrap_page_contents(d, "q\n", stack, std::move(back), shared);
       });
 }
 

@@ -18,7 +18,7 @@ struct StampStyle {
   const quirepdf::pdf::BaseFontMetrics& metrics;
   quirepdf::cos::Id font;             // the stamp font object
   const quirepdf::cos::Object& date;  // the PDF date string of the request
-  const quirepdf::pdf::SharedContents& shared_contents;  // /Contents objects of several pages
+  quirepdf::pdf::SharedContents& shared_contents;  // /Contents objects of several pages
 };
 
 // Stamps the page (the stack's last entry) with `spec`.

@@ -26,7 +26,7 @@ constexpr cos::MutateOptions kShared{.keep_first = true, .make_indirect = true};
 // The content, then what the dodge moved along with it: annotations and pattern matrices,
 // which do not follow the content's transformation by themselves.
 platform::Result<void> restore_page(cos::Document& document, pdf::PageStack& stack,
-                                    const pdf::SharedContents& shared) {
+                                    pdf::SharedContents& shared) {
   auto value = cos::lookup<cos::Object>(document, stack.back(),
                                         {"PieceInfo", "Numerel", "Private", "UndoMatrix"});
   if (!value) {
@@ -71,10 +71,9 @@ platform::Result<void> remove_page_record(cos::Document& document, pdf::PageStac
 platform::Result<void> undo_page_dodges(cos::Document& document) {
   // Two walks: one record object may serve several pages (identical records are merged when
   // saved), so every page reads its matrix before any record is removed.
-  auto shared = pdf::shared_contents(document);
-  if (!shared) return platform::fail(std::move(shared.error()));
+  pdf::SharedContents shared;
   auto restored = pdf::walk_pages(document, kWalk, [&](cos::Document& d, pdf::PageStack& stack) {
-    return restore_page(d, stack, *shared);
+    return restore_page(d, stack, shared);
   });
   if (!restored) return restored;
   return pdf::walk_pages(document, kWalk, remove_page_record);

@@ -19,10 +19,8 @@ HandlerResult<PageCounts> stamp_pages(const numerel::StampRequest& request, cos:
   auto metrics = pdf::lookup_base_font(request.font());
   if (!metrics)
     return std::unexpected(numerlib::server::Error::bad_request(metrics.error().text()));
-  auto shared = pdf::shared_contents(document);
-  if (!shared)
-    return std::unexpected(numerlib::server::from_error_chain(std::move(shared.error())));
-  const StampStyle style{resource, metrics->get(), font, date, *shared};
+  pdf::SharedContents shared;
+  const StampStyle style{resource, metrics->get(), font, date, shared};
 
   PageCounts counts;
   int next_spec = 0;

@@ -50,7 +50,7 @@ platform::Result<void> add_content_streams(cos::Document& document, std::string 
 
 platform::Result<void> wrap_page_contents(cos::Document& document, std::string front,
                                           PageStack& stack, std::string back,
-                                          const SharedContents& shared) {
+                                          SharedContents& shared) {
   using cos::literals::operator""_n;
   auto contents = lookup_page_key(document, stack, "Contents");
   if (!contents) return platform::fail(std::move(contents.error()));
@@ -66,7 +66,9 @@ platform::Result<void> wrap_page_contents(cos::Document& document, std::string f
 
   cos::Array wrapped;
   if (cos::Array* array = target.as_array()) {
-    if (reference && !shared.contains(*reference)) {
+    auto is_shared = reference ? shared.contains(document, *reference) : platform::Result<bool>(true);
+    if (!is_shared) return platform::fail(std::move(is_shared.error()));
+    if (!*is_shared) {
       if (auto added = add_content_streams(document, std::move(front), *array, std::move(back));
           !added)
         return added;

@@ -29,6 +29,6 @@ platform::Result<void> add_content_streams(cos::Document& document, std::string 
 // dropped.
 platform::Result<void> wrap_page_contents(cos::Document& document, std::string front,
                                           PageStack& stack, std::string back,
-                                          const SharedContents& shared);
+                                          SharedContents& shared);
 
 }  // namespace quirepdf::pdf

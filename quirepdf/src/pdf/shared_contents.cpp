@@ -6,9 +6,9 @@
 
 namespace quirepdf::pdf {
 
-platform::Result<SharedContents> shared_contents(cos::Document& document) {
-  SharedContents seen;
-  SharedContents shared;
+platform::Result<ContentsIds> shared_contents(cos::Document& document) {
+  ContentsIds seen;
+  ContentsIds shared;
   // Without options the walk changes nothing: every node goes back as it was loaded.
   auto walked =
       walk_pages(document, {}, [&](cos::Document&, PageStack& stack) -> platform::Result<void> {
@@ -19,6 +19,15 @@ platform::Result<SharedContents> shared_contents(cos::Document& document) {
       });
   if (!walked) return platform::fail(std::move(walked.error()));
   return shared;
+}
+
+platform::Result<bool> SharedContents::contains(cos::Document& document, cos::Id id) {
+  if (!shared_) {
+    auto found = shared_contents(document);
+    if (!found) return std::unexpected(std::move(found.error()));
+    shared_ = std::move(*found);
+  }
+  return shared_->contains(id);
 }
 
 }  // namespace quirepdf::pdf
