@@ -3,6 +3,7 @@
 target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/server/document_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/dodge_transform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/server/file_version.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/page_dodge_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/page_labels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/server/page_stamp.cpp

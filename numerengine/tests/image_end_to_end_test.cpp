@@ -252,6 +252,44 @@ TEST_F(ImageClient, PathsWithANulAreBadRequests) {
   EXPECT_EQ(left, (std::vector<std::string>{"real.pdf", "scan.jpg"}));
 }
 
+// An image that changed between its stamp and the save keeps what it is now: the stamped copy
+// of the old image goes, and the stamp with it.
+TEST_F(ImageClient, AnImageChangedBeforeItsSaveIsNotOverwritten) {
+  const fs::path image = docs / "scan.jpg";
+  const struct {
+    const char* name;
+    bool deleted;  // else replaced by a newer version
+    std::optional<fs::path> new_path;
+    numerel::ErrorCode code;
+  } cases[] = {
+      {"replaced, saved under its name", false, std::nullopt, numerel::OtherIoError},
+      {"replaced, saved under a new name", false, docs / "ABC0001.jpg", numerel::OtherIoError},
+      {"deleted", true, std::nullopt, numerel::NotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_image({"-size", "60x40", "xc:white"}, image);
+    ASSERT_TRUE(stamp(image, {stamp_spec("OLD 1")}).has_stamp());
+    std::string newer;
+    if (c.deleted) {
+      fs::remove(image);
+    } else {
+      make_image({"-size", "60x40", "xc:gray50"}, docs / "newer.jpg");
+      newer = read_file(docs / "newer.jpg");
+      fs::rename(docs / "newer.jpg", image);
+    }
+    const numerel::ResponseWrapper saved = save(c.new_path);
+    ASSERT_TRUE(saved.has_error()) << saved.DebugString();
+    EXPECT_EQ(saved.error().error_code(), c.code);
+    EXPECT_EQ(folder_entries(docs.path()),
+              c.deleted ? std::vector<std::string>{} : std::vector<std::string>{"scan.jpg"});
+    if (!c.deleted) {
+      EXPECT_EQ(read_file(image), newer);
+    }
+    EXPECT_EQ(save().error().error_code(), numerel::NoPendingSave);
+  }
+}
+
 TEST_F(ImageClient, FontsSplitFromACollectionDrawTheStamp) {
   const fs::path liberation = "/usr/share/fonts/truetype/liberation";
   const fs::path collection = docs / "two.ttc";

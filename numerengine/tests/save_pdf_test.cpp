@@ -59,8 +59,16 @@ TEST_F(SavePdf, KeepingTheNameAppendsTheMarkerAndTheUpdate) {
   EXPECT_NE(page_text(file, 1).find("SAVED1"), std::string::npos);
 }
 
+// The hexadecimal form of bytes, as Python's bytes.hex() writes it.
+std::string hex_of(std::string_view bytes) {
+  std::string hex;
+  for (unsigned char byte : bytes) hex += fmt::format("{:02x}", byte);
+  return hex;
+}
+
 TEST_F(SavePdf, RenamingRecordsTheOldName) {
-  for (const std::string name : {"plain.pdf", "Bäcker € Akte.pdf"}) {
+  // The last name is no UTF-8: its bytes are recorded as they are, so that undo finds it again.
+  for (const std::string name : {"plain.pdf", "Bäcker € Akte.pdf", "caf\xe9.pdf"}) {
     SCOPED_TRACE(name);
     const auto file = write_original(name);
     const auto renamed = dir / "DOC-000001.pdf";
@@ -72,8 +80,8 @@ TEST_F(SavePdf, RenamingRecordsTheOldName) {
         std::string(kEndOfRevisionMarker) + "% File Renamed: " + name + "\n";
     EXPECT_EQ(saved.substr(original.size(), separator.size()), separator);
     EXPECT_TRUE(qpdf_checks_clean(renamed));
-    EXPECT_EQ(pikepdf_value(renamed, "bytes(pdf.Root.PieceInfo.Numerel.FileName).decode('utf-8')"),
-              name);
+    EXPECT_EQ(pikepdf_value(renamed, "bytes(pdf.Root.PieceInfo.Numerel.FileName).hex()"),
+              hex_of(name));
     std::filesystem::remove(renamed);
   }
 }

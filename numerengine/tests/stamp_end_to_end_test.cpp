@@ -1,7 +1,11 @@
 // Stamping and saving through the engine's socket with the real protocol, on files made by
 // qpdf in every form, judged by qpdf, pdftotext, pdfinfo and pdftoppm.
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
@@ -404,6 +408,88 @@ TEST_F(StampServed, AContentsArrayOfOnePageIsWrappedWhereItIs) {
           << "page " << page << ":\n"
           << text;
   }
+}
+
+// Whatever happened to the file between the stamp and the save, the save writes nothing: no
+// update into a file that is no longer at the path, none behind bytes that are gone or changed.
+TEST_F(StampServed, ASaveAfterTheFileChangedOnDiskWritesNothing) {
+  namespace fs = std::filesystem;
+  const std::string original = five_page_sample(false);
+  const std::string newer = five_page_sample(true);
+  const struct {
+    const char* name;
+    void (*change)(const fs::path& file, const std::string& newer);
+    numerel::ErrorCode code;
+    bool gone;
+  } cases[] = {
+      {"replaced by a rename",
+       [](const fs::path& file, const std::string& bytes) {
+         write_file(file.string() + ".new", bytes);
+         fs::rename(file.string() + ".new", file);
+       },
+       numerel::OtherIoError, false},
+      {"deleted", [](const fs::path& file, const std::string&) { fs::remove(file); },
+       numerel::NotFound, true},
+      {"truncated", [](const fs::path& file, const std::string&) { fs::resize_file(file, 100); },
+       numerel::OtherIoError, false},
+      {"grown in place",
+       [](const fs::path& file, const std::string&) {
+         std::ofstream(file, std::ios::binary | std::ios::app) << "% a later revision\n";
+       },
+       numerel::OtherIoError, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool rename : {false, true}) {
+      SCOPED_TRACE(fmt::format("{}{}", c.name, rename ? ", saved under a new name" : ""));
+      const auto file = dir / "changing.pdf";
+      const auto renamed = dir / "CHANGED-0001.pdf";
+      write_file(file, original);
+      const numerel::ResponseWrapper stamped =
+          stamp(stamp_request(file, {stamp_spec("NEVER", numerel::BottomCenter)}));
+      ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+      c.change(file, newer);
+      const std::string changed = c.gone ? "" : read_file(file);
+
+      const numerel::ResponseWrapper saved = save(rename ? renamed : fs::path());
+      ASSERT_TRUE(saved.has_error()) << saved.DebugString();
+      EXPECT_EQ(saved.error().error_code(), c.code);
+      EXPECT_EQ(fs::exists(file), !c.gone);
+      if (!c.gone) {
+        EXPECT_EQ(read_file(file), changed);
+      }
+      EXPECT_FALSE(fs::exists(renamed));
+      // The stamp is gone with the refused save.
+      const numerel::ResponseWrapper again = save();
+      ASSERT_TRUE(again.has_error());
+      EXPECT_EQ(again.error().error_code(), numerel::NoPendingSave);
+      fs::remove(file);
+    }
+  }
+}
+
+TEST_F(StampServed, ARenameToAnotherFileSystemLeavesTheDocumentAsItWas) {
+  std::optional<TempDir> elsewhere;
+  {
+    ScopedEnv shared_memory("TMPDIR", "/dev/shm");
+    elsewhere.emplace();
+  }
+  struct stat here {};
+  struct stat there {};
+  if (elsewhere->path().empty() || ::stat(dir.path().c_str(), &here) != 0 ||
+      ::stat(elsewhere->path().c_str(), &there) != 0 || here.st_dev == there.st_dev)
+    GTEST_SKIP() << "needs /dev/shm on another file system than the temporary folder";
+  const auto file = dir / "crossing.pdf";
+  const std::string original = five_page_sample(false);
+  write_file(file, original);
+  const numerel::ResponseWrapper stamped =
+      stamp(stamp_request(file, {stamp_spec("NEVER", numerel::BottomCenter)}));
+  ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+  const numerel::ResponseWrapper saved = save(*elsewhere / "moved.pdf");
+  ASSERT_TRUE(saved.has_error()) << saved.DebugString();
+  EXPECT_EQ(saved.error().error_code(), numerel::OtherIoError);
+  EXPECT_EQ(saved.error().notes().at("message").rfind("rename(", 0), 0u);
+  EXPECT_EQ(read_file(file), original);
+  EXPECT_FALSE(std::filesystem::exists(*elsewhere / "moved.pdf"));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Undo through the engine's socket with the real protocol, after real stamps and saves: the
-// file comes back byte for byte (cmp) one revision at a time, a read-only file takes the copy
-// road, a file rewritten by qpdf is undone from its private data, and names that a crafted
-// file records are refused.
+// file comes back byte for byte (cmp) one revision at a time, under its old name even when that
+// is no UTF-8, a read-only file takes the copy road, a file rewritten by qpdf is undone from its
+// private data, and names that a crafted file records are refused. A save that fails leaves
+// nothing for undo to do: the document is as it was.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+
+#include <sstream>
 
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
@@ -301,6 +304,73 @@ TEST_F(UndoServed, AReadOnlyFileTakesTheCopyRoadAndStaysReadOnly) {
   ASSERT_EQ(::stat(file.c_str(), &restored), 0);
   EXPECT_EQ(restored.st_mode & 07777, 0444u);
   EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
+}
+
+TEST_F(UndoServed, ANameThatIsNoUtf8ComesBackByteForByte) {
+  const fs::path latin1 = docs / "caf\xe9.pdf";
+  fs::rename(file, latin1);
+  const fs::path saved = stamp_and_save(latin1, 1, "BATES0001.pdf");
+  EXPECT_NE(read_file(saved).find("% File Renamed: caf\xe9.pdf\n"), std::string::npos);
+  const numerel::ResponseWrapper undone = client->undo(saved);
+  ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+  EXPECT_EQ(undone_to(undone), latin1);
+  EXPECT_TRUE(same_bytes(latin1, original));
+  EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"caf\xe9.pdf"});
+}
+
+// Runs as the unprivileged user: an engine of its own stamps the document and saves it under a
+// new name. `lines` holds the engine's folder, the document and the new path, one a line.
+// 0 when the save is refused with Permission.
+int save_refused_as_other_user(const char* lines) {
+  std::istringstream request(lines);
+  std::string engine_dir, document, target;
+  std::getline(request, engine_dir);
+  std::getline(request, document);
+  std::getline(request, target);
+  Client client(engine_dir);
+  if (!client.connected()) return 2;
+  if (!client.stamp(document, 1, 3, true).has_stamp()) return 3;
+  const numerel::ResponseWrapper saved = client.save(fs::path(target));
+  if (!saved.has_error()) return 4;
+  return saved.error().error_code() == numerel::Permission ? 0
+                                                           : 10 + static_cast<int>(saved.error().error_code());
+}
+
+TEST_F(UndoServed, ASaveThatCannotRenameLeavesTheDocumentAsItWas) {
+  // Root may write any folder, so the saves run as an unprivileged user whose home is `home`.
+  const fs::path home = dir / "home";
+  const fs::path shared = dir / "shared";
+  fs::create_directories(home / "engine");
+  fs::create_directory(home / "docs");
+  fs::create_directory(home / "locked");
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  ASSERT_EQ(::chmod((home / "locked").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const struct {
+    const char* name;
+    fs::path document;
+    fs::path target;
+  } cases[] = {
+      // Refused before anything is written.
+      {"read-only target folder", home / "docs" / "doc.pdf", home / "locked" / "BATES0001.pdf"},
+      // Refused only by the rename itself: in a sticky folder nobody moves another's file.
+      {"another's file in a sticky folder", shared / "doc.pdf", shared / "BATES0001.pdf"},
+  };
+  for (const auto& c : cases) {
+    fs::copy_file(original, c.document);
+    ASSERT_EQ(::chmod(c.document.c_str(), 0666), 0);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string lines = fmt::format("{}\n{}\n{}", (home / "engine").string(),
+                                          c.document.string(), c.target.string());
+    const auto status = as_other_user(home, save_refused_as_other_user, lines.c_str());
+    if (!status) GTEST_SKIP() << "needs an unprivileged user for folders that may not be written";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(same_bytes(c.document, original));
+    EXPECT_FALSE(fs::exists(c.target));
+  }
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(UndoByMarker, CutsBackToTheMarkerAndGivesBackTheRecordedName) {
       {"rename line", kMarker + "% File Renamed: before.pdf\n", "before.pdf"},
       {"rename line without a name", kMarker + "% File Renamed: \n", std::nullopt},
       {"a prefix that is no rename line", kMarker + "% File renamed: before.pdf\n", std::nullopt},
-      {"invalid UTF-8 in the name", kMarker + "% File Renamed: caf\xe9.pdf\n", "caf\xef\xbf\xbd.pdf"},
+      {"invalid UTF-8 in the name", kMarker + "% File Renamed: caf\xe9.pdf\n", "caf\xe9.pdf"},
       {"carriage return kept in the name", kMarker + "% File Renamed: dos.pdf\r\n", "dos.pdf\r"},
   };
   for (const auto& c : cases) {

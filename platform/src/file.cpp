@@ -40,8 +40,11 @@ std::expected<File, IoError> File::open_read_only(const std::filesystem::path& p
 std::expected<File, IoError> File::create_new(const std::filesystem::path& path, unsigned mode) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
   if (!fd.valid()) return std::unexpected(IoError::last_os_error());
-  if (::fchmod(fd.get(), static_cast<mode_t>(mode & 07777)) != 0)
-    return std::unexpected(IoError::last_os_error());
+  if (::fchmod(fd.get(), static_cast<mode_t>(mode & 07777)) != 0) {
+    const IoError failure = IoError::last_os_error();
+    ::unlink(path.c_str());  // made by the open above, with O_EXCL: ours to take back
+    return std::unexpected(failure);
+  }
   return File(std::move(fd), true);
 }
 

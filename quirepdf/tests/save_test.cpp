@@ -1,6 +1,9 @@
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +12,20 @@
 #include "render.hpp"
 #include "save_fixtures.hpp"
 #include "temp_dir.hpp"
+
+namespace {
+// When not 0, fchmod fails with this errno, as it may where a file system refuses the bits.
+int failing_fchmod_errno = 0;
+}  // namespace
+
+// Stands in for the C library's fchmod in this test program, so that a test can make it fail.
+extern "C" int fchmod(int fd, mode_t mode) noexcept {
+  if (failing_fchmod_errno != 0) {
+    errno = failing_fchmod_errno;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_fchmod, fd, mode));
+}
 
 namespace quirepdf::cos {
 namespace {
@@ -96,7 +113,8 @@ TEST(SaveChanges, AFailedAppendIsCutBack) {
 TEST(SaveChanges, PermissionDeniedTakesTheCopyRoad) {
   TempDir dir;
   const auto path = dir.write("copy me.pdf", small_pdf());
-  ::chmod(path.c_str(), 0640);
+  // The copy keeps the permission bits, but not the set-id bits.
+  ASSERT_EQ(::chmod(path.c_str(), 06640), 0);
   // EBADF is what writing to a file opened read-only gives.
   Document document = load_failing(path, EBADF, 0);
   document.update_object(2, 0, Object::parens_string("copied"), {});
@@ -108,11 +126,28 @@ TEST(SaveChanges, PermissionDeniedTakesTheCopyRoad) {
   EXPECT_EQ(bytes.substr(0, small_pdf().size() + 5), small_pdf() + "%sep\n");
   struct stat info {};
   ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
   // Only the document is in the folder: the copy took its place.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   auto reopened = Document::open(path);
   EXPECT_EQ(display_rendered(*reopened->get_object({2, 0})), "(copied)");
+}
+
+TEST(SaveChanges, ACopyThatCannotTakeItsModeIsRemoved) {
+  TempDir dir;
+  const auto path = dir.write("a.pdf", small_pdf());
+  Document document = load_failing(path, EBADF, 0);
+  document.update_object(2, 0, Object::parens_string("copied"), {});
+  auto rng = boxed_thread_rng();
+  failing_fchmod_errno = EIO;
+  auto saved = save_changes(document, "\n", *rng);
+  failing_fchmod_errno = 0;
+  ASSERT_FALSE(saved.has_value());
+  const auto causes = saved.error().causes();
+  ASSERT_GE(causes.size(), 2u);
+  EXPECT_TRUE(causes[1].starts_with("Create new file ")) << causes[1];
+  EXPECT_EQ(read_file(path), small_pdf());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 // Runs `body` as an unprivileged user when the tests run as root, since root may write
@@ -146,7 +181,9 @@ int save_expecting_refusal(const std::filesystem::path& path) {
   auto saved = save_changes(*document, "\n", *rng);
   if (saved) return kSaved;
   const auto* io = saved.error().find<platform::IoError>();
-  return io != nullptr && io->kind() == platform::IoErrorKind::PermissionDenied
+  // The error names the check that refused, not a rename that never ran.
+  const bool named = saved.error().causes().front() == "access(" + display_path(path) + ", W_OK)";
+  return io != nullptr && io->kind() == platform::IoErrorKind::PermissionDenied && named
              ? kRefusedWithPermission
              : kOtherFailure;
 }

@@ -39,10 +39,10 @@ TEST(TextString, EveryByteButFourHasExactlyOneCharacter) {
   EXPECT_EQ(pdf_doc_encode_char(U'\u017E'), 0x9E);
 }
 
-TEST(TextString, PathsBecomeUtf8) {
+TEST(TextString, PathsKeepTheirBytes) {
   EXPECT_EQ(path_to_byte_string("/tmp/caf\xC3\xA9.pdf"), "/tmp/caf\xC3\xA9.pdf");
-  // A byte that is no UTF-8 stands for an unpaired surrogate: it becomes U+FFFD.
-  EXPECT_EQ(path_to_byte_string("a\xE9" "b"), "a\xEF\xBF\xBD" "b");
+  // A byte that is no UTF-8 is still part of the name: replacing it would name another file.
+  EXPECT_EQ(path_to_byte_string("a\xE9" "b"), "a\xE9" "b");
 }
 
 }  // namespace

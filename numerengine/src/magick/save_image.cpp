@@ -6,6 +6,7 @@
 
 #include "magick/file_moves.hpp"
 #include "server/error_translation.hpp"
+#include "server/file_version.hpp"
 #include "server/save_pending.hpp"
 
 namespace numerengine::magick {
@@ -34,9 +35,12 @@ server::HandlerResult<numerel::SaveResponse> save_image(server::PendingSave::Ima
 
 namespace numerengine::server {
 
-// The image saver behind "/nmv/save".
+// The image saver behind "/nmv/save". An image that changed since the stamp keeps its new
+// content: the stamped copy of the old one goes with `pending`.
 HandlerResult<numerel::SaveResponse> save_image(PendingSave::Image pending,
                                                 const std::filesystem::path& new_path) {
+  if (auto unchanged = check_unchanged(pending.image, pending.stamped); !unchanged)
+    return std::unexpected(std::move(unchanged.error()));
   return magick::save_image(std::move(pending), new_path);
 }
 

@@ -7,16 +7,19 @@
 
 #include "cos/document.hpp"
 #include "magick/owned_file.hpp"
+#include "server/file_version.hpp"
 
 namespace numerengine::server {
 
 struct PendingSave {
   struct Pdf {
     quirepdf::cos::Document document;  // with its open file and unsaved changes
+    FileVersion stamped{};             // the document's file as the stamp found it
   };
   struct Image {
     std::filesystem::path image;
     magick::OwnedFile stamped_copy;  // written next to the image, removed when discarded
+    FileVersion stamped{};           // the image's file as the stamp found it
   };
   std::variant<Pdf, Image> value;
 };

@@ -13,10 +13,11 @@
 namespace numerengine::server {
 
 std::expected<std::filesystem::path, platform::IoError> plain_file_name(std::string_view recorded) {
-  std::string name = platform::utf8_lossy(recorded);
+  // The recorded bytes are the name, valid UTF-8 or not; only the message shows them as text.
+  std::string name(recorded);
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
       name.find('\0') != std::string::npos) {
-    std::string shown = name;
+    std::string shown = platform::utf8_lossy(name);
     for (char& c : shown)
       if (c == '\0') c = '?';
     return std::unexpected(platform::IoError(

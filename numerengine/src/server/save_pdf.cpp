@@ -1,22 +1,28 @@
 // Saving a stamped PDF: one incremental update appended behind the end-of-revision marker and,
 // when the file gets a new name, a line recording the old one; then the rename.
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <optional>
+#include <cerrno>
+#include <cstdint>
 #include <string>
 
 #include "cos/mutate.hpp"
 #include "cos/save.hpp"
 #include "cos/text_string.hpp"
 #include "platform/io_error.hpp"
+#include "platform/log.hpp"
 #include "server/end_of_revision_marker.hpp"
 #include "server/error_translation.hpp"
+#include "server/file_version.hpp"
 #include "server/rename_without_replacing.hpp"
 #include "server/renamed_name.hpp"
 #include "server/save_pending.hpp"
 
 namespace numerengine::server {
 namespace {
+
+constexpr const char* kTarget = "numerengine::server::save";
 
 namespace cos = quirepdf::cos;
 using numerlib::server::Error;
@@ -36,6 +42,10 @@ bool is_plain_file_name(std::string_view name) {
          name.find_first_of(std::string_view("/\n\0", 3)) == std::string_view::npos;
 }
 
+std::filesystem::path folder_of(const std::filesystem::path& path) {
+  return path.has_parent_path() ? path.parent_path() : ".";
+}
+
 std::string rename_context(const std::filesystem::path& from, const std::filesystem::path& to) {
   return "rename(" + cos::display_path(from) + ", " + cos::display_path(to) + ")";
 }
@@ -46,7 +56,7 @@ Error rename_failure(platform::IoError error, const std::filesystem::path& from,
 }
 
 // Everything that would make the rename fail or destroy another file is refused before the
-// file is written. Returns the old file name (UTF-8) that the rename line records.
+// file is written. Returns the old file name, as its exact bytes, that the rename line records.
 HandlerResult<std::string> checked_rename(const std::filesystem::path& from,
                                           const std::filesystem::path& to) {
   const std::string old_name = cos::path_to_byte_string(from.filename());
@@ -61,7 +71,9 @@ HandlerResult<std::string> checked_rename(const std::filesystem::path& from,
     return std::unexpected(rename_failure(
         platform::IoError(platform::IoErrorKind::AlreadyExists, "the new name is taken"), from,
         to));
-  const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : ".";
+  if (errno != ENOENT)
+    return std::unexpected(rename_failure(platform::IoError::last_os_error(), from, to));
+  const std::filesystem::path folder = folder_of(to);
   struct stat place {};
   if (::stat(folder.c_str(), &place) != 0)
     return std::unexpected(rename_failure(platform::IoError::last_os_error(), from, to));
@@ -69,7 +81,27 @@ HandlerResult<std::string> checked_rename(const std::filesystem::path& from,
     return std::unexpected(rename_failure(
         platform::IoError(platform::IoErrorKind::NotFound, "the new folder is no folder"), from,
         to));
+  // The rename writes both folders; access() also answers for root and read-only mounts.
+  for (const auto& written : {folder_of(from), folder})
+    if (::access(written.c_str(), W_OK | X_OK) != 0)
+      return std::unexpected(rename_failure(platform::IoError::last_os_error(), from, to));
+  struct stat origin {};
+  if (::stat(folder_of(from).c_str(), &origin) != 0)
+    return std::unexpected(rename_failure(platform::IoError::last_os_error(), from, to));
+  if (origin.st_dev != place.st_dev)
+    return std::unexpected(rename_failure(platform::IoError::from_errno(EXDEV), from, to));
   return old_name;
+}
+
+// After a rename that failed behind the checks, the update comes back out, so that a save that
+// answers an error leaves the document's bytes as they were.
+void cut_back(cos::Document& document, std::uint64_t length) {
+  cos::TakenFile file(document.file(), "save_pdf(), cut back");
+  auto cut = file->set_len(length);
+  if (cut) cut = file->sync();
+  if (!cut)
+    LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}",
+             cos::display_path(document.path()), cut.error().text());
 }
 
 platform::Result<void> record_old_name(cos::Document& document, const std::string& old_name) {
@@ -85,16 +117,18 @@ platform::Result<void> record_old_name(cos::Document& document, const std::strin
 
 HandlerResult<numerel::SaveResponse> save_pdf(PendingSave::Pdf pending,
                                               const std::filesystem::path& new_path) {
-  // Closed before the rename, and on every way out.
-  std::optional<cos::Document> document(std::move(pending.document));
-  const std::filesystem::path old_path = document->path();
+  // Closed on every way out, with `pending`; a refused save drops the changes with it.
+  cos::Document& document = pending.document;
+  const std::filesystem::path old_path = document.path();
+  if (auto unchanged = check_unchanged(old_path, pending.stamped); !unchanged)
+    return std::unexpected(std::move(unchanged.error()));
   const bool renaming = !new_path.empty() && !same_file(old_path, new_path);
 
   std::string separator(kEndOfRevisionMarker);
   if (renaming) {
     auto old_name = checked_rename(old_path, new_path);
     if (!old_name) return std::unexpected(std::move(old_name.error()));
-    if (auto recorded = record_old_name(*document, *old_name); !recorded)
+    if (auto recorded = record_old_name(document, *old_name); !recorded)
       return std::unexpected(from_error_chain(std::move(recorded.error())));
     separator += kRenameLinePrefix;
     separator += *old_name;
@@ -102,13 +136,15 @@ HandlerResult<numerel::SaveResponse> save_pdf(PendingSave::Pdf pending,
   }
 
   auto rng = cos::boxed_thread_rng();
-  if (auto saved = cos::save_changes(*document, separator, *rng); !saved)
+  if (auto saved = cos::save_changes(document, separator, *rng); !saved)
     return std::unexpected(from_error_chain(std::move(saved.error()).context("save_changes()")));
-  document.reset();
 
+  // Renamed while still open, so that a failed rename can take the update back out.
   if (renaming) {
-    if (auto renamed = rename_without_replacing(old_path, new_path); !renamed)
+    if (auto renamed = rename_without_replacing(old_path, new_path); !renamed) {
+      cut_back(document, static_cast<std::uint64_t>(pending.stamped.size));
       return std::unexpected(rename_failure(std::move(renamed.error()), old_path, new_path));
+    }
   }
   return numerel::SaveResponse();
 }

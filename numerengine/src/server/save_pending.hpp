@@ -1,5 +1,6 @@
 #pragma once
 // Saving the pending stamp: the savers behind "/nmv/save". An empty new path keeps the name.
+// Both write nothing when the path no longer names the file as the stamp found it.
 #include <filesystem>
 
 #include "server/handler_result.hpp"

@@ -7,6 +7,7 @@
 #include "magick/stamp_image.hpp"
 #include "platform/log.hpp"
 #include "server/error_translation.hpp"
+#include "server/file_version.hpp"
 #include "server/os_string.hpp"
 #include "server/stamp_date.hpp"
 #include "server/stamp_pdf.hpp"
@@ -23,19 +24,21 @@ bool is_image_extension(std::string_view extension) {
          extension == "tiff";
 }
 
-HandlerResult<StampOutcome> stamp_pdf_file(const numerel::StampRequest& request) {
+HandlerResult<StampOutcome> stamp_pdf_file(const numerel::StampRequest& request,
+                                           const FileVersion& before) {
   auto rng = quirepdf::cos::boxed_thread_rng();
   auto stamped = stamp_pdf(request, current_stamp_date(), *rng);
   if (!stamped) return std::unexpected(std::move(stamped.error()));
   return StampOutcome{std::move(stamped->response),
-                      PendingSave{PendingSave::Pdf{std::move(stamped->document)}}};
+                      PendingSave{PendingSave::Pdf{std::move(stamped->document), before}}};
 }
 
 HandlerResult<StampOutcome> stamp_image_file(const numerel::StampRequest& request,
-                                             const ServerState& state) {
+                                             const ServerState& state, const FileVersion& before) {
   auto stamped = magick::stamp_image(request, state.font_map);
   if (!stamped)
     return std::unexpected(numerlib::server::from_error_chain(std::move(stamped.error())));
+  stamped->pending_save.stamped = before;
   return StampOutcome{std::move(stamped->response), PendingSave{std::move(stamped->pending_save)}};
 }
 
@@ -46,8 +49,11 @@ HandlerResult<StampOutcome> stamp_file(const numerel::StampRequest& request,
   const std::filesystem::path path = numerlib::server::path_from_os_string(request.file_path());
   LOG_INFO(kTarget, "stamping {}", quirepdf::cos::display_path(path));
   const std::string extension = quirepdf::cos::lowercase_extension(path);
-  if (extension == "pdf") return stamp_pdf_file(request);
-  if (is_image_extension(extension)) return stamp_image_file(request, state);
+  // Read before stamping, so that a change while the stamp reads the file also stops the save.
+  // A file that cannot be looked up fails the stamp by itself, in its own words.
+  const FileVersion before = version_of(path).value_or(FileVersion{});
+  if (extension == "pdf") return stamp_pdf_file(request, before);
+  if (is_image_extension(extension)) return stamp_image_file(request, state, before);
   return std::unexpected(Error::from_code(numerel::UnknownFileFormat));
 }
 

@@ -53,11 +53,12 @@ bool permission_denied(const platform::ErrorChain& error) {
   return io != nullptr && io->kind() == platform::IoErrorKind::PermissionDenied;
 }
 
-// Copies the document's file into a new file at `temp`, keeping its permission bits.
+// Copies the document's file into a new file at `temp`, keeping its permission bits. Set-id
+// bits are not carried over to a file that we write ourselves.
 platform::Result<platform::File> copy_to(Document& document, const std::filesystem::path& temp) {
   const std::string shown = display_path(document.path());
   struct stat info {};
-  const unsigned mode = ::stat(document.path().c_str(), &info) == 0 ? info.st_mode & 07777 : 0600;
+  const unsigned mode = ::stat(document.path().c_str(), &info) == 0 ? info.st_mode & 0777 : 0600;
   TakenFile file(document.file(), "save_as(), copy contents");
 
   auto created = platform::File::create_new(temp, mode);
@@ -95,7 +96,8 @@ platform::Result<void> save_as(Document& document, std::string_view separator,
 
   // A file that we may not write is never replaced by a copy: its owner made it read-only.
   if (::access(original.c_str(), W_OK) != 0)
-    return platform::fail(platform::IoError::last_os_error(), "rename(" + display_path(temp) + ", " + display_path(original) + ")");
+    return platform::fail(platform::IoError::last_os_error(),
+                          "access(" + display_path(original) + ", W_OK)");
 
   auto copy = copy_to(document, temp);
   if (!copy) return platform::fail(std::move(copy.error()), in_temp);

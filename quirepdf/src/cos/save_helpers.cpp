@@ -3,6 +3,8 @@
 #include <random>
 
 #include "cos/save.hpp"
+
+#include "platform/utf8.hpp"
 #include "cos/text_string.hpp"
 
 namespace quirepdf::cos {
@@ -77,7 +79,9 @@ std::expected<void, platform::IoError> copy_exact(ByteReader& reader, ReadWriteS
   return {};
 }
 
-std::string display_path(const std::filesystem::path& path) { return path_to_byte_string(path); }
+std::string display_path(const std::filesystem::path& path) {
+  return platform::utf8_lossy(path.native());
+}
 
 std::string lowercase_extension(const std::filesystem::path& path) {
   const std::string name = display_path(path.filename());

@@ -76,7 +76,8 @@ std::string encode_text_string(std::string_view utf8_text) {
 }
 
 std::string path_to_byte_string(const std::filesystem::path& path) {
-  return platform::utf16_to_bytes_lossy(platform::bytes_to_utf16(path.native()));
+  // A name that is no valid UTF-8 still names exactly one file: its bytes are what is kept.
+  return path.native();
 }
 
 }  // namespace quirepdf::cos

@@ -15,7 +15,7 @@ std::optional<std::uint8_t> pdf_doc_encode_char(char32_t character);
 // byte there, otherwise FE FF and the text in UTF-16BE.
 std::string encode_text_string(std::string_view utf8_text);
 
-// The path's text in UTF-8; a byte that is not part of valid UTF-8 becomes U+FFFD.
+// The path's exact bytes (UTF-8 when the name is valid text); display_path() is for showing it.
 std::string path_to_byte_string(const std::filesystem::path& path);
 
 }  // namespace quirepdf::cos
