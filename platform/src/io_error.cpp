@@ -85,6 +85,14 @@ IoError IoError::from_errno(int error_number) {
 
 IoError IoError::last_os_error() { return from_errno(errno); }
 
+IoError IoError::invalid_data(std::string message) {
+  return IoError(IoErrorKind::InvalidData, std::move(message));
+}
+
+IoError IoError::invalid_input(std::string message) {
+  return IoError(IoErrorKind::InvalidInput, std::move(message));
+}
+
 std::string IoError::text() const {
   if (os_code_) return fmt::format("{} (os error {})", std::strerror(*os_code_), *os_code_);
   if (!message_.empty()) return message_;

@@ -57,6 +57,25 @@ TEST(IoError, TextsFollowTheirOrigin) {
   EXPECT_EQ(IoError(IoErrorKind::UnexpectedEof).text(), "unexpected end of file");
 }
 
+TEST(IoError, InvalidDataAndInvalidInputFactories) {
+  struct Case {
+    IoError error;
+    IoErrorKind kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {IoError::invalid_data("bad xref"), IoErrorKind::InvalidData, "bad xref"},
+      {IoError::invalid_data(), IoErrorKind::InvalidData, "invalid data"},
+      {IoError::invalid_input("too long"), IoErrorKind::InvalidInput, "too long"},
+      {IoError::invalid_input(), IoErrorKind::InvalidInput, "invalid input parameter"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.kind(), c.kind) << c.text;
+    EXPECT_EQ(c.error.text(), c.text);
+    EXPECT_FALSE(c.error.os_code().has_value()) << c.text;
+  }
+}
+
 TEST(IoError, ErrnoMapsToKind) {
   struct Case {
     int error_number;

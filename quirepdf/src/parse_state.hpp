@@ -18,6 +18,13 @@ constexpr bool is_delimiter(unsigned char c) {
          c == '}' || c == '/' || c == '%';
 }
 constexpr bool is_regular(unsigned char c) { return !is_whitespace(c) && !is_delimiter(c); }
+// The value of a hexadecimal digit in either case, or none.
+constexpr std::optional<unsigned> hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return std::nullopt;
+}
 
 class ParseState {
  public:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cos/convert.hpp"
+#include "cos/escape_debug.hpp"
 #include "cos/object.hpp"
 #include "cos/resolver.hpp"
 #include "platform/log.hpp"
@@ -218,6 +219,23 @@ TEST(Array, NumberAt) {
 
   EXPECT_EQ(array.number_at(4, resolver).error().text(),
             "Type mismatch. Expected f64, found indirect reference.");
+}
+
+TEST(EscapeDebug, QuotesBackslashesAndUnprintableBytes) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain text ~", "plain text ~"},
+      {"say \"hi\"", "say \\\"hi\\\""},
+      {"a\\b", "a\\\\b"},
+      {std::string("\0\n\x1F", 3), "\\x00\\x0a\\x1f"},
+      {"\x7F\x80\xFF", "\\x7f\\x80\\xff"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(escape_debug(c.bytes), c.shown) << c.shown;
+  EXPECT_EQ(Name("a b\"").debug(), "InlineBytes(\"a b\\\"\")");
 }
 
 TEST(PdfError, Texts) {

@@ -125,6 +125,17 @@ TEST(Parser, HexStringsAndNames) {
   }
 }
 
+TEST(Parser, HexDigitValues) {
+  struct Digit {
+    unsigned char c;
+    std::optional<unsigned> value;
+  };
+  const Digit digits[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10},
+                          {'F', 15}, {'/', {}}, {':', {}}, {'@', {}}, {'G', {}},
+                          {'`', {}}, {'g', {}}, {' ', {}}, {0xC1, {}}};
+  for (const Digit& d : digits) EXPECT_EQ(hex_value(d.c), d.value) << d.c;
+}
+
 TEST(Parser, Keywords) {
   check({
       {"null ", "null", {}},

@@ -1,3 +1,6 @@
+#include <optional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "cos/convert.hpp"
@@ -37,6 +40,27 @@ TEST(TextString, EveryByteButFourHasExactlyOneCharacter) {
   EXPECT_EQ(pdf_doc_encode_char(U'\u02D8'), 0x18);
   EXPECT_EQ(pdf_doc_encode_char(U'\u2122'), 0x92);
   EXPECT_EQ(pdf_doc_encode_char(U'\u017E'), 0x9E);
+}
+
+TEST(TextString, PdfDocEncodeStrictAndWithAStandIn) {
+  struct Case {
+    std::string utf8;
+    std::optional<std::string> strict;
+    std::string with_question_mark;
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"Caf\u00E9 \u2013 \u20AC", "Caf\xE9 \x85 \xA0", "Caf\xE9 \x85 \xA0"},
+      {"a\u03A9b", std::nullopt, "a?b"},
+      {"\x16", std::nullopt, "?"},
+      {"a\xFF" "b", std::nullopt, "a?b"},  // an ill-formed byte
+      {"\xE2\x82", std::nullopt, "?"},     // a truncated sequence is one stand-in
+      {"\U0001F600!", std::nullopt, "?!"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pdf_doc_encode(c.utf8), c.strict) << c.utf8;
+    EXPECT_EQ(pdf_doc_encode_or(c.utf8, '?'), c.with_question_mark) << c.utf8;
+  }
 }
 
 TEST(TextString, PathsKeepTheirBytes) {

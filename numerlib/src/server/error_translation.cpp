@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "platform/log.hpp"
+#include "platform/overloaded.hpp"
 
 namespace numerlib::server {
 namespace {
@@ -21,13 +22,6 @@ numerel::ErrorCode code_of_kind(platform::IoErrorKind kind) {
     default: return numerel::OtherIoError;
   }
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // The chain's causes, outermost first, each ended by "\r\n" (the last one too).
 std::string chain_text(const platform::ErrorChain& chain) {
@@ -59,7 +53,7 @@ Error from_io_error(platform::IoError error) {
 Error from_pdf_error(quirepdf::cos::PdfError error) {
   using quirepdf::cos::PdfError;
   return std::visit(
-      Overloaded{
+      platform::Overloaded{
           [](const PdfError::Encrypted&) { return Error::from_code(numerel::Encrypted); },
           [](const PdfError::Unimplemented& u) {
             return Error::with_note(numerel::Unimplemented, "feature", u.feature);

@@ -38,6 +38,9 @@ class IoError {
   static IoError from_errno(int error_number);
   // The error of the last failed system call.
   static IoError last_os_error();
+  // Errors of kind InvalidData and InvalidInput, as the constructor makes them.
+  static IoError invalid_data(std::string message = {});
+  static IoError invalid_input(std::string message = {});
 
   IoErrorKind kind() const { return kind_; }
   std::optional<int> os_code() const { return os_code_; }

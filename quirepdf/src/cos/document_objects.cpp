@@ -1,7 +1,5 @@
 // Reading objects: at their offsets and out of object streams, through the cache.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "buffered_reader.hpp"
 #include "cos/document.hpp"
@@ -11,6 +9,7 @@
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
 #include "render.hpp"
+#include "stop_program.hpp"
 
 namespace quirepdf::cos {
 namespace {
@@ -22,8 +21,6 @@ constexpr std::size_t kMaxObjectStreamNesting = 16;
 // Object streams hold small objects; text beyond this parses into far more memory than any
 // real one needs.
 constexpr std::uint64_t kMaxObjectStreamBytes = 16 << 20;
-
-platform::IoError invalid_input() { return platform::IoError(platform::IoErrorKind::InvalidInput); }
 
 // Ends the reading of one object stream, also on failure.
 class ReadingStream {
@@ -102,7 +99,7 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
                       streams_being_read_.size() >= kMaxObjectStreamNesting;
   if (nested) {
     LOG_WARN(kTarget, "compressed objects cannot be nested. {} {}", id.text(), stream_id.text());
-    return platform::fail(invalid_input());
+    return platform::fail(platform::IoError::invalid_input());
   }
   ReadingStream reading(streams_being_read_, number);
 
@@ -112,7 +109,7 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
   Stream* stream = stream_object.as_stream();
   if (stream == nullptr) {
     LOG_WARN(kTarget, "expect object {} to be a stream", stream_id.text());
-    return platform::fail(invalid_input());
+    return platform::fail(platform::IoError::invalid_input());
   }
 
   // Everything the stream's dictionary refers to is fetched before the file is taken.
@@ -157,10 +154,8 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
 }
 
 std::uint32_t Document::reserve_object_number() {
-  if (next_object_number_ == std::numeric_limits<std::uint32_t>::max()) {
-    std::fputs("No object number is left for a new object.\n", stderr);
-    std::abort();
-  }
+  if (next_object_number_ == std::numeric_limits<std::uint32_t>::max())
+    stop_program("No object number is left for a new object.");
   return next_object_number_++;
 }
 

@@ -60,7 +60,7 @@ platform::Result<std::vector<Object>> read_filters(ObjectResolver& resolver,
 
 platform::ErrorChain bad_filter(std::string text) {
   LOG_ERROR(kTarget, "{}", text);
-  return platform::IoError(platform::IoErrorKind::InvalidData, std::move(text));
+  return platform::IoError::invalid_data(std::move(text));
 }
 
 // Wraps `current` in the stage that the filter name asks for.

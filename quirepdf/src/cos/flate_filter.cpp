@@ -13,10 +13,6 @@ namespace {
 using platform::IoError;
 using platform::IoErrorKind;
 
-std::unexpected<IoError> invalid_data(std::string text) {
-  return std::unexpected(IoError(IoErrorKind::InvalidData, std::move(text)));
-}
-
 std::uint32_t big_endian(const std::array<unsigned char, 4>& bytes) {
   return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
          (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
@@ -31,20 +27,22 @@ std::expected<std::unique_ptr<ByteReader>, IoError> FlateFilter::open(
   const unsigned cmf = static_cast<unsigned char>(header[0]);
   const unsigned flg = static_cast<unsigned char>(header[1]);
   if ((cmf * 256 + flg) % 31 != 0)
-    return invalid_data(fmt::format(
-        "Inconsistent ZLIB check bits: `CMF({}) * 256 + FLG({})` must be a multiple of 31", cmf, flg));
+    return std::unexpected(IoError::invalid_data(fmt::format(
+        "Inconsistent ZLIB check bits: `CMF({}) * 256 + FLG({})` must be a multiple of 31", cmf,
+        flg)));
   if ((cmf & 0x0F) != 8)
-    return invalid_data(fmt::format(
-        "Compression methods other than DEFLATE(8) are unsupported: method={}", cmf & 0x0F));
+    return std::unexpected(IoError::invalid_data(fmt::format(
+        "Compression methods other than DEFLATE(8) are unsupported: method={}", cmf & 0x0F)));
   if ((cmf >> 4) > 7)
-    return invalid_data(fmt::format("CINFO above 7 are not allowed: value={}", cmf >> 4));
+    return std::unexpected(
+        IoError::invalid_data(fmt::format("CINFO above 7 are not allowed: value={}", cmf >> 4)));
   if ((flg & 0x20) != 0) {
     std::array<char, 4> id{};
     if (auto read = read_exact(*inner, id); !read) return std::unexpected(std::move(read.error()));
     std::array<unsigned char, 4> bytes{};
     std::memcpy(bytes.data(), id.data(), id.size());
-    return invalid_data(
-        fmt::format("Preset dictionaries are not supported: dictionary_id=0x{:X}", big_endian(bytes)));
+    return std::unexpected(IoError::invalid_data(fmt::format(
+        "Preset dictionaries are not supported: dictionary_id=0x{:X}", big_endian(bytes))));
   }
   auto filter = std::make_unique<FlateFilter>(Key(), std::move(inner));
   // Raw DEFLATE with the largest window: the header has been read, the trailer is ours.
@@ -96,8 +94,8 @@ std::expected<std::size_t, IoError> FlateFilter::check_trailer() {
     zlib_.avail_in -= static_cast<uInt>(take);
   }
   if (big_endian(stored) != adler_)
-    return invalid_data(fmt::format("Adler32 checksum mismatched: value={}, expected={}", adler_,
-                                    big_endian(stored)));
+    return std::unexpected(IoError::invalid_data(fmt::format(
+        "Adler32 checksum mismatched: value={}, expected={}", adler_, big_endian(stored))));
   return 0;
 }
 

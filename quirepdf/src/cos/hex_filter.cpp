@@ -4,16 +4,6 @@
 #include "platform/log.hpp"
 
 namespace quirepdf::cos {
-namespace {
-
-std::optional<unsigned> hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::expected<std::optional<unsigned>, platform::IoError> HexFilter::next_digit() {
   while (true) {

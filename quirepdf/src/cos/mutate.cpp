@@ -1,11 +1,9 @@
 #include "cos/mutate.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "cos/reference_chain.hpp"
 #include "platform/log.hpp"
 #include "render.hpp"
+#include "stop_program.hpp"
 
 namespace quirepdf::cos {
 namespace {
@@ -66,10 +64,7 @@ platform::Result<void> dictionary_step(Walk& walk, Dictionary& dictionary, Keys 
 }
 
 void require_keys(const ObjectPath& path) {
-  if (path.empty()) {
-    std::fputs("A dictionary mutation needs at least one key.\n", stderr);
-    std::abort();
-  }
+  if (path.empty()) stop_program("A dictionary mutation needs at least one key.");
 }
 
 }  // namespace

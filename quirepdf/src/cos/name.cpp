@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "cos/escape_debug.hpp"
+
 namespace quirepdf::cos {
 
 std::strong_ordering compare_name_bytes(std::string_view a, std::string_view b) noexcept {
@@ -49,16 +51,7 @@ void Name::push(char byte) {
 
 std::string Name::debug() const {
   static constexpr const char* kForms[] = {"StaticBytes", "InlineBytes", "VecBytes"};
-  std::string escaped;
-  for (unsigned char c : as_bytes()) {
-    if (c == '"' || c == '\\')
-      escaped += fmt::format("\\{}", static_cast<char>(c));
-    else if (c < 0x20 || c >= 0x7F)
-      escaped += fmt::format("\\x{:02x}", c);
-    else
-      escaped += static_cast<char>(c);
-  }
-  return fmt::format("{}(\"{}\")", kForms[bytes_.index()], escaped);
+  return fmt::format("{}(\"{}\")", kForms[bytes_.index()], escape_debug(as_bytes()));
 }
 
 }  // namespace quirepdf::cos

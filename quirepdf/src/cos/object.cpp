@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "cos/escape_debug.hpp"
 #include "cos/number_text.hpp"
 #include "cos/pdf_error.hpp"
 #include "cos/resolver.hpp"
@@ -43,19 +44,6 @@ std::weak_ordering dictionary_order(const Dictionary& a, const Dictionary& b) {
     if (auto c = ia->second.cmp(ib->second); c != 0) return c;
   }
   return a.size() <=> b.size();
-}
-
-std::string escape_debug(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '"' || c == '\\')
-      out += fmt::format("\\{}", static_cast<char>(c));
-    else if (c < 0x20 || c >= 0x7F)
-      out += fmt::format("\\x{:02x}", c);
-    else
-      out += static_cast<char>(c);
-  }
-  return out;
 }
 
 }  // namespace

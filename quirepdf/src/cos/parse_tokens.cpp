@@ -11,14 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxNumberText = 64;
 
-std::optional<unsigned> hex_value(std::optional<unsigned char> c) {
-  if (!c) return std::nullopt;
-  if (*c >= '0' && *c <= '9') return *c - '0';
-  if (*c >= 'a' && *c <= 'f') return *c - 'a' + 10;
-  if (*c >= 'A' && *c <= 'F') return *c - 'A' + 10;
-  return std::nullopt;
-}
-
 bool should_be_escaped(unsigned char c) {
   return (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c >= 0x7F;
 }
@@ -56,14 +48,14 @@ Name parse_name(ParseState& state) {
   while (auto c = state.peek()) {
     if (*c == '#') {
       state.advance();
-      const auto high = hex_value(state.peek());
+      const auto high = state.peek().and_then(hex_value);
       if (!high) {
         name.push('#');
         LOG_WARN(kTarget, "{}: Expected a hex digit following #.", state.position_text());
         continue;
       }
       state.advance();
-      const auto low = hex_value(state.peek());
+      const auto low = state.peek().and_then(hex_value);
       if (!low) {
         name.push(static_cast<char>(*high));
         LOG_WARN(kTarget, "{}: Expected 2 hex digits following #.", state.position_text());
@@ -164,7 +156,7 @@ std::string parse_hex_string(ParseState& state) {
       state.advance();
       break;
     }
-    if (auto digit = hex_value(c)) {
+    if (auto digit = hex_value(*c)) {
       if (high >= 0) {
         bytes.push_back(static_cast<char>((static_cast<unsigned>(high) << 4) | *digit));
         high = -1;

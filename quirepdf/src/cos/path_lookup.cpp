@@ -1,7 +1,5 @@
 #include "cos/path_lookup.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
 #include "cos/byte_text.hpp"
@@ -9,6 +7,7 @@
 #include "cos/reference_chain.hpp"
 #include "platform/log.hpp"
 #include "render.hpp"
+#include "stop_program.hpp"
 
 namespace quirepdf::cos {
 namespace {
@@ -176,10 +175,7 @@ std::string ObjectPath::display() const {
 template <class T>
 platform::Result<T> lookup(ObjectResolver& resolver, const Dictionary& start,
                            const ObjectPath& path) {
-  if (path.empty()) {
-    std::fputs("lookup needs a path of at least one key\n", stderr);
-    std::abort();
-  }
+  if (path.empty()) stop_program("lookup needs a path of at least one key");
   LOG_TRACE(kTarget, "looking up {}", path.display());
   auto found = find_value(resolver, start, path.keys(), Wanted<T>::kKeepsReference);
   if (!found) return platform::fail(std::move(found.error()));

@@ -3,22 +3,13 @@
 #include <fmt/format.h>
 
 #include "cos/id.hpp"
+#include "platform/overloaded.hpp"
 
 namespace quirepdf::cos {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
-}  // namespace
 
 std::string PdfError::text() const {
   return std::visit(
-      Overloaded{
+      platform::Overloaded{
           [](const Encrypted&) { return std::string("The file is encrypted."); },
           [](const Unimplemented& u) {
             return fmt::format("{} is not implemented.  Please contact support.", u.feature);
@@ -33,7 +24,7 @@ std::string PdfError::text() const {
 
 std::string PdfError::debug() const {
   return std::visit(
-      Overloaded{
+      platform::Overloaded{
           [](const Encrypted&) { return std::string("Encrypted"); },
           [](const Unimplemented& u) {
             return fmt::format("Unimplemented {{ feature: \"{}\" }}", u.feature);

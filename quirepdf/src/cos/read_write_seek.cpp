@@ -3,20 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#include "stop_program.hpp"
+
 namespace quirepdf::cos {
-namespace {
-
-[[noreturn]] void stop(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::abort();
-}
-
-}  // namespace
 
 std::expected<std::uint64_t, platform::IoError> ReadWriteSeek::seek_to(std::uint64_t offset) {
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -57,9 +49,10 @@ std::expected<std::uint64_t, platform::IoError> MemoryReadWriteSeek::seek(SeekFr
 
 std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take(std::string label) {
   switch (state_) {
-    case State::Empty: stop("Attempted to take an Empty ReadWriteSeekBox.");
+    case State::Empty: stop_program("Attempted to take an Empty ReadWriteSeekBox.");
     case State::Taken:
-      stop("Attempted to take a ReadWriteSeekBox that was already taken by " + taken_by_ + ".");
+      stop_program("Attempted to take a ReadWriteSeekBox that was already taken by " + taken_by_ +
+                   ".");
     case State::Full: break;
   }
   state_ = State::Taken;
@@ -69,8 +62,9 @@ std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take(std::string label) {
 
 void ReadWriteSeekBox::refill(std::unique_ptr<ReadWriteSeek> file) {
   switch (state_) {
-    case State::Empty: stop("Attempted to refill a ReadWriteSeekBox that never was full.");
-    case State::Full: stop("Attempted to refill a ReadWriteSeeekBox that was already full.");
+    case State::Empty: stop_program("Attempted to refill a ReadWriteSeekBox that never was full.");
+    case State::Full:
+      stop_program("Attempted to refill a ReadWriteSeeekBox that was already full.");
     case State::Taken: break;
   }
   state_ = State::Full;

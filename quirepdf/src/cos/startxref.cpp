@@ -10,8 +10,6 @@ namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::doc";
 
-platform::IoError invalid_data() { return platform::IoError(platform::IoErrorKind::InvalidData); }
-
 }  // namespace
 
 platform::Result<Startxref> read_startxref(ReadWriteSeek& file, BufferedReader& reader,
@@ -21,7 +19,7 @@ platform::Result<Startxref> read_startxref(ReadWriteSeek& file, BufferedReader& 
   if (!found) return platform::fail(std::move(found.error()));
   if (!*found) {
     LOG_ERROR(kTarget, "{}: Failed to find startxref.", label);
-    return platform::fail(invalid_data());
+    return platform::fail(platform::IoError::invalid_data());
   }
   if (auto moved = reader.seek_to(**found); !moved) return platform::fail(std::move(moved.error()));
   ParseState state = ParseState::over_file(reader, label);
@@ -32,7 +30,7 @@ platform::Result<Startxref> read_startxref(ReadWriteSeek& file, BufferedReader& 
   const bool integer = *parsed && (*parsed)->is_integer && (*parsed)->object.as_number();
   if (!integer) {
     LOG_ERROR(kTarget, "{}: expect integer to follow startxref", state.position_text());
-    return platform::fail(invalid_data());
+    return platform::fail(platform::IoError::invalid_data());
   }
   return Startxref{**found, platform::saturating_cast<std::uint64_t>(*(*parsed)->object.as_number())};
 }

@@ -33,6 +33,21 @@ std::vector<char32_t> decode(std::string_view utf8_text) {
   return characters;
 }
 
+// The walk of both encoders: without `missing`, the first character that has no byte ends it.
+std::optional<std::string> pdf_doc_walk(std::string_view utf8_text,
+                                        std::optional<std::uint8_t> missing) {
+  std::string bytes;
+  bytes.reserve(utf8_text.size());
+  for (std::size_t at = 0; at < utf8_text.size();) {
+    const platform::Utf8Step step = platform::decode_utf8(utf8_text, at);
+    at += step.length;
+    const auto byte = step.valid ? pdf_doc_encode_char(step.code_point) : missing;
+    if (!byte && !missing) return std::nullopt;
+    bytes.push_back(static_cast<char>(byte ? *byte : *missing));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> pdf_doc_encode_char(char32_t c) {
@@ -44,22 +59,19 @@ std::optional<std::uint8_t> pdf_doc_encode_char(char32_t c) {
   return std::nullopt;
 }
 
-std::string encode_text_string(std::string_view utf8_text) {
-  const std::vector<char32_t> characters = decode(utf8_text);
-  std::string bytes;
-  bytes.reserve(characters.size());
-  bool fits = true;
-  for (char32_t c : characters) {
-    const auto byte = pdf_doc_encode_char(c);
-    if (!byte) {
-      fits = false;
-      break;
-    }
-    bytes.push_back(static_cast<char>(*byte));
-  }
-  if (fits) return bytes;
+std::optional<std::string> pdf_doc_encode(std::string_view utf8_text) {
+  return pdf_doc_walk(utf8_text, std::nullopt);
+}
 
-  bytes.assign("\xFE\xFF");
+std::string pdf_doc_encode_or(std::string_view utf8_text, std::uint8_t missing) {
+  return *pdf_doc_walk(utf8_text, missing);
+}
+
+std::string encode_text_string(std::string_view utf8_text) {
+  if (auto bytes = pdf_doc_encode(utf8_text)) return *std::move(bytes);
+
+  const std::vector<char32_t> characters = decode(utf8_text);
+  std::string bytes("\xFE\xFF");
   const auto put_unit = [&](char32_t unit) {
     bytes.push_back(static_cast<char>(unit >> 8));
     bytes.push_back(static_cast<char>(unit & 0xFF));

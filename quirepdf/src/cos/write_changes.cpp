@@ -1,12 +1,11 @@
 #include "cos/write_changes.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 
 #include "cos/deflate.hpp"
 #include "render.hpp"
+#include "stop_program.hpp"
 
 namespace quirepdf::cos {
 namespace {
@@ -14,11 +13,6 @@ namespace {
 // Offsets of a classic table have ten digits.
 constexpr std::uint64_t kMaxClassicOffset = 9'999'999'999;
 constexpr std::size_t kObjectsPerStream = 20;
-
-[[noreturn]] void stop(const char* text) {
-  std::fprintf(stderr, "%s\n", text);
-  std::abort();
-}
 
 #define TRY(expression)                                  \
   do {                                                   \
@@ -48,7 +42,7 @@ WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
 
 const Object& cached(const Document& document, Id id) {
   const auto found = document.cache().lookup(id);
-  if (!found) stop("A changed object is missing from the cache.");
+  if (!found) stop_program("A changed object is missing from the cache.");
   return *found->object;
 }
 
@@ -175,7 +169,7 @@ WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::v
   ObjectStreamWriter streams(document, writer, digest, entries, listed);
   for (const Id id : ids) {
     const auto found = document.cache().lookup(id);
-    if (!found) stop("A changed object is missing from the cache.");
+    if (!found) stop_program("A changed object is missing from the cache.");
     if (id.generation == 0 && found->compressible)
       TRY(streams.add(id, *found->object));
     else
@@ -205,7 +199,7 @@ WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::v
   std::string rows;
   for (const Id id : listed) {
     const auto found = entries.find(id);
-    if (found == entries.end()) stop("A listed object has no cross-reference entry.");
+    if (found == entries.end()) stop_program("A listed object has no cross-reference entry.");
     const StreamEntry& entry = found->second;
     rows += be_bytes(entry.type, 1) + be_bytes(entry.second, w1) + be_bytes(entry.third, w2);
   }
@@ -258,7 +252,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> number_runs(const std::vect
 
 Stream build_object_stream(std::string_view body, std::string_view header, std::size_t count) {
   auto compressed = deflate_bytes(std::string(header) + std::string(body));
-  if (!compressed) stop("Compressing an object stream failed.");
+  if (!compressed) stop_program("Compressing an object stream failed.");
   const auto number = [](std::uint64_t value) { return Object::number(static_cast<double>(value)); };
   Dictionary dictionary{{Name::from_static("Type"), Object::name("ObjStm")},
                         {Name::from_static("N"), number(count)},

@@ -10,8 +10,6 @@ namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::xreftable";
 
-platform::IoError invalid_input() { return platform::IoError(platform::IoErrorKind::InvalidInput); }
-
 std::uint64_t big_endian(std::string_view bytes) {
   std::uint64_t value = 0;
   for (unsigned char c : bytes) value = (value << 8) | c;
@@ -32,7 +30,7 @@ std::expected<XrefStream::Widths, platform::IoError> XrefStream::read_widths(con
       if (*number > 8) {
         LOG_WARN(kTarget, "impossible value {} found in /W parameter of /XRefStm ",
                  format_number(*number));
-        return std::unexpected(invalid_input());
+        return std::unexpected(platform::IoError::invalid_input());
       }
       widths[found++] = platform::saturating_cast<std::uint64_t>(*number);
       if (found == widths.size()) break;
@@ -40,12 +38,12 @@ std::expected<XrefStream::Widths, platform::IoError> XrefStream::read_widths(con
   }
   if (found < widths.size()) {
     LOG_WARN(kTarget, "expected /XRefStm to have /W [1 2 3].  ");
-    return std::unexpected(invalid_input());
+    return std::unexpected(platform::IoError::invalid_input());
   }
   // Rows of no bytes cannot be counted: such a section could never be read to its end.
   if (widths[0] + widths[1] + widths[2] == 0) {
     LOG_WARN(kTarget, "/W [0 0 0] in /XRefStm gives rows of no bytes");
-    return std::unexpected(invalid_input());
+    return std::unexpected(platform::IoError::invalid_input());
   }
   return widths;
 }
@@ -64,7 +62,7 @@ std::expected<std::vector<XrefStream::Subsection>, platform::IoError> XrefStream
   const Array* array = index->as_array();
   if (array == nullptr) {
     LOG_WARN(kTarget, "Strange value for /Index: {}", display_rendered(*index));
-    return std::unexpected(invalid_input());
+    return std::unexpected(platform::IoError::invalid_input());
   }
   std::vector<Subsection> subsections;
   const auto& items = array->items();

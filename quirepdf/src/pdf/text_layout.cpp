@@ -7,7 +7,6 @@
 #include "pdf/content_number.hpp"
 #include "platform/io_error.hpp"
 #include "platform/saturate.hpp"
-#include "platform/utf8.hpp"
 #include "render.hpp"
 
 namespace quirepdf::pdf {
@@ -16,17 +15,7 @@ namespace {
 constexpr std::uint8_t kQuestionMark = 0x3F;
 
 // The PDFDocEncoding codes of a UTF-8 text.
-std::string codes_of(std::string_view text) {
-  std::string codes;
-  codes.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const platform::Utf8Step step = platform::decode_utf8(text, at);
-    at += step.length;
-    const auto code = step.valid ? cos::pdf_doc_encode_char(step.code_point) : std::nullopt;
-    codes.push_back(static_cast<char>(code.value_or(kQuestionMark)));
-  }
-  return codes;
-}
+std::string codes_of(std::string_view text) { return cos::pdf_doc_encode_or(text, kQuestionMark); }
 
 std::uint8_t byte(char c) { return static_cast<std::uint8_t>(c); }
 
