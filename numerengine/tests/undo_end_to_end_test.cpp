@@ -309,13 +309,22 @@ TEST_F(UndoServed, AReadOnlyFileTakesTheCopyRoadAndStaysReadOnly) {
 TEST_F(UndoServed, ANameThatIsNoUtf8ComesBackByteForByte) {
   const fs::path latin1 = docs / "caf\xe9.pdf";
   fs::rename(file, latin1);
-  const fs::path saved = stamp_and_save(latin1, 1, "BATES0001.pdf");
-  EXPECT_NE(read_file(saved).find("% File Renamed: caf\xe9.pdf\n"), std::string::npos);
-  const numerel::ResponseWrapper undone = client->undo(saved);
-  ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
-  EXPECT_EQ(undone_to(undone), latin1);
-  EXPECT_TRUE(same_bytes(latin1, original));
-  EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"caf\xe9.pdf"});
+  for (const bool rewritten : {false, true}) {
+    SCOPED_TRACE(rewritten ? "from the private data" : "by the marker");
+    const fs::path saved = stamp_and_save(latin1, 1, "BATES0001.pdf");
+    EXPECT_NE(read_file(saved).find("% File Renamed: caf\xe9.pdf\n"), std::string::npos);
+    if (rewritten) {
+      ASSERT_EQ(run_tool("qpdf", {saved.string(), (dir / "r.pdf").string()}).exit_code, 0);
+      fs::rename(dir / "r.pdf", saved);
+    }
+    const numerel::ResponseWrapper undone = client->undo(saved);
+    ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+    EXPECT_EQ(undone_to(undone), latin1);
+    EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"caf\xe9.pdf"});
+    if (!rewritten) {
+      EXPECT_TRUE(same_bytes(latin1, original));
+    }
+  }
 }
 
 // Runs as the unprivileged user: an engine of its own stamps the document and saves it under a

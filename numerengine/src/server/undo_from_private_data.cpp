@@ -27,6 +27,17 @@ using numerlib::server::Error;
 using numerlib::server::from_error_chain;
 using numerlib::server::from_io_error;
 
+// The exact bytes of the recorded /FileName: a name that is no valid UTF-8 still names exactly
+// one file, and any other spelling of it would name another. None when there is no such string.
+std::optional<std::string> recorded_file_name(cos::Document& document,
+                                              const cos::Dictionary& record) {
+  auto value = cos::lookup<cos::Object>(document, record, {"FileName"});
+  if (value && value->as_ref()) value = document.get_object(*value->as_ref());
+  if (!value) return std::nullopt;
+  const std::string* bytes = value->as_string_bytes();
+  return bytes != nullptr ? std::optional<std::string>(*bytes) : std::nullopt;
+}
+
 }  // namespace
 
 HandlerResult<numerel::UndoResponse> undo_from_private_data(
@@ -48,7 +59,7 @@ HandlerResult<numerel::UndoResponse> undo_from_private_data(
 
   // Settled before anything is written: a name that is refused or taken leaves the file as it was.
   std::optional<std::filesystem::path> target;
-  if (auto recorded = cos::lookup<std::string>(document, *record, {"FileName"})) {
+  if (auto recorded = recorded_file_name(document, *record)) {
     auto found = rename_target(path, fd, *recorded);
     if (!found) return std::unexpected(from_io_error(std::move(found.error())));
     target = std::move(*found);
