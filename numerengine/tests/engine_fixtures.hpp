@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace numerengine::testing {
@@ -46,6 +47,13 @@ ToolRun run_tool(const std::string& program, const std::vector<std::string>& arg
 
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 std::string read_file(const std::filesystem::path& path);
+
+// A classic PDF of the object bodies, numbered from 1; `trailer_entries` go into the trailer
+// besides /Size and /Root (object 1).
+std::string pdf_of_objects(const std::vector<std::string>& objects,
+                           const std::string& trailer_entries = "");
+// The body of a stream object holding `data` (unfiltered).
+std::string stream_body(std::string_view dictionary_entries, std::string_view data);
 
 // A PDF with `kids` pages whose page tree root states `count_text` as its /Count (written as
 // given: "12", "-3", "7.9", "5 0 R" ...); `extra_objects` are appended as objects 100, 101 ...

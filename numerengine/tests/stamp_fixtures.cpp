@@ -17,27 +17,6 @@ extern char** environ;
 
 namespace numerengine::testing {
 
-std::string pdf_of_objects(const std::vector<std::string>& objects,
-                           const std::string& trailer_entries) {
-  std::string pdf = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = pdf.size();
-  pdf += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t offset : offsets) pdf += fmt::format("{:010} 00000 n \n", offset);
-  pdf += fmt::format("trailer\n<< /Size {} /Root 1 0 R {} >>\nstartxref\n{}\n%%EOF\n",
-                     objects.size() + 1, trailer_entries, xref);
-  return pdf;
-}
-
-std::string stream_body(std::string_view dictionary_entries, std::string_view data) {
-  return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dictionary_entries, data.size(),
-                     data);
-}
-
 std::string five_page_sample(bool labels) {
   std::vector<std::string> objects = {
       labels ? "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >>] >> >>"

@@ -15,13 +15,6 @@
 
 namespace numerengine::testing {
 
-// A classic PDF of the object bodies, numbered from 1; `trailer_entries` go into the trailer
-// besides /Size and /Root (object 1).
-std::string pdf_of_objects(const std::vector<std::string>& objects,
-                           const std::string& trailer_entries = "");
-// The body of a stream object holding `data` (unfiltered).
-std::string stream_body(std::string_view dictionary_entries, std::string_view data);
-
 // Five pages of 612 x 792 that each show "Original page N": page 1 with resources of its own,
 // the others inheriting them from the root; page 2 turned by 90 degrees, page 3 by 270, page 4
 // cropped to [100 100 512 692], page 5 with a square annotation drawn by its appearance. With

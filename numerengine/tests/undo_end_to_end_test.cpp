@@ -200,13 +200,12 @@ TEST_F(UndoServed, MarkerBytesWithoutOneUpdateOfOursBehindThemAreNeverCut) {
     std::string bytes;
   } cases[] = {
       {"a stamped file attached uncompressed",
-       assemble_pdf({"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R >> >>",
-                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
-                     "<< /Names [(doc.pdf) 5 0 R] >>",
-                     "<< /Type /Filespec /F (doc.pdf) /EF << /F 6 0 R >> >>",
-                     stream_object("/Type /EmbeddedFile", stamped_bytes)},
-                    "/Root 1 0 R")},
+       pdf_of_objects({"<< /Type /Catalog /Pages 2 0 R /Names << /EmbeddedFiles 4 0 R >> >>",
+                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+                       "<< /Names [(doc.pdf) 5 0 R] >>",
+                       "<< /Type /Filespec /F (doc.pdf) /EF << /F 6 0 R >> >>",
+                       stream_body("/Type /EmbeddedFile", stamped_bytes)})},
       {"a marker at the very end", plain + marker},
       {"a marker and no update", plain + marker + "% nothing of ours\n"},
   };

@@ -156,26 +156,6 @@ platform::Result<void> write_labels(cos::Document& document, const std::vector<s
 
 }  // namespace
 
-std::string stream_object(const std::string& dictionary_entries, const std::string& data) {
-  return fmt::format("<< {} /Length {} >>\nstream\n{}\nendstream", dictionary_entries,
-                     data.size() + 1, data);
-}
-
-std::string assemble_pdf(const std::vector<std::string>& objects, const std::string& trailer_entries) {
-  std::string pdf = "%PDF-1.5\n%\xe2\xe3\xcf\xd3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, objects[i]);
-  }
-  const std::size_t xref = pdf.size();
-  pdf += fmt::format("xref\n0 {}\n0000000000 65535 f \n", objects.size() + 1);
-  for (std::size_t offset : offsets) pdf += fmt::format("{:010} 00000 n \n", offset);
-  pdf += fmt::format("trailer\n<< /Size {} {} >>\nstartxref\n{}\n%%EOF\n", objects.size() + 1,
-                     trailer_entries, xref);
-  return pdf;
-}
-
 std::string undo_sample_pdf(bool own_labels) {
   const std::vector<std::string> objects{
       // 1 catalog, 2 page tree root with the shared resources and box
@@ -190,23 +170,23 @@ std::string undo_sample_pdf(bool own_labels) {
       // 6 shared resources
       "<< /Font << /F1 9 0 R >> >>",
       // 7, 8 contents of the first two pages: edges reach the page's edges
-      stream_object("", "0.3 g 20 20 260 360 re f 1 g BT /F1 28 Tf 40 300 Td (Page one) Tj ET"),
-      stream_object("", "0.6 g 0 0 300 400 re f 0 g BT /F1 28 Tf 40 30 Td (Page two) Tj ET"),
+      stream_body("", "0.3 g 20 20 260 360 re f 1 g BT /F1 28 Tf 40 300 Td (Page one) Tj ET"),
+      stream_body("", "0.6 g 0 0 300 400 re f 0 g BT /F1 28 Tf 40 30 Td (Page two) Tj ET"),
       // 9 font
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
       // 10 annotation, drawn by 13
       "<< /Type /Annot /Subtype /Square /Rect [60 80 180 160] /F 4 /C [0 0 0] /AP << /N 13 0 R >> >>",
       // 11 content of the third page, 12 its pattern
-      stream_object("", "/Pattern cs /P1 scn 10 10 380 280 re f 0 g BT /F1 24 Tf 30 240 Td (Page three) Tj ET"),
-      stream_object("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] "
+      stream_body("", "/Pattern cs /P1 scn 10 10 380 280 re f 0 g BT /F1 24 Tf 30 240 Td (Page three) Tj ET"),
+      stream_body("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] "
                     "/XStep 24 /YStep 24 /Resources << >>",
                     "0 g 0 0 12 12 re f"),
       // 13 the annotation's appearance
-      stream_object("/Type /XObject /Subtype /Form /BBox [0 0 120 80]", "0 g 8 w 4 4 112 72 re S"),
+      stream_body("/Type /XObject /Subtype /Form /BBox [0 0 120 80]", "0 g 8 w 4 4 112 72 re S"),
       // 14 document information
       "<< /Title (Undo fixture) /Producer (hand) >>",
   };
-  return assemble_pdf(objects, "/Root 1 0 R /Info 14 0 R");
+  return pdf_of_objects(objects, "/Info 14 0 R");
 }
 
 void append_revision(const std::filesystem::path& file, std::string_view separator,

@@ -13,10 +13,6 @@
 
 namespace numerengine::testing {
 
-// A PDF of the object bodies, numbered from 1, with `trailer_entries` added to the trailer.
-std::string assemble_pdf(const std::vector<std::string>& objects, const std::string& trailer_entries);
-// The body of a stream object with the data unfiltered.
-std::string stream_object(const std::string& dictionary_entries, const std::string& data);
 
 // Three pages: two of 300 x 400 that inherit one resource dictionary, the first with a square
 // annotation drawn by its appearance stream; a third of 400 x 300 filled with a tiling pattern.

@@ -142,9 +142,8 @@ const std::string kPage =
     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
 
 std::string with_record(const std::string& catalog_entries) {
-  return assemble_pdf({"<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>",
-                       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kPage},
-                      "/Root 1 0 R");
+  return pdf_of_objects({"<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>",
+                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", kPage});
 }
 
 TEST(UndoFromPrivateData, FilesWithoutARecordOrWithABrokenOneAreLeftAlone) {
@@ -157,7 +156,7 @@ TEST(UndoFromPrivateData, FilesWithoutARecordOrWithABrokenOneAreLeftAlone) {
       {"record is an array", with_record("/PieceInfo << /Numerel [1 2] >>"), numerel::NoUndoHistory},
       {"record behind a missing object", with_record("/PieceInfo << /Numerel 40 0 R >>"), numerel::NoUndoHistory},
       {"catalog without pages",
-       assemble_pdf({"<< /Type /Catalog /PieceInfo << /Numerel << /Fonts [] >> >> >>"}, "/Root 1 0 R"),
+       pdf_of_objects({"<< /Type /Catalog /PieceInfo << /Numerel << /Fonts [] >> >> >>"}),
        numerel::Corrupt},
       {"no PDF at all", "%PDF-1.4\nnothing else\n", numerel::Corrupt},
   };
@@ -272,7 +271,7 @@ TEST(BlankFontEncoding, EveryCodeOfTheFontDrawsASpace) {
     SCOPED_TRACE(c.font);
     auto document = cos::Document::load(std::make_unique<cos::MemoryReadWriteSeek>(pdf), "memory.pdf");
     ASSERT_TRUE(document);
-    const std::string object_text = assemble_pdf({c.font}, "/Root 1 0 R");
+    const std::string object_text = pdf_of_objects({c.font});
     auto holder = cos::Document::load(std::make_unique<cos::MemoryReadWriteSeek>(object_text), "font.pdf");
     ASSERT_TRUE(holder);
     auto font = holder->get_object({1, 0});
