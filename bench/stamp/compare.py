@@ -69,7 +69,7 @@ def main():
         pages = page_count(source)
         size = os.path.getsize(source)
         print("\n%s: %d pages, %.1f MB" % (os.path.basename(source), pages, size / 1e6))
-        print("%-16s %10s %8s %16s %10s" % ("tool", "seconds", "ratio", "bytes/page", "peak MB"))
+        print("%-20s %10s %8s %16s %10s" % ("tool", "seconds", "ratio", "bytes/page", "peak MB"))
         engine_seconds = None
         for name, run, in_place in tools:
             results = []
@@ -89,7 +89,7 @@ def main():
             peak = max(r["peak_kib"] for r in results) / 1024
             if engine_seconds is None:
                 engine_seconds = seconds
-            print("%-16s %10.3f %8.1f %16.0f %10.1f" % (
+            print("%-20s %10.3f %8.2f %16.0f %10.1f" % (
                 name, seconds, seconds / engine_seconds, added / pages, peak))
         for leftover in ("input.pdf", "output.pdf"):
             if os.path.exists(os.path.join(work, leftover)):
