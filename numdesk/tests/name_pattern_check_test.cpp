@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "parsed_pattern.hpp"
+
 namespace numdesk {
 namespace {
 
@@ -33,9 +35,8 @@ TEST(CheckNamePattern, NeedsADistinguishingCodeAndNoBadLiteralCharacter) {
            Case{"[no-bates-number]\t\r\n[first-bates:0001]", R::kUsable, '\0'},
            Case{"caf\xC3\xA9 [last-bates]", R::kUsable, '\0'},
        }) {
-    NamePatternContext context;
-    NamePattern pattern;
-    pattern.Parse(c.text, context);
+    ParsedPattern parsed(c.text);
+    auto& [pattern, context] = parsed;
     const NamePatternCheck check = CheckNamePattern(pattern);
     EXPECT_EQ(check.result, c.result) << c.text;
     EXPECT_EQ(check.bad_character, c.bad) << c.text;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "parsed_pattern.hpp"
+
 namespace numdesk {
 namespace {
 
@@ -65,9 +67,8 @@ TEST(NamePatternParse, TokensNumbersAndRendering) {
 }
 
 TEST(NamePatternParse, BlankTextIsEmptied) {
-  NamePatternContext context;
-  NamePattern pattern;
-  pattern.Parse("ABC1", context);
+  ParsedPattern parsed("ABC1");
+  auto& [pattern, context] = parsed;
   pattern.Parse(" \r\n ", context);
   EXPECT_EQ(pattern.Text(), "");
   EXPECT_TRUE(pattern.Tokens().empty());
@@ -75,9 +76,8 @@ TEST(NamePatternParse, BlankTextIsEmptied) {
 }
 
 TEST(NamePatternParse, CodeDigitsGoToTheirOwnNumber) {
-  NamePatternContext context;
-  NamePattern pattern;
-  pattern.Parse("[doc-number:3][bates-number]", context);
+  ParsedPattern parsed("[doc-number:3][bates-number]");
+  auto& [pattern, context] = parsed;
   EXPECT_EQ(context.Number(K::kDocNumber), 3);
   pattern.Parse("[bates-count:0700][doc-count:12][page-count:9][page-number:4][last-bates:80]",
                 context);
@@ -103,9 +103,8 @@ TEST(NamePatternParse, MalformedCodesAreLiteral) {
            "[no-bates-number",
            "[bates]",
        }) {
-    NamePatternContext context;
-    NamePattern pattern;
-    pattern.Parse(text, context);
+    ParsedPattern parsed(text);
+    auto& [pattern, context] = parsed;
     EXPECT_TRUE(pattern.Tokens().empty()) << text;
     EXPECT_EQ(pattern.Render(context), text) << text;
   }
@@ -123,9 +122,8 @@ TEST(NamePatternParse, ScanGoesOnWhereAMalformedCodeStops) {
            Case{"[bates-number 123456", {{K::kBatesNumber, 14, 20, 6}}},
            Case{"[file-name:1]", {{K::kBatesNumber, 11, 12, 1}}},
        }) {
-    NamePatternContext context;
-    NamePattern pattern;
-    pattern.Parse(c.text, context);
+    ParsedPattern parsed(c.text);
+    auto& [pattern, context] = parsed;
     EXPECT_EQ(pattern.Tokens(), c.tokens) << c.text;
   }
 }
@@ -153,9 +151,8 @@ TEST(NamePatternParse, BestPlacedDigitRunBecomesTheBatesNumber) {
            Case{"\xA0" "12\xA0-1-", 5, 1, 1},
            Case{"\xC3\xA9" "00012\xC3\xA9", 2, 5, 12},
        }) {
-    NamePatternContext context;
-    NamePattern pattern;
-    pattern.Parse(c.text, context);
+    ParsedPattern parsed(c.text);
+    auto& [pattern, context] = parsed;
     const std::vector<NamePatternToken> expected{
         {K::kBatesNumber, c.start, c.start + static_cast<std::uint32_t>(c.width), c.width}};
     EXPECT_EQ(pattern.Tokens(), expected) << c.text;
@@ -165,9 +162,8 @@ TEST(NamePatternParse, BestPlacedDigitRunBecomesTheBatesNumber) {
 
 TEST(NamePatternParse, NoPromotionBesideABatesOrNoBatesCode) {
   for (const std::string text : {"[bates-number] 000001", "000001 [no-bates-number]"}) {
-    NamePatternContext context;
-    NamePattern pattern;
-    pattern.Parse(text, context);
+    ParsedPattern parsed(text);
+    auto& [pattern, context] = parsed;
     EXPECT_EQ(pattern.Tokens().size(), 1u) << text;
     EXPECT_EQ(context.Number(K::kBatesNumber), 1) << text;
   }
@@ -190,9 +186,8 @@ TEST(NamePatternRender, EveryKindReadsItsNumber) {
 }
 
 TEST(NamePatternRender, AdvancesWithTheContext) {
-  NamePatternContext context;
-  NamePattern pattern;
-  pattern.Parse("ABC000123", context);
+  ParsedPattern parsed("ABC000123");
+  auto& [pattern, context] = parsed;
   context.NextPage();
   EXPECT_EQ(pattern.Render(context), "ABC000124");
 
@@ -216,17 +211,15 @@ TEST(NamePattern, HasTokenAndNumberFormatOf) {
            Case{"[no-bates-number]x", 0},
            Case{"", 0},
        }) {
-    NamePatternContext context;
-    NamePattern pattern;
-    pattern.Parse(c.text, context);
+    ParsedPattern parsed(c.text);
+    auto& [pattern, context] = parsed;
     const NumberFormat format = pattern.NumberFormatOf(77);
     EXPECT_EQ(format.value, 77) << c.text;
     EXPECT_EQ(format.width, c.width) << c.text;
   }
 
-  NamePatternContext context;
-  NamePattern pattern;
-  pattern.Parse("[file-name] [no-bates-number]", context);
+  ParsedPattern parsed("[file-name] [no-bates-number]");
+  auto& [pattern, context] = parsed;
   EXPECT_TRUE(pattern.HasToken(K::kFileName));
   EXPECT_TRUE(pattern.HasToken(K::kNoBatesNumber));
   EXPECT_FALSE(pattern.HasToken(K::kBatesNumber));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "parsed_pattern.hpp"
+
 #include "patterns/line_text.hpp"
 
 namespace numdesk {
@@ -24,17 +26,11 @@ namespace {
 const std::string kFirst1 = "[no-bates-number][first-bates:000001]";
 const std::string kRange1 = kFirst1 + "-[last-bates:000002]";
 
-struct Parsed {
-  explicit Parsed(std::string_view text) { pattern.Parse(text, context); }
-  NamePattern pattern;
-  NamePatternContext context;
-};
-
 // The Bates page's sample text: the number stands alone on its line.
 TEST(PatternChoices, SampleTextOnTwoLines) {
   for (const std::string text : {"Halvik vs. Halvik\r\n000001", "Halvik vs. Halvik\n000001",
                                  "Halvik vs. Halvik\r000001"}) {
-    const Parsed bates(text);
+    const ParsedPattern bates(text);
     EXPECT_EQ(DocumentNameChoices(bates.pattern, bates.context),
               (Choices{{0, ""}, {1, kFirst1}, {2, kRange1}, {7, "Halvik vs. Halvik 000001"}}))
         << text;
@@ -45,7 +41,7 @@ TEST(PatternChoices, SampleTextOnTwoLines) {
 }
 
 TEST(PatternChoices, SampleTextOnOneLine) {
-  const Parsed bates("Halvik vs. Halvik 000001");
+  const ParsedPattern bates("Halvik vs. Halvik 000001");
   EXPECT_EQ(DocumentNameChoices(bates.pattern, bates.context),
             (Choices{{0, ""},
                      {1, kFirst1},
@@ -63,7 +59,7 @@ TEST(PatternChoices, SampleTextOnOneLine) {
 // Bad bytes leave the text around the number, codes keep theirs, and the line's own blanks
 // and the other lines stay out.
 TEST(PatternChoices, TextAroundTheNumberIsCleanedForFileNames) {
-  const Parsed bates("Exhibit: A\r\n  PRE-<[bates-number:0042]> /end  \r\nfooter");
+  const ParsedPattern bates("Exhibit: A\r\n  PRE-<[bates-number:0042]> /end  \r\nfooter");
   const std::string first = "[no-bates-number][first-bates:0042]";
   const std::string range = first + "-[last-bates:0043]";
   EXPECT_EQ(DocumentNameChoices(bates.pattern, bates.context),
@@ -81,16 +77,17 @@ TEST(PatternChoices, TextAroundTheNumberIsCleanedForFileNames) {
                      {2, "PRE-<[bates-number:0042]> /end"},
                      {3, "Exhibit: A PRE-<[bates-number:0042]> /end   footer"}}));
 
-  const Parsed coded("[doc-number:01]/x 000001|");
+  const ParsedPattern coded("[doc-number:01]/x 000001|");
   EXPECT_EQ(CleanFileNameText(coded.pattern, 0, coded.pattern.Text().size()),
             "[doc-number:01]x 000001");
   // A code cut by the range is text like any other.
-  EXPECT_EQ(CleanFileNameText(coded.pattern, 1, 14), "doc-number01");
+  EXPECT_EQ(CleanFileNameText(coded.pattern, 0, 14), "[doc-number01");
+  EXPECT_EQ(CleanFileNameText(coded.pattern, 15, 99), "x 000001");
 }
 
 // Text after the number only: no choices 5 and 6, whose text would start at the number.
 TEST(PatternChoices, NothingBeforeTheNumber) {
-  const Parsed bates("[bates-number:00007] of [bates-count]");
+  const ParsedPattern bates("[bates-number:00007] of [bates-count]");
   const std::string first = "[no-bates-number][first-bates:00007]";
   const std::string range = first + "-[last-bates:00008]";
   EXPECT_EQ(DocumentNameChoices(bates.pattern, bates.context),
@@ -115,7 +112,7 @@ TEST(PatternChoices, WithoutABatesNumber) {
            Case{"Top\n [no-bates-number]p. [page-number] \n[file-name]", "[file-name]",
                 "[no-bates-number]p. [page-number]"},
        }) {
-    const Parsed bates(c.text);
+    const ParsedPattern bates(c.text);
     EXPECT_EQ(DocumentNameChoices(bates.pattern, bates.context),
               (Choices{{0, ""}, {7, c.document_custom}}))
         << c.text;
@@ -128,7 +125,7 @@ TEST(PatternChoices, WithoutABatesNumber) {
 // An offered name, parsed on its own, numbers a document from its first to its last page in
 // the Bates text's width.
 TEST(PatternChoices, OfferedNamesRenderTheDocumentsRange) {
-  const Parsed bates("Halvik vs. Halvik 000001");
+  const ParsedPattern bates("Halvik vs. Halvik 000001");
   NamePatternContext run = bates.context;
   run.SetDocument("/cases/scan.pdf", 40, 12, 3);
   std::vector<std::string> rendered;
@@ -158,9 +155,8 @@ TEST(LineSpan, TrimsTheTokensLineOfBlanks) {
            Case{"x\r\n000001-A  ", 3, 11, true},
            Case{"\n\n000001", 2, 8, false},
        }) {
-    NamePatternContext context;
-    NamePattern pattern;
-    pattern.Parse(c.text, context);
+    ParsedPattern parsed(c.text);
+    auto& [pattern, context] = parsed;
     ASSERT_EQ(pattern.Tokens().size(), 1u) << c.text;
     const NamePatternToken& token = pattern.Tokens().front();
     const LineSpan span = LineSpanOf(c.text, token);

@@ -52,18 +52,20 @@ std::string DocumentRangeCode(const NamePatternContext& context, std::int32_t wi
 std::string CleanFileNameText(const NamePattern& pattern, std::size_t from, std::size_t to) {
   const std::string_view text = pattern.Text();
   to = std::min(to, text.size());
+  const auto& tokens = pattern.Tokens();
+  auto code = std::ranges::lower_bound(tokens, from, {}, &NamePatternToken::start);
   std::string out;
   for (std::size_t at = from; at < to;) {
-    const auto code = std::ranges::find_if(pattern.Tokens(), [&](const NamePatternToken& t) {
-      return t.start == at && t.end > at && t.end <= to;
-    });
-    if (code != pattern.Tokens().end()) {
+    if (code != tokens.end() && code->start == at && code->end <= to) {
       out.append(text.substr(at, code->end - at));
       at = code->end;
+      ++code;
       continue;
     }
     if (!IsBadFileNameChar(static_cast<unsigned char>(text[at]))) out.push_back(text[at]);
     ++at;
+    // Past a code that reaches beyond `to`: its bytes were text like any other.
+    if (code != tokens.end() && code->start < at) ++code;
   }
   return out;
 }
