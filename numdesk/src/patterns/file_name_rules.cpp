@@ -6,7 +6,9 @@
 namespace numdesk {
 namespace {
 
-char AsciiLower(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : byte; }
+char AsciiLower(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
 
 bool EndsWithIgnoringAsciiCase(std::string_view name, std::string_view suffix) {
   if (suffix.size() > name.size()) return false;

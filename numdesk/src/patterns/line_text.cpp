@@ -10,9 +10,9 @@ LineSpan LineSpanOf(std::string_view text, const NamePatternToken& token) {
   const std::size_t token_start = std::min<std::size_t>(token.start, text.size());
   const std::size_t token_end = std::clamp<std::size_t>(token.end, token_start, text.size());
 
-  const std::size_t break_before = text.find_last_of("\r\n", token_start == 0 ? 0 : token_start - 1);
-  std::size_t start =
-      token_start == 0 || break_before == std::string_view::npos ? 0 : break_before + 1;
+  const std::size_t break_before =
+      token_start == 0 ? std::string_view::npos : text.find_last_of("\r\n", token_start - 1);
+  std::size_t start = break_before == std::string_view::npos ? 0 : break_before + 1;
   while (start < token_start && IsBlank(text[start])) ++start;
 
   std::size_t end = std::min(text.find_first_of("\r\n", token_end), text.size());

@@ -83,8 +83,9 @@ void NamePattern::Parse(std::string_view text, NamePatternContext& context) {
   const std::int64_t current = context.Number(TokenKind::kBatesNumber);
   if (!HasToken(TokenKind::kFirstBates)) context.SetNumber(TokenKind::kFirstBates, current);
   if (!HasToken(TokenKind::kLastBates)) {
-    const std::int64_t next = current == std::numeric_limits<std::int64_t>::max() ? current : current + 1;
-    context.SetNumber(TokenKind::kLastBates, next);
+    // A number read at the top of the range stays there rather than wrapping.
+    const bool at_top = current == std::numeric_limits<std::int64_t>::max();
+    context.SetNumber(TokenKind::kLastBates, at_top ? current : current + 1);
   }
 }
 
