@@ -5,27 +5,45 @@
 
 #include <gtest/gtest.h>
 
+#include "vitrel/doc.hpp"
 #include "vitrel/errors.hpp"
-#include "vitrel/obj.hpp"
+#include "vitrel/factories.hpp"
+#include "vitrel/literal.hpp"
+#include "vitrel/obj_ref.hpp"
 
 namespace Cos {
 namespace {
 
-// An object whose debug text is given, and which reports when it is freed.
-class Shown : public Obj {
+// A null that reports when it is freed.
+class WatchedNull : public Null {
  public:
-  Shown(std::string text, bool* freed = nullptr) : m_text(std::move(text)), m_freed(freed) {}
-  ~Shown() override {
-    if (m_freed != nullptr) *m_freed = true;
-  }
-  void WriteDebug(std::ostream& out) const override { out << m_text; }
+  WatchedNull(RefCPtr<Doc> doc, bool* freed) : Null(std::move(doc)), m_freed(freed) {}
+  ~WatchedNull() override { *m_freed = true; }
 
  private:
-  std::string m_text;
   bool* m_freed;
 };
 
-RefCPtr<Obj> shown(std::string text) { return RefCPtr<Obj>(new Shown(std::move(text))); }
+class CosErrors : public testing::Test {
+ protected:
+  void TearDown() override { doc->Close(); }
+
+  // <</Type /Page /Parent 2 0 R>>
+  RefCPtr<Obj> page() {
+    RefCPtr<Obj> dict = NewDict(doc);
+    dict->Set("Type", NewName(doc, "Page"));
+    dict->Set("Parent", RefCPtr<Obj>(new ObjRef(doc, {2, 0})));
+    return dict;
+  }
+  RefCPtr<Obj> array_1_2() {
+    RefCPtr<Obj> array = NewArray(doc);
+    array->PushBack(NewNumber(doc, 1));
+    array->PushBack(NewNumber(doc, 2));
+    return array;
+  }
+
+  RefCPtr<Doc> doc = Doc::New();
+};
 
 struct ObjectErrorCase {
   const char* name;
@@ -40,7 +58,7 @@ std::function<void(RefCPtr<Obj>)> throws() {
   return [](RefCPtr<Obj> culprit) { throw E(std::move(culprit)); };
 }
 
-TEST(CosErrors, ObjectErrorsEndWithTheCulpritsDebugText) {
+TEST_F(CosErrors, ObjectErrorsEndWithTheCulpritsDebugText) {
   const ObjectErrorCase cases[] = {
       {"NoOffsetError", throws<NoOffsetError>(), "The offset of this object is not tracked.",
        true, false},
@@ -69,7 +87,7 @@ TEST(CosErrors, ObjectErrorsEndWithTheCulpritsDebugText) {
   };
   for (const ObjectErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const RefCPtr<Obj> culprit = shown("<</Type /Page /Parent 2 0 R>>");
+    const RefCPtr<Obj> culprit = page();
     try {
       c.thrower(culprit);
       ADD_FAILURE() << "nothing thrown";
@@ -83,17 +101,17 @@ TEST(CosErrors, ObjectErrorsEndWithTheCulpritsDebugText) {
   }
 }
 
-TEST(CosErrors, IndexErrorNamesTheIndexBeforeTheArray) {
+TEST_F(CosErrors, IndexErrorNamesTheIndexBeforeTheArray) {
   try {
-    throw IndexError(shown("[1 2]"), 3);
+    throw IndexError(array_1_2(), 3);
   } catch (const std::exception& error) {
     EXPECT_STREQ(error.what(), "Index out of range: 3\n[1 2]");
   }
 }
 
-TEST(CosErrors, EveryCopyKeepsTheCulpritAlive) {
+TEST_F(CosErrors, EveryCopyKeepsTheCulpritAlive) {
   bool freed = false;
-  auto* object = new Shown("12", &freed);
+  auto* object = new WatchedNull(doc, &freed);
   {
     std::exception_ptr pending;
     {
@@ -108,7 +126,7 @@ TEST(CosErrors, EveryCopyKeepsTheCulpritAlive) {
     try {
       std::rethrow_exception(pending);
     } catch (const std::exception& error) {
-      EXPECT_STREQ(error.what(), "Expecting name.\n12");
+      EXPECT_STREQ(error.what(), "Expecting name.\nnull");
       const auto& cos_error = dynamic_cast<const Error&>(error);
       Error copy = dynamic_cast<const NotNameError&>(cos_error);
       EXPECT_EQ(object->RefCount(), 2);  // the thrown object and the copy
@@ -125,7 +143,7 @@ struct MessageCase {
   const std::type_info* base;  // the family the class belongs to, besides std::exception
 };
 
-TEST(CosErrors, MessageAndFixedTextErrors) {
+TEST(CosMessageErrors, MessageAndFixedTextErrors) {
   const MessageCase cases[] = {
       {[] { throw NotImplementedError("(Non-file streams) Stream::Clone"); },
        "The function (Non-file streams) Stream::Clone() has not yet been implemented.",
