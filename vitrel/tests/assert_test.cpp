@@ -33,7 +33,7 @@ std::string line_of(const std::string& path, int number) {
   return line;
 }
 
-TEST(AssertHandler, PrintsTheFileAndLineOfTheCheckThenTraps) {
+TEST(CosAssertHandler, PrintsTheFileAndLineOfTheCheckThenTraps) {
   ResumedTrap resumed;
   traps = 0;
   testing::internal::CaptureStderr();
@@ -47,7 +47,7 @@ TEST(AssertHandler, PrintsTheFileAndLineOfTheCheckThenTraps) {
   EXPECT_EQ(traps, 1);
 }
 
-TEST(AssertHandler, AnEmptyHandleNamesTheLineOfItsOwnCheck) {
+TEST(CosAssertHandler, AnEmptyHandleNamesTheLineOfItsOwnCheck) {
   ResumedTrap resumed;
   RefCPtr<RefCountBase> empty;
   testing::internal::CaptureStderr();
@@ -67,12 +67,12 @@ TEST(AssertHandler, AnEmptyHandleNamesTheLineOfItsOwnCheck) {
       << path << ":" << line;
 }
 
-TEST(AssertHandlerDeathTest, StopsTheProgramWithoutADebugger) {
+TEST(CosAssertHandlerDeathTest, StopsTheProgramWithoutADebugger) {
   EXPECT_EXIT(VITREL_ASSERT(sizeof(int) == 0), testing::KilledBySignal(SIGTRAP),
               "Assertion failed in .*assert_test\\.cpp, line [0-9]+:\nsizeof\\(int\\) == 0\n");
 }
 
-TEST(AssertHandlerDeathTest, StopsEvenWhenTheTrapSignalWasIgnored) {
+TEST(CosAssertHandlerDeathTest, StopsEvenWhenTheTrapSignalWasIgnored) {
   EXPECT_EXIT(
       {
         std::signal(SIGTRAP, SIG_IGN);

@@ -15,7 +15,7 @@ using testing_support::debug_text;
 using testing_support::RecordingWriter;
 using testing_support::SharableFactory;
 
-class Containers : public testing_support::DocTest {
+class CosContainers : public testing_support::DocTest {
  protected:
   RefCPtr<Obj> array_of(std::initializer_list<int> values) {
     RefCPtr<Obj> array = NewArray(doc);
@@ -32,7 +32,7 @@ class Containers : public testing_support::DocTest {
   }
 };
 
-TEST_F(Containers, SettingAKeyAgainMovesItToTheEnd) {
+TEST_F(CosContainers, SettingAKeyAgainMovesItToTheEnd) {
   const RefCPtr<Obj> dict = NewDict(doc);
   dict->Set("Type", NewName(doc, "Pages"));
   dict->Set("Pages", doc->AddIndirect(NewDict(doc)));
@@ -47,7 +47,7 @@ TEST_F(Containers, SettingAKeyAgainMovesItToTheEnd) {
   EXPECT_EQ(debug_text(values[1]), "/Catalog");
 }
 
-TEST_F(Containers, GetOfAnAbsentKeyGivesANullAndAddsNothing) {
+TEST_F(CosContainers, GetOfAnAbsentKeyGivesANullAndAddsNothing) {
   const RefCPtr<Obj> dict = NewDict(doc);
   dict->Set("A", NewNumber(doc, 1));
   EXPECT_TRUE(dict->Get("B")->IsNull());
@@ -59,7 +59,7 @@ TEST_F(Containers, GetOfAnAbsentKeyGivesANullAndAddsNothing) {
   EXPECT_EQ(dict->GetDict(), dict);
 }
 
-TEST_F(Containers, ADirectObjectGoesIntoOneArrayOnly) {
+TEST_F(CosContainers, ADirectObjectGoesIntoOneArrayOnly) {
   const RefCPtr<Obj> number = NewNumber(doc, 5);
   const RefCPtr<Obj> first = NewArray(doc);
   const RefCPtr<Obj> second = array_of({1});
@@ -73,7 +73,7 @@ TEST_F(Containers, ADirectObjectGoesIntoOneArrayOnly) {
   EXPECT_NO_THROW(NewDict(doc)->Set("N", number));
 }
 
-TEST_F(Containers, AnIndirectObjectIsStoredAsAReference) {
+TEST_F(CosContainers, AnIndirectObjectIsStoredAsAReference) {
   const RefCPtr<Obj> dict = NewDict(doc);
   const RefCPtr<Obj> reference = doc->AddIndirect(dict);
   const RefCPtr<Obj> first = NewArray(doc);
@@ -86,7 +86,7 @@ TEST_F(Containers, AnIndirectObjectIsStoredAsAReference) {
   EXPECT_NE(first->At(0), reference);  // a new reference, not the one given
 }
 
-TEST_F(Containers, InsertionErrors) {
+TEST_F(CosContainers, InsertionErrors) {
   const RefCPtr<Obj> array = array_of({1, 2});
   try {
     array->PushBack(array);
@@ -106,7 +106,7 @@ TEST_F(Containers, InsertionErrors) {
   EXPECT_EQ(array->Size(), 2u);
 }
 
-TEST_F(Containers, ElementsByIndex) {
+TEST_F(CosContainers, ElementsByIndex) {
   const RefCPtr<Obj> array = array_of({1, 2});
   array->PushFront(NewNumber(doc, 0));
   EXPECT_EQ(debug_text(array), "[0 1 2]");
@@ -123,7 +123,7 @@ TEST_F(Containers, ElementsByIndex) {
   EXPECT_THROW(NewArray(doc)->At(0), IndexError);
 }
 
-TEST_F(Containers, CompareArrays) {
+TEST_F(CosContainers, CompareArrays) {
   EXPECT_EQ(array_of({1, 2})->Compare(array_of({1, 2, 3})), -1);
   EXPECT_EQ(array_of({1, 3})->Compare(array_of({1, 2, 3})), 1);
   EXPECT_EQ(array_of({1, 2, 3})->Compare(array_of({1, 2})), 1);
@@ -132,7 +132,7 @@ TEST_F(Containers, CompareArrays) {
   EXPECT_EQ(array_of({1})->Compare(doc->AddIndirect(array_of({1}))), 0);
 }
 
-TEST_F(Containers, CompareDictionariesTreatsNullValuesAsAbsent) {
+TEST_F(CosContainers, CompareDictionariesTreatsNullValuesAsAbsent) {
   const auto dict = [&](std::initializer_list<std::pair<const char*, RefCPtr<Obj>>> entries) {
     RefCPtr<Obj> result = NewDict(doc);
     for (const auto& [key, value] : entries) result->Set(key, value);
@@ -154,7 +154,7 @@ TEST_F(Containers, CompareDictionariesTreatsNullValuesAsAbsent) {
   EXPECT_EQ(a1->Compare(NewName(doc, "A")), -1);
 }
 
-TEST_F(Containers, WritersSeeEntriesAndElementsInOrder) {
+TEST_F(CosContainers, WritersSeeEntriesAndElementsInOrder) {
   RecordingWriter writer;
   NewDict(doc)->Accept(writer);
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"BeginDict", "EndDict"}));
@@ -179,7 +179,7 @@ TEST_F(Containers, WritersSeeEntriesAndElementsInOrder) {
                                       "NextElement 8", "NextElement 9", "EndArray"}));
 }
 
-TEST_F(Containers, ADirtyElementMakesItsArrayDirty) {
+TEST_F(CosContainers, ADirtyElementMakesItsArrayDirty) {
   testing_support::WalkingWriter writer;
   const RefCPtr<Obj> inner = NewDict(doc);
   const RefCPtr<Obj> array = NewArray(doc);
@@ -193,7 +193,7 @@ TEST_F(Containers, ADirtyElementMakesItsArrayDirty) {
   EXPECT_TRUE(array->IsDirty());  // the array keeps the flag it took
 }
 
-TEST_F(Containers, SharedWhenTheContainerOrAnyValueHasAnotherHolder) {
+TEST_F(CosContainers, SharedWhenTheContainerOrAnyValueHasAnotherHolder) {
   const RefCPtr<Obj> number = NewNumber(doc, 1);
   const RefCPtr<Obj> dict = NewDict(doc);
   dict->Set("N", NewNumber(doc, 2));
@@ -207,7 +207,7 @@ TEST_F(Containers, SharedWhenTheContainerOrAnyValueHasAnotherHolder) {
   EXPECT_TRUE(array->IsShared());
 }
 
-TEST_F(Containers, CopyFromAndMerge) {
+TEST_F(CosContainers, CopyFromAndMerge) {
   const RefCPtr<Obj> source = NewDict(doc);
   source->Set("A", NewNumber(doc, 1));
   source->Set("B", NewNumber(doc, 2));
@@ -233,7 +233,7 @@ TEST_F(Containers, CopyFromAndMerge) {
   EXPECT_EQ(debug_text(source), "<</A 1 /B 2 /C 3>>");
 }
 
-TEST_F(Containers, ClonesAreDeepAndBelongToTheGivenDocument) {
+TEST_F(CosContainers, ClonesAreDeepAndBelongToTheGivenDocument) {
   const RefCPtr<Obj> dict = NewDict(doc);
   dict->Set("Box", array_of({0, 0, 612, 792}));
   dict->Set("Name", NewName(doc, "Page"));
@@ -247,7 +247,7 @@ TEST_F(Containers, ClonesAreDeepAndBelongToTheGivenDocument) {
   EXPECT_THROW(dict->Clone(other_doc), NotImplementedError);
 }
 
-TEST_F(Containers, AStreamNeedsADirectDictionaryOfItsDocument) {
+TEST_F(CosContainers, AStreamNeedsADirectDictionaryOfItsDocument) {
   const std::string message =
       "A stream's dictionary must be a direct dictionary in the same document.\n";
   const RefCPtr<Obj> indirect = NewDict(doc);
@@ -273,7 +273,7 @@ TEST_F(Containers, AStreamNeedsADirectDictionaryOfItsDocument) {
   }
 }
 
-TEST_F(Containers, AStreamShowsItsDictionaryAndData) {
+TEST_F(CosContainers, AStreamShowsItsDictionaryAndData) {
   const RefCPtr<Obj> stream = stream_of("BT /F1 12 Tf ET");
   EXPECT_TRUE(stream->IsStream());
   EXPECT_FALSE(stream->IsDict());
@@ -296,7 +296,7 @@ TEST_F(Containers, AStreamShowsItsDictionaryAndData) {
   EXPECT_EQ(stream->Compare(NewString(doc, "")), -1);
 }
 
-TEST_F(Containers, OnlyStreamsOverAFileRangeCanBeCloned) {
+TEST_F(CosContainers, OnlyStreamsOverAFileRangeCanBeCloned) {
   try {
     stream_of("data")->Clone();
     ADD_FAILURE() << "nothing thrown";
@@ -318,7 +318,7 @@ TEST_F(Containers, OnlyStreamsOverAFileRangeCanBeCloned) {
   EXPECT_NE(copy->GetDict(), sharable->GetDict());
 }
 
-TEST_F(Containers, DroppingAContainerReleasesItsElements) {
+TEST_F(CosContainers, DroppingAContainerReleasesItsElements) {
   const RefCPtr<Obj> kept = NewNumber(doc, 1);
   Obj* const raw = kept.Get();
   {
@@ -330,7 +330,7 @@ TEST_F(Containers, DroppingAContainerReleasesItsElements) {
   EXPECT_EQ(raw->RefCount(), 1);
 }
 
-TEST_F(Containers, ADocumentOutlivesItsHandleWhileItsObjectsAreKept) {
+TEST_F(CosContainers, ADocumentOutlivesItsHandleWhileItsObjectsAreKept) {
   RefCPtr<Doc> built = Doc::New();
   Doc* const raw = built.Get();
   const RefCPtr<Obj> catalog = built->GetTrailer()->Get("Root");

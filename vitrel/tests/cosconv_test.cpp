@@ -21,7 +21,7 @@ std::string real_text(double value) {
   return out.str();
 }
 
-TEST(WriteReal, SixDecimalsWithoutTrailingZeros) {
+TEST(CosWriteReal, SixDecimalsWithoutTrailingZeros) {
   const struct {
     double value;
     const char* text;
@@ -36,13 +36,13 @@ TEST(WriteReal, SixDecimalsWithoutTrailingZeros) {
   for (const auto& c : cases) EXPECT_EQ(real_text(c.value), c.text) << c.value;
 }
 
-TEST(WriteReal, NaNAndInfinitiesAreWrittenAsZero) {
+TEST(CosWriteReal, NaNAndInfinitiesAreWrittenAsZero) {
   EXPECT_EQ(real_text(std::numeric_limits<double>::quiet_NaN()), "0");
   EXPECT_EQ(real_text(std::numeric_limits<double>::infinity()), "0");
   EXPECT_EQ(real_text(-std::numeric_limits<double>::infinity()), "0");
 }
 
-TEST(WriteReal, HugeValuesAreWrittenWhole) {
+TEST(CosWriteReal, HugeValuesAreWrittenWhole) {
   // Far beyond 100 characters: nothing is cut, nothing overruns (the sanitizers watch).
   const std::string largest = real_text(-DBL_MAX);
   EXPECT_EQ(largest.size(), 310u);  // sign and 309 digits, no fraction left
@@ -64,7 +64,7 @@ std::string printf_reference(double value) {
   return s;
 }
 
-TEST(WriteReal, AgreesWithPrintfOverManyMagnitudes) {
+TEST(CosWriteReal, AgreesWithPrintfOverManyMagnitudes) {
   std::mt19937_64 random(20260513);
   std::uniform_real_distribution<double> mantissa(-10, 10);
   std::uniform_int_distribution<int> exponent(-9, 40);
@@ -76,7 +76,7 @@ TEST(WriteReal, AgreesWithPrintfOverManyMagnitudes) {
   }
 }
 
-TEST(WriteInteger, DecimalWhateverTheStreamsBase) {
+TEST(CosWriteInteger, DecimalWhateverTheStreamsBase) {
   const struct {
     std::int32_t value;
     const char* text;
@@ -92,7 +92,7 @@ TEST(WriteInteger, DecimalWhateverTheStreamsBase) {
   }
 }
 
-TEST(WriteName, EscapesWhiteSpaceDelimitersAndNonGraphicBytes) {
+TEST(CosWriteName, EscapesWhiteSpaceDelimitersAndNonGraphicBytes) {
   const struct {
     std::string bytes;
     const char* text;
@@ -122,7 +122,7 @@ std::string string_text(std::string_view bytes) {
   return out.str();
 }
 
-TEST(WriteString, EscapesOfALiteralString) {
+TEST(CosWriteString, EscapesOfALiteralString) {
   const struct {
     std::string bytes;
     const char* text;
@@ -141,7 +141,7 @@ TEST(WriteString, EscapesOfALiteralString) {
   for (const auto& c : cases) EXPECT_EQ(string_text(c.bytes), c.text);
 }
 
-TEST(WriteString, AnOctalEscapeLeavesDecimalBaseAndZeroFill) {
+TEST(CosWriteString, AnOctalEscapeLeavesDecimalBaseAndZeroFill) {
   std::ostringstream plain;
   plain << std::hex;
   WriteString("abc", plain);
@@ -155,7 +155,7 @@ TEST(WriteString, AnOctalEscapeLeavesDecimalBaseAndZeroFill) {
   EXPECT_EQ(escaped.flags() & std::ios_base::basefield, std::ios_base::dec);
 }
 
-TEST(WriteXRefEntry, TenAndFiveDigitFields) {
+TEST(CosWriteXRefEntry, TenAndFiveDigitFields) {
   const struct {
     XRefEntry entry;
     const char* text;
@@ -173,7 +173,7 @@ TEST(WriteXRefEntry, TenAndFiveDigitFields) {
   }
 }
 
-TEST(WriteXRefEntryDeathTest, OnlyInUseAndFreeEntriesWithAValidGeneration) {
+TEST(CosWriteXRefEntryDeathTest, OnlyInUseAndFreeEntriesWithAValidGeneration) {
   std::ostringstream out;
   EXPECT_EXIT(WriteXRefEntry({0, 10, XRefEntry::COMPRESSED}, out),
               testing::KilledBySignal(SIGTRAP),
@@ -186,7 +186,7 @@ TEST(WriteXRefEntryDeathTest, OnlyInUseAndFreeEntriesWithAValidGeneration) {
               testing::KilledBySignal(SIGTRAP), "entry\\.generation <= 65535");
 }
 
-TEST(WriteMatrix, SixNumbersAndNoNegativeZero) {
+TEST(CosWriteMatrix, SixNumbersAndNoNegativeZero) {
   const struct {
     Matrix matrix;
     const char* text;

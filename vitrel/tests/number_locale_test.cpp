@@ -49,7 +49,7 @@ class LocaleGuard {
   std::string m_c_numeric;
 };
 
-TEST(NumberLocale, AStreamWithACommaDecimalAndGroupingChangesNothing) {
+TEST(CosNumberLocale, AStreamWithACommaDecimalAndGroupingChangesNothing) {
   LocaleGuard guard;
   const std::locale comma(std::locale::classic(), new CommaDecimal);
   std::locale::global(comma);
@@ -58,7 +58,7 @@ TEST(NumberLocale, AStreamWithACommaDecimalAndGroupingChangesNothing) {
   expect_locale_free_numbers(out);
 }
 
-TEST(NumberLocale, AnInstalledDecimalCommaLocaleChangesNothing) {
+TEST(CosNumberLocale, AnInstalledDecimalCommaLocaleChangesNothing) {
   LocaleGuard guard;
   const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
                               "nl_NL.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8", "de_DE"};

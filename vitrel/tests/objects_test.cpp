@@ -16,9 +16,9 @@ namespace {
 using testing_support::debug_text;
 using testing_support::RecordingWriter;
 
-class Objects : public testing_support::DocTest {};
+class CosObjects : public testing_support::DocTest {};
 
-TEST_F(Objects, LiteralsKeepTheirTokenTextAndValue) {
+TEST_F(CosObjects, LiteralsKeepTheirTokenTextAndValue) {
   const RefCPtr<Obj> type = NewName(doc, "Type");
   EXPECT_EQ(debug_text(type), "/Type");
   EXPECT_EQ(type->GetName(), "Type");
@@ -37,7 +37,7 @@ TEST_F(Objects, LiteralsKeepTheirTokenTextAndValue) {
   EXPECT_EQ(debug_text(NewNull(doc)), "null");
 }
 
-TEST_F(Objects, GetIntTruncatesTowardZeroAndSaturates) {
+TEST_F(CosObjects, GetIntTruncatesTowardZeroAndSaturates) {
   const struct {
     double value;
     const char* text;
@@ -53,7 +53,7 @@ TEST_F(Objects, GetIntTruncatesTowardZeroAndSaturates) {
   }
 }
 
-TEST_F(Objects, KindTestsSizesAndValues) {
+TEST_F(CosObjects, KindTestsSizesAndValues) {
   const RefCPtr<Obj> null = NewNull(doc);
   EXPECT_TRUE(null->IsNull());
   EXPECT_TRUE(null->IsLiteral());
@@ -78,7 +78,7 @@ TEST_F(Objects, KindTestsSizesAndValues) {
   EXPECT_FALSE(NewNumber(doc, 1)->IsStream());
 }
 
-TEST_F(Objects, OperationsOfAnotherKindThrowWithTheObjectAsCulprit) {
+TEST_F(CosObjects, OperationsOfAnotherKindThrowWithTheObjectAsCulprit) {
   const RefCPtr<Obj> twelve = NewNumber(doc, 12);
   const RefCPtr<Obj> dict = NewDict(doc);
   const struct {
@@ -124,7 +124,7 @@ TEST_F(Objects, OperationsOfAnotherKindThrowWithTheObjectAsCulprit) {
   EXPECT_THROW(twelve->GetReaderFactory(), NotStreamError);
 }
 
-TEST_F(Objects, IndirectObjectsHaveAKeyAndAnOffset) {
+TEST_F(CosObjects, IndirectObjectsHaveAKeyAndAnOffset) {
   const RefCPtr<Obj> number = NewNumber(doc, 7);
   const RefCPtr<Obj> reference = doc->AddIndirect(number);
   EXPECT_EQ(number->GetKey(), (ObjKey{2, 0}));
@@ -136,7 +136,7 @@ TEST_F(Objects, IndirectObjectsHaveAKeyAndAnOffset) {
   EXPECT_EQ(debug_text(reference), "2 0 R");
 }
 
-TEST_F(Objects, CompareWithinAndAcrossKinds) {
+TEST_F(CosObjects, CompareWithinAndAcrossKinds) {
   const RefCPtr<Obj> one(new Number(doc, 1, "1"));
   const RefCPtr<Obj> one_point_zero(new Number(doc, 1.0, "1.0"));
   EXPECT_EQ(one->Compare(one_point_zero), 0);
@@ -162,7 +162,7 @@ TEST_F(Objects, CompareWithinAndAcrossKinds) {
   }
 }
 
-TEST_F(Objects, ReferencesCompareByKeyOrByWhatTheyReferTo) {
+TEST_F(CosObjects, ReferencesCompareByKeyOrByWhatTheyReferTo) {
   // Two references to one key are equal without a lookup, even of a key nobody holds.
   const RefCPtr<Obj> missing(new ObjRef(doc, {99, 0}));
   const RefCPtr<Obj> missing_too(new ObjRef(doc, {99, 0}));
@@ -176,7 +176,7 @@ TEST_F(Objects, ReferencesCompareByKeyOrByWhatTheyReferTo) {
   EXPECT_EQ(NewNull(doc)->Compare(five), -1);
 }
 
-TEST_F(Objects, ReferencesForwardMostOperations) {
+TEST_F(CosObjects, ReferencesForwardMostOperations) {
   const RefCPtr<Obj> to_null = doc->AddIndirect(NewNull(doc));
   const RefCPtr<Obj> to_string = doc->AddIndirect(NewString(doc, "label"));
   EXPECT_TRUE(to_null->IsNull());
@@ -201,7 +201,7 @@ TEST_F(Objects, ReferencesForwardMostOperations) {
   EXPECT_THROW(RefCPtr<Obj>(new ObjRef(doc, {50, 0}))->IsNull(), BadObjectRefError);
 }
 
-TEST_F(Objects, ClonesAreDirectDirtyAndOfTheGivenDocument) {
+TEST_F(CosObjects, ClonesAreDirectDirtyAndOfTheGivenDocument) {
   const RefCPtr<Obj> name = NewName(doc, "BatesFont1");
   const RefCPtr<Obj> copy = name->Clone(other_doc);
   EXPECT_EQ(copy->GetDoc(), other_doc);
@@ -226,7 +226,7 @@ TEST_F(Objects, ClonesAreDirectDirtyAndOfTheGivenDocument) {
   }
 }
 
-TEST_F(Objects, LiteralsAndReferencesShowThemselvesToTheWriter) {
+TEST_F(CosObjects, LiteralsAndReferencesShowThemselvesToTheWriter) {
   RecordingWriter writer;
   const RefCPtr<Obj> objects[] = {NewNull(doc), NewNumber(doc, 12), NewString(doc, "a b"),
                                   NewName(doc, "A/B"), doc->AddIndirect(NewNull(doc))};
@@ -237,7 +237,7 @@ TEST_F(Objects, LiteralsAndReferencesShowThemselvesToTheWriter) {
   EXPECT_TRUE(NewNumber(doc, 1)->IsDirty());
 }
 
-TEST_F(Objects, ALiteralIsSharedWhenMoreThanOneHandleHoldsIt) {
+TEST_F(CosObjects, ALiteralIsSharedWhenMoreThanOneHandleHoldsIt) {
   const RefCPtr<Obj> number = NewNumber(doc, 1);
   EXPECT_FALSE(number->IsShared());
   const RefCPtr<Obj> second = number;

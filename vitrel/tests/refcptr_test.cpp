@@ -26,7 +26,7 @@ class LeafNode : public Node {
   using Node::Node;
 };
 
-TEST(RefCPtr, EmptyHandlesNeverTouchAnObject) {
+TEST(CosRefCPtr, EmptyHandlesNeverTouchAnObject) {
   RefCPtr<Node> empty(nullptr);
   EXPECT_TRUE(empty.IsEmpty());
   EXPECT_FALSE(empty);
@@ -39,7 +39,7 @@ TEST(RefCPtr, EmptyHandlesNeverTouchAnObject) {
   EXPECT_EQ(empty, defaulted);
 }
 
-TEST(RefCPtr, EachHandleOwnsOneCountAndTheLastOneDestroys) {
+TEST(CosRefCPtr, EachHandleOwnsOneCountAndTheLastOneDestroys) {
   int destroyed = 0;
   Node* node = new Node(&destroyed);
   EXPECT_EQ(node->RefCount(), 0);
@@ -63,7 +63,7 @@ TEST(RefCPtr, EachHandleOwnsOneCountAndTheLastOneDestroys) {
   EXPECT_EQ(destroyed, 1);
 }
 
-TEST(RefCPtr, AddRefAndReleaseReturnTheNewCount) {
+TEST(CosRefCPtr, AddRefAndReleaseReturnTheNewCount) {
   int destroyed = 0;
   Node* node = new Node(&destroyed);
   EXPECT_EQ(node->AddRef(), 1);
@@ -74,7 +74,7 @@ TEST(RefCPtr, AddRefAndReleaseReturnTheNewCount) {
   EXPECT_EQ(destroyed, 1);
 }
 
-TEST(RefCPtr, SelfAssignmentAndSelfMoveKeepTheObject) {
+TEST(CosRefCPtr, SelfAssignmentAndSelfMoveKeepTheObject) {
   int destroyed = 0;
   RefCPtr<Node> handle(new Node(&destroyed));
   RefCPtr<Node>& alias = handle;
@@ -86,7 +86,7 @@ TEST(RefCPtr, SelfAssignmentAndSelfMoveKeepTheObject) {
   EXPECT_EQ(destroyed, 0);
 }
 
-TEST(RefCPtr, MoveAssignmentReleasesTheOldObjectOnce) {
+TEST(CosRefCPtr, MoveAssignmentReleasesTheOldObjectOnce) {
   int destroyed_old = 0;
   int destroyed_new = 0;
   RefCPtr<Node> target(new Node(&destroyed_old));
@@ -106,7 +106,7 @@ TEST(RefCPtr, MoveAssignmentReleasesTheOldObjectOnce) {
   EXPECT_EQ(base_target->RefCount(), 1);
 }
 
-TEST(RefCPtr, AssigningAnObjectThatOnlyTheOldOneKeepsAlive) {
+TEST(CosRefCPtr, AssigningAnObjectThatOnlyTheOldOneKeepsAlive) {
   int destroyed = 0;
   RefCPtr<Node> handle(new Node(&destroyed, RefCPtr<Node>(new Node(&destroyed))));
   Node* const child = handle->Child().Get();
@@ -118,7 +118,7 @@ TEST(RefCPtr, AssigningAnObjectThatOnlyTheOldOneKeepsAlive) {
   EXPECT_EQ(child->RefCount(), 1);
 }
 
-TEST(RefCPtr, DestroyingAnOwnerReleasesWhatItHolds) {
+TEST(CosRefCPtr, DestroyingAnOwnerReleasesWhatItHolds) {
   int destroyed = 0;
   RefCPtr<Node> kept(new Node(&destroyed));
   {
@@ -131,7 +131,7 @@ TEST(RefCPtr, DestroyingAnOwnerReleasesWhatItHolds) {
   EXPECT_EQ(kept->RefCount(), 1);
 }
 
-TEST(RefCPtrDeathTest, DereferencingAnEmptyHandleReportsAndStops) {
+TEST(CosRefCPtrDeathTest, DereferencingAnEmptyHandleReportsAndStops) {
   RefCPtr<Node> empty;
   const char* expected = "Assertion failed in .*vitrel/refcptr\\.hpp, line [0-9]+:\nm_pt\n";
   EXPECT_EXIT(static_cast<void>(empty->RefCount()), testing::KilledBySignal(SIGTRAP), expected);
@@ -139,7 +139,7 @@ TEST(RefCPtrDeathTest, DereferencingAnEmptyHandleReportsAndStops) {
               expected);
 }
 
-TEST(RefCPtrDeathTest, ReleasingWithoutACountIsCaught) {
+TEST(CosRefCPtrDeathTest, ReleasingWithoutACountIsCaught) {
   int destroyed = 0;
   Node unowned(&destroyed);
   EXPECT_EXIT(unowned.Release(), testing::KilledBySignal(SIGTRAP), "\nm_count > 0\n");

@@ -14,7 +14,7 @@
 namespace Cos {
 namespace {
 
-TEST(ParseReal, ReadsTheLeadingNumberAsStrtodDoes) {
+TEST(CosParseReal, ReadsTheLeadingNumberAsStrtodDoes) {
   // strtod on a terminated copy (this test runs in the C locale) is the reference.
   const char* texts[] = {"12",  "  -3.5xyz", "",     "abc",  "+4",    "1e3",   ".5",
                          "-.5", "1e400",     "-1e400", "1e-400", "--1", "+-1",  "0.000001",
@@ -29,7 +29,7 @@ TEST(ParseReal, ReadsTheLeadingNumberAsStrtodDoes) {
   EXPECT_TRUE(std::isnan(ParseReal("nan")));
 }
 
-TEST(ParseReal, StopsAtTheEndOfItsBytes) {
+TEST(CosParseReal, StopsAtTheEndOfItsBytes) {
   const std::string buffer = "12345";
   EXPECT_EQ(ParseReal(std::string_view(buffer).substr(0, 2)), 12);
   EXPECT_EQ(ParseReal(std::string_view(buffer).substr(0, 0)), 0);
@@ -37,7 +37,7 @@ TEST(ParseReal, StopsAtTheEndOfItsBytes) {
   EXPECT_EQ(ParseReal(std::string_view(exponent).substr(0, 3)), 2e1);
 }
 
-TEST(DecodeName, NumberSignEscapes) {
+TEST(CosDecodeName, NumberSignEscapes) {
   const struct {
     std::string text;
     std::string name;
@@ -58,7 +58,7 @@ TEST(DecodeName, NumberSignEscapes) {
   EXPECT_EQ(DecodeName(std::string_view(longer).substr(0, 4)), "A\x04");
 }
 
-TEST(DecodeString, Escapes) {
+TEST(CosDecodeString, Escapes) {
   const struct {
     std::string text;
     std::string bytes;
@@ -87,7 +87,7 @@ TEST(DecodeString, Escapes) {
   EXPECT_EQ(DecodeString(std::string_view(longer).substr(0, 6)), "ab\x01");
 }
 
-TEST(DecodeString, GivesBackWhatWriteStringWrote) {
+TEST(CosDecodeString, GivesBackWhatWriteStringWrote) {
   std::mt19937 random(4114);
   std::uniform_int_distribution<int> length(0, 48);
   std::uniform_int_distribution<int> byte(0, 255);
@@ -100,7 +100,7 @@ TEST(DecodeString, GivesBackWhatWriteStringWrote) {
   }
 }
 
-TEST(DecodeName, GivesBackWhatWriteNameWrote) {
+TEST(CosDecodeName, GivesBackWhatWriteNameWrote) {
   std::string every_byte;
   for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
   std::ostringstream out;
@@ -108,7 +108,7 @@ TEST(DecodeName, GivesBackWhatWriteNameWrote) {
   EXPECT_EQ(DecodeName(out.str()), every_byte);
 }
 
-TEST(TruncateToInt, TowardZeroAndSaturated) {
+TEST(CosTruncateToInt, TowardZeroAndSaturated) {
   const struct {
     double value;
     std::int32_t result;
