@@ -1,6 +1,7 @@
 #pragma once
 // A counted handle: it owns exactly one count of its object while it holds one.
 #include <concepts>
+#include <cstddef>
 #include <utility>
 
 #include "vitrel/assert.hpp"
