@@ -1,19 +1,14 @@
 #include "stamp_fixtures.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "engine_fixtures.hpp"
+#include "numerel_test/tool_run.hpp"
 #include "server/os_string.hpp"
 #include "server/save_pending.hpp"
 #include "server/server_state.hpp"
-
-extern char** environ;
 
 namespace numerengine::testing {
 
@@ -92,32 +87,9 @@ numerel::StampResponse stamp_and_save(const numerel::StampRequest& request,
 }
 
 CheckedRun run_checked(const std::vector<std::string>& arguments) {
-  CheckedRun result;
-  TempDir folder;
-  const std::string out = (folder / "out").string();
-  const std::string err = (folder / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    ADD_FAILURE() << arguments.front() << " did not start";
-    return result;
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  result.out = read_file(out);
-  result.err = read_file(err);
-  return result;
+  numerel_test::ToolOutput run = numerel_test::run_tool_capturing(arguments);
+  if (run.exit_status < 0) ADD_FAILURE() << arguments.front() << " did not start";
+  return CheckedRun{run.exit_status, std::move(run.out), std::move(run.err)};
 }
 
 ::testing::AssertionResult qpdf_checks_clean(const std::filesystem::path& pdf) {
