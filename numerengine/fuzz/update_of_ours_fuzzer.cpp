@@ -6,11 +6,13 @@
 #include <string>
 
 #include "cos/read_write_seek.hpp"
+#include "platform/log.hpp"
 #include "reverse_find.hpp"
 #include "server/end_of_revision_marker.hpp"
 #include "server/update_of_ours.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  platform::log::set_max_level(platform::log::Level::Off);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   quirepdf::cos::MemoryReadWriteSeek file(bytes);
   auto marker = quirepdf::reverse_find(file, numerengine::server::kEndOfRevisionMarker);
