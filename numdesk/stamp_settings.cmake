@@ -1,0 +1,15 @@
+# Stamp settings: the stamp's font, size and position, the name patterns and the numbering
+# state of a run, and the "/nmv/stamp" request of each document.
+target_sources(numdesk_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/stamp/location_bits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/stamp/stamp_settings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/stamp/standard_fonts.cpp)
+
+if(NUMEREL_TESTS)
+  numerel_add_test(numdesk_stamp_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_settings_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_request_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_request_wire_test.cpp
+    LIBRARIES numdesk_core numerel_protoc_runner)
+endif()
