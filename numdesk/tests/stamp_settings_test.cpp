@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "stamp/no_such_base_font_exception.hpp"
+#include "fonts/no_such_base_font_exception.hpp"
 #include "stamp_options.hpp"
 
 namespace numdesk {
@@ -64,11 +64,14 @@ TEST(StampSettings, BatesRangeAndRunLogText) {
     BatesRange second_document;
   };
   for (const Case& c : {
-           Case{"ABC000001", "", false, {"000001", "000003"}, "000001-000003 ", {"000004", "000006"}},
+           Case{"ABC000001", "", false, {"000001", "000003"}, "000001-000003 ",
+                {"000004", "000006"}},
            // The last number stays first + pages - 1 although one page takes a number.
-           Case{"ABC000001", "", true, {"000001", "000003"}, "000001-000001 ", {"000002", "000004"}},
+           Case{"ABC000001", "", true, {"000001", "000003"}, "000001-000001 ",
+                {"000002", "000004"}},
            // Labels: the label pattern renders the ends, in its own width.
-           Case{"ABC000001", "P-[bates-number]", false, {"P-1", "P-3"}, "000001-000003 ", {"P-4", "P-6"}},
+           Case{"ABC000001", "P-[bates-number]", false, {"P-1", "P-3"}, "000001-000003 ",
+                {"P-4", "P-6"}},
            Case{"[bates-number]", "", false, {"1", "3"}, "1-3 ", {"4", "6"}},
            // No Bates number: no range, while the run log still counts the pages.
            Case{"[no-bates-number] Confidential", "", false, {}, "1-3 ", {}},

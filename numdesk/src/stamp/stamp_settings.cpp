@@ -6,7 +6,7 @@
 
 #include "protocol/os_string_units.hpp"
 #include "stamp/location_bits.hpp"
-#include "stamp/standard_fonts.hpp"
+#include "fonts/standard_fonts.hpp"
 #include "text/wide_text.hpp"
 
 namespace numdesk {

@@ -21,7 +21,7 @@ struct StampOptions {
   bool alternate = false;
   // From the page's edge; on label sheets, the text's margin inside the label.
   double distance_in_points = 0;
-  // 0 to 11, the order of stamp/standard_fonts.hpp.
+  // 0 to 11, the order of fonts/standard_fonts.hpp.
   std::int32_t font_index = 0;
   double font_size_in_points = 0;
   bool dodge = false;

@@ -1,8 +1,8 @@
-#include "stamp/standard_fonts.hpp"
+#include "fonts/standard_fonts.hpp"
 
 #include <array>
 
-#include "stamp/no_such_base_font_exception.hpp"
+#include "fonts/no_such_base_font_exception.hpp"
 
 namespace numdesk {
 namespace {
