@@ -28,6 +28,16 @@ std::string BuiltRequest(StampSettings& settings, const std::string& path, int p
   return request.SerializeAsString();
 }
 
+// The desktop's classes come from its own copy, which lacks the members only the engine has.
+TEST(StampRequestWire, ClassesAreTheDesktopCopys) {
+  const auto* wrapper = numerel::RequestWrapper::descriptor();
+  EXPECT_EQ(wrapper->FindFieldByName("parse_stamp"), nullptr);
+  EXPECT_EQ(wrapper->file()->FindMessageTypeByName("WebStampRequest"), nullptr);
+  const auto* chars = numerel::OsString::descriptor()->FindFieldByName("chars");
+  ASSERT_NE(chars, nullptr);
+  EXPECT_TRUE(chars->is_packed());
+}
+
 TEST(StampRequestWire, BothSchemasReadThePartsExample) {
   StampOptions options = BatesOptions("ABC000001");
   options.alternate = true;

@@ -72,6 +72,11 @@ TEST(StampSettings, BatesRangeAndRunLogText) {
            // Labels: the label pattern renders the ends, in its own width.
            Case{"ABC000001", "P-[bates-number]", false, {"P-1", "P-3"}, "000001-000003 ",
                 {"P-4", "P-6"}},
+           // The ends are the first and the last page, whichever pages were stamped.
+           Case{"ABC000001", "[bates-number] p[page-number]/[page-count]", false,
+                {"1 p1/3", "3 p3/3"}, "000001-000003 ", {"4 p1/3", "6 p3/3"}},
+           Case{"ABC000001", "[bates-number] p[page-number]", true, {"1 p1", "3 p3"},
+                "000001-000001 ", {"2 p1", "4 p3"}},
            Case{"[bates-number]", "", false, {"1", "3"}, "1-3 ", {"4", "6"}},
            // No Bates number: no range, while the run log still counts the pages.
            Case{"[no-bates-number] Confidential", "", false, {}, "1-3 ", {}},
@@ -100,6 +105,7 @@ TEST(StampSettings, DocumentNames) {
            Case{"", u".pdf", u""},
            // Renders empty: the document keeps its name whatever the suffix.
            Case{"[no-bates-number]  ", u".pdf", u""},
+           Case{"[no-bates-number]", u"", u""},
            Case{"[no-bates-number][first-bates:000001]-[last-bates:000002]", u".pdf",
                 u"000004-000005.pdf"},
            Case{"[file-name] [bates-number]", u".tif", u"Pièce 4.tif"},

@@ -73,10 +73,14 @@ BatesRange StampSettings::GetBatesRange() const {
   const std::int64_t first = context_.Number(TokenKind::kFirstBates);
   const std::int64_t last = context_.Number(TokenKind::kLastBates);
   if (page_label_.Text().empty()) return {Padded(bates_, first), Padded(bates_, last)};
+  // The labels of the first and the last page, page numbers included: after the stamped pages
+  // the context's page number stands past the document's end.
   NamePatternContext labels = context_;
   labels.SetNumber(TokenKind::kBatesNumber, first);
+  labels.SetNumber(TokenKind::kPageNumber, 1);
   std::string begin = page_label_.Render(labels);
   labels.SetNumber(TokenKind::kBatesNumber, last);
+  labels.SetNumber(TokenKind::kPageNumber, context_.Number(TokenKind::kPageCount));
   return {std::move(begin), page_label_.Render(labels)};
 }
 
