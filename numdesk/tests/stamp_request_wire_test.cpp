@@ -29,7 +29,7 @@ std::string BuiltRequest(StampSettings& settings, const std::string& path, int p
 }
 
 // The desktop's classes come from its own copy, which lacks the members only the engine has.
-TEST(StampRequestWire, ClassesAreTheDesktopCopys) {
+TEST(StampRequestWire, ClassesComeFromTheDesktopCopy) {
   const auto* wrapper = numerel::RequestWrapper::descriptor();
   EXPECT_EQ(wrapper->FindFieldByName("parse_stamp"), nullptr);
   EXPECT_EQ(wrapper->file()->FindMessageTypeByName("WebStampRequest"), nullptr);
