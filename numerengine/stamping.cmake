@@ -33,8 +33,6 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/engine_process.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_end_to_end_test.cpp
-    LIBRARIES numerengine_core)
-  target_compile_definitions(numerengine_stamp_end_to_end_tests
-    PRIVATE NUMERENGINE_BINARY="$<TARGET_FILE:numerengine>")
+    LIBRARIES numerengine_core numerel_engine_client)
   add_dependencies(numerengine_stamp_end_to_end_tests numerengine)
 endif()

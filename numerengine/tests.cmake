@@ -1,6 +1,16 @@
 # The engine's tests: handlers in process, and the whole program through its command line and
 # its socket. NUMERENGINE_BINARY is the program the end-to-end tests start.
 if(NUMEREL_TESTS)
+  # Starts the engine program and speaks the socket's framing; no message classes, so the
+  # desktop's end-to-end tests use it too.
+  add_library(numerel_engine_client STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/tests/support/engine_client.cpp)
+  target_include_directories(numerel_engine_client PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests/support)
+  target_link_libraries(numerel_engine_client PUBLIC platform GTest::gtest PRIVATE numerel_options)
+  target_compile_definitions(numerel_engine_client
+    PRIVATE NUMERENGINE_BINARY="$<TARGET_FILE:numerengine>")
+  add_dependencies(numerel_engine_client numerengine)
+
   numerel_add_test(numerengine_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/count_pages_test.cpp
@@ -14,9 +24,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/engine_process.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/cli_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/end_to_end_test.cpp
-    LIBRARIES numerengine_core)
-  target_compile_definitions(numerengine_end_to_end_tests
-    PRIVATE NUMERENGINE_BINARY="$<TARGET_FILE:numerengine>")
+    LIBRARIES numerengine_core numerel_engine_client)
   add_dependencies(numerengine_end_to_end_tests numerengine)
 endif()
 

@@ -85,10 +85,10 @@ std::string protoc_encode(std::string_view type, std::string_view text,
   return result.out;
 }
 
-std::string protoc_decode(std::string_view type, std::string_view bytes) {
+std::string protoc_decode(std::string_view type, std::string_view bytes,
+                          const std::filesystem::path& schema_dir) {
   const ProtocResult result = run_protoc(
-      {"-I", engine_schema_dir().string(), "--decode=" + std::string(type), "numerel.proto"},
-      bytes);
+      {"-I", schema_dir.string(), "--decode=" + std::string(type), "numerel.proto"}, bytes);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   return result.out;
 }

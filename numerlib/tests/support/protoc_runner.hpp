@@ -24,8 +24,9 @@ ProtocResult run_protoc(const std::vector<std::string>& args, std::string_view i
 // `protoc --encode=TYPE` of a text-format message against the schema in `schema_dir`.
 std::string protoc_encode(std::string_view type, std::string_view text,
                           const std::filesystem::path& schema_dir = engine_schema_dir());
-// `protoc --decode=TYPE` against the engine's schema.
-std::string protoc_decode(std::string_view type, std::string_view bytes);
+// `protoc --decode=TYPE` against the schema in `schema_dir`.
+std::string protoc_decode(std::string_view type, std::string_view bytes,
+                          const std::filesystem::path& schema_dir = engine_schema_dir());
 std::string protoc_decode_raw(std::string_view bytes);
 
 // Bytes from their values, for byte vectors in tests.

@@ -1,0 +1,13 @@
+#pragma once
+// Paths cross the pipe as OsString: their UTF-16 code units. The desktop holds a path as those
+// units already (platform::bytes_to_utf16 maps a Linux path to them without loss).
+#include <string_view>
+
+#include "protocol/numerel.pb.h"
+
+namespace numdesk {
+
+// One element per unit, in order, without a terminating zero.
+numerel::OsString ToOsString(std::u16string_view units);
+
+}  // namespace numdesk

@@ -1,0 +1,104 @@
+#include "stamp/stamp_settings.hpp"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+#include "fonts/base_font_metrics.hpp"
+#include "protocol/os_string_units.hpp"
+#include "stamp/location_bits.hpp"
+#include "text/wide_text.hpp"
+
+namespace numdesk {
+namespace {
+
+std::string Padded(const NamePattern& pattern, std::int64_t value) {
+  std::ostringstream out;
+  WriteZeroPadded(out, pattern.NumberFormatOf(value));
+  return out.str();
+}
+
+}  // namespace
+
+StampSettings::StampSettings(const StampOptions& options)
+    : distance_in_points_(options.distance_in_points),
+      font_name_(pdf::GetBaseFontMetrics(options.font_index).PostScriptName()),
+      font_size_in_points_(options.font_size_in_points),
+      location_bits_(options.location_bits),
+      base_location_bits_(options.location_bits),
+      alternate_(options.alternate),
+      dodge_(options.dodge),
+      first_pages_only_(options.first_pages_only) {
+  bates_.Parse(options.bates_text, context_);
+  NamePatternContext scratch;
+  document_name_.Parse(options.document_name_pattern, scratch);
+  page_label_.Parse(options.page_label_pattern, scratch);
+}
+
+void StampSettings::BeginDocument(std::u16string_view path, std::int32_t page_count) {
+  location_bits_ = base_location_bits_;
+  context_.SetDocument(WideToUtf8(path), context_.Number(TokenKind::kBatesNumber), page_count,
+                       context_.Number(TokenKind::kDocNumber));
+}
+
+void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t page_count,
+                                      numerel::RequestWrapper& wrapper) {
+  BeginDocument(path, page_count);
+  wrapper.Clear();
+  wrapper.set_uri("/nmv/stamp");
+  numerel::StampRequest& request = *wrapper.mutable_stamp();
+  *request.mutable_file_path() = ToOsString(path);
+  request.set_font(std::string(font_name_));
+  // Pages after the first that are not stamped take no Bates number.
+  const std::int32_t stamped_pages = first_pages_only_ ? std::min(page_count, 1) : page_count;
+  for (std::int32_t page = 0; page < stamped_pages; ++page) {
+    numerel::StampSpec& spec = *request.add_stamp_specs();
+    spec.set_text(bates_.Render(context_));
+    spec.set_location(LocationFromBits(location_bits_));
+    spec.set_font_size_in_points(static_cast<float>(font_size_in_points_));
+    spec.set_distance_in_points(static_cast<float>(distance_in_points_));
+    spec.set_dodge(dodge_);
+    if (std::string label = page_label_.Render(context_); !label.empty())
+      request.add_page_labels()->set_label(std::move(label));
+    context_.NextPage();
+    if (alternate_) location_bits_ = AlternateSide(location_bits_);
+  }
+  BatesRange range = GetBatesRange();
+  request.set_vkmt_bates_num_begin(std::move(range.begin));
+  request.set_vkmt_bates_num_end(std::move(range.end));
+}
+
+BatesRange StampSettings::GetBatesRange() const {
+  if (!bates_.HasToken(TokenKind::kBatesNumber)) return {};
+  const std::int64_t first = context_.Number(TokenKind::kFirstBates);
+  const std::int64_t last = context_.Number(TokenKind::kLastBates);
+  if (page_label_.Text().empty()) return {Padded(bates_, first), Padded(bates_, last)};
+  // The labels of the first and the last page, page numbers included: after the stamped pages
+  // the context's page number stands past the document's end.
+  NamePatternContext labels = context_;
+  labels.SetNumber(TokenKind::kBatesNumber, first);
+  labels.SetNumber(TokenKind::kPageNumber, 1);
+  std::string begin = page_label_.Render(labels);
+  labels.SetNumber(TokenKind::kBatesNumber, last);
+  labels.SetNumber(TokenKind::kPageNumber, context_.Number(TokenKind::kPageCount));
+  return {std::move(begin), page_label_.Render(labels)};
+}
+
+std::string StampSettings::FormatBatesRange() const {
+  return Padded(bates_, context_.Number(TokenKind::kFirstBates)) + "-" +
+         Padded(bates_, context_.Number(TokenKind::kBatesNumber) - 1) + " ";
+}
+
+std::u16string StampSettings::BuildDocumentName(std::u16string_view suffix) const {
+  std::u16string name = Utf8ToWide(document_name_.Render(context_));
+  if (!name.empty()) name += suffix;
+  return name;
+}
+
+std::int64_t StampSettings::RestartDocument() {
+  const std::int64_t first = context_.Number(TokenKind::kFirstBates);
+  context_.SetNumber(TokenKind::kBatesNumber, first);
+  return first;
+}
+
+}  // namespace numdesk

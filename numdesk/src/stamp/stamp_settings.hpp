@@ -1,0 +1,95 @@
+#pragma once
+// What one stamp run or one label sheet needs: the stamp's font, size and place, the three name
+// patterns and the numbering context that runs through all documents. Texts are UTF-8; paths
+// and new names are UTF-16. Used by one thread at a time.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "patterns/name_pattern.hpp"
+#include "patterns/name_pattern_context.hpp"
+#include "protocol/numerel.pb.h"
+
+namespace numdesk {
+
+// The run page's choices, as the Bates Numbers and Rename pages hold them.
+struct StampOptions {
+  std::string bates_text;
+  // kLocation* bits of stamp/location_bits.hpp.
+  std::int32_t location_bits = 0;
+  // Swap left and right after every stamped page; only meaningful with a left or right bit.
+  bool alternate = false;
+  // From the page's edge; on label sheets, the text's margin inside the label.
+  double distance_in_points = 0;
+  // 0 to 11, the order of fonts/standard_fonts.hpp.
+  std::int32_t font_index = 0;
+  double font_size_in_points = 0;
+  bool dodge = false;
+  // Empty: pages get no labels.
+  std::string page_label_pattern;
+  // Empty: documents keep their names.
+  std::string document_name_pattern;
+  bool first_pages_only = false;
+};
+
+// The first and last Bates text of one document.
+struct BatesRange {
+  std::string begin;
+  std::string end;
+
+  friend bool operator==(const BatesRange&, const BatesRange&) = default;
+};
+
+class StampSettings {
+ public:
+  // Only the Bates text fills the settings' context: the other two patterns parse with a
+  // scratch one. Throws pdf::NoSuchBaseFontException for a font index outside 0 to 11.
+  explicit StampSettings(const StampOptions& options);
+
+  // An independent copy, numbering state included, as the run job keeps one per document in
+  // flight so that the document can be numbered again.
+  StampSettings Clone() const { return *this; }
+
+  // The run page sets the run-level numbers here; the run job calls NextDocument on it.
+  NamePatternContext& Context() { return context_; }
+  const NamePatternContext& Context() const { return context_; }
+
+  // Starts a document at the current Bates number and document number, at the base location.
+  void BeginDocument(std::u16string_view path, std::int32_t page_count);
+
+  // Begins the document and fills `wrapper` with its "/nmv/stamp" request, advancing the
+  // Bates number once per stamped page. The id is the caller's to set.
+  void BuildStampRequest(std::u16string_view path, std::int32_t page_count,
+                         numerel::RequestWrapper& wrapper);
+
+  // The current document's range: the page labels of its first and last Bates numbers when
+  // pages get labels, else the bare numbers; empty when the Bates text has no Bates number.
+  BatesRange GetBatesRange() const;
+
+  // "first-last " of the document just stamped, for the run log: its first number and the one
+  // before the current, in the Bates number's width.
+  std::string FormatBatesRange() const;
+
+  // The document's new name followed by `suffix` (its extension), or empty when the document
+  // keeps its name.
+  std::u16string BuildDocumentName(std::u16string_view suffix) const;
+
+  // Puts the current Bates number back to the document's first and returns it.
+  std::int64_t RestartDocument();
+
+ private:
+  double distance_in_points_;
+  std::string_view font_name_;
+  double font_size_in_points_;
+  std::int32_t location_bits_;
+  std::int32_t base_location_bits_;
+  bool alternate_;
+  bool dodge_;
+  NamePatternContext context_;
+  NamePattern bates_;
+  NamePattern page_label_;
+  NamePattern document_name_;
+  bool first_pages_only_;
+};
+
+}  // namespace numdesk

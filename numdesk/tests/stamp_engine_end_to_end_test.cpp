@@ -1,0 +1,111 @@
+// The engine program takes the stamp requests as the desktop builds them: it stamps a PDF made
+// by qpdf and saves it under its new name, and pdftotext finds every stamp on its page.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine_client.hpp"
+#include "engine_fixtures.hpp"
+#include "platform/utf8.hpp"
+#include "protocol/os_string_units.hpp"
+#include "stamp_options.hpp"
+
+namespace numdesk {
+namespace {
+
+namespace et = numerengine::testing;
+
+class StampRequestServed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.emplace(dir.path(), std::vector<std::string>{"run-server", socket.string()},
+                   std::map<std::string, std::optional<std::string>>{
+                       {"XDG_DATA_HOME", (dir / "data").string()}, {"NUMERENGINE_LOG", "error"}});
+    client = et::connect_when_listening(socket);
+    ASSERT_TRUE(client);
+  }
+
+  numerel::ResponseWrapper Exchange(const numerel::RequestWrapper& request) {
+    return et::exchange_messages<numerel::ResponseWrapper>(*client, request);
+  }
+
+  // The text that pdftotext reads on one page.
+  static std::string PageText(const std::filesystem::path& file, int page) {
+    const std::string number = std::to_string(page);
+    const et::ToolRun run =
+        et::run_tool("pdftotext", {"-f", number, "-l", number, file.string(), "-"});
+    EXPECT_EQ(run.exit_code, 0) << file;
+    return run.output;
+  }
+
+  et::TempDir dir;
+  std::filesystem::path socket = dir / "engine.sock";
+  std::optional<et::EngineProcess> engine;
+  std::optional<platform::LocalStream> client;
+};
+
+TEST_F(StampRequestServed, EveryStampLandsOnItsPageAndTheDocumentTakesItsNewName) {
+  StampOptions options = BatesOptions("Pi\xC3\xA8" "ce ABC000001");  // "Pièce ABC000001"
+  options.alternate = true;
+  options.font_index = 4;
+  options.page_label_pattern = "[bates-number]";
+  options.document_name_pattern = "[no-bates-number][first-bates:000001]-[last-bates:000001]";
+  StampSettings settings(options);
+
+  struct Document {
+    std::string name;  // not all of it UTF-8: the path must reach the engine byte for byte
+    int pages;
+    std::string new_name;
+    std::vector<std::string> stamps;
+  };
+  for (const Document& document : {
+           Document{"Pi\xC3\xA8" "ce \xFF.pdf", 3, "000001-000003.pdf",
+                    {"Pièce ABC000001", "Pièce ABC000002", "Pièce ABC000003"}},
+           Document{"second.pdf", 2, "000004-000005.pdf", {"Pièce ABC000004", "Pièce ABC000005"}},
+       }) {
+    SCOPED_TRACE(document.new_name);
+    const std::filesystem::path original = dir / document.name;
+    et::qpdf_rewrite(et::simple_pdf(document.pages), {"--object-streams=generate"}, original);
+
+    numerel::RequestWrapper request;
+    settings.BuildStampRequest(platform::bytes_to_utf16(original.native()), document.pages,
+                               request);
+    const numerel::ResponseWrapper stamped = Exchange(request);
+    ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+    EXPECT_EQ(stamped.stamp().page_count(), static_cast<unsigned>(document.pages));
+    EXPECT_EQ(stamped.stamp().page_stamped_count(), static_cast<unsigned>(document.pages));
+    EXPECT_EQ(stamped.stamp().page_renamed_count(), static_cast<unsigned>(document.pages));
+
+    const std::u16string new_name = settings.BuildDocumentName(u".pdf");
+    EXPECT_EQ(platform::utf16_to_bytes(new_name), document.new_name);
+    const std::filesystem::path renamed = dir / platform::utf16_to_bytes(new_name);
+    numerel::RequestWrapper save;
+    save.set_uri("/nmv/save");
+    *save.mutable_save()->mutable_file_path() =
+        ToOsString(platform::bytes_to_utf16(renamed.native()));
+    const numerel::ResponseWrapper saved = Exchange(save);
+    ASSERT_TRUE(saved.has_save()) << saved.DebugString();
+    settings.Context().NextDocument();
+
+    EXPECT_FALSE(std::filesystem::exists(original));
+    EXPECT_EQ(et::run_tool("qpdf", {"--check", renamed.string()}).exit_code, 0);
+    for (int page = 1; page <= document.pages; ++page) {
+      const std::string text = PageText(renamed, page);
+      const std::string& stamp = document.stamps[static_cast<std::size_t>(page - 1)];
+      EXPECT_NE(text.find(stamp), std::string::npos) << "page " << page << ": " << text;
+      // The neighbours' numbers are not on this page.
+      for (const std::string& other : document.stamps) {
+        if (other != stamp) {
+          EXPECT_EQ(text.find(other), std::string::npos) << page;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace numdesk

@@ -1,0 +1,158 @@
+// The "/nmv/stamp" request that the stamp settings build for each document.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "stamp_options.hpp"
+
+namespace numdesk {
+namespace {
+
+using Texts = std::vector<std::string>;
+using Locations = std::vector<numerel::Location>;
+
+Locations StampLocations(const numerel::RequestWrapper& wrapper) {
+  Locations locations;
+  for (const auto& spec : wrapper.stamp().stamp_specs()) locations.push_back(spec.location());
+  return locations;
+}
+
+Texts Labels(const numerel::RequestWrapper& wrapper) {
+  Texts labels;
+  for (const auto& label : wrapper.stamp().page_labels()) labels.push_back(label.label());
+  return labels;
+}
+
+TEST(StampRequest, AlternatingStampsAcrossTwoDocuments) {
+  StampOptions options = BatesOptions("ABC000001");
+  options.alternate = true;
+  options.dodge = true;
+  StampSettings settings(options);
+  numerel::RequestWrapper request;
+  request.set_id("left over");
+  request.mutable_count_pages();
+  settings.BuildStampRequest(u"/d/one.pdf", 3, request);
+
+  EXPECT_EQ(request.id(), "");
+  EXPECT_EQ(request.uri(), "/nmv/stamp");
+  ASSERT_TRUE(request.has_stamp());
+  EXPECT_EQ(StampTexts(request), (Texts{"ABC000001", "ABC000002", "ABC000003"}));
+  EXPECT_EQ(StampLocations(request),
+            (Locations{numerel::BottomRight, numerel::BottomLeft, numerel::BottomRight}));
+  for (const auto& spec : request.stamp().stamp_specs()) {
+    EXPECT_EQ(spec.font_size_in_points(), 12.0F);
+    EXPECT_EQ(spec.distance_in_points(), 18.0F);
+    EXPECT_TRUE(spec.dodge());
+  }
+  EXPECT_EQ(request.stamp().font(), "Times-Roman");
+  EXPECT_EQ(request.stamp().page_labels_size(), 0);
+  EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "000001");
+  EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "000003");
+
+  // Every document starts at the base location.
+  settings.BuildStampRequest(u"/d/two.pdf", 2, request);
+  EXPECT_EQ(StampTexts(request), (Texts{"ABC000004", "ABC000005"}));
+  EXPECT_EQ(StampLocations(request), (Locations{numerel::BottomRight, numerel::BottomLeft}));
+}
+
+TEST(StampRequest, FirstPagesOnlyStampsOnePagePerDocument) {
+  StampOptions options = BatesOptions("ABC000001");
+  options.first_pages_only = true;
+  options.alternate = true;
+  options.page_label_pattern = "[bates-number]";
+  StampSettings settings(options);
+  numerel::RequestWrapper request;
+  settings.BuildStampRequest(u"/d/one.pdf", 3, request);
+  EXPECT_EQ(StampTexts(request), (Texts{"ABC000001"}));
+  EXPECT_EQ(Labels(request), (Texts{"1"}));
+  EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "1");
+  EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "3");
+
+  settings.BuildStampRequest(u"/d/two.pdf", 5, request);
+  EXPECT_EQ(StampTexts(request), (Texts{"ABC000002"}));
+  EXPECT_EQ(StampLocations(request), (Locations{numerel::BottomRight}));
+  EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "2");
+  EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "6");
+
+  settings.BuildStampRequest(u"/d/empty.pdf", 0, request);
+  EXPECT_EQ(request.stamp().stamp_specs_size(), 0);
+}
+
+TEST(StampRequest, PageLabels) {
+  struct Case {
+    std::string pattern;
+    Texts labels;
+  };
+  for (const Case& c : {
+           // The label pattern has its own width: none.
+           Case{"[bates-number]", {"1", "2", "3"}},
+           Case{"[bates-number:0000]", {"0001", "0002", "0003"}},
+           Case{"Ex. [page-number] of [page-count]", {"Ex. 1 of 3", "Ex. 2 of 3", "Ex. 3 of 3"}},
+           // A label that renders empty adds no entry.
+           Case{"[no-bates-number]", {}},
+           Case{"", {}},
+       }) {
+    StampOptions options = BatesOptions("ABC000001");
+    options.page_label_pattern = c.pattern;
+    StampSettings settings(options);
+    numerel::RequestWrapper request;
+    settings.BuildStampRequest(u"/d/one.pdf", 3, request);
+    EXPECT_EQ(Labels(request), c.labels) << c.pattern;
+    EXPECT_EQ(StampTexts(request).size(), 3U) << c.pattern;
+  }
+}
+
+TEST(StampRequest, NoBatesNumberGivesNoRange) {
+  StampSettings settings(BatesOptions("[no-bates-number]  CONFIDENTIAL 2024"));
+  numerel::RequestWrapper request;
+  settings.BuildStampRequest(u"/d/one.pdf", 2, request);
+  EXPECT_EQ(StampTexts(request), (Texts{"CONFIDENTIAL 2024", "CONFIDENTIAL 2024"}));
+  EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "");
+  EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "");
+}
+
+TEST(StampRequest, LocationBitsMapOntoTheSixPlaces) {
+  struct Case {
+    std::int32_t bits;
+    numerel::Location location;
+  };
+  for (const Case& c : {
+           Case{kLocationTop, numerel::TopCenter},
+           Case{kLocationTop | kLocationLeft, numerel::TopLeft},
+           Case{kLocationTop | kLocationRight, numerel::TopRight},
+           Case{kLocationBottom | kLocationLeft, numerel::BottomLeft},
+           Case{kLocationBottom | kLocationRight, numerel::BottomRight},
+           Case{kLocationBottom, numerel::BottomCenter},
+           // Anything else is bottom centre too.
+           Case{0, numerel::BottomCenter},
+           Case{kLocationLeft, numerel::BottomCenter},
+           Case{kLocationTop | kLocationBottom, numerel::BottomCenter},
+           Case{kLocationTop | kLocationLeft | kLocationRight, numerel::BottomCenter},
+       }) {
+    EXPECT_EQ(LocationFromBits(c.bits), c.location) << c.bits;
+  }
+}
+
+TEST(StampRequest, FontIsTheStandardNameOfTheIndex) {
+  struct Case {
+    std::int32_t index;
+    std::string name;
+  };
+  for (const Case& c : {Case{0, "Times-Roman"}, Case{3, "Times-BoldItalic"}, Case{4, "Helvetica"},
+                        Case{7, "Helvetica-BoldOblique"}, Case{8, "Courier"},
+                        Case{11, "Courier-BoldOblique"}}) {
+    StampOptions options = BatesOptions("ABC000001");
+    options.font_index = c.index;
+    options.font_size_in_points = 10.5;
+    StampSettings settings(options);
+    numerel::RequestWrapper request;
+    settings.BuildStampRequest(u"/d/one.pdf", 1, request);
+    EXPECT_EQ(request.stamp().font(), c.name);
+    EXPECT_EQ(request.stamp().stamp_specs(0).font_size_in_points(), 10.5F);
+  }
+}
+
+}  // namespace
+}  // namespace numdesk

@@ -1,0 +1,128 @@
+#include "engine_client.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace numerengine::testing {
+namespace {
+
+std::string contents(const std::filesystem::path& path) {
+  std::ostringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::filesystem::path engine_binary() { return NUMERENGINE_BINARY; }
+
+EngineProcess::EngineProcess(const std::filesystem::path& dir,
+                             const std::vector<std::string>& arguments,
+                             const std::map<std::string, std::optional<std::string>>& environment)
+    : out_(dir / "engine.out"), err_(dir / "engine.err") {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (!environment.contains(text.substr(0, text.find('=')))) variables.push_back(text);
+  }
+  for (const auto& [name, value] : environment)
+    if (value) variables.push_back(name + "=" + *value);
+
+  std::vector<std::string> argv_text{engine_binary().string()};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv, envp;
+  for (auto& text : argv_text) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  for (auto& text : variables) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    pid_ = -1;
+    ADD_FAILURE() << "the engine did not start: " << std::strerror(error);
+  }
+}
+
+EngineProcess::~EngineProcess() {
+  if (pid_ < 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+}
+
+std::optional<int> EngineProcess::wait(std::chrono::seconds limit) {
+  if (pid_ < 0) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (true) {
+    const pid_t ended = ::waitpid(pid_, &status, WNOHANG);
+    if (ended == pid_) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the engine did not end in time";
+      return std::nullopt;  // the destructor kills it
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
+}
+
+std::string EngineProcess::standard_output() const { return contents(out_); }
+std::string EngineProcess::standard_error() const { return contents(err_); }
+
+std::optional<platform::LocalStream> connect_when_listening(const std::filesystem::path& socket,
+                                                            std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    auto stream = platform::LocalStream::connect(socket);
+    if (stream) return std::move(*stream);
+    const auto kind = stream.error().kind();
+    if ((kind != platform::IoErrorKind::NotFound &&
+         kind != platform::IoErrorKind::ConnectionRefused) ||
+        std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "cannot connect to " << socket << ": " << stream.error().text();
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void send_frame(platform::LocalStream& stream, const std::string& bytes) {
+  const auto length = static_cast<std::uint32_t>(bytes.size());
+  std::string frame = {static_cast<char>(length >> 24), static_cast<char>(length >> 16 & 0xFF),
+                       static_cast<char>(length >> 8 & 0xFF), static_cast<char>(length & 0xFF)};
+  frame += bytes;
+  auto written = stream.write_all(frame);
+  EXPECT_TRUE(written) << written.error().text();
+}
+
+std::optional<std::string> receive_frame(platform::LocalStream& stream) {
+  std::array<std::uint8_t, 4> header{};
+  if (!stream.read_exact(header)) return std::nullopt;
+  const std::uint32_t length = std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 |
+                               std::uint32_t{header[2]} << 8 | header[3];
+  std::string bytes(length, '\0');
+  auto body = std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
+  if (!stream.read_exact(body)) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace numerengine::testing
