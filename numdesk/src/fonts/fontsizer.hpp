@@ -47,9 +47,9 @@ class Fontsizer {
                         std::ostream& out, int alignment, double box_width);
 
  private:
-  const FontMetrics* metrics_;
-  double point_size_;
-  double leading_;
+  const FontMetrics* metrics_ = nullptr;
+  double point_size_ = 0;
+  double leading_ = 0;
 };
 
 }  // namespace numdesk::pdf
