@@ -1,0 +1,142 @@
+// Text objects written by the sizer on a real page, read back by poppler's pdftotext with its
+// own metrics of the standard fonts: each word's box must be as wide as the sizer measured it,
+// sit where its alignment puts it, and lie one leading below the line before.
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "fonts/base_font_metrics.hpp"
+#include "fonts/fontsizer.hpp"
+#include "numerel_test/pdf_builder.hpp"
+#include "numerel_test/temp_dir.hpp"
+#include "numerel_test/tool_run.hpp"
+
+namespace numdesk::pdf {
+namespace {
+
+// One text object of the page: its lines are single words, so pdftotext's word boxes are the
+// lines' boxes.
+struct Block {
+  int font_index;
+  const char* resource;  // the page's name for the font
+  double point_size;
+  double leading;
+  int alignment;
+  double x, y;  // the first baseline's origin
+  double box_width;  // 0: the widest line's, as label sheets line up the lines of a label
+  std::vector<std::string> lines;  // WinAnsiEncoding bytes
+  std::vector<std::string> shown;  // the same words as pdftotext prints them (UTF-8)
+};
+
+struct WordBox {
+  std::string text;
+  double x_min, y_min, x_max, y_max;
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+Fontsizer SizerOf(const Block& block) {
+  return Fontsizer(&GetBaseFontMetrics(block.font_index), block.point_size, block.leading);
+}
+
+double BoxWidth(const Block& block) {
+  return block.box_width > 0 ? block.box_width : SizerOf(block).Measure(Joined(block.lines)).width;
+}
+
+// The block's text object, its origin set inside it before the first line.
+std::string TextObject(const Block& block) {
+  std::ostringstream out;
+  SizerOf(block).Write(Joined(block.lines), block.resource, out, block.alignment, BoxWidth(block));
+  std::string written = out.str();
+  EXPECT_TRUE(written.starts_with("BT\n")) << written;
+  return written.insert(3, fmt::format("{} {} Td\n", block.x, block.y));
+}
+
+std::string PagePdf(const std::vector<Block>& blocks) {
+  std::string content;
+  for (const Block& block : blocks) content += TextObject(block);
+  std::string fonts;
+  for (const Block& block : blocks)
+    fonts += fmt::format("/{} << /Type /Font /Subtype /Type1 /BaseFont /{} "
+                         "/Encoding /WinAnsiEncoding >> ",
+                         block.resource, GetBaseFontMetrics(block.font_index).PostScriptName());
+  numerel_test::PdfBuilder pdf;
+  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
+      .object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
+      .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " +
+                     fonts + ">> >> /Contents 4 0 R >>")
+      .object(4, fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
+  pdf.startxref(pdf.classic_xref("/Size 5 /Root 1 0 R"));
+  return pdf.bytes();
+}
+
+std::vector<WordBox> WordBoxes(const std::string& pdf_path) {
+  const numerel_test::ToolOutput run =
+      numerel_test::run_tool_capturing({"pdftotext", "-bbox", pdf_path, "-"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::regex word(
+      R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+  std::vector<WordBox> boxes;
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), word);
+       it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    boxes.push_back({m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])});
+  }
+  return boxes;
+}
+
+TEST(FontsizerPage, PdftotextFindsTheMeasuredWordsWhereTheAlignmentPutsThem) {
+  const std::vector<Block> blocks = {
+      {4, "F1", 12, 12, kAlignLeft, 72, 720, 0, {"AVATAR", "Toward", "WAVY"},
+       {"AVATAR", "Toward", "WAVY"}},
+      {0, "F2", 14, 18, kAlignRight, 72, 600, 250, {"Yearly", "AVOW", "T."},
+       {"Yearly", "AVOW", "T."}},
+      {8, "F3", 10, 11, kAlignCentre, 300, 480, 180, {"ABC", "ABCDEFG"}, {"ABC", "ABCDEFG"}},
+      {5, "F4", 16, 20, kAlignRight, 72, 360, 0, {"Caf\xE9", "Tr\xE8s-long"},
+       {"Caf\xC3\xA9", "Tr\xC3\xA8s-long"}},
+  };
+  numerel_test::TempDir folder;
+  const auto file = folder.write("fontsizer.pdf", PagePdf(blocks));
+  const numerel_test::ToolOutput check =
+      numerel_test::run_tool_capturing({"qpdf", "--check", file.string()});
+  EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+
+  const std::vector<WordBox> boxes = WordBoxes(file.string());
+  std::size_t next = 0;
+  for (const Block& block : blocks) {
+    SCOPED_TRACE(block.resource);
+    const Fontsizer sizer = SizerOf(block);
+    const double box_width = BoxWidth(block);
+    for (std::size_t line = 0; line < block.lines.size(); ++line, ++next) {
+      ASSERT_LT(next, boxes.size()) << "pdftotext found fewer words";
+      const WordBox& box = boxes[next];
+      SCOPED_TRACE(box.text);
+      EXPECT_EQ(box.text, block.shown[line]);
+      const double width = sizer.Measure(block.lines[line]).width;
+      EXPECT_NEAR(box.x_max - box.x_min, width, 0.5);
+      const double left = block.x + (block.alignment == kAlignRight    ? box_width - width
+                                     : block.alignment == kAlignCentre ? (box_width - width) / 2
+                                                                       : 0);
+      EXPECT_NEAR(box.x_min, left, 0.5);
+      if (block.alignment == kAlignRight) {
+        EXPECT_NEAR(box.x_max, block.x + box_width, 0.5);
+      }
+      if (line > 0) {
+        EXPECT_NEAR(box.y_min - boxes[next - 1].y_min, block.leading, 0.5);
+      }
+    }
+  }
+  EXPECT_EQ(next, boxes.size()) << "pdftotext found more words";
+}
+
+}  // namespace
+}  // namespace numdesk::pdf
