@@ -1,7 +1,9 @@
 // The engine program takes the stamp requests as the desktop builds them: it stamps a PDF made
-// by qpdf and saves it under its new name, and pdftotext finds every stamp on its page.
+// by qpdf and saves it under its new name; pdftotext finds every stamp on its page and side,
+// pdfinfo the Bates range and qpdf the page labels.
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,27 @@ class StampRequestServed : public ::testing::Test {
         et::run_tool("pdftotext", {"-f", number, "-l", number, file.string(), "-"});
     EXPECT_EQ(run.exit_code, 0) << file;
     return run.output;
+  }
+
+  // The left edge of the word on one page, as pdftotext -bbox places it; none when it is absent.
+  static std::optional<double> WordLeft(const std::filesystem::path& file, int page,
+                                        const std::string& word) {
+    const std::string number = std::to_string(page);
+    const et::ToolRun run =
+        et::run_tool("pdftotext", {"-bbox", "-f", number, "-l", number, file.string(), "-"});
+    std::smatch found;
+    if (!std::regex_search(run.output, found,
+                           std::regex("<word xMin=\"([0-9.]+)\"[^>]*>" + word + "</word>")))
+      return std::nullopt;
+    return std::stod(found[1].str());
+  }
+
+  // The value pdfinfo shows for a custom key of the document information.
+  static std::string InfoValue(const std::filesystem::path& file, const std::string& key) {
+    const et::ToolRun run = et::run_tool("pdfinfo", {"-custom", file.string()});
+    std::smatch found;
+    if (!std::regex_search(run.output, found, std::regex(key + ": *([^\n]*)\n"))) return {};
+    return found[1].str();
   }
 
   et::TempDir dir;
@@ -93,6 +116,21 @@ TEST_F(StampRequestServed, EveryStampLandsOnItsPageAndTheDocumentTakesItsNewName
 
     EXPECT_FALSE(std::filesystem::exists(original));
     EXPECT_EQ(et::run_tool("qpdf", {"--check", renamed.string()}).exit_code, 0);
+    // The range and the labels that the request carried are what the file records.
+    EXPECT_EQ(InfoValue(renamed, "vkmt_bates_NumBegin"), request.stamp().vkmt_bates_num_begin());
+    EXPECT_EQ(InfoValue(renamed, "vkmt_bates_NumEnd"), request.stamp().vkmt_bates_num_end());
+    const std::string labels =
+        et::run_tool("qpdf", {"--json", "--json-key=pagelabels", renamed.string()}).output;
+    ASSERT_EQ(request.stamp().page_labels_size(), document.pages);
+    for (const auto& label : request.stamp().page_labels())
+      EXPECT_NE(labels.find("\"/P\": \"u:" + label.label() + "\""), std::string::npos) << labels;
+    // Alternating stamps: the first page of each document on the right, then left and right.
+    for (int page = 1; page <= document.pages; ++page) {
+      const std::string number = document.stamps[static_cast<std::size_t>(page - 1)].substr(7);
+      const std::optional<double> left = WordLeft(renamed, page, number);
+      ASSERT_TRUE(left.has_value()) << "page " << page;
+      EXPECT_EQ(*left > 306, page % 2 == 1) << "page " << page << " at " << *left;
+    }
     for (int page = 1; page <= document.pages; ++page) {
       const std::string text = PageText(renamed, page);
       const std::string& stamp = document.stamps[static_cast<std::size_t>(page - 1)];
@@ -104,6 +142,40 @@ TEST_F(StampRequestServed, EveryStampLandsOnItsPageAndTheDocumentTakesItsNewName
         }
       }
     }
+  }
+}
+
+// With first pages only, each document gets one stamp on its first page and uses one number;
+// its range still spans its pages.
+TEST_F(StampRequestServed, FirstPagesOnlyStampsEachDocumentOnce) {
+  StampOptions options = BatesOptions("ABC000001");
+  options.first_pages_only = true;
+  StampSettings settings(options);
+  const struct {
+    const char* name;
+    const char* stamp;
+    const char* begin;
+    const char* end;
+  } documents[] = {{"one.pdf", "ABC000001", "000001", "000003"},
+                   {"two.pdf", "ABC000002", "000002", "000004"}};
+  for (const auto& [name, first, begin, end] : documents) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = dir / name;
+    et::qpdf_rewrite(et::simple_pdf(3), {}, file);
+    numerel::RequestWrapper request;
+    settings.BuildStampRequest(platform::bytes_to_utf16(file.native()), 3, request);
+    const numerel::ResponseWrapper stamped = Exchange(request);
+    ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+    EXPECT_EQ(stamped.stamp().page_stamped_count(), 1u);
+    numerel::RequestWrapper save;
+    save.set_uri("/nmv/save");
+    ASSERT_TRUE(Exchange(save).has_save());
+    settings.Context().NextDocument();
+
+    EXPECT_NE(PageText(file, 1).find(first), std::string::npos);
+    for (int page : {2, 3}) EXPECT_EQ(PageText(file, page).find("ABC"), std::string::npos) << page;
+    EXPECT_EQ(InfoValue(file, "vkmt_bates_NumBegin"), begin);
+    EXPECT_EQ(InfoValue(file, "vkmt_bates_NumEnd"), end);
   }
 }
 
