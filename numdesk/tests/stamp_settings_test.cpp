@@ -29,6 +29,21 @@ TEST(StampSettings, FontIndexOutsideTheTwelveStandardFontsIsRefused) {
   }
 }
 
+// The settings measure in the chosen font at the stamp's size, with that size as leading, and a
+// copy measures alike: 'AV' in Helvetica-Bold is 722 + 667 - 80 thousandths of the size.
+TEST(StampSettings, FontSizerIsTheChosenFontAtTheStampSize) {
+  StampOptions options = BatesOptions("ABC000001");
+  options.font_index = 5;
+  options.font_size_in_points = 10;
+  const StampSettings settings(options);
+  for (const StampSettings& held : {settings, settings.Clone()}) {
+    EXPECT_STREQ(held.FontSizer().Metrics().PostScriptName(), "Helvetica-Bold");
+    const pdf::TextExtent extent = held.FontSizer().Measure("AV\nA");
+    EXPECT_DOUBLE_EQ(extent.width, (722 + 667 - 80) * 10 / 1000.0);
+    EXPECT_DOUBLE_EQ(extent.height, 20);
+  }
+}
+
 // Only the Bates text fills the settings' numbers: codes in the other patterns set nothing.
 TEST(StampSettings, OnlyTheBatesTextFillsTheContext) {
   StampOptions options = BatesOptions("[doc-number:3] [bates-number:0050]");

@@ -27,6 +27,10 @@ class Fontsizer {
   // must be at least the point size. Either failure is a programming error that stops.
   Fontsizer(const FontMetrics* metrics, double point_size, double leading);
 
+  const FontMetrics& Metrics() const { return *metrics_; }
+  double PointSize() const { return point_size_; }
+  double Leading() const { return leading_; }
+
   // The widest line by the number of lines times the leading. A break that ends the text
   // starts no further line.
   TextExtent Measure(std::string_view text) const;

@@ -22,8 +22,9 @@ std::string Padded(const NamePattern& pattern, std::int64_t value) {
 
 StampSettings::StampSettings(const StampOptions& options)
     : distance_in_points_(options.distance_in_points),
-      font_name_(pdf::GetBaseFontMetrics(options.font_index).PostScriptName()),
-      font_size_in_points_(options.font_size_in_points),
+      font_index_(options.font_index),
+      font_sizer_(&pdf::GetBaseFontMetrics(options.font_index), options.font_size_in_points,
+                  options.font_size_in_points),
       location_bits_(options.location_bits),
       base_location_bits_(options.location_bits),
       alternate_(options.alternate),
@@ -48,14 +49,14 @@ void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t pag
   wrapper.set_uri("/nmv/stamp");
   numerel::StampRequest& request = *wrapper.mutable_stamp();
   *request.mutable_file_path() = ToOsString(path);
-  request.set_font(std::string(font_name_));
+  request.set_font(font_sizer_.Metrics().PostScriptName());
   // Pages after the first that are not stamped take no Bates number.
   const std::int32_t stamped_pages = first_pages_only_ ? std::min(page_count, 1) : page_count;
   for (std::int32_t page = 0; page < stamped_pages; ++page) {
     numerel::StampSpec& spec = *request.add_stamp_specs();
     spec.set_text(bates_.Render(context_));
     spec.set_location(LocationFromBits(location_bits_));
-    spec.set_font_size_in_points(static_cast<float>(font_size_in_points_));
+    spec.set_font_size_in_points(static_cast<float>(font_sizer_.PointSize()));
     spec.set_distance_in_points(static_cast<float>(distance_in_points_));
     spec.set_dodge(dodge_);
     if (std::string label = page_label_.Render(context_); !label.empty())

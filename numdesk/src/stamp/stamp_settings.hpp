@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "fonts/fontsizer.hpp"
 #include "patterns/name_pattern.hpp"
 #include "patterns/name_pattern_context.hpp"
 #include "protocol/numerel.pb.h"
@@ -21,7 +22,7 @@ struct StampOptions {
   bool alternate = false;
   // From the page's edge; on label sheets, the text's margin inside the label.
   double distance_in_points = 0;
-  // 0 to 11, the order of fonts/standard_fonts.hpp.
+  // 0 to 11, the order of fonts/base_font_metrics.hpp.
   std::int32_t font_index = 0;
   double font_size_in_points = 0;
   bool dodge = false;
@@ -77,10 +78,14 @@ class StampSettings {
   // Puts the current Bates number back to the document's first and returns it.
   std::int64_t RestartDocument();
 
+  // The stamp's font at its size, with the size as leading: measures and writes label texts.
+  const pdf::Fontsizer& FontSizer() const { return font_sizer_; }
+  std::int32_t FontIndex() const { return font_index_; }
+
  private:
   double distance_in_points_;
-  std::string_view font_name_;
-  double font_size_in_points_;
+  std::int32_t font_index_;
+  pdf::Fontsizer font_sizer_;
   std::int32_t location_bits_;
   std::int32_t base_location_bits_;
   bool alternate_;
