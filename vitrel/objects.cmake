@@ -16,6 +16,11 @@ target_sources(vitrel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/page_helpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/streamreader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/xreftable.cpp)
+
+# The writer: PDF text and the cross-reference section.
+target_sources(vitrel PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/text_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/xref_table_streamer.cpp)
 # Create takes its path by the platform's lossless mapping of path bytes.
 target_link_libraries(vitrel PRIVATE platform)
 
@@ -30,5 +35,10 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/xreftable_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/readers_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/page_helpers_test.cpp
+    LIBRARIES vitrel)
+  numerel_add_test(vitrel_writer_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/text_writer_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/save_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/save_oracle_test.cpp
     LIBRARIES vitrel)
 endif()

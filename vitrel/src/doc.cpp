@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ostream>
+#include <vector>
 
 #include "platform/utf8.hpp"
 #include "vitrel/dict.hpp"
@@ -16,6 +18,7 @@
 #include "vitrel/obj_ref.hpp"
 #include "vitrel/objcache.hpp"
 #include "vitrel/stream.hpp"
+#include "vitrel/text_writer.hpp"
 #include "vitrel/xreftable.hpp"
 
 namespace Cos {
@@ -107,6 +110,43 @@ RefCPtr<Obj> Doc::GetObject(const ObjKey& key) {
     default:
       throw BadObjectRefError(key.number, key.generation);
   }
+}
+
+void Doc::Save(std::string_view header, std::unique_ptr<XRefTable> prior) {
+  if (!m_stream || !m_stream->CanReadAndWrite()) throw CantAppendStreamError();
+  Write(*m_stream, header, std::move(prior));
+}
+
+void Doc::Write(std::ostream& out, std::string_view header, std::unique_ptr<XRefTable> prior) {
+  if (!out) throw BadStreamError();
+  out.seekp(0, std::ios_base::end);
+  out.clear();
+  TextWriter writer(out, "\n", 79, 2, std::move(prior));
+  // The current writer is cleared however the save ends.
+  struct CurrentWriter {
+    TextWriter*& slot;
+    ~CurrentWriter() { slot = nullptr; }
+  } current{m_writer};
+  m_writer = &writer;
+
+  const RefCPtr<Doc> self(this);
+  writer.StartDocument(self);
+  // An update starts on a line of its own, not glued to the "%%EOF" before it.
+  if (writer.Tell() > 0) writer.WriteRaw("\n");
+  writer.WriteTokenText(header);
+  // Taken first: nothing that writing does may reorder the cache under the walk.
+  std::vector<RefCPtr<Obj>> cached;
+  for (const RefCPtr<Obj>& obj : *m_cache) cached.push_back(obj);
+  for (const RefCPtr<Obj>& obj : cached) {
+    if (!obj->IsDirty()) continue;
+    writer.BeginObject(obj->GetKey());
+    obj->Accept(writer);
+    writer.EndObject();
+  }
+  writer.WriteTrailer(self, m_xrefStream);
+  // The last bytes must reach the file before the save counts as done.
+  out.flush();
+  if (!out) throw StreamWriteError();
 }
 
 void Doc::Close() {

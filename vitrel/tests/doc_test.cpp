@@ -18,13 +18,10 @@ namespace Cos {
 namespace {
 
 using testing_support::debug_text;
+using testing_support::wide_path;
 using testing_support::TempFolder;
 
 class CosDoc : public testing_support::DocTest {};
-
-std::u16string wide(const std::filesystem::path& path) {
-  return platform::bytes_to_utf16(path.native());
-}
 
 TEST_F(CosDoc, ANewDocumentHasItsCatalogAsObjectOne) {
   EXPECT_EQ(debug_text(doc->GetTrailer()), "<</Root 1 0 R>>");
@@ -106,13 +103,13 @@ class CosDocCreate : public ::testing::Test {
 TEST_F(CosDocCreate, RefusesAnExistingFileUnlessToldToOverwrite) {
   const auto path = folder.write("sheet.pdf", "keep me");
   try {
-    Doc::Create(wide(path), false);
+    Doc::Create(wide_path(path), false);
     FAIL();
   } catch (const FileAlreadyExistsError& error) {
     EXPECT_EQ(error.what(), "Cannot create file because it already exists: " + path.string());
   }
   EXPECT_EQ(numerel_test::read_file(path), "keep me");
-  const RefCPtr<Doc> doc = Doc::Create(wide(path), true);
+  const RefCPtr<Doc> doc = Doc::Create(wide_path(path), true);
   EXPECT_EQ(std::filesystem::file_size(path), 0u);
   EXPECT_EQ(doc->GetFileName(), path.string());
   doc->Close();
@@ -121,7 +118,7 @@ TEST_F(CosDocCreate, RefusesAnExistingFileUnlessToldToOverwrite) {
 TEST_F(CosDocCreate, AMissingFolderFailsToOpen) {
   const auto path = folder.path() / "missing" / "sheet.pdf";
   try {
-    Doc::Create(wide(path), false);
+    Doc::Create(wide_path(path), false);
     FAIL();
   } catch (const FileOpenFailedError& error) {
     EXPECT_EQ(error.what(), "Error while attempting to open file " + path.string());
@@ -132,7 +129,7 @@ TEST_F(CosDocCreate, AMissingFolderFailsToOpen) {
 TEST_F(CosDocCreate, PathBytesThatAreNoUtf8SurviveAndTheFileIsCloseOnExec) {
   const std::string name = std::string("label-\xff\xc3(") + "\xc3\xa9.pdf";
   const std::filesystem::path path = folder.path() / name;
-  const RefCPtr<Doc> doc = Doc::Create(wide(path), false);
+  const RefCPtr<Doc> doc = Doc::Create(wide_path(path), false);
   EXPECT_EQ(doc->GetFileName(), path.native());
   EXPECT_TRUE(std::filesystem::exists(path));
   int flags = -1;

@@ -53,6 +53,14 @@ class Doc : public RefCountBase {
   XRefTable& GetXRefTable() { return *m_xref; }
   const ObjCache& GetCache() const { return *m_cache; }
 
+  // Appends the changed objects and a cross-reference section to the document's own file,
+  // starting with `header`; `prior` seeds the section's entries. CantAppendStreamError when
+  // the file cannot be both read and written, or after Close.
+  void Save(std::string_view header, std::unique_ptr<XRefTable> prior = nullptr);
+  // The same onto any seekable stream, at its end. BadStreamError on a stream that has
+  // failed; StreamWriteError when a write or the final flush fails.
+  void Write(std::ostream& out, std::string_view header, std::unique_ptr<XRefTable> prior);
+
   // Drops the trailer, the file, the cache and the table, breaking the cycle between this
   // document and its objects. The document cannot be used afterwards.
   void Close();
@@ -60,6 +68,8 @@ class Doc : public RefCountBase {
   ~Doc() override;
 
  private:
+  friend class TextWriter;
+
   Doc();
 
   RefCPtr<Obj> m_trailer;
