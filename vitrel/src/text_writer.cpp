@@ -102,6 +102,7 @@ void TextWriter::WriteTokenText(std::string_view text) {
 }
 
 void TextWriter::WriteRaw(std::string_view bytes) {
+  if (bytes.empty()) return;
   Put(bytes);
   m_column += static_cast<int>(bytes.size());
   m_onLine = true;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "object_fixtures.hpp"
+#include "hex_text.hpp"
 #include "tool_output.hpp"
 #include "vitrel/cosconv.hpp"
 #include "vitrel/literal.hpp"
@@ -22,6 +23,7 @@ namespace {
 
 using testing_support::add_page_tree;
 using testing_support::debug_text;
+using testing_support::hex_text;
 using testing_support::run_tool;
 using testing_support::TempFolder;
 using testing_support::wide_path;
@@ -48,16 +50,6 @@ print("D", canon(data.Nested))
 print("E", canon(data.Empty), canon(data.EmptyDict))
 print("B", data.Stream.read_bytes().hex())
 )py";
-
-std::string to_hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char c : bytes) {
-    text.push_back(digits[c >> 4]);
-    text.push_back(digits[c & 15]);
-  }
-  return text;
-}
 
 std::string all_bytes(int first) {
   std::string bytes;
@@ -158,8 +150,8 @@ TEST_F(CosSaveOracle, EveryKindOfValueReadsBackEqual) {
   std::istringstream lines(read.out);
   std::map<std::string, std::string> got;
   for (std::string line; std::getline(lines, line);) got[line.substr(0, 1)] = line.substr(2);
-  EXPECT_EQ(got["S"], to_hex(all_bytes(0)));
-  EXPECT_EQ(got["N"], to_hex(all_bytes(1)));
+  EXPECT_EQ(got["S"], hex_text(all_bytes(0)));
+  EXPECT_EQ(got["N"], hex_text(all_bytes(1)));
   std::istringstream read_reals(got["R"]);
   for (const double value : reals) {
     double back = 0;
@@ -176,7 +168,7 @@ TEST_F(CosSaveOracle, EveryKindOfValueReadsBackEqual) {
   EXPECT_NE(file.find("/IndirectNull " + null_number + " 0 R"), std::string::npos);
   const auto null_shown = run_tool({"qpdf", "--show-object=" + null_number, path});
   EXPECT_EQ(null_shown.out, "null\n") << null_shown.err;
-  EXPECT_EQ(got["B"], to_hex(all_bytes(0)));
+  EXPECT_EQ(got["B"], hex_text(all_bytes(0)));
 
   // The nested arrays had to wrap, and the table qpdf reads is where the objects are.
   const std::size_t data_at = file_offsets(file).at(3);
@@ -250,7 +242,7 @@ TEST_F(CosSaveOracle, ACrossReferenceStreamIsReadLikeATable) {
   const auto read = run_tool(
       {kPython, "-c", "import sys, pikepdf; print(bytes(pikepdf.open(sys.argv[1]).Root.Data"
                       ".AllBytes).hex())", path});
-  EXPECT_EQ(read.out, to_hex(all_bytes(0)) + "\n") << read.err;
+  EXPECT_EQ(read.out, hex_text(all_bytes(0)) + "\n") << read.err;
 }
 
 }  // namespace

@@ -85,6 +85,13 @@ TEST_F(CosSave, AnOffsetBeyond32BitsIsAWriteErrorNotAWrappedNumber) {
   std::ostream out(&buffer);
   EXPECT_THROW(doc->Write(out, "%PDF-1.4\n", nullptr), StreamWriteError);
   EXPECT_EQ(doc->GetXRefTable().Size(), 0u) << "a failed save records no section";
+  // Just below the limit everything fits, with the offsets as they are.
+  other_doc->AddStream(std::string(40, 'x'));
+  FarOffsetBuffer lower(limit - 1000);
+  std::ostream fits(&lower);
+  other_doc->Write(fits, "%PDF-1.4\n", nullptr);
+  // Past what the stream already holds: the update's line feed, then the header.
+  EXPECT_EQ(other_doc->GetXRefTable().Get(2).offset, limit - 1000 + 1 + 9);
 }
 
 TEST_F(CosSave, TenThousandObjectsThroughTheCacheAreEachWrittenOnce) {
