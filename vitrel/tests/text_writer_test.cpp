@@ -195,6 +195,21 @@ TEST_F(CosTextWriter, PatchPrevOffsetsRewritesTheValuesInPlace) {
   EXPECT_EQ(writer.Tell(), original.size());
 }
 
+TEST_F(CosTextWriter, APriorTableSeedsTheSectionAndTheDocumentKeepsEarlierEntries) {
+  auto prior = std::make_unique<XRefTable>();
+  prior->Set(9, 0, 1234, XRefEntry::IN_USE);
+  std::stringstream out;
+  doc->Write(out, "%PDF-1.4\n", std::move(prior));
+  EXPECT_NE(out.str().find("xref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n"
+                           "9 1\n0000001234 00000 n \ntrailer\n"),
+            std::string::npos)
+      << out.str();
+  doc->GetObject({1, 0})->Set("Changed", NewNumber(doc, 1));
+  doc->Write(out, "", nullptr);
+  EXPECT_EQ(doc->GetXRefTable().Get(9).offset, 1234u);
+  EXPECT_GT(doc->GetXRefTable().Get(1).offset, 9u) << "the newer section wins";
+}
+
 TEST_F(CosTextWriter, AFailedStreamIsRefusedBeforeAnythingIsWritten) {
   std::stringstream out;
   out.setstate(std::ios_base::failbit);
