@@ -14,8 +14,10 @@
 #include "hex_text.hpp"
 #include "tool_output.hpp"
 #include "vitrel/cosconv.hpp"
+#include "vitrel/filestream.hpp"
 #include "vitrel/literal.hpp"
 #include "vitrel/objcache.hpp"
+#include "vitrel/streamreader.hpp"
 #include "vitrel/text_writer.hpp"
 
 namespace Cos {
@@ -216,6 +218,30 @@ TEST_F(CosSaveOracle, ASecondSaveIsANewerRevision) {
   EXPECT_GT(offsets.at(3), first.size());
   EXPECT_LT(offsets.at(1), first.size());
   EXPECT_EQ(offsets, file_offsets(both));
+}
+
+TEST_F(CosSaveOracle, StreamBytesReadFromTheFileBeingWritten) {
+  // The source bytes sit in the file itself; the writer appends while the reader seeks back.
+  const std::string bytes = all_bytes(0) + all_bytes(0);
+  path = (folder.path() / "self.pdf").string();
+  wkx::FILEstream file(std::fopen(path.c_str(), "w+b"));
+  file << "%PDF-1.4\n%" << bytes << "\n";
+  doc = Doc::New();
+  add_page_tree(doc);
+  RefCPtr<Obj> source =
+      doc->NewStream(std::make_unique<StreamReaderFactory>(&file, 10, bytes.size()),
+                     static_cast<std::int32_t>(bytes.size()));
+  const RefCPtr<Obj> data = NewDict(doc);
+  data->Set("Stream", source->Clone());
+  doc->GetObject({1, 0})->Set("Data", doc->AddIndirect(data));
+  doc->Write(file, "", nullptr);
+  file.flush();
+
+  expect_clean_check(path);
+  const auto read = run_tool(
+      {kPython, "-c", "import sys, pikepdf; print(pikepdf.open(sys.argv[1]).Root.Data.Stream"
+                      ".read_bytes().hex())", path});
+  EXPECT_EQ(read.out, hex_text(bytes) + "\n") << read.err;
 }
 
 TEST_F(CosSaveOracle, ACrossReferenceStreamIsReadLikeATable) {
