@@ -46,6 +46,8 @@ VITREL_OBJECT_ERROR_TEXT(DocMismatchError,
                          "The container and the object to insert belong to different "
                          "documents.")
 
+VITREL_OBJECT_ERROR_TEXT(ParentLoopError, "The Parent links of this page tree form a loop.")
+
 #undef VITREL_OBJECT_ERROR_TEXT
 
 IndexError::IndexError(RefCPtr<Obj> culprit, std::uint64_t index)

@@ -1,6 +1,7 @@
 #pragma once
 // A document per test, closed at the end so that the sanitizer's leak check sees every
 // object freed, and a writer that records what the objects show it.
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "vitrel/doc_writer.hpp"
 #include "vitrel/factories.hpp"
 #include "vitrel/obj.hpp"
+#include "platform/utf8.hpp"
 
 namespace Cos::testing_support {
 
@@ -25,6 +27,22 @@ class DocTest : public ::testing::Test {
   RefCPtr<Doc> doc = Doc::New();
   RefCPtr<Doc> other_doc = Doc::New();
 };
+
+// A path as Doc::Create takes it: its bytes mapped losslessly to UTF-16.
+inline std::u16string wide_path(const std::filesystem::path& path) {
+  return platform::bytes_to_utf16(path.native());
+}
+
+// Gives the catalog an empty page tree, so that PDF checkers accept the file.
+inline void add_page_tree(const RefCPtr<Doc>& doc) {
+  const RefCPtr<Obj> pages = NewDict(doc);
+  pages->Set("Type", NewName(doc, "Pages"));
+  pages->Set("Kids", NewArray(doc));
+  pages->Set("Count", NewNumber(doc, 0));
+  const RefCPtr<Obj> catalog = doc->GetObject({1, 0});
+  catalog->Set("Type", NewName(doc, "Catalog"));
+  catalog->Set("Pages", doc->AddIndirect(pages));
+}
 
 inline std::string debug_text(const RefCPtr<Obj>& obj) {
   std::ostringstream out;

@@ -167,7 +167,8 @@ TEST_F(CosObjects, ReferencesCompareByKeyOrByWhatTheyReferTo) {
   const RefCPtr<Obj> missing(new ObjRef(doc, {99, 0}));
   const RefCPtr<Obj> missing_too(new ObjRef(doc, {99, 0}));
   EXPECT_EQ(missing->Compare(missing_too), 0);
-  EXPECT_THROW(missing->Compare(RefCPtr<Obj>(new ObjRef(doc, {98, 0}))), BadObjectRefError);
+  // Nothing has been written yet, so the cross-reference table knows no number.
+  EXPECT_THROW(missing->Compare(RefCPtr<Obj>(new ObjRef(doc, {98, 0}))), XRefTableException);
 
   const RefCPtr<Obj> five = doc->AddIndirect(NewNumber(doc, 5));
   EXPECT_EQ(five->Compare(NewNumber(doc, 5)), 0);
@@ -198,7 +199,7 @@ TEST_F(CosObjects, ReferencesForwardMostOperations) {
   to_array->PushBack(NewNumber(doc, 1));
   EXPECT_EQ(debug_text(to_array->Deref()), "[1]");
   EXPECT_EQ(debug_text(to_array->At(0)), "1");
-  EXPECT_THROW(RefCPtr<Obj>(new ObjRef(doc, {50, 0}))->IsNull(), BadObjectRefError);
+  EXPECT_THROW(RefCPtr<Obj>(new ObjRef(doc, {50, 0}))->IsNull(), XRefTableException);
 }
 
 TEST_F(CosObjects, ClonesAreDirectDirtyAndOfTheGivenDocument) {

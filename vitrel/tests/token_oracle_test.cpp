@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "hex_text.hpp"
 #include "tool_output.hpp"
 #include "vitrel/cosconv.hpp"
 
 namespace Cos {
 namespace {
 
+using testing_support::hex_text;
 using testing_support::run_tool;
 using testing_support::TempFolder;
 
@@ -32,15 +34,6 @@ for r in data.Reals: print("R", r)
 for i in data.Ints: print("I", int(i))
 )";
 
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text;
-  for (const unsigned char c : bytes) {
-    text.push_back(digits[c >> 4]);
-    text.push_back(digits[c & 15]);
-  }
-  return text;
-}
 
 struct Values {
   std::vector<std::string> strings;
@@ -141,12 +134,12 @@ TEST(CosTokenOracle, IndependentReadersDecodeWhatWeWrite) {
   for (const std::string& s : values.strings) {
     ASSERT_TRUE(next());
     EXPECT_EQ(kind, "S");
-    EXPECT_EQ(text, hex(s)) << hex(s);
+    EXPECT_EQ(text, hex_text(s)) << hex_text(s);
   }
   for (const std::string& n : values.names) {
     ASSERT_TRUE(next());
     EXPECT_EQ(kind, "N");
-    EXPECT_EQ(text, hex(n)) << n;
+    EXPECT_EQ(text, hex_text(n)) << n;
   }
   for (const double r : values.reals) {
     ASSERT_TRUE(next());

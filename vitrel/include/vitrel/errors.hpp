@@ -61,6 +61,8 @@ VITREL_OBJECT_ERROR(ContainSelfError, Error);
 VITREL_OBJECT_ERROR(AlreadyContainedError, Error);
 VITREL_OBJECT_ERROR(IndirectError, Error);
 VITREL_OBJECT_ERROR(DocMismatchError, Error);
+// GetInherited on a page whose Parent links go round.
+VITREL_OBJECT_ERROR(ParentLoopError, Error);
 
 #undef VITREL_OBJECT_ERROR
 

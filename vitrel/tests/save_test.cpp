@@ -1,0 +1,122 @@
+#include <limits>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "object_fixtures.hpp"
+#include "tool_output.hpp"
+#include "vitrel/errors.hpp"
+#include "vitrel/objcache.hpp"
+#include "vitrel/text_writer.hpp"
+
+namespace Cos {
+namespace {
+
+using testing_support::TempFolder;
+using testing_support::wide_path;
+
+class CosSave : public testing_support::DocTest {};
+
+// Object numbers of the "N G obj" lines of a file, in file order.
+std::vector<std::uint32_t> written_objects(const std::string& file) {
+  static const std::regex header("(^|\n)([0-9]+) 0 obj\n");
+  std::vector<std::uint32_t> numbers;
+  for (auto it = std::sregex_iterator(file.begin(), file.end(), header);
+       it != std::sregex_iterator(); ++it)
+    numbers.push_back(static_cast<std::uint32_t>(std::stoul((*it)[2])));
+  return numbers;
+}
+
+TEST_F(CosSave, ASaveThatCannotReachTheDiskFails) {
+  // /dev/full takes writes into the FILE buffer and fails them when they are flushed.
+  const RefCPtr<Doc> full = Doc::Create(u"/dev/full", true);
+  try {
+    full->Save("%PDF-1.4\n");
+    FAIL();
+  } catch (const WriterError& error) {
+    EXPECT_STREQ(error.what(), "There was an error while writing to the stream.");
+  }
+  full->Close();
+}
+
+TEST_F(CosSave, OnlyAnOpenReadWriteFileCanBeSaved) {
+  EXPECT_THROW(doc->Save("%PDF-1.4\n"), CantAppendStreamError);
+  TempFolder folder;
+  const RefCPtr<Doc> created =
+      Doc::Create(wide_path(folder.path() / "closed.pdf"), false);
+  created->Close();
+  try {
+    created->Save("%PDF-1.4\n");
+    FAIL();
+  } catch (const CantAppendStreamError& error) {
+    EXPECT_STREQ(error.what(), "The file was opened in read only mode.  It can't be appended.");
+  }
+}
+
+// Discards what is written and reports positions from a base just below 4 GiB.
+class FarOffsetBuffer : public std::streambuf {
+ public:
+  explicit FarOffsetBuffer(std::uint64_t base) : m_position(base) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    ++m_position;
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char*, std::streamsize count) override {
+    m_position += static_cast<std::uint64_t>(count);
+    return count;
+  }
+  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override {
+    return static_cast<off_type>(m_position);
+  }
+
+ private:
+  std::uint64_t m_position;
+};
+
+TEST_F(CosSave, AnOffsetBeyond32BitsIsAWriteErrorNotAWrappedNumber) {
+  for (int i = 0; i < 3; ++i) doc->AddStream(std::string(40, 'x'));
+  const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
+  FarOffsetBuffer buffer(limit - 100);
+  std::ostream out(&buffer);
+  EXPECT_THROW(doc->Write(out, "%PDF-1.4\n", nullptr), StreamWriteError);
+  EXPECT_EQ(doc->GetXRefTable().Size(), 0u) << "a failed save records no section";
+  // Just below the limit everything fits, with the offsets as they are.
+  other_doc->AddStream(std::string(40, 'x'));
+  FarOffsetBuffer lower(limit - 1000);
+  std::ostream fits(&lower);
+  other_doc->Write(fits, "%PDF-1.4\n", nullptr);
+  // Past what the stream already holds: the update's line feed, then the header.
+  EXPECT_EQ(other_doc->GetXRefTable().Get(2).offset, limit - 1000 + 1 + 9);
+}
+
+TEST_F(CosSave, TenThousandObjectsThroughTheCacheAreEachWrittenOnce) {
+  TempFolder folder;
+  const auto path = folder.path() / "many.pdf";
+  const RefCPtr<Doc> many = Doc::Create(wide_path(path), false);
+  testing_support::add_page_tree(many);
+  for (std::int32_t i = 0; i < 10000; ++i) many->AddIndirect(NewNumber(many, i));
+  const std::uint32_t total = many->NextObjectNumber() - 1;
+  std::vector<std::uint32_t> cache_order;
+  for (const RefCPtr<Obj>& obj : many->GetCache()) cache_order.push_back(obj->GetKey().number);
+  many->Save("%PDF-1.4\n");
+  many->Close();
+  const std::string file = numerel_test::read_file(path);
+  // Pinned objects first (the most recently pinned leading), as the cache lists them.
+  const std::vector<std::uint32_t> order = written_objects(file);
+  EXPECT_EQ(order, cache_order);
+  ASSERT_EQ(order.size(), total);
+  std::vector<int> times(total + 1, 0);
+  for (const std::uint32_t n : order) ++times.at(n);
+  for (std::uint32_t n = 1; n <= total; ++n) ASSERT_EQ(times[n], 1) << n;
+  EXPECT_EQ(order.front(), total - ObjCache::kCapacity);
+  const auto check = testing_support::run_tool({"qpdf", "--check", path.string()});
+  EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+}
+
+}  // namespace
+}  // namespace Cos
