@@ -2,6 +2,7 @@
 // own metrics of the standard fonts: each word's box must be as wide as the sizer measured it,
 // sit where its alignment puts it, and lie one leading below the line before.
 #include <cmath>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,7 +13,9 @@
 
 #include "fonts/base_font_metrics.hpp"
 #include "fonts/fontsizer.hpp"
-#include "numerel_test/pdf_builder.hpp"
+#include "vitrel/doc.hpp"
+#include "vitrel/factories.hpp"
+#include "platform/utf8.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "numerel_test/tool_run.hpp"
 
@@ -61,22 +64,45 @@ std::string TextObject(const Block& block) {
   return written.insert(3, fmt::format("{} {} Td\n", block.x, block.y));
 }
 
-std::string PagePdf(const std::vector<Block>& blocks) {
+// Writes the one-page document through the desktop's own PDF library, as the label sheets do.
+void WritePage(const std::filesystem::path& path, const std::vector<Block>& blocks) {
   std::string content;
   for (const Block& block : blocks) content += TextObject(block);
-  std::string fonts;
-  for (const Block& block : blocks)
-    fonts += fmt::format("/{} << /Type /Font /Subtype /Type1 /BaseFont /{} "
-                         "/Encoding /WinAnsiEncoding >> ",
-                         block.resource, GetBaseFontMetrics(block.font_index).PostScriptName());
-  numerel_test::PdfBuilder pdf;
-  pdf.object(1, "<< /Type /Catalog /Pages 2 0 R >>")
-      .object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>")
-      .object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << " +
-                     fonts + ">> >> /Contents 4 0 R >>")
-      .object(4, fmt::format("<< /Length {} >>\nstream\n{}\nendstream", content.size(), content));
-  pdf.startxref(pdf.classic_xref("/Size 5 /Root 1 0 R"));
-  return pdf.bytes();
+  const Cos::RefCPtr<Cos::Doc> doc = Cos::Doc::Create(platform::bytes_to_utf16(path.native()), false);
+  const Cos::ScopedDoc closed_at_the_end(doc);
+  const auto name = [&](std::string_view text) { return Cos::NewName(doc, text); };
+  const auto number = [&](std::int32_t value) { return Cos::NewNumber(doc, value); };
+
+  const Cos::RefCPtr<Cos::Obj> fonts = Cos::NewDict(doc);
+  for (const Block& block : blocks) {
+    const Cos::RefCPtr<Cos::Obj> font = Cos::NewDict(doc);
+    font->Set("Type", name("Font"));
+    font->Set("Subtype", name("Type1"));
+    font->Set("BaseFont", name(GetBaseFontMetrics(block.font_index).PostScriptName()));
+    font->Set("Encoding", name("WinAnsiEncoding"));
+    fonts->Set(block.resource, font);
+  }
+  const Cos::RefCPtr<Cos::Obj> resources = Cos::NewDict(doc);
+  resources->Set("Font", fonts);
+  const Cos::RefCPtr<Cos::Obj> media_box = Cos::NewArray(doc);
+  for (const std::int32_t value : {0, 0, 612, 792}) media_box->PushBack(number(value));
+
+  const Cos::RefCPtr<Cos::Obj> pages = doc->AddIndirect(Cos::NewDict(doc));
+  const Cos::RefCPtr<Cos::Obj> page = Cos::NewDict(doc);
+  page->Set("Type", name("Page"));
+  page->Set("Parent", pages);
+  page->Set("MediaBox", media_box);
+  page->Set("Resources", resources);
+  page->Set("Contents", doc->AddStream(content));
+  const Cos::RefCPtr<Cos::Obj> kids = Cos::NewArray(doc);
+  kids->PushBack(doc->AddIndirect(page));
+  pages->Set("Type", name("Pages"));
+  pages->Set("Kids", kids);
+  pages->Set("Count", number(1));
+  const Cos::RefCPtr<Cos::Obj> catalog = doc->GetObject({1, 0});
+  catalog->Set("Type", name("Catalog"));
+  catalog->Set("Pages", pages);
+  doc->Save("%PDF-1.4\n");
 }
 
 std::vector<WordBox> WordBoxes(const std::string& pdf_path) {
@@ -105,7 +131,8 @@ TEST(FontsizerPage, PdftotextFindsTheMeasuredWordsWhereTheAlignmentPutsThem) {
        {"Caf\xC3\xA9", "Tr\xC3\xA8s-long"}},
   };
   numerel_test::TempDir folder;
-  const auto file = folder.write("fontsizer.pdf", PagePdf(blocks));
+  const auto file = folder.path() / "fontsizer.pdf";
+  WritePage(file, blocks);
   const numerel_test::ToolOutput check =
       numerel_test::run_tool_capturing({"qpdf", "--check", file.string()});
   EXPECT_EQ(check.exit_status, 0) << check.out << check.err;

@@ -11,6 +11,7 @@
 
 #include "vitrel/obj_key.hpp"
 #include "vitrel/refcptr.hpp"
+#include "vitrel/xreftable.hpp"
 
 namespace wkx {
 class FILEstream;
