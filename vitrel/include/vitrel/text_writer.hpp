@@ -16,7 +16,9 @@
 
 namespace Cos {
 
+class ContentOperands;
 class Doc;
+class ResourceTracker;
 
 class TextWriter : public DocWriter, public XRefTableWriter {
  public:
@@ -109,6 +111,19 @@ class TextWriter : public DocWriter, public XRefTableWriter {
   bool m_dictHasEntry = false;
   int m_dictDepth = 0;
   bool m_inTrailer = false;
+
+  // Content streams, operator by operator (text_writer_operators.cpp).
+ public:
+  // Off unless set: a comment line describing each operator, and a tracker (not owned, kept
+  // alive by the caller) that sees every operator before it is written.
+  void SetOperatorOutput(bool comments, ResourceTracker* tracker);
+  // The operands, then the operator, ending the line; what an opening operator begins is
+  // written one step further in, up to its closing operator.
+  void WriteOperator(const ContentOperands& operands, std::string_view op);
+
+ private:
+  bool m_operatorComments = false;
+  ResourceTracker* m_tracker = nullptr;
 };
 
 }  // namespace Cos
