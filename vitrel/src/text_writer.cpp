@@ -168,6 +168,8 @@ void TextWriter::VisitRef(const ObjKey& key) {
 }
 
 void TextWriter::VisitNull() { WriteToken("null"); }
+void TextWriter::VisitTrue() { WriteToken("true"); }
+void TextWriter::VisitFalse() { WriteToken("false"); }
 void TextWriter::VisitNumber(std::string_view text) { WriteTokenText(text); }
 void TextWriter::VisitString(std::string_view text) { WriteTokenText(text); }
 void TextWriter::VisitName(std::string_view text) { WriteTokenText(text); }

@@ -105,6 +105,18 @@ TEST_F(CosTextWriter, NullsEmptiesAndIndirectValues) {
   EXPECT_TRUE(held->IsDirty());  // its own definition is still to be written
 }
 
+TEST_F(CosTextWriter, TruthValuesAreTokensLikeAnyOther) {
+  std::stringstream out;
+  TextWriter writer(out, "\n", 79, 2);
+  writer.BeginObject({7, 0});
+  writer.VisitTrue();
+  writer.EndObject();
+  writer.BeginObject({8, 0});
+  writer.VisitFalse();
+  writer.EndObject();
+  EXPECT_EQ(out.str(), "7 0 obj\n  true\nendobj\n8 0 obj\n  false\nendobj\n");
+}
+
 TEST_F(CosTextWriter, LongArraysWrapBeforeColumn79AndLongTokensStay) {
   const RefCPtr<Obj> outer = indirect(NewArray(doc));
   std::vector<std::string> tokens{"["};

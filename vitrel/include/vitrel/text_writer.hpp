@@ -37,6 +37,9 @@ class TextWriter : public DocWriter, public XRefTableWriter {
 
   void VisitRef(const ObjKey& key) override;
   void VisitNull() override;
+  // The two truth values: no object kind of this library holds one, but a caller may write them.
+  void VisitTrue();
+  void VisitFalse();
   void VisitNumber(std::string_view text) override;
   void VisitString(std::string_view text) override;
   void VisitName(std::string_view text) override;
