@@ -25,6 +25,12 @@ RefCPtr<Obj> NewNumber(const RefCPtr<Doc>& doc, std::int32_t value) {
   return RefCPtr<Obj>(new Number(doc, value, std::move(text).str()));
 }
 
+RefCPtr<Obj> NewReal(const RefCPtr<Doc>& doc, double value) {
+  std::ostringstream text;
+  WriteReal(value, text);
+  return RefCPtr<Obj>(new Number(doc, value, std::move(text).str()));
+}
+
 RefCPtr<Obj> NewString(const RefCPtr<Doc>& doc, std::string_view bytes) {
   std::ostringstream text;
   WriteString(bytes, text);

@@ -61,12 +61,16 @@ void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t pag
     spec.set_dodge(dodge_);
     if (std::string label = page_label_.Render(context_); !label.empty())
       request.add_page_labels()->set_label(std::move(label));
-    context_.NextPage();
-    if (alternate_) location_bits_ = AlternateSide(location_bits_);
+    NextPage();
   }
   BatesRange range = GetBatesRange();
   request.set_vkmt_bates_num_begin(std::move(range.begin));
   request.set_vkmt_bates_num_end(std::move(range.end));
+}
+
+void StampSettings::NextPage() {
+  context_.NextPage();
+  if (alternate_) location_bits_ = AlternateSide(location_bits_);
 }
 
 BatesRange StampSettings::GetBatesRange() const {

@@ -10,6 +10,7 @@
 #include "patterns/name_pattern.hpp"
 #include "patterns/name_pattern_context.hpp"
 #include "protocol/numerel.pb.h"
+#include "vitrel/obj.hpp"
 
 namespace numdesk {
 
@@ -78,6 +79,26 @@ class StampSettings {
   // Puts the current Bates number back to the document's first and returns it.
   std::int64_t RestartDocument();
 
+  // Renders the Bates text of the current page (UTF-8).
+  std::string RenderBatesText() const { return bates_.Render(context_); }
+
+  // On to the next page: the next Bates number, and the other side when alternating.
+  void NextPage();
+
+  // Label sheets have no page content to dodge.
+  void ClearDodge() { dodge_ = false; }
+
+  double DistanceInPoints() const { return distance_in_points_; }
+  std::int32_t LocationBits() const { return location_bits_; }
+
+  // Writes the settings' part of a new label-sheet PDF: the private-data record with the file
+  // name and the old page labels, the catalog's new page labels, and the font. Returns the font
+  // dictionary, or a null object when the font size is 0.
+  Cos::RefCPtr<Cos::Obj> PrepareDocument(const Cos::RefCPtr<Cos::Doc>& doc);
+
+  // The /Nums array of the page labels that PrepareDocument made; empty before.
+  const Cos::RefCPtr<Cos::Obj>& PageLabelNumbers() const { return page_label_numbers_; }
+
   // The stamp's font at its size, with the size as leading: measures and writes label texts.
   const pdf::Fontsizer& FontSizer() const { return font_sizer_; }
   std::int32_t FontIndex() const { return font_index_; }
@@ -95,6 +116,7 @@ class StampSettings {
   NamePattern page_label_;
   NamePattern document_name_;
   bool first_pages_only_;
+  Cos::RefCPtr<Cos::Obj> page_label_numbers_;
 };
 
 }  // namespace numdesk

@@ -1,0 +1,15 @@
+# Label papers and the label-sheet PDF written with the desktop's own PDF library.
+target_sources(numdesk_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/labels/draw_text_box.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/labels/label_papers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/labels/label_pdf_objects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/labels/label_sheet_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/labels/win_ansi_text.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/stamp/stamp_settings_document.cpp)
+
+if(NUMEREL_TESTS)
+  numerel_add_test(numdesk_label_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/label_sheet_writer_test.cpp
+    LIBRARIES numdesk_core)
+endif()

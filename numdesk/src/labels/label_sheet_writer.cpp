@@ -1,0 +1,151 @@
+#include "labels/label_sheet_writer.hpp"
+
+#include <utility>
+
+#include "fonts/fontsizer.hpp"
+#include "labels/draw_text_box.hpp"
+#include "labels/label_pdf_objects.hpp"
+#include "labels/win_ansi_text.hpp"
+#include "stamp/location_bits.hpp"
+#include "vitrel/factories.hpp"
+#include "vitrel/page_helpers.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr std::string_view kHint =
+    "Labels not lining up?  Be sure to set \"Page Scaling\" to \"None\" in Adobe Acrobat's "
+    "Print Dialog.";
+constexpr double kHintPointSize = 8;
+// Keeps the hint's baseline just above the page's bottom edge.
+constexpr double kHintMargin = 1;
+
+double LabelMargin(double distance, const LabelPaperLayout& layout) {
+  const bool fits = distance >= 0 && 2 * distance <= layout.label_width &&
+                    2 * distance <= layout.label_height;
+  return fits ? distance : LabelSheetWriter::kFallbackMargin;
+}
+
+}  // namespace
+
+LabelSheetWriter::LabelSheetWriter(std::unique_ptr<StampSettings> settings,
+                                   const LabelPaperLayout& layout,
+                                   std::vector<LabelDocument> documents,
+                                   std::u16string output_path, std::int32_t label_layout_flag)
+    : settings_(std::move(settings)),
+      documents_(std::move(documents)),
+      layout_(layout),
+      output_path_(std::move(output_path)),
+      label_layout_flag_(label_layout_flag),
+      margin_(LabelMargin(settings_->DistanceInPoints(), layout)) {
+  for (const LabelDocument& document : documents_) total_labels_ += document.page_count;
+  const bool along_rows = label_layout_flag_ == kLabelsAlongRows;
+  inner_ = along_rows ? &column_ : &row_;
+  outer_ = along_rows ? &row_ : &column_;
+  inner_limit_ = along_rows ? layout_.columns : layout_.rows;
+  outer_limit_ = along_rows ? layout_.rows : layout_.columns;
+}
+
+LabelSheetWriter::~LabelSheetWriter() {
+  // The document and its objects hold each other until it is closed.
+  page_ = {};
+  font_ = {};
+  pages_ = {};
+  kids_ = {};
+  media_box_ = {};
+  if (doc_) doc_->Close();
+}
+
+void LabelSheetWriter::BeginDocument() {
+  const LabelDocument& document = documents_[document_index_];
+  settings_->BeginDocument(document.path, static_cast<std::int32_t>(document.page_count));
+}
+
+void LabelSheetWriter::Begin() {
+  settings_->ClearDodge();
+  if (!documents_.empty()) BeginDocument();
+  NamePatternContext& context = settings_->Context();
+  context.SetNumber(TokenKind::kDocCount,
+                    context.Number(TokenKind::kDocNumber) +
+                        static_cast<std::int64_t>(documents_.size()) - 1);
+
+  doc_ = Cos::Doc::Create(output_path_, true);
+  const Cos::RefCPtr<Cos::Obj> catalog = GetCatalog(doc_);
+  catalog->Set("Type", Cos::NewName(doc_, "Catalog"));
+  pages_ = doc_->AddIndirect(Cos::NewDict(doc_));
+  catalog->Set("Pages", pages_);
+  pages_->Set("Type", Cos::NewName(doc_, "Pages"));
+  pages_->Set("Kids", Cos::NewArray(doc_));
+  kids_ = pages_->Get("Kids");
+
+  media_box_ = doc_->AddIndirect(Cos::NewArray(doc_));
+  for (const double value : {0.0, 0.0, layout_.page_width, layout_.page_height})
+    media_box_->PushBack(Cos::NewReal(doc_, value));
+
+  font_ = settings_->PrepareDocument(doc_);
+}
+
+bool LabelSheetWriter::AdvanceGrid() {
+  if (++*inner_ < inner_limit_) return false;
+  *inner_ = 0;
+  if (++*outer_ < outer_limit_) return false;
+  *outer_ = 0;
+  return true;
+}
+
+bool LabelSheetWriter::NextLabel() {
+  if (document_index_ >= documents_.size()) return false;
+  if (row_ == 0 && column_ == 0) NewPage();
+
+  const TextBox box{layout_.left_margin + column_ * layout_.column_pitch,
+                    layout_.page_height - layout_.top_margin - layout_.label_height -
+                        row_ * layout_.row_pitch,
+                    layout_.label_width, layout_.label_height};
+  // Without a font (size 0) the label stays blank: content names only fonts the page has.
+  if (!font_->IsNull()) {
+    DrawTextBox(Utf8ToWinAnsi(settings_->RenderBatesText()), font_resource_name_,
+                settings_->FontSizer(), box, content_, margin_, settings_->LocationBits());
+  }
+  if (AdvanceGrid()) FinishPage();
+  settings_->NextPage();
+
+  if (++labels_drawn_ < documents_[document_index_].page_count) return true;
+  if (++document_index_ < documents_.size()) {
+    BeginDocument();
+    labels_drawn_ = 0;
+    return true;
+  }
+  if (page_) FinishPage();
+  return true;
+}
+
+void LabelSheetWriter::NewPage() {
+  page_ = doc_->AddIndirect(Cos::NewDict(doc_));
+  kids_->PushBack(page_);
+  page_->Set("Type", Cos::NewName(doc_, "Page"));
+  page_->Set("Parent", pages_);
+  page_->Set("MediaBox", media_box_);
+  content_.str({});
+  if (font_->IsNull()) {
+    page_->Set("Resources", Cos::NewDict(doc_));
+    return;
+  }
+  font_resource_name_ = GetFontResourceName(page_, font_);
+  const pdf::Fontsizer hint_sizer(&settings_->FontSizer().Metrics(), kHintPointSize,
+                                  kHintPointSize);
+  DrawTextBox(kHint, font_resource_name_, hint_sizer,
+              TextBox{0, 0, layout_.page_width, layout_.page_height}, content_, kHintMargin,
+              kLocationBottom);
+}
+
+void LabelSheetWriter::FinishPage() {
+  page_->Set("Contents", doc_->AddStream(content_.view()));
+  page_ = {};
+}
+
+void LabelSheetWriter::Save() {
+  pages_->Set("Count", Cos::NewNumber(doc_, static_cast<std::int32_t>(kids_->Size())));
+  doc_->Save("%PDF-1.4\n");
+}
+
+}  // namespace numdesk
