@@ -11,5 +11,6 @@ if(NUMEREL_TESTS)
   numerel_add_test(numdesk_label_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/label_sheet_writer_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/label_sheet_oracle_test.cpp
     LIBRARIES numdesk_core)
 endif()

@@ -1,0 +1,194 @@
+// Label sheets judged by tools that know nothing of the writer: qpdf for the file's soundness,
+// poppler for the page size and the place of each text, pikepdf for the object structure.
+#include <cmath>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "label_sheet_fixture.hpp"
+#include "numerel_test/temp_dir.hpp"
+#include "numerel_test/tool_run.hpp"
+#include "stamp/location_bits.hpp"
+
+namespace numdesk {
+namespace {
+
+struct Word {
+  std::size_t page;  // from 0
+  std::string text;
+  double x_min, y_min, x_max, y_max;  // from the page's top left
+};
+
+std::vector<Word> Words(const std::filesystem::path& file) {
+  const auto run = numerel_test::run_tool_capturing({"pdftotext", "-bbox", file.string(), "-"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::regex token(
+      R"re(<page |<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re");
+  std::vector<Word> words;
+  std::size_t pages = 0;
+  for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), token);
+       it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (!m[5].matched) {
+      ++pages;
+      continue;
+    }
+    words.push_back({pages - 1, m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]),
+                     std::stod(m[4])});
+  }
+  return words;
+}
+
+std::string ToolOut(const std::vector<std::string>& arguments) {
+  const auto run = numerel_test::run_tool_capturing(arguments);
+  EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+  return run.out;
+}
+
+void ExpectQpdfClean(const std::filesystem::path& file) {
+  const auto check = numerel_test::run_tool_capturing({"qpdf", "--check", file.string()});
+  EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+  EXPECT_EQ(check.err, "");
+}
+
+StampOptions NumberedOptions(std::string bates_text) {
+  StampOptions options;
+  options.bates_text = std::move(bates_text);
+  options.location_bits = kLocationTop | kLocationLeft;
+  options.distance_in_points = 3;
+  options.font_index = 4;  // Helvetica
+  options.font_size_in_points = 9;
+  return options;
+}
+
+// A full page and three labels more, on every paper in both grid orders: each numbered text
+// lies inside the label its number gives in the grid order.
+TEST(LabelSheetOracle, EveryPaperPutsEachTextInsideItsLabelInGridOrder) {
+  numerel_test::TempDir folder;
+  for (std::size_t paper = 0; paper < kLabelPaperCount; ++paper) {
+    for (const std::int32_t flag : {kLabelsAlongRows, 1}) {
+      const LabelPaperLayout& layout = LabelPapers()[paper].layout;
+      SCOPED_TRACE(fmt::format("paper {} flag {}", paper, flag));
+      const std::int32_t per_page = layout.rows * layout.columns;
+      const auto file = folder.path() / fmt::format("paper{}_{}.pdf", paper, flag);
+      WriteSheet(file, NumberedOptions("L[bates-number:0001]"), layout,
+                 Documents({static_cast<std::uint32_t>(per_page + 3)}), flag);
+      ExpectQpdfClean(file);
+
+      const std::string info = ToolOut({"pdfinfo", file.string()});
+      EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
+      std::smatch size;
+      ASSERT_TRUE(std::regex_search(info, size, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")));
+      EXPECT_NEAR(std::stod(size[1]), layout.page_width, 0.01);
+      EXPECT_NEAR(std::stod(size[2]), layout.page_height, 0.01);
+
+      std::vector<bool> seen(per_page + 3);
+      for (const Word& word : Words(file)) {
+        if (!std::regex_match(word.text, std::regex(R"(L\d{4})"))) continue;
+        const int index = std::stoi(word.text.substr(1)) - 1;
+        ASSERT_LT(index, per_page + 3) << word.text;
+        seen[index] = true;
+        const int on_page = index % per_page;
+        EXPECT_EQ(word.page, static_cast<std::size_t>(index / per_page)) << word.text;
+        const int row = flag == kLabelsAlongRows ? on_page / layout.columns : on_page % layout.rows;
+        const int column =
+            flag == kLabelsAlongRows ? on_page % layout.columns : on_page / layout.rows;
+        const double left = layout.left_margin + column * layout.column_pitch;
+        const double top = layout.top_margin + row * layout.row_pitch;
+        EXPECT_GE(word.x_min, left - 0.5) << word.text;
+        EXPECT_LE(word.x_max, left + layout.label_width + 0.5) << word.text;
+        EXPECT_GE(word.y_min, top - 0.5) << word.text;
+        EXPECT_LE(word.y_max, top + layout.label_height + 0.5) << word.text;
+      }
+      for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i]) << "label " << i + 1;
+    }
+  }
+}
+
+constexpr const char* kStructureProbe = R"py(
+import sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+o = lambda n: pdf.get_object((n, 0))
+print("catalog", o(1).Type, o(1).Pages.objgen)
+print("pages", o(2).Type, len(o(2).Kids), int(o(2).Count), o(2).Kids.is_indirect)
+print("mediabox", [float(x) for x in o(3)])
+print("pieceinfo", o(1).PieceInfo.objgen, o(4).Numerel.objgen)
+entry = o(5)
+print("filename", bytes(entry.FileName).decode())
+print("nums", o(6).objgen, len(o(6)), o(1).PageLabels.Nums.objgen, o(1).PageLabels.is_indirect)
+print("old labels", repr(o(7)), entry.get("/PageLabels"))
+font = entry.Fonts[0]
+print("font", font.objgen, font.Type, font.Subtype, font.Encoding, font.BaseFont,
+      int(font.FirstChar), int(font.LastChar), "/Widths" in font, len(entry.Fonts))
+print("trailer", sorted(pdf.trailer.keys()))
+for page in pdf.pages:
+    print("page", page.obj.objgen, page.Resources.Font.BatesFont1.objgen, page.MediaBox.objgen,
+          page.Contents.objgen)
+)py";
+
+TEST(LabelSheetOracle, ObjectsAreNumberedAndFilledAsTheSheetMakesThem) {
+  numerel_test::TempDir folder;
+  const auto file = folder.path() / "structure.pdf";
+  StampOptions options = NumberedOptions("[bates-number]");
+  options.page_label_pattern = "P[bates-number]";
+  options.document_name_pattern = "D[doc-number]";
+  options.font_index = 9;  // Courier-Bold
+  const SheetRun run =
+      WriteSheet(file, options, LabelPapers()[12].layout, Documents({21, 1}), kLabelsAlongRows);
+  ExpectQpdfClean(file);
+  const std::string probe = ToolOut({"/usr/bin/python3", "-c", kStructureProbe, file.string()});
+  EXPECT_EQ(probe,
+            "catalog /Catalog (2, 0)\n"
+            "pages /Pages 2 2 False\n"
+            "mediabox [0.0, 0.0, 595.27559, 841.889763]\n"
+            "pieceinfo (4, 0) (5, 0)\n"
+            "filename structure.pdf\n"
+            "nums (6, 0) 0 (6, 0) False\n"
+            "old labels None None\n"
+            "font (8, 0) /Font /Type1 /WinAnsiEncoding /Courier-Bold 32 255 False 1\n"
+            "trailer ['/Root', '/Size']\n"
+            "page (9, 0) (8, 0) (3, 0) (10, 0)\n"
+            "page (11, 0) (8, 0) (3, 0) (12, 0)\n");
+  // The catalog's entries in the order they were set.
+  EXPECT_TRUE(std::regex_search(
+      run.bytes, std::regex(R"(\n1 0 obj\s*<<\s*/Type /Catalog\s*/Pages 2 0 R\s*/PieceInfo 4 0 R\s*/PageLabels <<)")))
+      << run.bytes.substr(0, 400);
+  // The record keeps the catalog's old page labels, a null object in a new file.
+  EXPECT_TRUE(std::regex_search(run.bytes, std::regex(R"(\n7 0 obj\s*null\s*endobj)")))
+      << run.bytes.substr(0, 900);
+  EXPECT_TRUE(std::regex_search(run.bytes, std::regex(R"(\n5 0 obj\s*<<[^>]*/PageLabels 7 0 R)")));
+  EXPECT_EQ(run.bytes.find("/Filter"), std::string::npos);
+  EXPECT_EQ(run.bytes.find("/Info"), std::string::npos);
+  EXPECT_EQ(std::regex_search(run.bytes, std::regex("\nxref\n")) ? 1 : 0, 1);
+}
+
+// pdftotext maps WinAnsiEncoding back to Unicode: what it prints is what the label shows.
+TEST(LabelSheetOracle, TextsArriveAsTheBatesTextSaysInWinAnsiEncoding) {
+  numerel_test::TempDir folder;
+  const auto file = folder.path() / "texts.pdf";
+  // "é", "€", a snowman (outside code page 1252), parentheses and a backslash, on two lines.
+  StampOptions options = NumberedOptions(
+      "Caf\xC3\xA9 \xE2\x82\xAC[bates-number] \xE2\x98\x83 (a)\\b\nSecond line");
+  options.location_bits = kLocationBottom | kLocationRight;
+  WriteSheet(file, options, LabelPapers()[2].layout, Documents({2}), kLabelsAlongRows);
+  ExpectQpdfClean(file);
+  const std::string text = ToolOut({"pdftotext", "-layout", file.string(), "-"});
+  EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x82\xAC" "1 ? (a)\\b"), std::string::npos) << text;
+  EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x82\xAC" "2 ? (a)\\b"), std::string::npos) << text;
+  const std::vector<Word> words = Words(file);
+  std::vector<const Word*> second;
+  for (const Word& word : words)
+    if (word.text == "Second") second.push_back(&word);
+  ASSERT_EQ(second.size(), 2u);
+  // The second line lies below the first, inside the first label (288 by 72 at 11.52, 36).
+  EXPECT_GT(second[0]->y_min, 36 + 9);
+  EXPECT_LE(second[0]->y_max, 36 + 72);
+  EXPECT_LE(second[0]->x_max, 11.52 + 288 - 3 + 0.5);
+}
+
+}  // namespace
+}  // namespace numdesk
