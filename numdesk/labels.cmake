@@ -10,7 +10,9 @@ target_sources(numdesk_core PRIVATE
 if(NUMEREL_TESTS)
   numerel_add_test(numdesk_label_tests
     SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/label_papers_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/label_sheet_writer_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/label_sheet_oracle_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/win_ansi_text_test.cpp
     LIBRARIES numdesk_core)
 endif()

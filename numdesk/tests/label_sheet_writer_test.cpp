@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "label_sheet_fixture.hpp"
+#include "labels/label_pdf_objects.hpp"
+#include "vitrel/factories.hpp"
+#include "vitrel/page_helpers.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "numerel_test/tool_run.hpp"
 #include "stamp/location_bits.hpp"
@@ -171,6 +174,35 @@ TEST_F(LabelSheetWriterTest, ADocumentWithoutPagesStillGetsOneLabel) {
   const SheetRun run = Write(LabelOptions(), {0, 2, 0});
   EXPECT_EQ(run.labels_drawn, 4);
   EXPECT_EQ(DrawnLabels(run.bytes).size(), 4u);
+}
+
+// Without a font there is nothing to name in the content: the pages stay blank but valid.
+TEST_F(LabelSheetWriterTest, AFontSizeOf0GivesBlankPagesThatNameNoFont) {
+  StampOptions options = LabelOptions();
+  options.font_size_in_points = 0;
+  const SheetRun run = Write(options, {81});
+  EXPECT_EQ(run.labels_drawn, 81);
+  EXPECT_EQ(CountOf(run.bytes, "/Type /Page\n"), 2u);
+  EXPECT_EQ(CountOf(run.bytes, " Tf"), 0u);
+  EXPECT_EQ(CountOf(run.bytes, "/Font"), 0u);
+  ExpectQpdfClean();
+}
+
+// A page that already knows "BatesFont1" as another font gets the next free name.
+TEST(GetFontResourceName, TakesTheFirstNameThatIsFreeOrAlreadyTheFonts) {
+  const Cos::RefCPtr<Cos::Doc> doc = Cos::Doc::New();
+  const Cos::ScopedDoc closed_at_the_end(doc);
+  const Cos::RefCPtr<Cos::Obj> page = doc->AddIndirect(Cos::NewDict(doc));
+  const Cos::RefCPtr<Cos::Obj> other = doc->AddIndirect(Cos::NewDict(doc));
+  const Cos::RefCPtr<Cos::Obj> font = doc->AddIndirect(Cos::NewDict(doc));
+  other->Set("BaseFont", Cos::NewName(doc, "Courier"));
+  font->Set("BaseFont", Cos::NewName(doc, "Helvetica"));
+  EXPECT_EQ(GetFontResourceName(page, other), "BatesFont1");
+  EXPECT_EQ(GetFontResourceName(page, font), "BatesFont2");
+  EXPECT_EQ(GetFontResourceName(page, font), "BatesFont2");
+  EXPECT_EQ(GetFontResourceName(page, other), "BatesFont1");
+  EXPECT_EQ(Cos::GetResource(page, "Font", "BatesFont2")->GetKey(), font->GetKey());
+  EXPECT_TRUE(Cos::GetResource(page, "Font", "BatesFont3")->IsNull());
 }
 
 }  // namespace
