@@ -1,6 +1,7 @@
 // Label sheets judged by tools that know nothing of the writer: qpdf for the file's soundness,
 // poppler for the page size and the place of each text, pikepdf for the object structure.
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <string>
@@ -188,6 +189,77 @@ TEST(LabelSheetOracle, TextsArriveAsTheBatesTextSaysInWinAnsiEncoding) {
   EXPECT_GT(second[0]->y_min, 36 + 9);
   EXPECT_LE(second[0]->y_max, 36 + 72);
   EXPECT_LE(second[0]->x_max, 11.52 + 288 - 3 + 0.5);
+}
+
+struct GrayImage {
+  int width = 0, height = 0;
+  std::string pixels;  // one byte each, rows from the top
+};
+
+// The page rendered by poppler at 72 dpi, one pixel a point.
+GrayImage Rendered(const std::filesystem::path& file, const std::filesystem::path& prefix) {
+  ToolOut({"pdftoppm", "-r", "72", "-gray", "-singlefile", file.string(), prefix.string()});
+  std::ifstream in(prefix.string() + ".pgm", std::ios::binary);
+  GrayImage image;
+  std::string magic;
+  int max_value = 0;
+  in >> magic >> image.width >> image.height >> max_value;
+  in.get();
+  EXPECT_EQ(magic, "P5");
+  image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+  in.read(image.pixels.data(), static_cast<std::streamsize>(image.pixels.size()));
+  return image;
+}
+
+// Ink only where the labels and the hint line are: the clipping keeps every text in its label.
+TEST(LabelSheetOracle, InkLiesOnlyInsideTheLabelsAndTheHintBand) {
+  numerel_test::TempDir folder;
+  const auto file = folder.path() / "ink.pdf";
+  StampOptions options = NumberedOptions("WIDE WIDE WIDE WIDE WIDE [bates-number]\nsecond");
+  options.font_size_in_points = 14;  // wider than the label: the clip must cut it
+  const LabelPaperLayout& layout = LabelPapers()[0].layout;
+  WriteSheet(file, options, layout, Documents({6}), kLabelsAlongRows);
+  const GrayImage image = Rendered(file, folder.path() / "ink");
+  ASSERT_EQ(image.width, 612);
+  ASSERT_EQ(image.height, 792);
+  std::vector<int> ink_per_label(6);
+  int hint_ink = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (static_cast<unsigned char>(image.pixels[y * image.width + x]) >= 128) continue;
+      if (y >= image.height - 10) {  // the 8-point hint line sits 1 point above the edge
+        ++hint_ink;
+        continue;
+      }
+      bool inside = false;
+      for (int label = 0; label < 6; ++label) {
+        const double left = layout.left_margin + (label % 4) * layout.column_pitch;
+        const double top = layout.top_margin + (label / 4) * layout.row_pitch;
+        if (x >= left - 1 && x <= left + layout.label_width + 1 && y >= top - 1 &&
+            y <= top + layout.label_height + 1) {
+          ++ink_per_label[label];
+          inside = true;
+        }
+      }
+      EXPECT_TRUE(inside) << "ink at " << x << ", " << y;
+      if (!inside) return;
+    }
+  }
+  EXPECT_GT(hint_ink, 100);
+  for (int label = 0; label < 6; ++label) EXPECT_GT(ink_per_label[label], 50) << label;
+}
+
+// A run of 200,000 pages: 2,500 sheet pages that qpdf reads through.
+TEST(LabelSheetOracle, TwoHundredThousandLabelsMakeASoundFile) {
+  numerel_test::TempDir folder;
+  const auto file = folder.path() / "large.pdf";
+  const SheetRun run = WriteSheet(file, NumberedOptions("L[bates-number:000001]"),
+                                  LabelPapers()[0].layout, Documents({150000, 0, 49999}),
+                                  kLabelsAlongRows);
+  EXPECT_EQ(run.labels_drawn, 200000);
+  ExpectQpdfClean(file);
+  EXPECT_NE(ToolOut({"pdfinfo", file.string()}).find("Pages:           2500\n"),
+            std::string::npos);
 }
 
 }  // namespace
