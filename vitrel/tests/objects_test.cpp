@@ -30,6 +30,10 @@ TEST_F(CosObjects, LiteralsKeepTheirTokenTextAndValue) {
   EXPECT_EQ(debug_text(minus_three), "-3");
   EXPECT_EQ(minus_three->GetDouble(), -3.0);
   EXPECT_EQ(minus_three->GetInt(), -3);
+  const RefCPtr<Obj> a4_width = NewReal(doc, 595.275589944);
+  EXPECT_EQ(debug_text(a4_width), "595.27559");
+  EXPECT_EQ(a4_width->GetDouble(), 595.275589944);
+  EXPECT_EQ(debug_text(NewReal(doc, 612)), "612");
 
   const RefCPtr<Obj> text = NewString(doc, "a(b)");
   EXPECT_EQ(debug_text(text), "(a\\(b\\))");
