@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "labels/label_papers.hpp"
 #include "labels/label_sheet_writer.hpp"
+#include "numerel_test/tool_run.hpp"
 #include "platform/utf8.hpp"
 #include "stamp/stamp_settings.hpp"
 
@@ -43,6 +46,12 @@ inline SheetRun WriteSheet(const std::filesystem::path& file, const StampOptions
   std::ifstream in(file, std::ios::binary);
   run.bytes = (std::ostringstream() << in.rdbuf()).str();
   return run;
+}
+
+inline void ExpectQpdfClean(const std::filesystem::path& file) {
+  const auto check = numerel_test::run_tool_capturing({"qpdf", "--check", file.string()});
+  EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+  EXPECT_EQ(check.err, "");
 }
 
 }  // namespace numdesk

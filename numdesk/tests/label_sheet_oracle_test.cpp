@@ -1,6 +1,5 @@
 // Label sheets judged by tools that know nothing of the writer: qpdf for the file's soundness,
 // poppler for the page size and the place of each text, pikepdf for the object structure.
-#include <cmath>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -48,12 +47,6 @@ std::string ToolOut(const std::vector<std::string>& arguments) {
   const auto run = numerel_test::run_tool_capturing(arguments);
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
   return run.out;
-}
-
-void ExpectQpdfClean(const std::filesystem::path& file) {
-  const auto check = numerel_test::run_tool_capturing({"qpdf", "--check", file.string()});
-  EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
-  EXPECT_EQ(check.err, "");
 }
 
 StampOptions NumberedOptions(std::string bates_text) {

@@ -78,10 +78,7 @@ class LabelSheetWriterTest : public ::testing::Test {
                  std::int32_t flag = kLabelsAlongRows, std::size_t paper = kPaperA) {
     return WriteSheet(file_, options, LabelPapers()[paper].layout, Documents(pages), flag);
   }
-  void ExpectQpdfClean() const {
-    const auto check = numerel_test::run_tool_capturing({"qpdf", "--check", file_.string()});
-    EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
-  }
+  void ExpectQpdfClean() const { numdesk::ExpectQpdfClean(file_); }
 
   numerel_test::TempDir folder_;
   std::filesystem::path file_ = folder_.path() / "labels.pdf";
