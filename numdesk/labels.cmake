@@ -13,6 +13,7 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/label_papers_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/label_sheet_writer_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/label_sheet_oracle_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_settings_document_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/win_ansi_text_test.cpp
     LIBRARIES numdesk_core)
 endif()
