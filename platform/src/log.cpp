@@ -65,11 +65,13 @@ void init_from_environment() {
 
 void write(Level level, std::string_view target, std::string_view message) {
   // A log line is text: a file name that is not UTF-8 shows as its display text.
-  std::string text = is_valid_utf8(message) ? std::string(message) : utf8_lossy(message);
+  // Valid text, the usual case, is written as it stands, without a copy.
+  const std::string repaired = is_valid_utf8(message) ? std::string() : utf8_lossy(message);
+  const std::string_view text = repaired.empty() ? message : std::string_view(repaired);
   {
     std::lock_guard lock(g_capture_mutex);
     if (g_capture != nullptr) {
-      g_capture->lines_.push_back({level, std::string(target), std::move(text)});
+      g_capture->lines_.push_back({level, std::string(target), std::string(text)});
       return;
     }
   }
