@@ -1,0 +1,51 @@
+#include "resources/string_table.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace numdesk {
+namespace {
+
+struct ResourceString {
+  int id;
+  std::u16string_view text;
+};
+
+// Sorted by number; each module keeps its texts together.
+constexpr auto kStrings = std::to_array<ResourceString>({
+    {128, u"Numerel"},
+    // Wizard tabs.
+    {61222, u"Documents"},
+    {61223, u"Bates Numbers"},
+    {61224, u"Run"},
+    {61244, u"About"},
+    // Document-list files.
+    {61275, u"Unexpected error while saving:\r\n%s"},
+    {61276, u"This document list has changed.\r\n\r\nSave it?"},
+    {61277, u"This document list has changed. \r\n\r\nSave it to %s?"},
+    {61278, u"Numerel (*.nmv4)|*.nmv4||"},
+    {61279, u"Error while trying to open %s\r\n%s"},
+    {61280, u"recent%d"},
+    {61281, u"Numerel"},
+    {61282, u"Numerel - %s"},
+    {61283, u".nmv4"},
+    {61292, u"Rename"},
+    // Single instance and settings.
+    {61300, u"Numerel.KVL"},
+    {61304, u"Software\\Tallowmere\\Numerel\\1.0"},
+});
+
+static_assert(std::ranges::is_sorted(kStrings, {}, &ResourceString::id),
+              "the string table is searched by number");
+
+}  // namespace
+
+QString LoadResourceString(int id) {
+  const auto* found = std::ranges::lower_bound(kStrings, id, {}, &ResourceString::id);
+  if (found == kStrings.end() || found->id != id) return {};
+  return QString::fromUtf16(found->text.data(), static_cast<qsizetype>(found->text.size()));
+}
+
+}  // namespace numdesk

@@ -1,0 +1,97 @@
+#include "settings/registry.hpp"
+
+#include <QFileInfo>
+#include <limits>
+
+#include "resources/string_table.hpp"
+
+namespace numdesk {
+
+CVORegistry::CVORegistry(const QString& organization, const QString& application,
+                         const QString& group, bool create) {
+  auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                              organization, application);
+  if (!create && !QFileInfo::exists(settings->fileName())) return;
+  settings->beginGroup(group);
+  settings_ = std::move(settings);
+}
+
+CVORegistry::~CVORegistry() = default;
+
+std::int32_t CVORegistry::GetDWORD(const QString& name, std::int32_t fallback) {
+  std::lock_guard lock(mutex_);
+  if (settings_) {
+    settings_->sync();
+    const QVariant value = settings_->value(name);
+    // A DWORD holds 32 bits: values written unsigned (up to 0xFFFFFFFF) read back as int32.
+    bool is_number = false;
+    const qlonglong number = value.toLongLong(&is_number);
+    if (value.isValid() && is_number && number >= std::numeric_limits<std::int32_t>::min() &&
+        number <= std::numeric_limits<std::uint32_t>::max()) {
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(number));
+    }
+  }
+  if (fallback != kNoWriteBack) WriteLocked(name, fallback);
+  return fallback;
+}
+
+QString CVORegistry::GetString(const QString& name, const std::optional<QString>& fallback) {
+  std::lock_guard lock(mutex_);
+  if (settings_ && !name.isEmpty()) {
+    settings_->sync();
+    const QVariant value = settings_->value(name);
+    if (value.isValid()) {
+      // Text stops at its first NUL, as a stored C string would.
+      const QString text = value.toString();
+      const qsizetype nul = text.indexOf(QChar(u'\0'));
+      return nul < 0 ? text : text.left(nul);
+    }
+  }
+  if (!fallback) return {};
+  WriteLocked(name, *fallback);
+  return *fallback;
+}
+
+QString CVORegistry::GetString(const QString& name, int resource_id) {
+  return GetString(name, LoadResourceString(resource_id));
+}
+
+bool CVORegistry::SetDWORD(const QString& name, std::int32_t value) {
+  std::lock_guard lock(mutex_);
+  return WriteLocked(name, value);
+}
+
+bool CVORegistry::SetString(const QString& name, const QString& text) {
+  std::lock_guard lock(mutex_);
+  return WriteLocked(name, text);
+}
+
+bool CVORegistry::DeleteValue(const QString& name) {
+  std::lock_guard lock(mutex_);
+  if (!settings_) return false;
+  settings_->sync();
+  if (!settings_->contains(name)) return false;
+  settings_->remove(name);
+  settings_->sync();
+  return settings_->status() == QSettings::NoError;
+}
+
+QString CVORegistry::FileName() const {
+  std::lock_guard lock(mutex_);
+  return settings_ ? settings_->fileName() : QString();
+}
+
+bool CVORegistry::WriteLocked(const QString& name, const QVariant& value) {
+  if (!settings_ || name.isEmpty()) return false;
+  settings_->setValue(name, value);
+  settings_->sync();
+  return settings_->status() == QSettings::NoError;
+}
+
+CVORegistry& GetRegistry() {
+  static CVORegistry registry(QStringLiteral("Tallowmere"), QStringLiteral("Numerel"),
+                              QStringLiteral("1.0"), true);
+  return registry;
+}
+
+}  // namespace numdesk

@@ -1,0 +1,56 @@
+#pragma once
+// The desktop's small settings (window place, switches, recent lists, the command-line
+// hand-over) as values of one settings key of the user. Every module reaches them through the
+// one shared object that GetRegistry returns; each operation syncs with the file, so another
+// instance's hand-over is seen at once, and a mutex makes the object safe to share between the
+// window thread and the instance listener.
+#include <QSettings>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace numdesk {
+
+class CVORegistry {
+ public:
+  // A default of this value is returned without being written back.
+  static constexpr std::int32_t kNoWriteBack = 0xDEF0;
+
+  // Opens the settings of `organization`/`application` under `group`. Without `create`, a
+  // settings file that does not exist yet is not made: every read gives its default and every
+  // write fails.
+  CVORegistry(const QString& organization, const QString& application, const QString& group,
+              bool create);
+  virtual ~CVORegistry();
+  CVORegistry(const CVORegistry&) = delete;
+  CVORegistry& operator=(const CVORegistry&) = delete;
+
+  // A value that is missing or not a 32-bit integer reads as `fallback`, which is written back
+  // (unless it is kNoWriteBack).
+  std::int32_t GetDWORD(const QString& name, std::int32_t fallback);
+  // A missing value reads as `fallback`, which is written back; without one, as empty text.
+  QString GetString(const QString& name, const std::optional<QString>& fallback = std::nullopt);
+  // A missing value reads as string resource `resource_id`, which is written back.
+  QString GetString(const QString& name, int resource_id);
+  bool SetDWORD(const QString& name, std::int32_t value);
+  bool SetString(const QString& name, const QString& text);
+  // Whether a value was there to delete.
+  bool DeleteValue(const QString& name);
+
+  // The file behind the values (for tests and error texts).
+  QString FileName() const;
+
+ private:
+  bool WriteLocked(const QString& name, const QVariant& value);
+
+  mutable std::mutex mutex_;
+  std::unique_ptr<QSettings> settings_;  // null when the key could not be opened
+};
+
+// The one shared object: organization "Tallowmere", application "Numerel", group "1.0".
+CVORegistry& GetRegistry();
+
+}  // namespace numdesk
