@@ -17,7 +17,7 @@ target_sources(numdesk_ui PRIVATE
 if(NUMEREL_TESTS)
   # Desktop tests run a real Qt event loop offscreen, each process in XDG folders of its own.
   add_library(numdesk_qt_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/support/qt_test_main.cpp)
-  target_link_libraries(numdesk_qt_test_main PUBLIC GTest::gtest GTest::gmock numdesk_ui
+  target_link_libraries(numdesk_qt_test_main PUBLIC GTest::gtest GTest::gmock Qt6::Test numdesk_ui
                         PRIVATE numerel_options)
   target_include_directories(numdesk_qt_test_main PUBLIC
     ${CMAKE_CURRENT_LIST_DIR}/tests/support ${PROJECT_SOURCE_DIR}/platform/tests/support)
