@@ -11,8 +11,8 @@
 
 namespace numdesk {
 
-nlohmann::json BuildStateDocument(const StateDocumentPages& pages) {
-  nlohmann::json document = nlohmann::json::object();
+StateDocument BuildStateDocument(const StateDocumentPages& pages) {
+  StateDocument document = StateDocument::object();
   pages.list.SaveJson(document[kListMember]);
   document[kBatesMember] = pages.bates.SaveJson();
   document[kRunMember] = pages.run.SaveJson();
@@ -33,7 +33,7 @@ void LoadStateDocument(const StateDocumentPages& pages, const QString& path, boo
   }
   // One value is read; what follows it is not looked at.
   std::istringstream stream(*bytes);
-  nlohmann::json document;
+  StateDocument document;
   stream >> document;
   // The index operator on a writable value: a null root becomes an object, a missing member
   // reads as null, and any other root raises the type error before a page loads.

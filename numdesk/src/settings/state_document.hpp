@@ -14,6 +14,9 @@
 
 namespace numdesk {
 
+// The JSON library's value with its keys in byte order, as the files hold them.
+using StateDocument = nlohmann::json;
+
 // A page that keeps its state in one member: Bates Numbers, Run and Rename.
 class PageState {
  public:
@@ -48,7 +51,7 @@ class StateFileError : public std::runtime_error {
 };
 
 // Built from the pages in the order List, Bates, Run, Rename.
-nlohmann::json BuildStateDocument(const StateDocumentPages& pages);
+StateDocument BuildStateDocument(const StateDocumentPages& pages);
 // The document's compact text: what WriteStateDocument puts into a file, byte for byte.
 std::string StateDocumentText(const StateDocumentPages& pages);
 
