@@ -152,9 +152,12 @@ TEST(LabelSheetOracle, TextsLineUpInTheirLabelsAsThePlaceSaysAndTheHintIsCentred
     Side side;
   };
   const Place places[] = {
-      {kLocationTop | kLocationLeft, Side::kLeft},     {kLocationTop, Side::kCentre},
-      {kLocationTop | kLocationRight, Side::kRight},   {kLocationBottom | kLocationLeft, Side::kLeft},
-      {kLocationBottom, Side::kCentre},                {kLocationBottom | kLocationRight, Side::kRight},
+      {kLocationTop | kLocationLeft, Side::kLeft},
+      {kLocationTop, Side::kCentre},
+      {kLocationTop | kLocationRight, Side::kRight},
+      {kLocationBottom | kLocationLeft, Side::kLeft},
+      {kLocationBottom, Side::kCentre},
+      {kLocationBottom | kLocationRight, Side::kRight},
   };
   constexpr double kSize = 8;
   constexpr double kMargin = 3;
