@@ -217,6 +217,31 @@ TEST_F(ProgressDialogTest, ACancelAfterTheReporterIsGoneIsHarmless) {
   EXPECT_TRUE(WaitUntil([&] { return Status() == "Canceled"; }));
 }
 
+TEST_F(ProgressDialogTest, ACancelRacingTheWorkersEndLeavesTheDialogInOneOfItsEnds) {
+  for (int round = 0; round < 24; ++round) {
+    Start([round](ProgressReporter& reporter) {
+      for (int i = 0; i < round * 3; ++i) {
+        if (reporter.IsCanceled()) throw UserCanceledException();
+        reporter.Step();
+        std::this_thread::sleep_for(200us);
+      }
+    });
+    dialog->show();
+    RunEventLoopFor(std::chrono::milliseconds(round % 6));
+    const bool canceled = dialog->isVisible();
+    if (canceled) QTest::mouseClick(Button(2), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] {
+      return thread.isNull() && (!dialog->isVisible() || Status() == "Canceled");
+    })) << "round " << round;
+    if (canceled) {
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_TRUE(Button(2)->isEnabled());
+      QTest::mouseClick(Button(2), Qt::LeftButton);
+    }
+    EXPECT_FALSE(dialog->isVisible());
+  }
+}
+
 TEST_F(ProgressDialogTest, MessagesDriveTheBar) {
   std::latch release(1);
   Start([&](ProgressReporter&) { release.wait(); });
