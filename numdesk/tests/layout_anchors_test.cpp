@@ -30,19 +30,19 @@ TEST(LayoutAnchors, PlacesByFlags) {
   };
   const WindowRect twice{100, 50, 700, 450};  // 600 x 400: s = 2 on both axes
   const Case cases[] = {
-      {15, twice, {120, 60, 520, 290}},       // all four gaps kept: it grows
-      {8, twice, {120, 260, 220, 290}},       // keeps its distance to the bottom and its size
-      {0x102, twice, {140, 60, 520, 90}},     // left gap in proportion, right gap kept
-      {1, twice, control},                    // one gap alone keeps its place
+      {15, twice, {120, 60, 520, 290}},    // all four gaps kept: it grows
+      {8, twice, {120, 260, 220, 290}},    // keeps its distance to the bottom and its size
+      {0x102, twice, {140, 60, 520, 90}},  // left gap in proportion, right gap kept
+      {1, twice, control},                 // one gap alone keeps its place
       {4, twice, control},
       {0, twice, control},
-      {2, twice, {420, 60, 520, 90}},         // moves with the right edge
-      {0x130, twice, {140, 60, 340, 90}},     // both gaps scaled
+      {2, twice, {420, 60, 520, 90}},      // moves with the right edge
+      {0x130, twice, {140, 60, 340, 90}},  // both gaps scaled
       {0x110, twice, {140, 60, 520, 90}},
-      {0x100, twice, {120, 60, 340, 90}},     // right gap scaled
-      {0x2C0, twice, {120, 70, 220, 130}},    // both vertical gaps scaled
-      {0x208, twice, {120, 70, 220, 290}},    // top gap in proportion, bottom gap kept
-      {0x280, twice, {120, 60, 220, 130}},    // bottom gap scaled
+      {0x100, twice, {120, 60, 340, 90}},   // right gap scaled
+      {0x2C0, twice, {120, 70, 220, 130}},  // both vertical gaps scaled
+      {0x208, twice, {120, 70, 220, 290}},  // top gap in proportion, bottom gap kept
+      {0x280, twice, {120, 60, 220, 130}},  // bottom gap scaled
       {0x200, twice, {120, 60, 220, 130}},
       // s = 451 / 300: 100 + 30.07 and 551 - 270.6, truncated.
       {0x130, {100, 50, 551, 250}, {130, 60, 280, 90}},
@@ -54,8 +54,8 @@ TEST(LayoutAnchors, PlacesByFlags) {
     const AnchorEntry entry = CaptureAnchor({1, c.flags}, before, control);
     const WindowRect placed = AnchoredRect(entry, c.parent, control);
     EXPECT_EQ(placed, c.expected) << "flags 0x" << std::hex << c.flags << ": " << std::dec
-                                  << placed.left << "," << placed.top << "," << placed.right
-                                  << "," << placed.bottom;
+                                  << placed.left << "," << placed.top << "," << placed.right << ","
+                                  << placed.bottom;
   }
 }
 
@@ -81,15 +81,15 @@ TEST(LayoutAnchors, ControlsFollowARealResize) {
     control->setGeometry(units.ToPixels(dialog_units));
     return control;
   };
-  QWidget* grows = add(page, 1001, {7, 7, 186, 50});     // 11,11 279x81
-  QWidget* bottom = add(page, 1002, {7, 80, 50, 14});    // 11,130 75x23
-  QWidget* right = add(page, 1003, {100, 80, 93, 14});   // 150,130 140x23
+  QWidget* grows = add(page, 1001, {7, 7, 186, 50});    // 11,11 279x81
+  QWidget* bottom = add(page, 1002, {7, 80, 50, 14});   // 11,130 75x23
+  QWidget* right = add(page, 1003, {100, 80, 93, 14});  // 150,130 140x23
   auto* group = new QGroupBox(page);
   group->setGeometry(units.ToPixels(QRect(60, 60, 80, 18)));  // 90,98
-  QWidget* nested = add(group, 1004, {4, 4, 20, 8});           // at 96,105 in the page, 30x13
+  QWidget* nested = add(group, 1004, {4, 4, 20, 8});          // at 96,105 in the page, 30x13
   QWidget* unlisted = add(page, 1006, {150, 60, 20, 8});
-  const std::array<AnchorTableEntry, 7> table{{
-      {1001, 15}, {1002, 8}, {1003, 0x102}, {1004, 2}, {1005, 15}, {0, 0}, {1006, 15}}};
+  const std::array<AnchorTableEntry, 7> table{
+      {{1001, 15}, {1002, 8}, {1003, 0x102}, {1004, 2}, {1005, 15}, {0, 0}, {1006, 15}}};
   page->anchors.Capture(page, table);
   EXPECT_EQ(page->anchors.Entries().size(), 4u) << "missing ids and what follows 0 are skipped";
   const QRect unlisted_before = unlisted->geometry();

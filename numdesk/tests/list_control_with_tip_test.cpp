@@ -55,7 +55,8 @@ TEST(CListControlWithTip, TheHintIsCentredUnderTheHeaderAndGoesWithTheFirstRow) 
   EXPECT_NEAR(hint->center().y(), area.center().y(), 3);
   EXPECT_LT(hint->width(), area.width());
 
-  model.appendRow({new QStandardItem(QStringLiteral("a.pdf")), new QStandardItem(QStringLiteral("3"))});
+  model.appendRow(
+      {new QStandardItem(QStringLiteral("a.pdf")), new QStandardItem(QStringLiteral("3"))});
   RunEventLoopFor(150ms);
   const QRect row = list.visualRect(model.index(0, 1)).translated(area.topLeft());
   const QRect below_row(area.left(), row.bottom() + 1, area.width(), area.bottom() - row.bottom());

@@ -64,7 +64,9 @@ class ProgressDialogTest : public testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return thread.isNull(); })) << "the worker thread is left";
   }
 
-  QString Status() const { return FindControlAs<QPlainTextEdit>(dialog.get(), 1008)->toPlainText(); }
+  QString Status() const {
+    return FindControlAs<QPlainTextEdit>(dialog.get(), 1008)->toPlainText();
+  }
   QPushButton* Button(int id) const { return FindControlAs<QPushButton>(dialog.get(), id); }
   QProgressBar* Bar() const { return FindControlAs<QProgressBar>(dialog.get(), 1006); }
 
@@ -232,7 +234,8 @@ TEST_F(ProgressDialogTest, ACancelRacingTheWorkersEndLeavesTheDialogInOneOfItsEn
     if (canceled) QTest::mouseClick(Button(2), Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] {
       return thread.isNull() && (!dialog->isVisible() || Status() == "Canceled");
-    })) << "round " << round;
+    })) << "round "
+        << round;
     if (canceled) {
       EXPECT_TRUE(dialog->isVisible());
       EXPECT_TRUE(Button(2)->isEnabled());
@@ -252,10 +255,10 @@ TEST_F(ProgressDialogTest, MessagesDriveTheBar) {
     int minimum, maximum, value;
   };
   const Case cases[] = {
-      {WM_WORKER_SET_RANGE, 0, 5, 0, 5, 0},   {WM_WORKER_STEP, 0, 0, 0, 5, 1},
-      {WM_WORKER_SET_POS, 4, 0, 0, 5, 4},     {WM_WORKER_DELTA_POS, -3, 0, 0, 5, 1},
-      {WM_WORKER_DONE, 0, 0, 0, 5, 5},        {WM_WORKER_SET_POS, 99, 0, 0, 5, 5},
-      {WM_WORKER_STRING, 0, 0, 0, 5, 5},      {WM_WORKER_SET_RANGE, 10, 20, 10, 20, 10},
+      {WM_WORKER_SET_RANGE, 0, 5, 0, 5, 0}, {WM_WORKER_STEP, 0, 0, 0, 5, 1},
+      {WM_WORKER_SET_POS, 4, 0, 0, 5, 4},   {WM_WORKER_DELTA_POS, -3, 0, 0, 5, 1},
+      {WM_WORKER_DONE, 0, 0, 0, 5, 5},      {WM_WORKER_SET_POS, 99, 0, 0, 5, 5},
+      {WM_WORKER_STRING, 0, 0, 0, 5, 5},    {WM_WORKER_SET_RANGE, 10, 20, 10, 20, 10},
   };
   for (const Case& c : cases) {
     PostAppMessage(dialog.get(), c.message, c.wparam, c.lparam);

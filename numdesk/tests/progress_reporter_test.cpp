@@ -49,7 +49,8 @@ class RecordingWindow : public QObject {
     if (const auto* data = message.payload<DataStringPayload>()) entry.data = data->text;
     if (const auto* callback = message.payload<CancelCallbackPayload>())
       state.AddCallback(callback->callback);
-    if (const auto* question = message.payload<QuestionPayload>()) state.AddQuestion(question->event);
+    if (const auto* question = message.payload<QuestionPayload>())
+      state.AddQuestion(question->event);
     if (message.message() == WM_WORKER_QUERY_CANCELED) message.result = state.QueryCanceled();
     received.push_back(entry);
     return true;

@@ -31,8 +31,8 @@ void Type(VarnsEditCtrl& box, const QString& text) {
     if (code_point == U'\n')
       QTest::keyClick(&box, Qt::Key_Return);
     else
-      QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown,
-                          QString::fromUcs4(&code_point, 1), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Click, &box, Qt::Key_unknown, QString::fromUcs4(&code_point, 1),
+                          Qt::NoModifier);
   }
 }
 

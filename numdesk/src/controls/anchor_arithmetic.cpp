@@ -30,8 +30,8 @@ Edges PlaceOnAxis(const AxisAnchor& a, Edges parent, Edges current) {
   if (a.keep_near && a.keep_far)
     return {Truncated(parent_near + a.near_gap), Truncated(parent_far - a.far_gap)};
   if (a.proportional) {
-    const double s = (parent_far - parent_near) /
-                     (static_cast<double>(a.size) + a.near_gap + a.far_gap);
+    const double s =
+        (parent_far - parent_near) / (static_cast<double>(a.size) + a.near_gap + a.far_gap);
     if (a.scale_near && a.scale_far)
       return {Truncated(parent_near + a.near_gap * s), Truncated(parent_far - a.far_gap * s)};
     if (a.scale_near || a.keep_far)
@@ -63,16 +63,14 @@ WindowRect AnchoredRect(const AnchorEntry& entry, const WindowRect& parent,
                         const WindowRect& current) {
   using namespace anchor;
   const unsigned f = entry.flags;
-  const Edges x = PlaceOnAxis({(f & kKeepLeft) != 0, (f & kKeepRight) != 0,
-                               (f & kProportionalX) != 0, (f & kScaleLeft) != 0,
-                               (f & kScaleRight) != 0, entry.left_gap, entry.right_gap,
-                               entry.width},
-                              {parent.left, parent.right}, {current.left, current.right});
-  const Edges y = PlaceOnAxis({(f & kKeepTop) != 0, (f & kKeepBottom) != 0,
-                               (f & kProportionalY) != 0, (f & kScaleTop) != 0,
-                               (f & kScaleBottom) != 0, entry.top_gap, entry.bottom_gap,
-                               entry.height},
-                              {parent.top, parent.bottom}, {current.top, current.bottom});
+  const Edges x = PlaceOnAxis(
+      {(f & kKeepLeft) != 0, (f & kKeepRight) != 0, (f & kProportionalX) != 0,
+       (f & kScaleLeft) != 0, (f & kScaleRight) != 0, entry.left_gap, entry.right_gap, entry.width},
+      {parent.left, parent.right}, {current.left, current.right});
+  const Edges y = PlaceOnAxis(
+      {(f & kKeepTop) != 0, (f & kKeepBottom) != 0, (f & kProportionalY) != 0, (f & kScaleTop) != 0,
+       (f & kScaleBottom) != 0, entry.top_gap, entry.bottom_gap, entry.height},
+      {parent.top, parent.bottom}, {current.top, current.bottom});
   return {x.near_edge, y.near_edge, x.far_edge, y.far_edge};
 }
 

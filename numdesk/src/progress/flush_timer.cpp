@@ -10,9 +10,7 @@ namespace {
 
 constexpr int kFlushIntervalMs = 400;
 
-QString TimerName() {
-  return QStringLiteral("flushTimer%1").arg(ProgressReporter::FLUSH_TIMER_ID);
-}
+QString TimerName() { return QStringLiteral("flushTimer%1").arg(ProgressReporter::FLUSH_TIMER_ID); }
 
 QTimer* FindTimer(QObject* window) {
   return window->findChild<QTimer*>(TimerName(), Qt::FindDirectChildrenOnly);

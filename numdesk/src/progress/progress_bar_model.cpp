@@ -16,7 +16,8 @@ void ProgressBarModel::SetPos(std::int64_t position) {
 
 void ProgressBarModel::Step() {
   const std::int64_t next = std::int64_t{position_} + step_;
-  position_ = next > upper_ ? lower_ : static_cast<std::int32_t>(std::max<std::int64_t>(next, lower_));
+  position_ =
+      next > upper_ ? lower_ : static_cast<std::int32_t>(std::max<std::int64_t>(next, lower_));
 }
 
 }  // namespace numdesk
