@@ -16,6 +16,9 @@ struct ResourceString {
 // Sorted by number; each module keeps its texts together.
 constexpr auto kStrings = std::to_array<ResourceString>({
     {128, u"Numerel"},
+    // Progress dialog.
+    {61211, u"&Close"},
+    {61212, u"Canceled"},
     // Wizard tabs.
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
@@ -37,6 +40,8 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     // Single instance and settings.
     {61300, u"Numerel.KVL"},
     {61304, u"Software\\Tallowmere\\Numerel\\1.0"},
+    // Undo run.
+    {61314, u"Removed Bates numbers from %s."},
 });
 
 static_assert(std::ranges::is_sorted(kStrings, {}, &ResourceString::id),
