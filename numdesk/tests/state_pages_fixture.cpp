@@ -4,6 +4,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "controls/varns_edit_ctrl.hpp"
 #include "settings/bound_controls.hpp"
 #include "settings/list_path_text.hpp"
 
@@ -51,8 +52,8 @@ nlohmann::json BoundPageFixture::SaveJson() {
 
 RenamePageFixture::RenamePageFixture(CallLog& log) : log_(log) {
   new QVBoxLayout(this);
-  AddControl<QPlainTextEdit>(*this, 1080);
-  AddControl<QPlainTextEdit>(*this, 1081);
+  AddControl<VarnsEditCtrl>(*this, 1080)->EnableChangeNotifications();
+  AddControl<VarnsEditCtrl>(*this, 1081)->EnableChangeNotifications();
 }
 
 void RenamePageFixture::LoadJson(const nlohmann::json& member) {
@@ -77,7 +78,9 @@ nlohmann::json RenamePageFixture::SaveJson() {
 }
 
 StatePagesFixture::StatePagesFixture() {
-  AddControl<QPlainTextEdit>(bates, 1010, QStringLiteral("Halvik vs. Halvik\r\n000001"));
+  auto* number = AddControl<VarnsEditCtrl>(bates, 1010);
+  number->EnableChangeNotifications();
+  number->setPlainText(QStringLiteral("Halvik vs. Halvik\r\n000001"));
   AddList(bates, 1012, 12);
   AddControl<QLineEdit>(bates, 1014, QStringLiteral("10"));
   AddList(bates, 1021, 6);
