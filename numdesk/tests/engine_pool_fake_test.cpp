@@ -179,11 +179,33 @@ TEST_F(FakeEnginePool, AnEngineThatEndsBeforeConnectingIsReplacedWithinABound) {
   EXPECT_EQ(text, "No engine is available. The engine ended before it connected (exit code 3).");
 }
 
-TEST_F(FakeEnginePool, AFontRequestThatCannotBeWrittenEndsInAReplacement) {
+TEST_F(FakeEnginePool, AnEngineThatClosesItsPipeAtOnceEndsInAnErrorNotAWait) {
   et::ScopedEnv start("FAKE_ENGINE_START", "refuse-fonts");
   Start(1, std::chrono::milliseconds(500));
-  const std::string text = LossWithin(std::chrono::seconds(10));
-  EXPECT_EQ(text, "No engine is available. The engine did not take its font request within 500 ms.");
+  // Mostly the font request finds the pipe closed and is tried again until the deadline. When
+  // the engine closed its end only after the request had left, the engine is lent and the
+  // first request fails instead. Either way the caller gets an error within a bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  std::string text;
+  while (text.empty() && std::chrono::steady_clock::now() < deadline) {
+    try {
+      if (const std::uint64_t id = pool->acquire()) {
+        pool->send(Scripted("empty"), id, 1);
+        numerel::ResponseWrapper reply;
+        pool->receive(reply, id);
+        ADD_FAILURE() << "an engine without a pipe answered";
+        break;
+      }
+    } catch (const IoException& error) {
+      text = error.what();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(text, "");
+  if (text.starts_with("No engine is available.")) {
+    EXPECT_EQ(text,
+              "No engine is available. The engine did not take its font request within 500 ms.");
+  }
 }
 
 TEST_F(FakeEnginePool, ARetryWithoutAnyEngineLeftFailsInsteadOfWaiting) {
@@ -207,7 +229,9 @@ TEST_F(FakeEnginePool, TheFontRequestNamesFontsThatImageMagickKnows) {
   std::filesystem::create_directory(fonts);
   et::ScopedEnv folder("FAKE_ENGINE_FONT_DIR", fonts.string());
   Start(1);
-  pool->release(AcquireWithin());
+  // Once the engine has answered a request, it has kept its font request.
+  numerel::ResponseWrapper reply;
+  Exchange("empty", reply);
   std::vector<std::filesystem::path> frames(std::filesystem::directory_iterator(fonts), {});
   ASSERT_EQ(frames.size(), 1u);
 

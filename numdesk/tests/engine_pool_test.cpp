@@ -142,20 +142,24 @@ TEST_F(RealEnginePool, EngineErrorsArriveWithTheirTexts) {
 }
 
 TEST_F(RealEnginePool, AnEngineKilledMidRequestIsReplaced) {
-  Start(2);
+  Start();
   const std::filesystem::path file = dir / "three.pdf";
   et::qpdf_rewrite(et::simple_pdf(3), {}, file);
+  std::vector<std::uint64_t> others;
   const std::uint64_t id = AcquireWithin();
-  const std::uint64_t other = AcquireWithin();
+  const pid_t killed = EnginePid(id);
+  for (int i = 1; i < EnginePool::kEngineCount; ++i) others.push_back(AcquireWithin());
   pool->send(CountRequest(file), id, 1);
   KillEngine(id);
   numerel::ResponseWrapper reply;
   EXPECT_THROW(pool->receive(reply, id), IoException);
   pool->abandon(id);
-  pool->release(other);
-  // Back to two engines: the survivor and the replacement.
-  std::set<pid_t> pids = {EnginePid(AcquireWithin()), EnginePid(AcquireWithin())};
-  EXPECT_EQ(pids.size(), 2u);
+  for (std::uint64_t other : others) pool->release(other);
+  // Back to five engines: the four survivors and the replacement.
+  std::set<pid_t> pids;
+  for (int i = 0; i < EnginePool::kEngineCount; ++i) pids.insert(EnginePid(AcquireWithin()));
+  EXPECT_EQ(pids.size(), 5u);
+  EXPECT_FALSE(pids.contains(killed));
 }
 
 TEST_F(RealEnginePool, ARetriedRequestReachesAnotherEngineUnderTheSameId) {

@@ -1,6 +1,6 @@
 // A stand-in for the engine program, scripted by the pool's tests. FAKE_ENGINE_START says how
 // it starts: "serve" (the default), "exit" (ends with exit code 3 before connecting), "hang"
-// (never connects) or "refuse-fonts" (connects and closes its end at once). Once serving, it
+// (never connects) or "refuse-fonts" (connects, closes its end at once and ends 3 s later). Once serving, it
 // keeps the font request in FAKE_ENGINE_FONT_DIR/<pid> when that is set, and each request's
 // id says how to answer: "reply:<file>" sends the file's bytes as the reply, "length:<N>"
 // announces N bytes and sends none, "exit" ends without a reply; any other id gets an empty
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   if (!pipe) return 1;
   if (start == "refuse-fonts") {
     pipe.reset();
-    WaitForever();
+    ::sleep(3);
+    return 1;
   }
 
   const std::optional<std::string> fonts = et::receive_frame(*pipe);
