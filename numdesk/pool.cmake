@@ -25,6 +25,11 @@ if(NUMEREL_TESTS)
   target_link_libraries(numdesk_fake_engine PRIVATE numerel_desktop_proto numerel_engine_client
                                                     numerel_options)
 
+  # The process's own pool, left at exit with engines lent and a request unread.
+  add_executable(numdesk_pool_exit_probe
+    ${CMAKE_CURRENT_LIST_DIR}/tests/fake_engine/pool_exit_probe_main.cpp)
+  target_link_libraries(numdesk_pool_exit_probe PRIVATE numdesk_core numerel_options)
+
   # Real engines (the built program) and the scripted one, started by the pool itself.
   numerel_add_test(numdesk_pool_tests
     SOURCES
@@ -35,6 +40,7 @@ if(NUMEREL_TESTS)
     LIBRARIES numdesk_core numerel_engine_client numerel_protoc_runner)
   target_include_directories(numdesk_pool_tests PRIVATE ${PROJECT_SOURCE_DIR}/numerengine/tests)
   target_compile_definitions(numdesk_pool_tests
-    PRIVATE FAKE_ENGINE="$<TARGET_FILE:numdesk_fake_engine>")
-  add_dependencies(numdesk_pool_tests numdesk_fake_engine numerengine)
+    PRIVATE FAKE_ENGINE="$<TARGET_FILE:numdesk_fake_engine>"
+            POOL_EXIT_PROBE="$<TARGET_FILE:numdesk_pool_exit_probe>")
+  add_dependencies(numdesk_pool_tests numdesk_fake_engine numdesk_pool_exit_probe numerengine)
 endif()

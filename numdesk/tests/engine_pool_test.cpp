@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -234,6 +235,21 @@ TEST_F(RealEnginePool, AMissingEngineProgramCannotStart) {
     EXPECT_EQ(error.code(), static_cast<std::uint32_t>(ENOENT));
   }
   EXPECT_THROW(pool->acquire(), IoException);
+}
+
+TEST_F(RealEnginePool, AtExitEveryEngineEndsByItselfAndIsReaped) {
+  const std::filesystem::path file = dir / "five.pdf";
+  et::qpdf_rewrite(et::simple_pdf(5), {}, file);
+  et::ScopedEnv engine("NUMERENGINE_EXE", et::engine_binary().string());
+  const et::ToolRun probe = et::run_tool(POOL_EXIT_PROBE, {file.string()});
+  ASSERT_EQ(probe.exit_code, 0);
+  std::istringstream lines(probe.output);
+  std::set<pid_t> pids;
+  for (pid_t pid = 0; lines >> pid;) pids.insert(pid);
+  EXPECT_EQ(pids.size(), 5u) << probe.output;
+  // The probe reaped its engines before it ended: not even a zombie is left.
+  for (pid_t pid : pids) EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
+  EXPECT_EQ(Sockets(), std::set<std::string>{});
 }
 
 TEST(EngineLocations, TheEngineAndImageMagickAreFoundOrNamed) {
