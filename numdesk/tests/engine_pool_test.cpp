@@ -16,7 +16,9 @@
 #include "engine_client.hpp"
 #include "errors/engine_exceptions.hpp"
 #include "pool/guid_string.hpp"
+#include "platform/utf8.hpp"
 #include "pool_fixture.hpp"
+#include "stamp_options.hpp"
 #include "vitrel/errors.hpp"
 
 namespace numdesk::testing {
@@ -192,6 +194,28 @@ TEST_F(RealEnginePool, ASaveIsNeverRetriedOnAnotherEngine) {
     EXPECT_NE(error.code(), 0u);
   }
   pool->abandon(id);
+}
+
+TEST_F(RealEnginePool, ASaveInFlightWhenThePoolGoesIsNeverCutShort) {
+  Start(1);
+  const std::filesystem::path file = dir / "stamped.pdf";
+  et::qpdf_rewrite(et::simple_pdf(3), {}, file);
+  StampSettings settings(BatesOptions("ABC[bates-number:000001]"));
+  numerel::RequestWrapper stamp;
+  settings.BuildStampRequest(platform::bytes_to_utf16(file.native()), 3, stamp);
+  const std::uint64_t id = AcquireWithin();
+  pool->send(stamp, id, 1);
+  numerel::ResponseWrapper stamped;
+  pool->receive(stamped, id);
+  ASSERT_EQ(stamped.stamp().page_count(), 3u);
+  numerel::RequestWrapper save;
+  save.set_uri("/nmv/save");
+  pool->send(save, id, 0);
+  // Gone before the reply is read: the engine finishes the save and ends by itself.
+  pool.reset();
+  EXPECT_EQ(et::run_tool("qpdf", {"--check", file.string()}).exit_code, 0);
+  const std::string text = et::run_tool("pdftotext", {"-f", "3", "-l", "3", file.string(), "-"}).output;
+  EXPECT_NE(text.find("ABC000003"), std::string::npos) << text;
 }
 
 TEST_F(RealEnginePool, EnginesGetOneMagickHomeAndNoOutput) {
