@@ -48,3 +48,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/progress.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/controls.cmake)
 # Start-up, single instance, the main window and the wizard; the program itself.
 include(${CMAKE_CURRENT_LIST_DIR}/shell.cmake)
+# Stamp, undo and label-sheet runs, run logs and Quick Labels.
+include(${CMAKE_CURRENT_LIST_DIR}/runs.cmake)

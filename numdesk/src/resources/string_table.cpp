@@ -23,6 +23,10 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
     {61224, u"Run"},
+    // Label sheets.
+    {61237, u"Interrupted by user."},
+    {61238, u"Error while processing %s:\r\n  %s"},
+    {61239, u"Done."},
     {61244, u"About"},
     // Document-list files.
     {61275, u"Unexpected error while saving:\r\n%s"},
@@ -35,13 +39,23 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61282, u"Numerel - %s"},
     {61283, u".nmv4"},
     {61292, u"Rename"},
+    // Label sheets.
+    {61295, u"Creating Labels..."},
+    {61296, u"Saving labels..."},
+    {61297, u"Opening %s."},
     // The settings file.
     {61299, u"Numerel4.settings"},
     // Single instance and settings.
     {61300, u"Numerel.KVL"},
     {61304, u"Software\\Tallowmere\\Numerel\\1.0"},
-    // Undo run.
+    // Run jobs.
+    {61306, u"Error: %hs"},
+    {61312, u"Opening %s..."},
+    {61313, u"Could not open file %s."},
     {61314, u"Removed Bates numbers from %s."},
+    {61316, u"Error while removing Bates numbers from %s:\r\n%hs"},
+    {61317, u"%hs %s"},
+    {61318, u"Error while stamping %s:\r\n%hs"},
 });
 
 static_assert(std::ranges::is_sorted(kStrings, {}, &ResourceString::id),

@@ -1,0 +1,14 @@
+# Stamp, undo and label-sheet runs on worker threads, their logs and the Quick Labels dialog.
+target_sources(numdesk_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/csv_field.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/document_ticket.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/label_thread.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/quick_label_dlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/run_job.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/run_labels.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/run_log_export.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/run_paths.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/run_stamp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/run_undo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/shell_open.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/runs/temp_file_name.cpp)

@@ -1,0 +1,116 @@
+#include "runs/label_thread.hpp"
+
+#include "platform/utf8.hpp"
+#include "progress/user_canceled_exception.hpp"
+#include "progress/worker_messages.hpp"
+#include "runs/shell_open.hpp"
+#include "runs/temp_file_name.hpp"
+#include "settings/registry.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr int kInterrupted = 61237;      // "Interrupted by user."
+constexpr int kProcessingError = 61238;  // "Error while processing %s:\r\n  %s"
+constexpr int kDone = 61239;             // "Done."
+constexpr int kCreatingLabels = 61295;   // "Creating Labels..."
+constexpr int kSavingLabels = 61296;     // "Saving labels..."
+constexpr int kOpening = 61297;          // "Opening %s."
+constexpr int kRangeEnd = 110;
+constexpr int kLastStep = 109;
+
+// Every LF, CR or CR LF as one CR LF.
+QString NormalizeLineEnds(const QString& text) {
+  QString normal;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      normal += QStringLiteral("\r\n");
+    } else if (text[i] == u'\n') {
+      normal += QStringLiteral("\r\n");
+    } else {
+      normal += text[i];
+    }
+  }
+  return normal;
+}
+
+}  // namespace
+
+LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer,
+                         std::filesystem::path output, platform::OwnedFile owner)
+    : writer_(std::move(writer)), output_(std::move(output)), owner_(std::move(owner)) {}
+
+void LabelThread::Post(int text_id, std::initializer_list<FormatArgument> arguments) {
+  PostAppMessage(Window(), WM_WORKER_LOG_TEXT, 0, 0,
+                 std::make_unique<LogTextPayload>(FormatResourceString(text_id, arguments)));
+}
+
+int LabelThread::Run() {
+  const QString output_text = QString::fromStdString(output_.native());
+  try {
+    Work();
+  } catch (const UserCanceledException&) {
+    Post(kInterrupted);
+  } catch (const std::exception& error) {
+    Post(kProcessingError, {output_text, NormalizeLineEnds(QString::fromUtf8(error.what()))});
+  }
+  // An unfinished sheet is of no use to anyone: closed, then removed.
+  writer_.reset();
+  const platform::OwnedFile unfinished = std::move(owner_);
+  return 0;
+}
+
+void LabelThread::Work() {
+  QObject* window = Window();
+  writer_->Begin();
+  const double step_size = static_cast<double>(writer_->TotalLabels()) / 100;
+  double threshold = step_size;
+  int steps_taken = 0;
+  SendAppMessage(window, WM_WORKER_SET_RANGE, 0, kRangeEnd);
+  Post(kCreatingLabels);
+  for (std::int64_t label = 1; writer_->NextLabel(); ++label) {
+    if (static_cast<double>(label) <= threshold) continue;
+    SendAppMessage(window, WM_WORKER_STEP);
+    threshold += step_size;
+    if (SendAppMessage(window, WM_WORKER_QUERY_CANCELED) != 0) throw UserCanceledException();
+    ++steps_taken;
+  }
+  Post(kSavingLabels);
+  writer_->Save();
+  for (int step = steps_taken + 1; step <= kLastStep; ++step) SendAppMessage(window, WM_WORKER_STEP);
+  Post(kOpening, {QString::fromStdString(output_.native())});
+  writer_.reset();
+  owner_.release();
+  OpenWithShell(output_);
+  PostAppMessage(window, WM_WORKER_DONE);
+  Post(kDone);
+}
+
+void SetLastBatesNumber(StampSettings& settings, const std::vector<LabelDocument>& documents) {
+  std::int64_t pages = 0;
+  for (const LabelDocument& document : documents) pages += document.page_count;
+  NamePatternContext& context = settings.Context();
+  context.SetNumber(TokenKind::kBatesCount, context.Number(TokenKind::kBatesNumber) + pages - 1);
+}
+
+std::unique_ptr<LabelThread> LabelThreadFactory(std::unique_ptr<StampSettings> settings,
+                                                int paper_index,
+                                                std::vector<LabelDocument> documents) {
+  if (paper_index < 0 || paper_index >= static_cast<int>(kLabelPaperCount)) paper_index = 0;
+  const LabelPaperLayout& layout = LabelPapers()[static_cast<std::size_t>(paper_index)].layout;
+  // When no file can be made, the writer fails on its own name and the thread says so.
+  auto created = MakeTempFile("NumerelLabels_", ".pdf");
+  platform::OwnedFile owner = created ? std::move(created->owner) : platform::OwnedFile();
+  const std::filesystem::path output =
+      created ? owner.path() : TempFileName("NumerelLabels_", ".pdf");
+  SetLastBatesNumber(*settings, documents);
+  const std::int32_t label_layout = GetRegistry().GetDWORD(QStringLiteral("label_layout"), 0);
+  auto writer = std::make_unique<LabelSheetWriter>(std::move(settings), layout,
+                                                   std::move(documents),
+                                                   platform::bytes_to_utf16(output.native()),
+                                                   label_layout);
+  return std::make_unique<LabelThread>(std::move(writer), output, std::move(owner));
+}
+
+}  // namespace numdesk

@@ -1,0 +1,45 @@
+#pragma once
+// The worker that writes a label sheet into the temporary folder and opens it. Its window
+// sees the texts, the bar's steps (one per 1 % of the labels) and is asked about a cancel at
+// each step. A sheet that is not finished leaves no file behind.
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "labels/label_sheet_writer.hpp"
+#include "platform/owned_file.hpp"
+#include "progress/progress_thread.hpp"
+#include "resources/resource_format.hpp"
+
+namespace numdesk {
+
+class LabelThread : public CProgressThread {
+  Q_OBJECT
+
+ public:
+  // `owner` removes the output file again unless the sheet is finished.
+  LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::filesystem::path output,
+              platform::OwnedFile owner);
+
+ protected:
+  int Run() override;
+
+ private:
+  void Post(int text_id, std::initializer_list<FormatArgument> arguments = {});
+  void Work();
+
+  std::unique_ptr<LabelSheetWriter> writer_;
+  std::filesystem::path output_;
+  platform::OwnedFile owner_;
+};
+
+// A label thread, not started, for `documents` on paper `paper_index` (0 when outside the
+// table) with the run's stamp settings; the registry's `label_layout` orders the labels.
+std::unique_ptr<LabelThread> LabelThreadFactory(std::unique_ptr<StampSettings> settings,
+                                                int paper_index,
+                                                std::vector<LabelDocument> documents);
+
+// The last Bates number that `[bates-count]` shows: that of these documents, not of the list.
+void SetLastBatesNumber(StampSettings& settings, const std::vector<LabelDocument>& documents);
+
+}  // namespace numdesk

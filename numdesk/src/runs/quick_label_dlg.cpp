@@ -1,0 +1,87 @@
+#include "runs/quick_label_dlg.hpp"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "labels/label_papers.hpp"
+#include "resources/string_table.hpp"
+#include "settings/registry.hpp"
+#include "ui/control_id.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr int kAppName = 128;  // "Numerel"
+
+}  // namespace
+
+CQuickLabelDlg::CQuickLabelDlg(QWidget* parent)
+    : QDialog(parent), count_edit_(new QLineEdit(this)), paper_list_(new QComboBox(this)) {
+  setWindowTitle(QStringLiteral("Quick Labels"));
+  SetControlId(count_edit_, kCountEdit);
+  SetControlId(paper_list_, kPaperList);
+  for (const LabelPaperEntry& paper : LabelPapers())
+    paper_list_->addItem(QString::fromUtf16(paper.name.data(), static_cast<qsizetype>(paper.name.size())));
+
+  auto* form = new QFormLayout;
+  auto* count_label = new QLabel(QStringLiteral("Label &Count"), this);
+  count_label->setBuddy(count_edit_);
+  auto* paper_label = new QLabel(QStringLiteral("&Paper"), this);
+  paper_label->setBuddy(paper_list_);
+  form->addRow(count_label, count_edit_);
+  form->addRow(paper_label, paper_list_);
+
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* create = buttons->addButton(QStringLiteral("Create"), QDialogButtonBox::AcceptRole);
+  QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  SetControlId(create, 1);
+  SetControlId(cancel, 2);
+  create->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &CQuickLabelDlg::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &CQuickLabelDlg::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+
+  CVORegistry& registry = GetRegistry();
+  count_ = registry.GetDWORD(QStringLiteral("LabelCount"), 1);
+  paper_index_ = registry.GetDWORD(QStringLiteral("LabelPaper"), 0);
+  count_edit_->setText(QString::number(count_));
+  paper_list_->setCurrentIndex(paper_index_);
+}
+
+bool CQuickLabelDlg::TakeValues() {
+  bool is_integer = false;
+  const qlonglong value = count_edit_->text().trimmed().toLongLong(&is_integer);
+  QString refusal;
+  if (!is_integer)
+    refusal = QStringLiteral("Enter an integer.");
+  else if (value < kMinCount || value > kMaxCount)
+    refusal = QStringLiteral("Enter an integer between %1 and %2.").arg(kMinCount).arg(kMaxCount);
+  if (!refusal.isEmpty()) {
+    QMessageBox::warning(this, LoadResourceString(kAppName), refusal);
+    count_edit_->setFocus();
+    count_edit_->selectAll();
+    return false;
+  }
+  count_ = static_cast<std::int32_t>(value);
+  paper_index_ = paper_list_->currentIndex();
+  return true;
+}
+
+void CQuickLabelDlg::accept() {
+  // A refused count still stores the values the dialog holds, as Create always does.
+  if (TakeValues()) QDialog::accept();
+  CVORegistry& registry = GetRegistry();
+  registry.SetDWORD(QStringLiteral("LabelCount"), count_);
+  registry.SetDWORD(QStringLiteral("LabelPaper"), paper_index_);
+}
+
+}  // namespace numdesk

@@ -1,0 +1,84 @@
+#include "runs/run_job.hpp"
+
+#include "progress/user_canceled_exception.hpp"
+#include "runs/csv_field.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr int kCanceled = 61212;       // "Canceled"
+constexpr int kErrorMessage = 61306;   // "Error: %hs"
+
+}  // namespace
+
+RunJob::RunJob(std::unique_ptr<StampSettings> settings, std::vector<RunDocument> documents,
+               std::unique_ptr<ProgressReporter> reporter, EnginePool& pool)
+    : settings_(std::move(settings)),
+      reporter_(std::move(reporter)),
+      documents_(std::move(documents)),
+      pool_(&pool) {}
+
+RunJob::RunJob(std::vector<RunDocument> documents, std::unique_ptr<ProgressReporter> reporter,
+               EnginePool& pool)
+    : reporter_(std::move(reporter)), documents_(std::move(documents)), pool_(&pool) {}
+
+RunJob::RunJob(std::unique_ptr<LabelSheetWriter> writer, platform::OwnedFile output,
+               std::unique_ptr<ProgressReporter> reporter)
+    : writer_(std::move(writer)), label_output_(std::move(output)), reporter_(std::move(reporter)) {}
+
+RunJob::~RunJob() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void RunJob::Start() { thread_ = std::thread([this] { ThreadMain(); }); }
+
+std::int64_t RunJob::ProgressTotal() const {
+  if (writer_) return 2 * writer_->TotalLabels();
+  if (!settings_) return static_cast<std::int64_t>(documents_.size());
+  std::int64_t total = 0;
+  for (const RunDocument& document : documents_) total += document.page_count + 2;
+  return total;
+}
+
+void RunJob::ThreadMain() {
+  try {
+    progress_ = ProgressTotal();
+    reporter_->SetRange(0, static_cast<double>(progress_));
+    reporter_->SetPos(0);
+    ThrowIfCanceled();
+    if (writer_)
+      RunLabels();
+    else if (!settings_)
+      RunUndo();
+    else
+      RunStamp();
+  } catch (const UserCanceledException&) {
+    reporter_->Say(kCanceled);
+  } catch (const std::exception& error) {
+    // The loops handle their documents' failures; this is what they could not, never a crash.
+    reporter_->Say(kErrorMessage, {std::string(error.what())});
+  }
+  if (!csv_.empty()) reporter_->AppendPayload(csv_);
+  reporter_->Finish();
+}
+
+void RunJob::ThrowIfCanceled() const {
+  if (reporter_->IsCanceled()) throw UserCanceledException();
+}
+
+void RunJob::WriteCsvLine(std::string_view begin, std::string_view end, std::u16string_view path,
+                          std::u16string_view new_path, std::string_view error) {
+  if (csv_.empty()) (csv_ += kCsvHeader) += '\n';
+  csv_ += begin;
+  csv_ += ',';
+  csv_ += end;
+  csv_ += ',';
+  csv_ += CsvFieldUtf8(path);
+  csv_ += ',';
+  csv_ += CsvFieldUtf8(new_path);
+  csv_ += ',';
+  csv_ += CsvField(error);
+  csv_ += '\n';
+}
+
+}  // namespace numdesk

@@ -1,0 +1,66 @@
+#pragma once
+// One stamp, undo or label-sheet run on a worker thread of its own. The job reaches its window
+// only through its progress reporter, and the document list only through rename notices; it
+// never opens a document itself: every file operation is an engine's.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "labels/label_sheet_writer.hpp"
+#include "platform/owned_file.hpp"
+#include "pool/engine_pool.hpp"
+#include "progress/progress_reporter.hpp"
+#include "runs/run_document.hpp"
+#include "stamp/stamp_settings.hpp"
+
+namespace numdesk {
+
+class RunJob {
+ public:
+  // A stamp run.
+  RunJob(std::unique_ptr<StampSettings> settings, std::vector<RunDocument> documents,
+         std::unique_ptr<ProgressReporter> reporter, EnginePool& pool = EnginePool::instance());
+  // An undo run.
+  RunJob(std::vector<RunDocument> documents, std::unique_ptr<ProgressReporter> reporter,
+         EnginePool& pool = EnginePool::instance());
+  // A label sheet written into `output`, which the job keeps only once the sheet is opened.
+  RunJob(std::unique_ptr<LabelSheetWriter> writer, platform::OwnedFile output,
+         std::unique_ptr<ProgressReporter> reporter);
+  // Waits for the job's thread: the window thread deletes a job only after its end was
+  // reported, yet the thread may still be on its way out.
+  ~RunJob();
+  RunJob(const RunJob&) = delete;
+  RunJob& operator=(const RunJob&) = delete;
+
+  // Runs ThreadMain on the job's thread.
+  void Start();
+  void ThreadMain();
+
+  // Appends one row to the CSV log, the header first.
+  void WriteCsvLine(std::string_view begin, std::string_view end, std::u16string_view path,
+                    std::u16string_view new_path, std::string_view error);
+  const std::string& CsvText() const { return csv_; }
+
+ private:
+  void RunStamp();
+  void RunUndo();
+  void RunLabels();
+  void ThrowIfCanceled() const;
+  std::int64_t ProgressTotal() const;
+
+  std::unique_ptr<StampSettings> settings_;
+  std::unique_ptr<LabelSheetWriter> writer_;
+  platform::OwnedFile label_output_;
+  std::unique_ptr<ProgressReporter> reporter_;
+  std::vector<RunDocument> documents_;
+  std::string csv_;
+  std::int64_t progress_ = 0;
+  EnginePool* pool_ = nullptr;
+  std::thread thread_;
+};
+
+}  // namespace numdesk

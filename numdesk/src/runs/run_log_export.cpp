@@ -1,0 +1,50 @@
+#include "runs/run_log_export.hpp"
+
+#include "resources/resource_format.hpp"
+#include "runs/shell_open.hpp"
+#include "runs/temp_file_name.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr int kErrorWhileProcessing = 61238;  // "Error while processing %s:\r\n  %s"
+
+std::expected<std::filesystem::path, QString> ExportBytes(std::string_view extension,
+                                                          std::string_view bytes) {
+  auto fresh = MakeTempFile("NumerelRunLog_", extension);
+  if (!fresh)
+    return std::unexpected(FormatResourceString(
+        kErrorWhileProcessing, {QString::fromStdString((TemporaryFolder() / "NumerelRunLog_").native()),
+                                QString::fromStdString(fresh.error().text())}));
+  const std::filesystem::path path = fresh->owner.path();
+  if (auto written = fresh->file.write_all(bytes); !written)
+    return std::unexpected(FormatResourceString(
+        kErrorWhileProcessing,
+        {QString::fromStdString(path.native()), QString::fromStdString(written.error().text())}));
+  fresh->owner.release();
+  OpenWithShell(path);
+  return path;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, QString> ExportLogText(const QString& log_text) {
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(log_text.size()) * 2);
+  for (QChar unit : log_text) {
+    const char16_t value = unit.unicode();
+    bytes += static_cast<char>(value & 0xFF);
+    bytes += static_cast<char>(value >> 8);
+  }
+  return ExportBytes(".txt", bytes);
+}
+
+std::expected<std::filesystem::path, QString> ExportCsvText(const std::string& csv_text) {
+  return ExportBytes(".csv", csv_text);
+}
+
+QString ExportedLine(const std::filesystem::path& path) {
+  return FormatText(QStringLiteral("Exported %s\r\n"), {QString::fromStdString(path.native())});
+}
+
+}  // namespace numdesk

@@ -1,0 +1,15 @@
+#pragma once
+// Folder and name of the run's paths, which use "/" between folders.
+#include <string>
+#include <string_view>
+
+namespace numdesk {
+
+// The part of `path` before its last "/"; empty when it has none.
+std::u16string DirectoryOf(std::u16string_view path);
+// `folder` and `name` with exactly one "/" between them; either alone when the other is empty.
+std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
+// From the last "." to the end, dot included; empty without a dot.
+std::u16string SuffixOf(std::u16string_view path);
+
+}  // namespace numdesk
