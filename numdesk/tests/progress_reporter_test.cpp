@@ -15,63 +15,19 @@
 #include "progress/user_canceled_exception.hpp"
 #include "progress/worker_cancel_state.hpp"
 #include "progress/worker_messages.hpp"
+#include "recording_window.hpp"
 #include "wait_until.hpp"
 
 namespace numdesk {
 namespace {
 
+using numdesk_test::Received;
+using numdesk_test::RecordingWindow;
 using numdesk_test::RunEventLoopFor;
 using numdesk_test::WaitUntil;
 using namespace std::chrono_literals;
 
 constexpr int kRemovedText = 61314;  // "Removed Bates numbers from %s."
-
-struct Received {
-  int message;
-  std::intptr_t wparam;
-  std::intptr_t lparam;
-  QString text;
-  std::string data;
-  qint64 at_ms;
-};
-
-// A window as the run page is one: it logs what arrives and keeps the cancel state.
-class RecordingWindow : public QObject {
- public:
-  RecordingWindow() { clock.start(); }
-
-  bool event(QEvent* event) override {
-    if (event->type() < WM_WORKER_LOG_TEXT || event->type() > WM_WORKER_STRING)
-      return QObject::event(event);
-    auto& message = *static_cast<AppMessageEvent*>(event);
-    Received entry{message.message(), message.wparam(), message.lparam(), {}, {}, clock.elapsed()};
-    if (const auto* text = message.payload<LogTextPayload>()) entry.text = text->text;
-    if (const auto* data = message.payload<DataStringPayload>()) entry.data = data->text;
-    if (const auto* callback = message.payload<CancelCallbackPayload>())
-      state.AddCallback(callback->callback);
-    if (const auto* question = message.payload<QuestionPayload>())
-      state.AddQuestion(question->event);
-    if (message.message() == WM_WORKER_QUERY_CANCELED) message.result = state.QueryCanceled();
-    received.push_back(entry);
-    return true;
-  }
-
-  std::vector<Received> Of(int message) const {
-    std::vector<Received> found;
-    for (const Received& entry : received)
-      if (entry.message == message) found.push_back(entry);
-    return found;
-  }
-
-  bool TimerActive() const {
-    const auto* timer = findChild<QTimer*>();
-    return timer != nullptr && timer->isActive();
-  }
-
-  QElapsedTimer clock;
-  WorkerCancelState state;
-  std::vector<Received> received;
-};
 
 TEST(ProgressReporter, TextsOfOneTickArriveAsOneMessage) {
   struct Case {

@@ -134,18 +134,21 @@ void RunJob::RunStamp() {
       // Numbered afresh from its first Bates number, together with those sent after it.
       settings_ = std::move(ticket->settings_copy);
       settings_->RestartDocument();
-      RunDocument again = ticket->document;
-      again.page_count = static_cast<std::int32_t>(page_count);
-      retry_queue.push_back(std::move(again));
+      // They go before the documents still waiting to be sent again, which all follow them in
+      // the list: numbering stays in list order after a second mismatch too.
+      std::deque<RunDocument> again;
+      again.push_back(ticket->document);
+      again.back().page_count = static_cast<std::int32_t>(page_count);
       while (!stamp_queue.empty() && !reporter_->IsCanceled()) {
         const auto later = TakeFront(stamp_queue);
-        retry_queue.push_back(later->document);
+        again.push_back(later->document);
         try {
           numerel::ResponseWrapper ignored;
           pool_->receive(ignored, later->request_id);
         } catch (const std::exception&) {
         }
       }
+      retry_queue.insert(retry_queue.begin(), again.begin(), again.end());
     } catch (const std::exception& error) {
       // Logged also after a cancel: a save that failed then must not pass unnoticed.
       reporter_->Say(kStampError, {PathText(current_path), std::string(error.what())});

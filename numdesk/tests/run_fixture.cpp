@@ -1,0 +1,64 @@
+#include "run_fixture.hpp"
+
+#include "engine_client.hpp"
+#include "platform/utf8.hpp"
+#include "wait_until.hpp"
+
+namespace numdesk::testing {
+
+void RunTest::SetUp() {
+  std::filesystem::create_directories(docs);
+  std::filesystem::create_directories(dir / "tmp");
+  StartPool(et::engine_binary(), EnginePool::kEngineCount);
+}
+
+void RunTest::TearDown() {
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
+  PoolTest::TearDown();
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "tmp"))
+    left.insert(entry.path().filename().string());
+  for (const auto& opened_file : opened.paths) left.erase(opened_file.filename().string());
+  EXPECT_EQ(left, std::set<std::string>{}) << "temporary files left behind";
+}
+
+RunDocument RunTest::Listed(const std::filesystem::path& path, std::int32_t item,
+                            std::int32_t listed_pages) {
+  return RunDocument{&list, item, platform::bytes_to_utf16(path.native()), listed_pages};
+}
+
+std::unique_ptr<ProgressReporter> RunTest::PageReporter() {
+  return std::make_unique<ProgressReporter>(&page, ProgressReporter::Mode::kAppend);
+}
+
+void RunTest::RunToEnd(RunJob& job) {
+  job.Start();
+  ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
+                                      std::chrono::seconds(60)));
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
+}
+
+std::set<std::string> RunTest::FolderNames() const {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(docs))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+void WritePdf(const std::filesystem::path& path, int pages) {
+  et::qpdf_rewrite(et::simple_pdf(pages), {"--object-streams=generate"}, path);
+}
+
+std::string PageText(const std::filesystem::path& file, int page) {
+  const std::string number = std::to_string(page);
+  std::string text =
+      et::run_tool("pdftotext", {"-f", number, "-l", number, file.string(), "-"}).output;
+  std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\f'; });
+  return text;
+}
+
+bool QpdfAccepts(const std::filesystem::path& file) {
+  return et::run_tool("qpdf", {"--check", file.string()}).exit_code == 0;
+}
+
+}  // namespace numdesk::testing

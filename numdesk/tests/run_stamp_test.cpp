@@ -1,0 +1,253 @@
+// Stamp and undo runs through five real engines: every page numbered in list order, documents
+// renamed and reported before their log line, counts corrected, failures logged while the run
+// goes on, a cancel that leaves each document whole, and an undo that gives every byte back.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/utf8.hpp"
+#include "run_fixture.hpp"
+#include "stamp_options.hpp"
+#include "wait_until.hpp"
+
+namespace numdesk::testing {
+namespace {
+
+using numdesk_test::Received;
+
+constexpr char kNamePattern[] = "D[doc-number]";
+
+std::unique_ptr<StampSettings> Settings(const char* name_pattern = kNamePattern) {
+  StampOptions options = BatesOptions("ABC000001");
+  options.document_name_pattern = name_pattern;
+  return std::make_unique<StampSettings>(options);
+}
+
+QString PathText(const std::filesystem::path& path) {
+  const std::u16string units = platform::bytes_to_utf16(path.native());
+  return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+}
+
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return et::run_tool("cmp", {"-s", a.string(), b.string()}).exit_code == 0;
+}
+
+class StampRun : public RunTest {
+ protected:
+  // Keeps a copy of every document, to compare after an undo or a cancel.
+  void KeepOriginals() {
+    std::filesystem::create_directories(dir / "originals");
+    for (const auto& entry : std::filesystem::directory_iterator(docs))
+      std::filesystem::copy_file(entry.path(), dir / "originals" / entry.path().filename());
+  }
+  std::filesystem::path Original(const std::string& name) { return dir / "originals" / name; }
+};
+
+TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
+  struct Doc {
+    std::string name;
+    int pages;         // in the file
+    int listed;        // in the list
+    std::string new_name;
+    std::string first, last;
+  };
+  const std::vector<Doc> good = {
+      {"a.pdf", 3, 3, "D1.pdf", "000001", "000003"},
+      {"b, \xC3\xA9t\xC3\xA9.pdf", 2, 2, "D2.pdf", "000004", "000005"},  // a comma, an accent
+      {"c\xFF.pdf", 1, 1, "D3.pdf", "000006", "000006"},                 // not UTF-8
+      {"d.pdf", 4, 1, "D4.pdf", "000007", "000010"},                     // listed with 1 page
+      {"e.pdf", 2, 0, "D5.pdf", "000011", "000012"},                     // listed without a count
+  };
+  std::vector<RunDocument> documents;
+  for (const Doc& doc : good) {
+    WritePdf(docs / doc.name, doc.pages);
+    documents.push_back(Listed(docs / doc.name, static_cast<int>(documents.size()), doc.listed));
+  }
+  et::qpdf_rewrite(et::simple_pdf(1), {"--encrypt", "u", "o", "256", "--"}, docs / "locked.pdf");
+  documents.push_back(Listed(docs / "missing.pdf", 5, 1));
+  documents.push_back(Listed(docs / "locked.pdf", 6, 1));
+  WritePdf(docs / "f.pdf", 1);
+  documents.push_back(Listed(docs / "f.pdf", 7, 1));
+  KeepOriginals();
+
+  // Notices and texts in the order they reach the two windows.
+  std::vector<Received> sequence;
+  list.on_message = page.on_message = [&](const Received& entry) { sequence.push_back(entry); };
+  RunJob job(Settings(), documents, PageReporter(), *pool);
+  RunToEnd(job);
+
+  // Every page carries its number, in list order; the files took their new names.
+  for (const Doc& doc : good) {
+    SCOPED_TRACE(doc.name);
+    const std::filesystem::path stamped = docs / doc.new_name;
+    ASSERT_TRUE(std::filesystem::exists(stamped)) << page.Log().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(docs / doc.name));
+    EXPECT_TRUE(QpdfAccepts(stamped));
+    const int first = std::stoi(doc.first);
+    for (int page_number = 1; page_number <= doc.pages; ++page_number) {
+      char expected[16];
+      std::snprintf(expected, sizeof expected, "ABC%06d", first + page_number - 1);
+      EXPECT_NE(PageText(stamped, page_number).find(expected), std::string::npos) << page_number;
+    }
+  }
+  // After the two failures the numbers go on: the missing file used 13, the locked one 14.
+  EXPECT_NE(PageText(docs / "D8.pdf", 1).find("ABC000015"), std::string::npos);
+  EXPECT_TRUE(SameBytes(docs / "locked.pdf", Original("locked.pdf")));
+
+  // The log: one line per document, each rename reported before it.
+  QString expected_log;
+  for (const Doc& doc : good)
+    expected_log += QStringLiteral("%1-%2  %3\r\n").arg(QString::fromStdString(doc.first),
+                                                        QString::fromStdString(doc.last),
+                                                        PathText(docs / doc.new_name));
+  expected_log += "Error while stamping " + PathText(docs / "missing.pdf") +
+                  ":\r\nThe file was not found.\r\n";
+  expected_log += "Error while stamping " + PathText(docs / "locked.pdf") +
+                  ":\r\nThe file is encrypted and cannot be modified.\r\n";
+  expected_log += "000015-000015  " + PathText(docs / "D8.pdf") + "\r\n";
+  EXPECT_EQ(page.Log(), expected_log);
+
+  const auto notices = list.Of(WM_LIST_DOCUMENT_RENAMED);
+  ASSERT_EQ(notices.size(), good.size() + 1);
+  for (std::size_t i = 0; i < good.size(); ++i) {
+    EXPECT_EQ(notices[i].renamed_item, static_cast<int>(i));
+    EXPECT_EQ(notices[i].old_path, platform::bytes_to_utf16((docs / good[i].name).native()));
+    EXPECT_EQ(notices[i].new_path, platform::bytes_to_utf16((docs / good[i].new_name).native()));
+  }
+  for (const Doc& doc : good) {
+    const QString new_path = PathText(docs / doc.new_name);
+    const auto notice = std::ranges::find_if(sequence, [&](const Received& entry) {
+      return entry.message == WM_LIST_DOCUMENT_RENAMED && entry.new_path == new_path.toStdU16String();
+    });
+    const auto line = std::ranges::find_if(
+        sequence, [&](const Received& entry) { return entry.text.contains(new_path); });
+    EXPECT_LT(notice - sequence.begin(), line - sequence.begin()) << doc.name;
+  }
+
+  // The CSV log, as Python's csv module reads it.
+  const std::string csv = job.CsvText();
+  ASSERT_EQ(page.Of(WM_WORKER_STRING).size(), 1u);
+  EXPECT_EQ(page.Of(WM_WORKER_STRING)[0].data, csv);
+  const std::filesystem::path csv_file = dir / "log.csv";
+  et::write_file(csv_file, csv);
+  const std::string rows =
+      et::run_tool("python3", {"-c",
+                               "import csv,sys\n"
+                               "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):"
+                               " print('|'.join(r))",
+                               csv_file.string()})
+          .output;
+  std::string expected_rows = "Bates|Number|File|New Name (if renamed) |Error (if any)\n";
+  for (const Doc& doc : good)
+    expected_rows += doc.first + "|" + doc.last + "|" +
+                     platform::utf8_lossy((docs / doc.name).native()) + "|" +
+                     (docs / doc.new_name).string() + "|\n";
+  expected_rows += "||" + (docs / "missing.pdf").string() + "||The file was not found.\n";
+  expected_rows += "||" + (docs / "locked.pdf").string() +
+                   "||The file is encrypted and cannot be modified.\n";
+  expected_rows += "000015|000015|" + (docs / "f.pdf").string() + "|" + (docs / "D8.pdf").string() + "|\n";
+  EXPECT_EQ(rows, expected_rows);
+
+  // The bar ends at the total: each document's pages and two, as listed.
+  EXPECT_EQ(page.Of(WM_WORKER_SET_RANGE).at(0).lparam, (3 + 2 + 1 + 1 + 0 + 1 + 1 + 1) + 8 * 2);
+  EXPECT_EQ(page.received.back().message, WM_WORKER_FINISHED);
+
+  // Undo: every file back under its old name, byte for byte.
+  std::vector<RunDocument> stamped;
+  for (std::size_t i = 0; i < good.size(); ++i)
+    stamped.push_back(Listed(docs / good[i].new_name, static_cast<int>(i), good[i].pages));
+  page.received.clear();
+  list.received.clear();
+  RunJob undo(stamped, PageReporter(), *pool);
+  RunToEnd(undo);
+  for (const Doc& doc : good)
+    EXPECT_TRUE(SameBytes(docs / doc.name, Original(doc.name))) << doc.name;
+  QString undo_log;
+  for (const Doc& doc : good)
+    undo_log += "Removed Bates numbers from " + PathText(docs / doc.new_name) + ".\r\n";
+  EXPECT_EQ(page.Log(), undo_log);
+  EXPECT_TRUE(page.Of(WM_WORKER_STRING).empty()) << "an undo hands over no CSV text";
+  const auto back = list.Of(WM_LIST_DOCUMENT_RENAMED);
+  ASSERT_EQ(back.size(), good.size());
+  EXPECT_EQ(back[3].new_path, platform::bytes_to_utf16((docs / "d.pdf").native()));
+
+  // Again: nothing left to undo.
+  page.received.clear();
+  std::vector<RunDocument> again{Listed(docs / "a.pdf", 0, 3)};
+  RunJob second(again, PageReporter(), *pool);
+  RunToEnd(second);
+  EXPECT_EQ(page.Log(), "Error while removing Bates numbers from " + PathText(docs / "a.pdf") +
+                            ":\r\nThe file has no stamp to undo.\r\n");
+}
+
+// A cancel in mid-run: every document is either stamped, renamed and logged, or untouched;
+// an undo run cancelled likewise reports each document it changed.
+TEST_F(StampRun, ACancelLeavesEachDocumentWholeAndLogged) {
+  constexpr int kCount = 30;
+  std::vector<RunDocument> documents;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "doc" + std::to_string(i) + ".pdf";
+    WritePdf(docs / name, 3);
+    documents.push_back(Listed(docs / name, i, 3));
+  }
+  KeepOriginals();
+  // The third rename makes the user press Cancel.
+  list.on_message = [&](const Received&) {
+    if (list.received.size() == 3) page.state.Cancel();
+  };
+  RunJob job(Settings("[doc-number]-stamped"), documents, PageReporter(), *pool);
+  RunToEnd(job);
+
+  const QString run_log = page.Log();
+  EXPECT_TRUE(run_log.endsWith("Canceled\r\n")) << run_log.toStdString();
+  int stamped = 0;
+  std::vector<RunDocument> to_undo;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = "doc" + std::to_string(i) + ".pdf";
+    const std::filesystem::path renamed = docs / (std::to_string(i + 1) + "-stamped.pdf");
+    if (std::filesystem::exists(renamed)) {
+      ++stamped;
+      EXPECT_FALSE(std::filesystem::exists(docs / name));
+      EXPECT_TRUE(QpdfAccepts(renamed));
+      EXPECT_TRUE(run_log.contains(PathText(renamed))) << "stamped but not logged: " << name;
+      to_undo.push_back(Listed(renamed, i, 3));
+    } else {
+      EXPECT_TRUE(SameBytes(docs / name, Original(name))) << name;
+      EXPECT_FALSE(run_log.contains(PathText(docs / name))) << name;
+    }
+  }
+  EXPECT_GE(stamped, 1);
+  EXPECT_LT(stamped, kCount) << "the cancel came too late to show anything";
+  EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
+
+  // Undo, cancelled at its second rename back.
+  page.received.clear();
+  list.received.clear();
+  page.state = {};
+  list.on_message = [&](const Received&) {
+    if (list.received.size() == 2) page.state.Cancel();
+  };
+  RunJob undo(to_undo, PageReporter(), *pool);
+  RunToEnd(undo);
+  const QString undo_log = page.Log();
+  std::size_t undone = 0;
+  for (const RunDocument& document : to_undo) {
+    const std::string name = "doc" + std::to_string(document.item_id) + ".pdf";
+    const QString sent = QString::fromStdU16String(document.path);
+    if (std::filesystem::exists(docs / name)) {
+      ++undone;
+      EXPECT_TRUE(SameBytes(docs / name, Original(name))) << name;
+      EXPECT_TRUE(undo_log.contains("Removed Bates numbers from " + sent + ".")) << name;
+    } else {
+      EXPECT_TRUE(QpdfAccepts(platform::utf16_to_bytes(document.path)));
+      EXPECT_FALSE(undo_log.contains(sent)) << name;
+    }
+  }
+  // A cancel that came after the last reply has nothing left to stop.
+  if (undone < to_undo.size()) EXPECT_TRUE(undo_log.endsWith("Canceled\r\n")) << undo_log.toStdString();
+  EXPECT_GE(undone, 2u);
+  EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
+}
+
+}  // namespace
+}  // namespace numdesk::testing
