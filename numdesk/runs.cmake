@@ -21,6 +21,8 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/run_fixture.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/run_stamp_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/label_run_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/quick_label_dlg_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/run_log_test.cpp
       ${PROJECT_SOURCE_DIR}/numerengine/tests/engine_fixtures.cpp
     LIBRARIES numdesk_ui numerel_engine_client)
   target_include_directories(numdesk_run_tests PRIVATE ${PROJECT_SOURCE_DIR}/numerengine/tests

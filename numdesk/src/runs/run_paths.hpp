@@ -9,7 +9,7 @@ namespace numdesk {
 std::u16string DirectoryOf(std::u16string_view path);
 // `folder` and `name` with exactly one "/" between them; either alone when the other is empty.
 std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
-// From the last "." to the end, dot included; empty without a dot.
+// The file name's extension: from its last "." to the end, dot included; empty without one.
 std::u16string SuffixOf(std::u16string_view path);
 
 }  // namespace numdesk
