@@ -3,6 +3,8 @@
 // goes on, a cancel that leaves each document whole, and an undo that gives every byte back.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 
 #include "platform/utf8.hpp"
@@ -41,6 +43,20 @@ class StampRun : public RunTest {
       std::filesystem::copy_file(entry.path(), dir / "originals" / entry.path().filename());
   }
   std::filesystem::path Original(const std::string& name) { return dir / "originals" / name; }
+
+  // "doc0.pdf" to "doc<count - 1>.pdf", each of `pages` pages, listed in that order.
+  std::vector<RunDocument> NumberedDocuments(int count, int pages) {
+    std::vector<RunDocument> documents;
+    for (int i = 0; i < count; ++i) {
+      WritePdf(docs / Name(i), pages);
+      documents.push_back(Listed(docs / Name(i), i, pages));
+    }
+    KeepOriginals();
+    return documents;
+  }
+  static std::string Name(int i) { return "doc" + std::to_string(i) + ".pdf"; }
+  // The name that "[doc-number]-stamped" gives document `i`.
+  static std::string StampedName(int i) { return std::to_string(i + 1) + "-stamped.pdf"; }
 };
 
 TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
@@ -184,13 +200,7 @@ TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
 // an undo run cancelled likewise reports each document it changed.
 TEST_F(StampRun, ACancelLeavesEachDocumentWholeAndLogged) {
   constexpr int kCount = 30;
-  std::vector<RunDocument> documents;
-  for (int i = 0; i < kCount; ++i) {
-    const std::string name = "doc" + std::to_string(i) + ".pdf";
-    WritePdf(docs / name, 3);
-    documents.push_back(Listed(docs / name, i, 3));
-  }
-  KeepOriginals();
+  const std::vector<RunDocument> documents = NumberedDocuments(kCount, 3);
   // The third rename makes the user press Cancel.
   list.on_message = [&](const Received&) {
     if (list.received.size() == 3) page.state.Cancel();
@@ -203,8 +213,8 @@ TEST_F(StampRun, ACancelLeavesEachDocumentWholeAndLogged) {
   int stamped = 0;
   std::vector<RunDocument> to_undo;
   for (int i = 0; i < kCount; ++i) {
-    const std::string name = "doc" + std::to_string(i) + ".pdf";
-    const std::filesystem::path renamed = docs / (std::to_string(i + 1) + "-stamped.pdf");
+    const std::string name = Name(i);
+    const std::filesystem::path renamed = docs / StampedName(i);
     if (std::filesystem::exists(renamed)) {
       ++stamped;
       EXPECT_FALSE(std::filesystem::exists(docs / name));
@@ -232,7 +242,7 @@ TEST_F(StampRun, ACancelLeavesEachDocumentWholeAndLogged) {
   const QString undo_log = page.Log();
   std::size_t undone = 0;
   for (const RunDocument& document : to_undo) {
-    const std::string name = "doc" + std::to_string(document.item_id) + ".pdf";
+    const std::string name = Name(document.item_id);
     const QString sent = QString::fromStdU16String(document.path);
     if (std::filesystem::exists(docs / name)) {
       ++undone;
@@ -244,9 +254,82 @@ TEST_F(StampRun, ACancelLeavesEachDocumentWholeAndLogged) {
     }
   }
   // A cancel that came after the last reply has nothing left to stop.
-  if (undone < to_undo.size()) EXPECT_TRUE(undo_log.endsWith("Canceled\r\n")) << undo_log.toStdString();
+  if (undone < to_undo.size()) {
+    EXPECT_TRUE(undo_log.endsWith("Canceled\r\n")) << undo_log.toStdString();
+  }
   EXPECT_GE(undone, 2u);
   EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
+}
+
+// An engine killed in mid-run: its document fails, the others are stamped, every file is
+// valid, and the pool is back at five engines with no process left behind.
+TEST_F(StampRun, AnEngineKilledMidRunFailsOnlyItsDocument) {
+  constexpr int kCount = 20;
+  const std::vector<RunDocument> documents = NumberedDocuments(kCount, 2);
+  const std::set<pid_t> engines_before = ChildProcesses();
+  pid_t killed = 0;
+  list.on_message = [&](const Received&) {
+    if (list.received.size() != 2) return;
+    for (pid_t pid : ChildProcesses())
+      if (engines_before.contains(pid)) {
+        killed = pid;
+        engines.insert(pid);
+        ::kill(pid, SIGKILL);
+        break;
+      }
+  };
+  RunJob job(Settings("[doc-number]-stamped"), documents, PageReporter(), *pool);
+  RunToEnd(job);
+  list.on_message = nullptr;
+  ASSERT_NE(killed, 0);
+
+  std::vector<RunDocument> to_undo;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = Name(i);
+    const std::filesystem::path renamed = docs / StampedName(i);
+    if (std::filesystem::exists(renamed)) {
+      EXPECT_TRUE(QpdfAccepts(renamed)) << name;
+      to_undo.push_back(Listed(renamed, i, 2));
+    } else {
+      EXPECT_TRUE(SameBytes(docs / name, Original(name))) << name;
+    }
+  }
+  EXPECT_GE(to_undo.size(), static_cast<std::size_t>(kCount - 5));
+  EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
+
+  RunJob undo(to_undo, PageReporter(), *pool);
+  RunToEnd(undo);
+  for (int i = 0; i < kCount; ++i) {
+    const std::string name = Name(i);
+    EXPECT_TRUE(SameBytes(docs / name, Original(name))) << name;
+  }
+  // Five engines again, each lent once.
+  std::vector<std::uint64_t> lent;
+  for (int i = 0; i < EnginePool::kEngineCount; ++i) lent.push_back(AcquireWithin());
+  for (std::uint64_t id : lent) pool->release(id);
+}
+
+// A JPEG and a three-frame TIFF from ImageMagick go through the same run and back.
+TEST_F(StampRun, ImagesAreStampedRenamedAndUndone) {
+  et::make_image({"-size", "300x200", "xc:white"}, docs / "photo.jpg");
+  et::make_image({"-size", "200x300", "xc:white", "xc:gray", "xc:white"}, docs / "scan.tif");
+  ASSERT_EQ(et::identify_frame_count(docs / "scan.tif"), 3u);
+  KeepOriginals();
+  std::vector<RunDocument> documents{Listed(docs / "photo.jpg", 0, 1),
+                                     Listed(docs / "scan.tif", 1, 3)};
+  RunJob job(Settings(), documents, PageReporter(), *pool);
+  RunToEnd(job);
+  EXPECT_EQ(page.Log(), "000001-000001  " + PathText(docs / "D1.jpg") + "\r\n000002-000004  " +
+                            PathText(docs / "D2.tif") + "\r\n");
+  EXPECT_EQ(et::identify_frame_count(docs / "D2.tif"), 3u);
+  EXPECT_FALSE(SameBytes(docs / "D1.jpg", Original("photo.jpg")));
+
+  page.received.clear();
+  std::vector<RunDocument> stamped{Listed(docs / "D1.jpg", 0, 1), Listed(docs / "D2.tif", 1, 3)};
+  RunJob undo(stamped, PageReporter(), *pool);
+  RunToEnd(undo);
+  EXPECT_TRUE(SameBytes(docs / "photo.jpg", Original("photo.jpg")));
+  EXPECT_TRUE(SameBytes(docs / "scan.tif", Original("scan.tif")));
 }
 
 }  // namespace

@@ -6,16 +6,13 @@
 #include "runs/shell_open.hpp"
 #include "runs/temp_file_name.hpp"
 #include "settings/registry.hpp"
+#include "runs/run_texts.hpp"
 
 namespace numdesk {
 namespace {
 
-constexpr int kInterrupted = 61237;      // "Interrupted by user."
-constexpr int kProcessingError = 61238;  // "Error while processing %s:\r\n  %s"
-constexpr int kDone = 61239;             // "Done."
-constexpr int kCreatingLabels = 61295;   // "Creating Labels..."
-constexpr int kSavingLabels = 61296;     // "Saving labels..."
-constexpr int kOpening = 61297;          // "Opening %s."
+using namespace run_texts;
+
 constexpr int kRangeEnd = 110;
 constexpr int kLastStep = 109;
 
@@ -79,7 +76,7 @@ void LabelThread::Work() {
   Post(kSavingLabels);
   writer_->Save();
   for (int step = steps_taken + 1; step <= kLastStep; ++step) SendAppMessage(window, WM_WORKER_STEP);
-  Post(kOpening, {QString::fromStdString(output_.native())});
+  Post(kOpeningSheet, {QString::fromStdString(output_.native())});
   writer_.reset();
   owner_.release();
   OpenWithShell(output_);

@@ -2,14 +2,11 @@
 
 #include "progress/user_canceled_exception.hpp"
 #include "runs/csv_field.hpp"
+#include "runs/run_texts.hpp"
 
 namespace numdesk {
-namespace {
 
-constexpr int kCanceled = 61212;       // "Canceled"
-constexpr int kErrorMessage = 61306;   // "Error: %hs"
-
-}  // namespace
+using namespace run_texts;
 
 RunJob::RunJob(std::unique_ptr<StampSettings> settings, std::vector<RunDocument> documents,
                std::unique_ptr<ProgressReporter> reporter, EnginePool& pool)

@@ -2,6 +2,7 @@
 // One stamp, undo or label-sheet run on a worker thread of its own. The job reaches its window
 // only through its progress reporter, and the document list only through rename notices; it
 // never opens a document itself: every file operation is an engine's.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,9 @@ namespace numdesk {
 
 class RunJob {
  public:
+  // A turn that could neither send nor read waits this long before the next.
+  static constexpr std::chrono::milliseconds kIdleWait{10};
+
   // A stamp run.
   RunJob(std::unique_ptr<StampSettings> settings, std::vector<RunDocument> documents,
          std::unique_ptr<ProgressReporter> reporter, EnginePool& pool = EnginePool::instance());

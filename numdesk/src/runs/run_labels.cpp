@@ -3,15 +3,13 @@
 #include "runs/run_job.hpp"
 #include "runs/shell_open.hpp"
 #include "vitrel/errors.hpp"
+#include "runs/run_texts.hpp"
 
 namespace numdesk {
 namespace {
 
-constexpr int kCreatingLabels = 61295;  // "Creating Labels..."
-constexpr int kSavingLabels = 61296;    // "Saving labels..."
-constexpr int kErrorMessage = 61306;    // "Error: %hs"
-constexpr int kOpening = 61312;         // "Opening %s..."
-constexpr int kCouldNotOpen = 61313;    // "Could not open file %s."
+using namespace run_texts;
+
 constexpr std::int64_t kLabelsPerStep = 100;
 
 }  // namespace
@@ -34,7 +32,7 @@ void RunJob::RunLabels() {
     ThrowIfCanceled();
     writer_->Save();
     reporter_->SetPos(static_cast<double>(progress_));
-    reporter_->Say(kOpening, {output_text});
+    reporter_->Say(kOpeningFile, {output_text});
     writer_.reset();
     OpenWithShell(label_output_.release());
   } catch (const Cos::FileOpenFailedError&) {

@@ -3,23 +3,24 @@
 #include "resources/resource_format.hpp"
 #include "runs/shell_open.hpp"
 #include "runs/temp_file_name.hpp"
+#include "runs/run_texts.hpp"
 
 namespace numdesk {
 namespace {
 
-constexpr int kErrorWhileProcessing = 61238;  // "Error while processing %s:\r\n  %s"
+using namespace run_texts;
 
 std::expected<std::filesystem::path, QString> ExportBytes(std::string_view extension,
                                                           std::string_view bytes) {
   auto fresh = MakeTempFile("NumerelRunLog_", extension);
   if (!fresh)
     return std::unexpected(FormatResourceString(
-        kErrorWhileProcessing, {QString::fromStdString((TemporaryFolder() / "NumerelRunLog_").native()),
+        kProcessingError, {QString::fromStdString((TemporaryFolder() / "NumerelRunLog_").native()),
                                 QString::fromStdString(fresh.error().text())}));
   const std::filesystem::path path = fresh->owner.path();
   if (auto written = fresh->file.write_all(bytes); !written)
     return std::unexpected(FormatResourceString(
-        kErrorWhileProcessing,
+        kProcessingError,
         {QString::fromStdString(path.native()), QString::fromStdString(written.error().text())}));
   fresh->owner.release();
   OpenWithShell(path);

@@ -1,6 +1,5 @@
 // The stamp loop: up to one document per engine in flight, replies read in the order sent,
 // each save sent to the engine that holds the stamped document.
-#include <chrono>
 #include <deque>
 #include <thread>
 
@@ -8,16 +7,15 @@
 #include "progress/user_canceled_exception.hpp"
 #include "protocol/os_string_units.hpp"
 #include "runs/document_ticket.hpp"
+#include "runs/path_text.hpp"
 #include "runs/run_job.hpp"
 #include "runs/run_paths.hpp"
-#include "runs/run_text.hpp"
+#include "runs/run_texts.hpp"
 
 namespace numdesk {
 namespace {
 
-constexpr int kStampedLine = 61317;  // "%hs %s"
-constexpr int kStampError = 61318;   // "Error while stamping %s:\r\n%hs"
-constexpr auto kIdleWait = std::chrono::milliseconds(10);
+using namespace run_texts;
 
 using TicketQueue = std::deque<std::unique_ptr<StampTicket>>;
 
@@ -51,7 +49,7 @@ void RunJob::RunStamp() {
   for (;;) {
     const bool canceled = reporter_->IsCanceled();
     std::u16string current_path;
-    if (idle) std::this_thread::sleep_for(kIdleWait);
+    if (idle) std::this_thread::sleep_for(RunJob::kIdleWait);
     idle = false;
     try {
       std::uint64_t id = 0;

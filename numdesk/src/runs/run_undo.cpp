@@ -1,22 +1,17 @@
 // The undo loop: up to one document per engine in flight, replies read in the order sent.
-#include <chrono>
 #include <deque>
 #include <thread>
 
 #include "progress/user_canceled_exception.hpp"
 #include "protocol/os_string_units.hpp"
 #include "runs/document_ticket.hpp"
+#include "runs/path_text.hpp"
 #include "runs/run_job.hpp"
-#include "runs/run_text.hpp"
+#include "runs/run_texts.hpp"
 
 namespace numdesk {
-namespace {
 
-constexpr int kRemovedLine = 61314;  // "Removed Bates numbers from %s."
-constexpr int kUndoError = 61316;    // "Error while removing Bates numbers from %s:\r\n%hs"
-constexpr auto kIdleWait = std::chrono::milliseconds(10);
-
-}  // namespace
+using namespace run_texts;
 
 void RunJob::RunUndo() {
   progress_ = 0;
@@ -24,7 +19,7 @@ void RunJob::RunUndo() {
   std::size_t next_document = 0;
   bool idle = false;
   while (!queue.empty() || next_document < documents_.size()) {
-    if (idle) std::this_thread::sleep_for(kIdleWait);
+    if (idle) std::this_thread::sleep_for(RunJob::kIdleWait);
     idle = false;
     // After a cancel nothing more is sent, but the undos already sent are read and reported:
     // their engines carry them out whether or not anyone listens.
