@@ -16,10 +16,25 @@ struct ResourceString {
 // Sorted by number; each module keeps its texts together.
 constexpr auto kStrings = std::to_array<ResourceString>({
     {128, u"Numerel"},
+    // Document list page.
+    {61204, u"Pages"},
+    {61205, u"Document"},
+    {61206, u"Folder"},
+    {61207, u"Insert documents into the list.  (I)"},
+    {61208, u"Move selected documents up.  (Ctrl + Up Arrow)"},
+    {61209, u"Move selected documents down.  (Ctrl + Down Arrow)"},
+    {61210, u"Remove documents from the list.  (Delete)"},
     // Wizard tabs.
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
     {61224, u"Run"},
+    // Stamp locations.
+    {61227, u"Top Left"},
+    {61228, u"Top Center"},
+    {61229, u"Top Right"},
+    {61230, u"Bottom Left"},
+    {61231, u"Bottom Center"},
+    {61232, u"Bottom Right"},
     {61244, u"About"},
     // Document-list files.
     {61275, u"Unexpected error while saving:\r\n%s"},

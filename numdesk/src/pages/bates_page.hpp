@@ -1,0 +1,24 @@
+#pragma once
+// The Bates Numbers page: the starting number, the stamp's font, size, place on the page and
+// distance from the edge, and whether the number avoids the page's content.
+#include <QString>
+
+#include "pages/wizard_page.hpp"
+
+namespace numdesk {
+
+class CBatesPage : public WizardPage {
+  Q_OBJECT
+
+ public:
+  explicit CBatesPage(QWidget* parent = nullptr);
+
+  // The text of the starting-number box as it stands.
+  QString GetNumberText() const;
+  void SetNumberText(const QString& text);
+
+ private:
+  void UpdateAlternateEnabling();
+};
+
+}  // namespace numdesk
