@@ -35,8 +35,13 @@ if(NUMEREL_TESTS)
   numdesk_add_qt_test(numdesk_shell_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/command_line_parser_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_view_test.cpp
     LIBRARIES numdesk_ui)
   target_compile_definitions(numdesk_shell_tests PRIVATE
     NUMEREL_DESKTOP_EXE="$<TARGET_FILE:Numerel>")
   add_dependencies(numdesk_shell_tests Numerel)
 endif()
+
+# Pictures of the window on every page, for review (scripts/screenshots.sh).
+add_executable(numdesk_screenshots ${CMAKE_CURRENT_LIST_DIR}/tools/screenshots.cpp)
+target_link_libraries(numdesk_screenshots PRIVATE numdesk_ui numerel_options)

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <map>
 
 #include "ui/control_id.hpp"
@@ -80,7 +81,12 @@ void BuildControls(QWidget* page, std::span<const ControlSpec> table, const Dial
   for (const ControlSpec& spec : table) {
     QWidget* control = NewControl(spec, page);
     SetControlId(control, spec.id);
-    control->setGeometry(units.ToPixels(spec.place));
+    QRect place = units.ToPixels(spec.place);
+    // Fonts here run wider than the ones the places were measured in: a label grows to its
+    // text rather than cut it.
+    if (spec.kind == ControlKind::kLabel)
+      place.setWidth(std::max(place.width(), control->sizeHint().width()));
+    control->setGeometry(place);
     control->setVisible(!(spec.style & kHidden));
     control->setEnabled(!(spec.style & kDisabled));
 
