@@ -107,6 +107,27 @@ TEST_F(WizardView, TabsInOrderAboutFirstAndSwitchingWrapsBothWays) {
   EXPECT_EQ(record_->loads.size(), 1u) << "the state is restored once, at the first switch";
 }
 
+TEST_F(WizardView, HandedOverListIsOpenedUnlessItIsOpenAlready) {
+  Open();
+  const QString path = ListFile(QStringLiteral("case.nmv4"));
+  CVORegistry& registry = GetRegistry();
+  registry.SetString(QStringLiteral("nextfile"), path);
+  registry.SetDWORD(QStringLiteral("todo"), 0);
+  PostAppMessage(frame_.get(), kWmRunCommandLineTask);
+  ASSERT_TRUE(WaitFor([&] { return view().current_path() == path; }));
+  // The restore at the first switch loaded the settings; the task then opened the list.
+  ASSERT_EQ(record_->loads.size(), 2u);
+  EXPECT_EQ(record_->loads[0], std::make_pair(record_->settings_path, false));
+  EXPECT_EQ(record_->loads[1], std::make_pair(path, false));
+  EXPECT_EQ(view().CurrentTab(), CChildView::kDocumentsTab);
+
+  registry.SetString(QStringLiteral("nextfile"), path);
+  PostAppMessage(frame_.get(), kWmRunCommandLineTask);
+  ASSERT_TRUE(WaitFor([&] { return registry.GetString(QStringLiteral("nextfile")).isEmpty(); }));
+  QTest::qWait(20);
+  EXPECT_EQ(record_->loads.size(), 2u);
+}
+
 TEST_F(WizardView, SelectTabMessageAnswersWhetherThePageIsShown) {
   Open();
   EXPECT_EQ(SendAppMessage(&view(), kWmViewSelectTab, 0), 1);
