@@ -1,6 +1,7 @@
 #include "pages/logo.hpp"
 
 #include <QPainterPath>
+#include <QPixmap>
 
 namespace numdesk {
 
@@ -36,6 +37,19 @@ void PaintLogo(QPainter& painter, const QRect& area) {
   painter.setBrush(QColor(255, 255, 255));
   for (int x = 23; x <= 41; x += 3) painter.drawRect(QRectF(x, 46, 1.6, 3));
   painter.restore();
+}
+
+QIcon LogoIcon() {
+  QIcon icon;
+  for (int side : {16, 32, 64}) {
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    PaintLogo(painter, QRect(0, 0, side, side));
+    painter.end();
+    icon.addPixmap(picture);
+  }
+  return icon;
 }
 
 }  // namespace numdesk

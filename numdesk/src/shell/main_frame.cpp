@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "pages/logo.hpp"
 #include "resources/string_table.hpp"
 #include "settings/registry.hpp"
 #include "shell/app_messages.hpp"
@@ -28,7 +29,7 @@ constexpr QSize kCreationSize(318, 262);
 
 CMainFrame::CMainFrame(const VersionInfo& version, std::function<void()> stop_listener)
     : stop_listener_(std::move(stop_listener)) {
-  setWindowTitle(LoadResourceString(128));
+  setWindowIcon(LogoIcon());
   const DialogUnits units(font());
   setMinimumSize(units.ToPixels(kMinimumSize));
   resize(units.ToPixels(kCreationSize));
