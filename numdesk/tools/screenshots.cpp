@@ -3,16 +3,20 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 
 #include "pages/list_page.hpp"
+#include "pages/rename_page.hpp"
 #include "shell/child_view.hpp"
 #include "shell/main_frame.hpp"
+#include "settings/registry.hpp"
 #include "shell/version_info.hpp"
-#include "shell/window_messages.hpp"
 #include "shell/app_messages.hpp"
+#include "shell/window_messages.hpp"
+#include "ui/control_id.hpp"
 
 namespace {
 
@@ -41,9 +45,15 @@ int main(int argc, char** argv) {
   const QDir folder(QString::fromLocal8Bit(argv[1]));
   numdesk::VersionInfo version;
   numdesk::ReadVersionInfo(version);
+  // Advanced mode shows the Rename page's pattern boxes, which are hidden otherwise.
+  numdesk::GetRegistry().SetDWORD(QStringLiteral("advanced_renaming"), 1);
   numdesk::CMainFrame frame(version, nullptr);
   frame.show();
   Settle();
+
+  // A pattern in a box shows whether a line of text fits.
+  if (auto* box = numdesk::FindControlAs<QPlainTextEdit>(&frame.view().rename_page(), 1081))
+    box->setPlainText(QStringLiteral("Exhibit [bates-first].pdf"));
 
   bool saved = true;
   const char* pages[] = {"1-about", "2-bates-numbers", "3-documents", "4-rename", "5-run"};
@@ -53,11 +63,18 @@ int main(int argc, char** argv) {
     saved = Save(&frame, folder, QString::fromLatin1(pages[tab])) && saved;
   }
 
+  // A stamp handed over on the command line swaps the Bates page's buttons.
+  numdesk::GetRegistry().SetString(QStringLiteral("nextfile"), QStringLiteral("/home/user/cases/exhibit 1.pdf"));
+  numdesk::GetRegistry().SetDWORD(QStringLiteral("todo"), 1);
+  numdesk::GetRegistry().SetDWORD(QStringLiteral("pagecount"), 12);
+  numdesk::PostAppMessage(&frame, numdesk::kWmRunCommandLineTask);
+  Settle();
+  saved = Save(&frame, folder, QStringLiteral("6-bates-numbers-stamp-task")) && saved;
+
   // The question before a changed list is dropped.
-  frame.view().list_page().InsertDocument(QStringLiteral("/home/user/cases/exhibit 1.pdf"), 12);
   QTimer::singleShot(200, [&] {
     if (QWidget* box = QApplication::activeModalWidget()) {
-      saved = Save(box, folder, QStringLiteral("6-save-question")) && saved;
+      saved = Save(box, folder, QStringLiteral("7-save-question")) && saved;
       static_cast<QMessageBox*>(box)->reject();
     } else {
       saved = false;

@@ -1,6 +1,7 @@
 #include "pages/rename_page.hpp"
 
 #include <QAbstractButton>
+#include <QPlainTextEdit>
 #include <array>
 
 namespace numdesk {
@@ -36,6 +37,13 @@ constexpr auto kControls = std::to_array<ControlSpec>({
 }  // namespace
 
 CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, parent) {
+  // The pattern boxes are one line high: no room for scroll bars or a wide margin.
+  for (int id : {kIdPagePattern, kIdDocumentPattern}) {
+    auto* box = ControlAs<QPlainTextEdit>(id);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->document()->setDocumentMargin(1);
+  }
   ControlAs<QAbstractButton>(kIdKeepPageNames)->click();
   ChooseKeepDocumentNames();
 }
