@@ -27,7 +27,7 @@ target_sources(numdesk_ui PRIVATE
 
 # The desktop program; the release build puts it beside numerengine.
 add_executable(Numerel ${CMAKE_CURRENT_LIST_DIR}/app/main.cpp)
-target_link_libraries(Numerel PRIVATE numdesk_ui numerel_options)
+target_link_libraries(Numerel PRIVATE numdesk_ui protobuf::libprotobuf numerel_options)
 set_target_properties(Numerel PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:numerengine>)
 install(TARGETS Numerel numerengine RUNTIME DESTINATION bin)
 

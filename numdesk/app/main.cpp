@@ -1,4 +1,6 @@
 // Numerel, the desktop wizard.
+#include <google/protobuf/stubs/common.h>
+
 #include <QApplication>
 
 #include "platform/log.hpp"
@@ -6,9 +8,13 @@
 
 int main(int argc, char** argv) {
   platform::log::init_from_environment();
-  QApplication application(argc, argv);
-  // The engine pool starts here once the desktop has one.
-  numdesk::CNumdeskApp numdesk(nullptr);
-  if (!numdesk.InitInstance(QApplication::arguments())) return 0;
-  return QApplication::exec();
+  int result = 0;
+  {
+    QApplication application(argc, argv);
+    // The engine pool starts here once the desktop has one.
+    numdesk::CNumdeskApp numdesk(nullptr);
+    if (numdesk.InitInstance(QApplication::arguments())) result = QApplication::exec();
+  }
+  google::protobuf::ShutdownProtobufLibrary();
+  return result;
 }
