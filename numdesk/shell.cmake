@@ -37,6 +37,7 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/command_line_parser_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_view_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/single_instance_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_pages_test.cpp
     LIBRARIES numdesk_ui)
   target_compile_definitions(numdesk_shell_tests PRIVATE
     NUMEREL_DESKTOP_EXE="$<TARGET_FILE:Numerel>")
