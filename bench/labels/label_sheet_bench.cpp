@@ -1,6 +1,6 @@
-// Writes a label sheet of N labels on the first (80-label) paper, as the label thread does, and
-// prints its time and the process's peak memory as one line of JSON.
-//   label_sheet_bench OUTPUT.pdf LABELS
+// Writes a label sheet of N labels on a paper (by default the first, of 80 labels), as the label
+// thread does, and prints its time and the process's peak memory as one line of JSON.
+//   label_sheet_bench OUTPUT.pdf LABELS [PAPER]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -16,8 +16,10 @@
 #include "stamp/stamp_settings.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT.pdf LABELS\n", argv[0]);
+  const unsigned long paper = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 0;
+  if ((argc != 3 && argc != 4) || paper >= numdesk::kLabelPaperCount) {
+    std::fprintf(stderr, "usage: %s OUTPUT.pdf LABELS [PAPER from 0 to %zu]\n", argv[0],
+                 numdesk::kLabelPaperCount - 1);
     return 2;
   }
   const std::string output = argv[1];
@@ -32,7 +34,7 @@ int main(int argc, char** argv) {
 
   const auto start = std::chrono::steady_clock::now();
   numdesk::LabelSheetWriter writer(std::make_unique<numdesk::StampSettings>(options),
-                                   numdesk::LabelPapers()[0].layout,
+                                   numdesk::LabelPapers()[paper].layout,
                                    {{u"/docs/doc1.pdf", labels}},
                                    platform::bytes_to_utf16(output), numdesk::kLabelsAlongRows);
   writer.Settings().Context().SetNumber(numdesk::TokenKind::kBatesCount, 1 + writer.TotalLabels());

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ struct Word {
   double x_min, y_min, x_max, y_max;  // from the page's top left
 };
 
+// pdftotext -bbox writes the words as XHTML text.
+std::string Unescaped(std::string text) {
+  static const std::pair<std::string, std::string> kEntities[] = {
+      {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+  for (const auto& [entity, character] : kEntities)
+    for (std::size_t at = text.find(entity); at != std::string::npos;
+         at = text.find(entity, at + 1))
+      text.replace(at, entity.size(), character);
+  return text;
+}
+
 std::vector<Word> Words(const std::filesystem::path& file) {
   const auto run = numerel_test::run_tool_capturing({"pdftotext", "-bbox", file.string(), "-"});
   EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -37,7 +49,7 @@ std::vector<Word> Words(const std::filesystem::path& file) {
       ++pages;
       continue;
     }
-    words.push_back({pages - 1, m[5], std::stod(m[1]), std::stod(m[2]), std::stod(m[3]),
+    words.push_back({pages - 1, Unescaped(m[5]), std::stod(m[1]), std::stod(m[2]), std::stod(m[3]),
                      std::stod(m[4])});
   }
   return words;
@@ -47,6 +59,21 @@ std::string ToolOut(const std::vector<std::string>& arguments) {
   const auto run = numerel_test::run_tool_capturing(arguments);
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
   return run.out;
+}
+
+// A label's edges from the page's top left, the way pdftotext measures.
+struct LabelEdges {
+  double left, top, right, bottom;
+};
+
+// The label that the `index`th label of a page (from 0) takes in the grid order of `flag`.
+LabelEdges LabelAt(const LabelPaperLayout& layout, std::int32_t flag, int index) {
+  const bool along_rows = flag == kLabelsAlongRows;
+  const int row = along_rows ? index / layout.columns : index % layout.rows;
+  const int column = along_rows ? index % layout.columns : index / layout.rows;
+  const double left = layout.left_margin + column * layout.column_pitch;
+  const double top = layout.top_margin + row * layout.row_pitch;
+  return {left, top, left + layout.label_width, top + layout.label_height};
 }
 
 StampOptions NumberedOptions(std::string bates_text) {
@@ -86,20 +113,155 @@ TEST(LabelSheetOracle, EveryPaperPutsEachTextInsideItsLabelInGridOrder) {
         const int index = std::stoi(word.text.substr(1)) - 1;
         ASSERT_LT(index, per_page + 3) << word.text;
         seen[index] = true;
-        const int on_page = index % per_page;
         EXPECT_EQ(word.page, static_cast<std::size_t>(index / per_page)) << word.text;
-        const int row = flag == kLabelsAlongRows ? on_page / layout.columns : on_page % layout.rows;
-        const int column =
-            flag == kLabelsAlongRows ? on_page % layout.columns : on_page / layout.rows;
-        const double left = layout.left_margin + column * layout.column_pitch;
-        const double top = layout.top_margin + row * layout.row_pitch;
-        EXPECT_GE(word.x_min, left - 0.5) << word.text;
-        EXPECT_LE(word.x_max, left + layout.label_width + 0.5) << word.text;
-        EXPECT_GE(word.y_min, top - 0.5) << word.text;
-        EXPECT_LE(word.y_max, top + layout.label_height + 0.5) << word.text;
+        const LabelEdges label = LabelAt(layout, flag, index % per_page);
+        EXPECT_GE(word.x_min, label.left - 0.5) << word.text;
+        EXPECT_LE(word.x_max, label.right + 0.5) << word.text;
+        EXPECT_GE(word.y_min, label.top - 0.5) << word.text;
+        EXPECT_LE(word.y_max, label.bottom + 0.5) << word.text;
       }
       for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i]) << "label " << i + 1;
     }
+  }
+}
+
+// Papers 0, 1, 2, 3, 12, 13 and 14: one of each of the seven layouts.
+constexpr std::size_t kPaperOfEachLayout[] = {0, 1, 2, 3, 12, 13, 14};
+
+// The hint line's words; the line itself has two blanks after the question mark.
+const std::string kHintWords =
+    "Labels not lining up? Be sure to set \"Page Scaling\" to \"None\" in Adobe Acrobat's Print "
+    "Dialog.";
+
+// The hint line's width in the tests' font, Helvetica at 8 points, as poppler measures it.
+constexpr double kHintWidth = 333;
+
+// The hint line runs along the foot of every page, below the last row.
+bool InHintBand(const Word& word, const LabelPaperLayout& layout) {
+  return word.y_min > layout.page_height - 12;
+}
+
+// The Bates page's places decide how a text lines up in its label: a left or right place keeps
+// the margin from that edge, a centred one centres it; every line of the block lines up alike.
+// The hint line is centred on the page. pdftotext measures with the standard fonts' own widths,
+// so its boxes may differ from ours by no more than the rounding of a width unit per glyph.
+TEST(LabelSheetOracle, TextsLineUpInTheirLabelsAsThePlaceSaysAndTheHintIsCentred) {
+  enum class Side { kLeft, kCentre, kRight };
+  struct Place {
+    std::int32_t bits;
+    Side side;
+  };
+  const Place places[] = {
+      {kLocationTop | kLocationLeft, Side::kLeft},
+      {kLocationTop, Side::kCentre},
+      {kLocationTop | kLocationRight, Side::kRight},
+      {kLocationBottom | kLocationLeft, Side::kLeft},
+      {kLocationBottom, Side::kCentre},
+      {kLocationBottom | kLocationRight, Side::kRight},
+  };
+  constexpr double kSize = 8;
+  constexpr double kMargin = 3;
+  // One thousandth of the point size per glyph: a unit of the fonts' width tables.
+  const auto tolerance = [](const std::string& text, double size) {
+    return static_cast<double>(text.size()) * size / 1000;
+  };
+  numerel_test::TempDir folder;
+  for (const std::size_t paper : kPaperOfEachLayout) {
+    const LabelPaperLayout& layout = LabelPapers()[paper].layout;
+    // The first row and the first label of the second.
+    const int labels = layout.columns + 1;
+    for (const Place& place : places) {
+      SCOPED_TRACE(fmt::format("paper {} location bits {}", paper, place.bits));
+      StampOptions options = NumberedOptions("ABC[bates-number:000001]\nREF");
+      options.location_bits = place.bits;
+      options.font_size_in_points = kSize;
+      options.distance_in_points = kMargin;
+      const auto file = folder.path() / fmt::format("align{}_{}.pdf", paper, place.bits);
+      WriteSheet(file, options, layout, Documents({static_cast<std::uint32_t>(labels)}),
+                 kLabelsAlongRows);
+
+      std::vector<int> lines_per_label(labels);
+      std::vector<const Word*> hint;
+      const std::vector<Word> words = Words(file);
+      for (const Word& word : words) {
+        ASSERT_EQ(word.page, 0u);
+        if (InHintBand(word, layout)) {
+          hint.push_back(&word);
+          continue;
+        }
+        const double x = (word.x_min + word.x_max) / 2, y = (word.y_min + word.y_max) / 2;
+        int index = 0;
+        while (index < labels) {
+          const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
+          if (x > label.left && x < label.right && y > label.top && y < label.bottom) break;
+          ++index;
+        }
+        ASSERT_LT(index, labels) << word.text << " lies in no label";
+        ++lines_per_label[index];
+        const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
+        const double slack = tolerance(word.text, kSize);
+        switch (place.side) {
+          case Side::kLeft:
+            EXPECT_NEAR(word.x_min, label.left + kMargin, slack) << word.text;
+            break;
+          case Side::kRight:
+            EXPECT_NEAR(word.x_max, label.right - kMargin, slack) << word.text;
+            break;
+          case Side::kCentre:
+            EXPECT_NEAR(x, (label.left + label.right) / 2, slack) << word.text;
+            break;
+        }
+      }
+      for (int i = 0; i < labels; ++i) EXPECT_EQ(lines_per_label[i], 2) << "label " << i + 1;
+
+      ASSERT_FALSE(hint.empty());
+      std::string hint_text;
+      for (const Word* word : hint) hint_text += (hint_text.empty() ? "" : " ") + word->text;
+      const double hint_centre = (hint.front()->x_min + hint.back()->x_max) / 2;
+      if (layout.page_width > kHintWidth) {
+        EXPECT_EQ(hint_text, kHintWords);
+        EXPECT_NEAR(hint_centre, layout.page_width / 2, tolerance(kHintWords, 8));
+      } else {
+        // The 4 by 6 inch card is narrower than the hint: the page cuts off both ends, and
+        // pdftotext keeps only the glyphs on the page, so the centre is known to a glyph.
+        EXPECT_NE(kHintWords.find(hint_text), std::string::npos) << hint_text;
+        EXPECT_NEAR(hint_centre, layout.page_width / 2, 8);
+      }
+    }
+  }
+}
+
+// pdftotext -layout prints a page as it looks: each row of labels is one line, and the numbers
+// along it show whether the labels ran along the rows or down the columns.
+TEST(LabelSheetOracle, LayoutTextShowsTheRowsOfLabelsInGridOrder) {
+  struct Case {
+    std::size_t paper;
+    std::int32_t flag;
+  };
+  numerel_test::TempDir folder;
+  for (const Case c : {Case{0, kLabelsAlongRows}, Case{13, 1}}) {
+    SCOPED_TRACE(fmt::format("paper {} flag {}", c.paper, c.flag));
+    const LabelPaperLayout& layout = LabelPapers()[c.paper].layout;
+    const auto file = folder.path() / fmt::format("rows{}.pdf", c.paper);
+    WriteSheet(file, NumberedOptions("L[bates-number:0001]"), layout,
+               Documents({static_cast<std::uint32_t>(layout.rows * layout.columns)}), c.flag);
+
+    std::vector<std::vector<int>> expected(layout.rows);
+    for (int row = 0; row < layout.rows; ++row)
+      for (int column = 0; column < layout.columns; ++column)
+        expected[row].push_back(1 + (c.flag == kLabelsAlongRows ? row * layout.columns + column
+                                                                : column * layout.rows + row));
+    std::vector<std::vector<int>> shown;
+    std::istringstream text(ToolOut({"pdftotext", "-layout", file.string(), "-"}));
+    const std::regex number(R"(L(\d{4}))");
+    for (std::string line; std::getline(text, line);) {
+      std::vector<int> numbers;
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), number);
+           it != std::sregex_iterator(); ++it)
+        numbers.push_back(std::stoi((*it)[1]));
+      if (!numbers.empty()) shown.push_back(numbers);
+    }
+    EXPECT_EQ(shown, expected);
   }
 }
 
