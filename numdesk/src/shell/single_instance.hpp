@@ -5,8 +5,8 @@
 // replaced; a lock on the runtime folder keeps two starting instances from both doing so.
 #include <QString>
 
-#include <memory>
 #include <functional>
+#include <memory>
 
 #include "platform/local_socket.hpp"
 
@@ -15,9 +15,9 @@ namespace numdesk {
 class SingleInstance {
  public:
   enum class Outcome {
-    kFirst,           // this instance listens
-    kSignalled,       // another instance runs and has been woken
-    kUnavailable,     // no socket could be made: run without single-instance handling
+    kFirst,        // this instance listens
+    kSignalled,    // another instance runs and has been woken
+    kUnavailable,  // no socket could be made: run without single-instance handling
   };
 
   // Claims the name `name` (a plain file name, the pipe-name form is added here).
