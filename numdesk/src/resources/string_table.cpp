@@ -24,6 +24,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61208, u"Move selected documents up.  (Ctrl + Up Arrow)"},
     {61209, u"Move selected documents down.  (Ctrl + Down Arrow)"},
     {61210, u"Remove documents from the list.  (Delete)"},
+    // Progress dialog.
+    {61211, u"&Close"},
+    {61212, u"Canceled"},
     // Wizard tabs.
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
@@ -50,6 +53,8 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     // Single instance and settings.
     {61300, u"Numerel.KVL"},
     {61304, u"Software\\Tallowmere\\Numerel\\1.0"},
+    // Undo run.
+    {61314, u"Removed Bates numbers from %s."},
 });
 
 static_assert(std::ranges::is_sorted(kStrings, {}, &ResourceString::id),

@@ -1,0 +1,29 @@
+#pragma once
+// Keeps a page's controls placed as the page is resized: each control listed in the page's
+// anchor table keeps or scales its gaps to the page's edges, as taken at capture.
+#include <QPointer>
+#include <QWidget>
+
+#include <span>
+#include <vector>
+
+#include "controls/anchor_arithmetic.hpp"
+
+namespace numdesk {
+
+class LayoutAnchors {
+ public:
+  // Takes the gaps of the listed controls (by id, up to an id of 0) as they are placed now;
+  // controls the page does not have are skipped.
+  void Capture(QWidget* parent, std::span<const AnchorTableEntry> table);
+  // On every resize of the parent.
+  void Apply();
+
+  const std::vector<AnchorEntry>& Entries() const { return entries_; }
+
+ private:
+  QPointer<QWidget> parent_;
+  std::vector<AnchorEntry> entries_;
+};
+
+}  // namespace numdesk

@@ -1,0 +1,200 @@
+#include "progress/progress_dlg.hpp"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <limits>
+
+#include "progress/progress_thread.hpp"
+#include "progress/worker_messages.hpp"
+#include "resources/string_table.hpp"
+#include "ui/control_id.hpp"
+#include "ui/dialog_units.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr int kCanceledText = 61212;
+constexpr int kCloseText = 61211;
+constexpr int kFirstIndeterminateTickMs = 500;
+
+bool IsWorkerMessage(int type) { return type >= WM_WORKER_LOG_TEXT && type <= WM_WORKER_STRING; }
+
+}  // namespace
+
+CProgressDlg::CProgressDlg(QWidget* parent, CProgressThread* thread)
+    : QDialog(parent),
+      continue_button_(new QPushButton(QStringLiteral("Co&ntinue"), this)),
+      cancel_button_(new QPushButton(QStringLiteral("Cancel"), this)),
+      status_(new QPlainTextEdit(this)),
+      bar_(new QProgressBar(this)),
+      thread_(thread) {
+  setWindowTitle(QStringLiteral("Progress"));
+  SetControlId(this, IDD);
+  SetControlId(continue_button_, kContinueId);
+  SetControlId(cancel_button_, kCancelId);
+  SetControlId(status_, kStatusId);
+  SetControlId(bar_, kProgressBarId);
+
+  const DialogUnits units(font());
+  resize(units.ToPixels(QSize(220, 82)));
+  status_->setGeometry(units.ToPixels(QRect(7, 7, 206, 30)));
+  bar_->setGeometry(units.ToPixels(QRect(7, 42, 206, 10)));
+  continue_button_->setGeometry(units.ToPixels(QRect(109, 61, 50, 14)));
+  cancel_button_->setGeometry(units.ToPixels(QRect(163, 61, 50, 14)));
+
+  status_->setReadOnly(true);
+  bar_->setTextVisible(false);
+  continue_button_->setEnabled(false);
+  continue_button_->setAutoDefault(false);
+  cancel_button_->setDefault(true);
+  connect(continue_button_, &QPushButton::clicked, this, &CProgressDlg::OnContinue);
+  connect(cancel_button_, &QPushButton::clicked, this, &CProgressDlg::reject);
+
+  indeterminate_timer_.setSingleShot(true);
+  connect(&indeterminate_timer_, &QTimer::timeout, this, &CProgressDlg::OnIndeterminateTick);
+  ShowBar();
+}
+
+CProgressDlg::~CProgressDlg() = default;
+
+int CProgressDlg::DoModal() {
+  exec();
+  return kCancelId;
+}
+
+bool CProgressDlg::event(QEvent* event) {
+  if (!IsWorkerMessage(event->type())) return QDialog::event(event);
+  OnWorkerMessage(*static_cast<AppMessageEvent*>(event));
+  return true;
+}
+
+void CProgressDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!initialized_) {
+    initialized_ = true;
+    OnInitDialog();
+  }
+}
+
+void CProgressDlg::OnInitDialog() {
+  if (thread_ != nullptr) {
+    thread_->SetWindow(this);
+    thread_->CreateThread();
+  }
+  if (indeterminate_) {
+    bar_model_.SetStep(1);
+    bar_model_.SetRange(0, 10);
+    ShowBar();
+    timer_interval_ = kFirstIndeterminateTickMs;
+    indeterminate_timer_.start(timer_interval_);
+  }
+}
+
+void CProgressDlg::reject() { OnCancel(); }
+
+void CProgressDlg::OnCancel() {
+  if (cancel_state_.finished()) {
+    QDialog::reject();
+    return;
+  }
+  const bool answered = cancel_state_.Cancel();
+  ShowStatus(QStringLiteral("Canceling..."));
+  DisableButton(answered ? continue_button_ : cancel_button_);
+}
+
+void CProgressDlg::OnContinue() {
+  cancel_state_.Continue();
+  DisableButton(continue_button_);
+}
+
+void CProgressDlg::OnWorkerMessage(AppMessageEvent& message) {
+  switch (message.message()) {
+    case WM_WORKER_LOG_TEXT:
+      if (const auto* payload = message.payload<LogTextPayload>()) ShowStatus(payload->text);
+      break;
+    case WM_WORKER_SET_RANGE:
+      bar_model_.SetStep(1);
+      bar_model_.SetRange(static_cast<std::int32_t>(message.wparam()),
+                          static_cast<std::int32_t>(message.lparam()));
+      break;
+    case WM_WORKER_STEP:
+      bar_model_.Step();
+      break;
+    case WM_WORKER_SET_POS:
+      bar_model_.SetPos(message.wparam());
+      break;
+    case WM_WORKER_DELTA_POS:
+      bar_model_.DeltaPos(message.wparam());
+      break;
+    case WM_WORKER_DONE:
+      bar_model_.Fill();
+      break;
+    case WM_WORKER_QUESTION:
+      if (const auto* payload = message.payload<QuestionPayload>();
+          payload != nullptr && cancel_state_.AddQuestion(payload->event)) {
+        QApplication::beep();
+        continue_button_->setEnabled(true);
+      }
+      break;
+    case WM_WORKER_ADD_CANCEL_CALLBACK:
+      if (const auto* payload = message.payload<CancelCallbackPayload>())
+        cancel_state_.AddCallback(payload->callback);
+      break;
+    case WM_WORKER_QUERY_CANCELED:
+      message.result = cancel_state_.QueryCanceled() ? 1 : 0;
+      break;
+    case WM_WORKER_FINISHED:
+      OnFinished();
+      break;
+    default:  // WM_WORKER_STRING: a progress dialog keeps no data text
+      break;
+  }
+  ShowBar();
+}
+
+void CProgressDlg::OnFinished() {
+  // The worker's reporter and its thread may both say so; the first one counts.
+  if (cancel_state_.finished()) return;
+  indeterminate_timer_.stop();
+  cancel_state_.SetFinished();
+  if (!cancel_state_.cancelling()) {
+    QDialog::reject();
+    return;
+  }
+  ShowStatus(LoadResourceString(kCanceledText));
+  cancel_button_->setText(LoadResourceString(kCloseText));
+  cancel_button_->setEnabled(true);
+}
+
+void CProgressDlg::OnIndeterminateTick() {
+  timer_interval_ = timer_interval_ > std::numeric_limits<int>::max() / 2
+                        ? std::numeric_limits<int>::max()
+                        : timer_interval_ * 2;
+  indeterminate_timer_.start(timer_interval_);
+  bar_model_.Step();
+  ShowBar();
+}
+
+void CProgressDlg::ShowStatus(const QString& text) { status_->setPlainText(text); }
+
+void CProgressDlg::ShowBar() {
+  // An empty range would turn Qt's bar into a busy indicator; it shows empty instead.
+  if (bar_model_.upper() == bar_model_.lower()) {
+    bar_->setRange(0, 1);
+    bar_->setValue(0);
+    return;
+  }
+  bar_->setRange(bar_model_.lower(), bar_model_.upper());
+  bar_->setValue(bar_model_.position());
+}
+
+void CProgressDlg::DisableButton(QPushButton* button) {
+  if (button->hasFocus()) focusNextChild();
+  button->setEnabled(false);
+}
+
+}  // namespace numdesk

@@ -1,0 +1,50 @@
+#include "progress/worker_cancel_state.hpp"
+
+#include <utility>
+
+namespace numdesk {
+namespace {
+
+void CallCancel(const std::weak_ptr<ProgressCallback>& callback) {
+  if (const auto alive = callback.lock()) alive->Cancel();
+}
+
+}  // namespace
+
+void WorkerCancelState::AddCallback(std::weak_ptr<ProgressCallback> callback) {
+  if (cancelling_)
+    CallCancel(callback);
+  else
+    callbacks_.push_back(std::move(callback));
+}
+
+bool WorkerCancelState::AddQuestion(std::shared_ptr<AutoResetEvent> event) {
+  if (cancelling_) {
+    event->Set();
+    return false;
+  }
+  question_ = std::move(event);
+  return true;
+}
+
+bool WorkerCancelState::QueryCanceled() {
+  if (cancelling_) cancel_seen_ = true;
+  return cancelling_;
+}
+
+bool WorkerCancelState::Cancel() {
+  cancelling_ = true;
+  cancel_seen_ = true;
+  for (const auto& callback : callbacks_) CallCancel(callback);
+  return AnswerQuestion();
+}
+
+bool WorkerCancelState::Continue() { return AnswerQuestion(); }
+
+bool WorkerCancelState::AnswerQuestion() {
+  if (!question_) return false;
+  std::exchange(question_, nullptr)->Set();
+  return true;
+}
+
+}  // namespace numdesk

@@ -1,0 +1,61 @@
+#pragma once
+// The messages a worker thread sends the window that owns its work, and what they carry.
+// Texts travel as owned payloads, so a message that never reaches its window frees them too.
+#include <QString>
+
+#include <memory>
+#include <string>
+
+#include "progress/auto_reset_event.hpp"
+#include "progress/progress_callback.hpp"
+#include "shell/app_messages.hpp"
+
+namespace numdesk {
+
+// Payload LogTextPayload: a text for the window's log or status line.
+inline constexpr int WM_WORKER_LOG_TEXT = 32769;
+// wparam lower bound, lparam upper bound (32-bit).
+inline constexpr int WM_WORKER_SET_RANGE = 32770;
+// One step of the progress bar (step size 1).
+inline constexpr int WM_WORKER_STEP = 32771;
+// wparam position.
+inline constexpr int WM_WORKER_SET_POS = 32772;
+// wparam amount added to the position.
+inline constexpr int WM_WORKER_DELTA_POS = 32773;
+// The work is complete: the bar is filled.
+inline constexpr int WM_WORKER_DONE = 32774;
+// Payload QuestionPayload: the worker waits on its event until the user has answered.
+inline constexpr int WM_WORKER_QUESTION = 32775;
+// Sent; payload CancelCallbackPayload: called when the user cancels.
+inline constexpr int WM_WORKER_ADD_CANCEL_CALLBACK = 32776;
+// Sent; the result is non-zero when the user has cancelled.
+inline constexpr int WM_WORKER_QUERY_CANCELED = 32777;
+// The worker has ended.
+inline constexpr int WM_WORKER_FINISHED = 32778;
+// Payload DataStringPayload: a data text for the window (the run log's CSV lines).
+inline constexpr int WM_WORKER_STRING = 32780;
+
+struct LogTextPayload : MessagePayload {
+  explicit LogTextPayload(QString log_text) : text(std::move(log_text)) {}
+  QString text;
+};
+
+struct DataStringPayload : MessagePayload {
+  explicit DataStringPayload(std::string data_text) : text(std::move(data_text)) {}
+  std::string text;
+};
+
+struct QuestionPayload : MessagePayload {
+  explicit QuestionPayload(std::shared_ptr<AutoResetEvent> question) : event(std::move(question)) {}
+  std::shared_ptr<AutoResetEvent> event;
+};
+
+// The worker keeps the callback; the window holds it weakly, so a worker that ends first
+// leaves the window nothing to call.
+struct CancelCallbackPayload : MessagePayload {
+  explicit CancelCallbackPayload(std::weak_ptr<ProgressCallback> cancel)
+      : callback(std::move(cancel)) {}
+  std::weak_ptr<ProgressCallback> callback;
+};
+
+}  // namespace numdesk
