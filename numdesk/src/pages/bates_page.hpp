@@ -16,6 +16,8 @@ class CBatesPage : public WizardPage {
   // The text of the starting-number box as it stands.
   QString GetNumberText() const;
   void SetNumberText(const QString& text);
+  // Colours the starting number's codes (advanced mode) or shows it plain.
+  void SetNumberColoring(bool on);
 
  private:
   void UpdateAlternateEnabling();

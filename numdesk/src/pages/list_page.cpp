@@ -3,9 +3,10 @@
 #include <QAbstractButton>
 #include <QHeaderView>
 #include <QStyle>
-#include <QTreeWidget>
+#include <QStandardItemModel>
 #include <array>
 
+#include "controls/list_control_with_tip.hpp"
 #include "resources/string_table.hpp"
 
 namespace numdesk {
@@ -23,11 +24,17 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {-1, ControlKind::kLabel, u"&Document List", {7, 7, 46, 8}},
     {kIdList, ControlKind::kListView, u"", {7, 22, 240, 156}},
     {kIdInsert, ControlKind::kIconButton, u"", {263, 19, 29, 28}},
-    {kIdMoveUp, ControlKind::kIconButton, u"", {263, 58, 29, 28}},
-    {kIdMoveDown, ControlKind::kIconButton, u"", {263, 97, 29, 28}},
+    {kIdMoveUp, ControlKind::kRepeatIconButton, u"", {263, 58, 29, 28}},
+    {kIdMoveDown, ControlKind::kRepeatIconButton, u"", {263, 97, 29, 28}},
     {kIdRemove, ControlKind::kIconButton, u"", {263, 136, 29, 28}},
     {1003, ControlKind::kPushButton, u"&Next >>", {223, 190, 50, 14}},
     {1022, ControlKind::kPushButton, u"<< &Back", {167, 190, 50, 14}},
+});
+
+// The list grows with the page; the buttons keep to its right edge and its bottom.
+constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
+    {kIdList, 15}, {kIdInsert, 2}, {kIdMoveUp, 2}, {kIdMoveDown, 2}, {kIdRemove, 2}, {1003, 8},
+    {1022, 8},
 });
 
 struct IconButton {
@@ -44,12 +51,15 @@ constexpr std::array kIconButtons = {
 
 }  // namespace
 
-CListPage::CListPage(QWidget* parent) : WizardPage(kControls, {299, 211}, parent) {
-  QTreeWidget* rows = list();
-  rows->setHeaderLabels({LoadResourceString(61205), LoadResourceString(61204),
-                         LoadResourceString(61206)});
+CListPage::CListPage(QWidget* parent)
+    : WizardPage(kControls, {299, 211}, kAnchors, parent), rows_(new QStandardItemModel(0, 3, this)) {
+  rows_->setHorizontalHeaderLabels({LoadResourceString(61205), LoadResourceString(61204),
+                                    LoadResourceString(61206)});
+  auto* view = ControlAs<CListControlWithTip>(kIdList);
+  view->setModel(rows_);
+  view->SetHintText(LoadResourceString(61308));
   for (int column = kDocumentColumn; column <= kFolderColumn; ++column)
-    rows->setColumnWidth(column, kColumnWidth);
+    view->setColumnWidth(column, kColumnWidth);
   for (const IconButton& button : kIconButtons) {
     auto* control = ControlAs<QAbstractButton>(button.id);
     const QIcon icon = style()->standardIcon(button.icon);
@@ -59,25 +69,23 @@ CListPage::CListPage(QWidget* parent) : WizardPage(kControls, {299, 211}, parent
   }
 }
 
-QTreeWidget* CListPage::list() const { return ControlAs<QTreeWidget>(kIdList); }
-
-int CListPage::GetCount() const { return list()->topLevelItemCount(); }
+int CListPage::GetCount() const { return rows_->rowCount(); }
 
 QString CListPage::GetPath(int row) const {
-  const QTreeWidgetItem* item = list()->topLevelItem(row);
-  if (item == nullptr) return {};
-  return item->text(kFolderColumn) + u'/' + item->text(kDocumentColumn);
+  if (row < 0 || row >= rows_->rowCount()) return {};
+  return rows_->item(row, kFolderColumn)->text() + u'/' + rows_->item(row, kDocumentColumn)->text();
 }
 
-void CListPage::Clear() { list()->clear(); }
+void CListPage::Clear() { rows_->removeRows(0, rows_->rowCount()); }
 
 void CListPage::InsertDocument(const QString& path, std::int32_t page_count) {
   const qsizetype slash = path.lastIndexOf(u'/');
-  auto* item = new QTreeWidgetItem;
-  item->setText(kDocumentColumn, path.mid(slash + 1));
-  item->setText(kPagesColumn, QString::number(page_count));
-  item->setText(kFolderColumn, slash < 0 ? QString() : path.left(slash));
-  list()->insertTopLevelItem(0, item);
+  QList<QStandardItem*> row(3);
+  row[kDocumentColumn] = new QStandardItem(path.mid(slash + 1));
+  row[kPagesColumn] = new QStandardItem(QString::number(page_count));
+  row[kFolderColumn] = new QStandardItem(slash < 0 ? QString() : path.left(slash));
+  for (QStandardItem* cell : row) cell->setEditable(false);
+  rows_->insertRow(0, row);
 }
 
 }  // namespace numdesk

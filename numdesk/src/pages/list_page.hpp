@@ -7,7 +7,7 @@
 
 #include "pages/wizard_page.hpp"
 
-class QTreeWidget;
+class QStandardItemModel;
 
 namespace numdesk {
 
@@ -27,7 +27,7 @@ class CListPage : public WizardPage {
   void InsertDocument(const QString& path, std::int32_t page_count);
 
  private:
-  QTreeWidget* list() const;
+  QStandardItemModel* rows_;  // Document, Pages, Folder
 };
 
 }  // namespace numdesk

@@ -30,15 +30,21 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {kIdPapers, ControlKind::kDropDownList, u"", {102, 53, 164, 14}, kDisabled},
     {kIdRun, ControlKind::kPushButton, u"&Run", {7, 79, 50, 14}},
     {kIdCancel, ControlKind::kPushButton, u"&Cancel", {61, 79, 50, 14}, kDisabled},
-    {1026, ControlKind::kProgressBar, u"", {117, 80, 156, 12}},
-    {kIdLog, ControlKind::kReadOnlyMultiLineEdit, u"", {7, 98, 266, 76}},
+    {1026, ControlKind::kProgressBar, u"", {7, 97, 266, 10}},
+    {kIdLog, ControlKind::kReadOnlyMultiLineEdit, u"", {7, 111, 266, 63}},
     {1022, ControlKind::kPushButton, u"<< &Back", {167, 179, 50, 14}},
     {kIdExport, ControlKind::kPushButton, u"E&xport...", {223, 179, 50, 14}, kDisabled},
 });
 
+// How the controls follow the page's edges.
+constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
+    {1048, 3}, {kIdRun, 0x101}, {kIdCancel, 0x102}, {1026, 3}, {kIdLog, 15}, {1022, 8},
+    {kIdExport, 8},
+});
+
 }  // namespace
 
-CRunPage::CRunPage(QWidget* parent) : WizardPage(kControls, {280, 198}, parent) {
+CRunPage::CRunPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnchors, parent) {
   auto* papers = ControlAs<QComboBox>(kIdPapers);
   for (const LabelPaperEntry& paper : LabelPapers())
     papers->addItem(QString::fromUtf16(paper.name.data(), static_cast<qsizetype>(paper.name.size())));

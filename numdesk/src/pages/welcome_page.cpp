@@ -17,6 +17,9 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {1003, ControlKind::kPushButton, u"&Next >>", {223, 173, 50, 14}},
 });
 
+// The button keeps its distance to the bottom.
+constexpr std::array kAnchors = {AnchorTableEntry{1003, 8}};
+
 QString ValueOf(const VersionInfo& version, const char16_t* key) {
   const auto found = version.find(QString::fromUtf16(key));
   return found == version.end() ? QString() : found->second;
@@ -30,7 +33,7 @@ QString VersionText(const VersionInfo& version) {
 }
 
 CWelcomePage::CWelcomePage(const VersionInfo& version, QWidget* parent)
-    : WizardPage(kControls, {280, 194}, parent) {
+    : WizardPage(kControls, {280, 194}, kAnchors, parent) {
   // A label-like box: no frame, no margin, the page's own background.
   auto* box = ControlAs<QPlainTextEdit>(kIdVersion);
   box->setFrameShape(QFrame::NoFrame);

@@ -13,9 +13,13 @@ constexpr int kIdBack = 1022;
 
 }  // namespace
 
-WizardPage::WizardPage(std::span<const ControlSpec> controls, QSize size, QWidget* parent)
+WizardPage::WizardPage(std::span<const ControlSpec> controls, QSize size,
+                       std::span<const AnchorTableEntry> anchors, QWidget* parent)
     : QWidget(parent), units_(font()), design_size_(units_.ToPixels(size)) {
   BuildControls(this, controls, units_);
+  // The gaps are taken at the size the places were laid out for.
+  resize(design_size_);
+  anchors_.Capture(this, anchors);
   for (const ControlSpec& spec : controls) {
     if (auto* button = ControlAs<QAbstractButton>(spec.id);
         button != nullptr && (spec.kind == ControlKind::kPushButton ||
@@ -32,6 +36,11 @@ bool WizardPage::event(QEvent* event) {
     return true;
   }
   return QWidget::event(event);
+}
+
+void WizardPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  anchors_.Apply();
 }
 
 void WizardPage::PostToMainWindow(int id) { PostCommand(window(), id); }

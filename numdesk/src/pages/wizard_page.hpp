@@ -6,6 +6,7 @@
 
 #include <span>
 
+#include "controls/layout_anchors.hpp"
 #include "ui/control_id.hpp"
 #include "ui/control_table.hpp"
 
@@ -15,8 +16,10 @@ class WizardPage : public QWidget {
   Q_OBJECT
 
  public:
-  // `size` is the page's design size in dialog units.
-  WizardPage(std::span<const ControlSpec> controls, QSize size, QWidget* parent);
+  // `size` is the page's design size in dialog units; `anchors` say how controls follow the
+  // page's edges when it is resized.
+  WizardPage(std::span<const ControlSpec> controls, QSize size,
+             std::span<const AnchorTableEntry> anchors, QWidget* parent);
 
   QWidget* Control(int id) const { return FindControl(this, id); }
   template <typename T>
@@ -28,6 +31,7 @@ class WizardPage : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   // Posts command `id` to the main window, which offers it to the wizard view first.
   void PostToMainWindow(int id);
   // A button of the page was clicked; by default "&Next >>" (1003) goes to the next page and
@@ -38,6 +42,7 @@ class WizardPage : public QWidget {
  private:
   DialogUnits units_;
   QSize design_size_;
+  LayoutAnchors anchors_;
 };
 
 }  // namespace numdesk

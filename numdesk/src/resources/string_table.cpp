@@ -53,6 +53,8 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     // Single instance and settings.
     {61300, u"Numerel.KVL"},
     {61304, u"Software\\Tallowmere\\Numerel\\1.0"},
+    // Document list page.
+    {61308, u"Drag and drop documents and folders here."},
     // Undo run.
     {61314, u"Removed Bates numbers from %s."},
 });

@@ -421,7 +421,10 @@ void CChildView::OnOptions() {
   registry.SetDWORD(QStringLiteral("label_layout"), chosen->label_layout);
 }
 
-void CChildView::ApplyAdvancedRenaming(bool on) { rename_page_->SetAdvanced(on); }
+void CChildView::ApplyAdvancedRenaming(bool on) {
+  rename_page_->SetAdvanced(on);
+  bates_page_->SetNumberColoring(on);
+}
 
 void CChildView::RunCommandLineTask() {
   CVORegistry& registry = GetRegistry();

@@ -9,10 +9,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
 #include <algorithm>
 #include <map>
 
+#include "controls/list_control_with_tip.hpp"
+#include "controls/repeat_button.hpp"
+#include "controls/varns_edit_ctrl.hpp"
 #include "ui/control_id.hpp"
 #include "ui/control_table.hpp"
 
@@ -32,6 +34,8 @@ QWidget* NewControl(const ControlSpec& spec, QWidget* page) {
     case ControlKind::kPushButton:
     case ControlKind::kIconButton:
       return new QPushButton(TextOf(spec), page);
+    case ControlKind::kRepeatIconButton:
+      return new CRepeatButton(TextOf(spec), page);
     case ControlKind::kCheckBox:
       return new QCheckBox(TextOf(spec), page);
     case ControlKind::kRadioButton:
@@ -45,15 +49,18 @@ QWidget* NewControl(const ControlSpec& spec, QWidget* page) {
       edit->setReadOnly(true);
       return edit;
     }
+    case ControlKind::kPatternBox:
+      return new VarnsEditCtrl(page);
     case ControlKind::kDropDownList:
       return new QComboBox(page);
     case ControlKind::kListView: {
-      auto* list = new QTreeWidget(page);
+      auto* list = new CListControlWithTip(page);
       list->setRootIsDecorated(false);
       list->setItemsExpandable(false);
       list->setUniformRowHeights(true);
       list->setSelectionMode(QAbstractItemView::ExtendedSelection);
       list->setAllColumnsShowFocus(true);
+      list->setSelectionBehavior(QAbstractItemView::SelectRows);
       list->header()->setStretchLastSection(false);
       return list;
     }

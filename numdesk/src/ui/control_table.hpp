@@ -16,13 +16,15 @@ enum class ControlKind {
   kLabel,
   kPushButton,
   kIconButton,  // a push button that shows an icon in place of text
+  kRepeatIconButton,  // an icon button that repeats its command while held down
   kCheckBox,
   kRadioButton,   // radio buttons inside one group box exclude each other
   kEdit,          // one line
   kMultiLineEdit, // several lines, Enter starts a new line
   kReadOnlyMultiLineEdit,
+  kPatternBox,  // a name pattern, its codes coloured
   kDropDownList,
-  kListView,  // rows with columns
+  kListView,  // rows with columns, and a hint while there are none
   kProgressBar,
 };
 
