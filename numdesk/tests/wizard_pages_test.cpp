@@ -82,6 +82,19 @@ TEST(WizardPages, NoControlCoversAnotherThatShowsWithIt) {
   }
 }
 
+TEST(WizardPages, TheDocumentListGrowsWithThePageAndItsButtonsKeepToTheRight) {
+  CListPage page;
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  const QRect list = FindControl(&page, 1002)->geometry();
+  const QRect insert = FindControl(&page, 1004)->geometry();
+  const QRect next = FindControl(&page, 1003)->geometry();
+  page.resize(page.size() + QSize(100, 60));
+  EXPECT_EQ(FindControl(&page, 1002)->geometry(), list.adjusted(0, 0, 100, 60));
+  EXPECT_EQ(FindControl(&page, 1004)->geometry(), insert.translated(100, 0));
+  EXPECT_EQ(FindControl(&page, 1003)->geometry(), next.translated(0, 60));
+}
+
 TEST(WizardPages, RadioButtonsChooseWithinTheirOwnFrame) {
   CRenamePage page;
   page.show();
