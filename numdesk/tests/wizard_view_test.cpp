@@ -113,7 +113,7 @@ TEST_F(WizardView, HandedOverListIsOpenedUnlessItIsOpenAlready) {
   CVORegistry& registry = GetRegistry();
   registry.SetString(QStringLiteral("nextfile"), path);
   registry.SetDWORD(QStringLiteral("todo"), 0);
-  PostAppMessage(frame_.get(), kWmRunCommandLineTask);
+  PostAppMessage(frame_.get(), WM_RUN_COMMAND_LINE_TASK);
   ASSERT_TRUE(WaitFor([&] { return view().current_path() == path; }));
   // The restore at the first switch loaded the settings; the task then opened the list.
   ASSERT_EQ(record_->loads.size(), 2u);
@@ -122,7 +122,7 @@ TEST_F(WizardView, HandedOverListIsOpenedUnlessItIsOpenAlready) {
   EXPECT_EQ(view().CurrentTab(), CChildView::kDocumentsTab);
 
   registry.SetString(QStringLiteral("nextfile"), path);
-  PostAppMessage(frame_.get(), kWmRunCommandLineTask);
+  PostAppMessage(frame_.get(), WM_RUN_COMMAND_LINE_TASK);
   ASSERT_TRUE(WaitFor([&] { return registry.GetString(QStringLiteral("nextfile")).isEmpty(); }));
   QTest::qWait(20);
   EXPECT_EQ(record_->loads.size(), 2u);
@@ -130,12 +130,12 @@ TEST_F(WizardView, HandedOverListIsOpenedUnlessItIsOpenAlready) {
 
 TEST_F(WizardView, SelectTabMessageAnswersWhetherThePageIsShown) {
   Open();
-  EXPECT_EQ(SendAppMessage(&view(), kWmViewSelectTab, 0), 1);
+  EXPECT_EQ(SendAppMessage(&view(), WM_VIEW_SELECT_TAB, 0), 1);
   EXPECT_EQ(view().CurrentTab(), CChildView::kAboutTab);
-  EXPECT_EQ(SendAppMessage(&view(), kWmViewSelectTab, 4), 1);
+  EXPECT_EQ(SendAppMessage(&view(), WM_VIEW_SELECT_TAB, 4), 1);
   EXPECT_EQ(view().CurrentTab(), CChildView::kRunTab);
-  EXPECT_EQ(SendAppMessage(&view(), kWmViewSelectTab, 5), 0);
-  EXPECT_EQ(SendAppMessage(&view(), kWmViewSelectTab, -1), 0);
+  EXPECT_EQ(SendAppMessage(&view(), WM_VIEW_SELECT_TAB, 5), 0);
+  EXPECT_EQ(SendAppMessage(&view(), WM_VIEW_SELECT_TAB, -1), 0);
   EXPECT_EQ(view().CurrentTab(), CChildView::kRunTab);
 }
 
@@ -302,33 +302,33 @@ TEST_F(WizardView, FailedOpenAndSaveAreShownAndReportedAsFailures) {
 
 TEST_F(WizardView, EditCommandsReachTheFocusedNumberBoxAndTheRunLog) {
   Open();
-  SendAppMessage(&view(), kWmViewSelectTab, CChildView::kBatesTab);
+  SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
   auto* size_box = FindControl(&view().bates_page(), 1014);
   size_box->setFocus();
   ASSERT_TRUE(WaitFor([&] { return size_box->hasFocus(); }));
-  frame_->Action(kIdEditSelectAll)->trigger();
-  EXPECT_TRUE(view().IsCommandEnabled(kIdEditCopy));
-  frame_->Action(kIdEditCut)->trigger();
+  frame_->Action(ID_EDIT_SELECT_ALL)->trigger();
+  EXPECT_TRUE(view().IsCommandEnabled(ID_EDIT_COPY));
+  frame_->Action(ID_EDIT_CUT)->trigger();
   EXPECT_EQ(qobject_cast<QLineEdit*>(size_box)->text(), QString());
-  frame_->Action(kIdEditPaste)->trigger();
+  frame_->Action(ID_EDIT_PASTE)->trigger();
   EXPECT_EQ(qobject_cast<QLineEdit*>(size_box)->text(), "10");
-  EXPECT_TRUE(view().IsCommandEnabled(kIdEditUndo));
+  EXPECT_TRUE(view().IsCommandEnabled(ID_EDIT_UNDO));
 
   // Elsewhere than these boxes the edit commands are off, but on the Run page.
   FindControl(&view().bates_page(), 1015)->setFocus();
   ASSERT_TRUE(WaitFor([&] { return !size_box->hasFocus(); }));
-  EXPECT_FALSE(view().IsCommandEnabled(kIdEditPaste));
-  EXPECT_FALSE(view().IsCommandEnabled(kIdEditSelectAll));
+  EXPECT_FALSE(view().IsCommandEnabled(ID_EDIT_PASTE));
+  EXPECT_FALSE(view().IsCommandEnabled(ID_EDIT_SELECT_ALL));
 
-  SendAppMessage(&view(), kWmViewSelectTab, CChildView::kRunTab);
+  SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);
   auto* log = FindControlAs<QPlainTextEdit>(&view().run_page(), 1017);
   log->setPlainText(QStringLiteral("Stamped a.pdf\n"));
-  EXPECT_TRUE(view().IsCommandEnabled(kIdEditSelectAll));
-  EXPECT_FALSE(view().IsCommandEnabled(kIdEditCopy));
+  EXPECT_TRUE(view().IsCommandEnabled(ID_EDIT_SELECT_ALL));
+  EXPECT_FALSE(view().IsCommandEnabled(ID_EDIT_COPY));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_TRUE(log->hasFocus());
   EXPECT_EQ(log->textCursor().selectedText(), QStringLiteral("Stamped a.pdf") + QChar::ParagraphSeparator);
-  EXPECT_TRUE(view().IsCommandEnabled(kIdEditCopy));
+  EXPECT_TRUE(view().IsCommandEnabled(ID_EDIT_COPY));
 }
 
 }  // namespace

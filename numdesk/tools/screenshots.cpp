@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   bool saved = true;
   const char* pages[] = {"1-about", "2-bates-numbers", "3-documents", "4-rename", "5-run"};
   for (int tab = 0; tab < numdesk::CChildView::kTabCount; ++tab) {
-    numdesk::SendAppMessage(&frame.view(), numdesk::kWmViewSelectTab, tab);
+    numdesk::SendAppMessage(&frame.view(), numdesk::WM_VIEW_SELECT_TAB, tab);
     Settle();
     saved = Save(&frame, folder, QString::fromLatin1(pages[tab])) && saved;
   }
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   numdesk::GetRegistry().SetString(QStringLiteral("nextfile"), QStringLiteral("/home/user/cases/exhibit 1.pdf"));
   numdesk::GetRegistry().SetDWORD(QStringLiteral("todo"), 1);
   numdesk::GetRegistry().SetDWORD(QStringLiteral("pagecount"), 12);
-  numdesk::PostAppMessage(&frame, numdesk::kWmRunCommandLineTask);
+  numdesk::PostAppMessage(&frame, numdesk::WM_RUN_COMMAND_LINE_TASK);
   Settle();
   saved = Save(&frame, folder, QStringLiteral("6-bates-numbers-stamp-task")) && saved;
 

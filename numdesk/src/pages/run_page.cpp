@@ -60,8 +60,8 @@ void CRunPage::ClearLog() {
 }
 
 void CRunPage::OnClose() {
-  if (view_ != nullptr) PostAppMessage(view_, kWmViewSaveState);
-  PostAppMessage(window(), kWmFrameClose);
+  if (view_ != nullptr) PostAppMessage(view_, WM_VIEW_SAVE_STATE);
+  PostAppMessage(window(), WM_FRAME_CLOSE);
 }
 
 void CRunPage::SelectAction(int id) {

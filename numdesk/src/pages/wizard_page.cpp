@@ -30,7 +30,7 @@ WizardPage::WizardPage(std::span<const ControlSpec> controls, QSize size,
 }
 
 bool WizardPage::event(QEvent* event) {
-  if (event->type() == static_cast<QEvent::Type>(kWmPageFocusControl)) {
+  if (event->type() == static_cast<QEvent::Type>(WM_PAGE_FOCUS_CONTROL)) {
     if (QWidget* control = Control(static_cast<int>(static_cast<AppMessageEvent*>(event)->wparam())))
       control->setFocus(Qt::OtherFocusReason);
     return true;

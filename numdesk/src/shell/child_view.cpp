@@ -65,7 +65,7 @@ void SetShown(QWidget* control, bool shown) {
 CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* parent)
     : QWidget(parent),
       recent_(file_menu, kFileMenuRecentPosition, [this](int id) { OpenRecent(id); }) {
-  recent_.Load();
+  LoadRecent();
 
   tabs_ = new QTabWidget(this);
   SetControlId(tabs_, kIdTabControl);
@@ -107,7 +107,7 @@ QWidget* CChildView::PageAt(int index) const { return tabs_->widget(index); }
 void CChildView::EnsureRestored() {
   if (state_restored_) return;
   state_restored_ = true;
-  SendAppMessage(this, kWmViewRestoreState);
+  SendAppMessage(this, WM_VIEW_RESTORE_STATE);
 }
 
 void CChildView::ShowPage(int index) {
@@ -145,20 +145,20 @@ bool CChildView::event(QEvent* event) {
     return true;
   }
   switch (type) {
-    case kWmViewFocusPage:
+    case WM_VIEW_FOCUS_PAGE:
       FocusCurrentPage();
       return true;
-    case kWmViewRestoreState:
+    case WM_VIEW_RESTORE_STATE:
       RestoreState();
       return true;
-    case kWmViewSaveState:
+    case WM_VIEW_SAVE_STATE:
       SaveState();
       return true;
-    case kWmRunCommandLineTask:
+    case WM_RUN_COMMAND_LINE_TASK:
       EnsureRestored();
       RunCommandLineTask();
       return true;
-    case kWmViewSelectTab: {
+    case WM_VIEW_SELECT_TAB: {
       auto* message = static_cast<AppMessageEvent*>(event);
       const auto index = message->wparam();
       message->result = index >= 0 && index < kTabCount ? 1 : 0;
@@ -209,7 +209,7 @@ bool CChildView::OnEditCommand(int id) {
   const bool on_run_page = CurrentTab() == kRunTab;
   QWidget* log = run_page_->Control(kIdRunLog);
   switch (id) {
-    case kIdEditCopy:
+    case ID_EDIT_COPY:
       if (on_run_page) {
         log->setFocus(Qt::OtherFocusReason);
         RunEditCommand(log, EditCommand::kCopy);
@@ -217,7 +217,7 @@ bool CChildView::OnEditCommand(int id) {
         RunEditCommand(box, EditCommand::kCopy);
       }
       return true;
-    case kIdEditSelectAll:
+    case ID_EDIT_SELECT_ALL:
       if (on_run_page) {
         log->setFocus(Qt::OtherFocusReason);
         RunEditCommand(log, EditCommand::kSelectAll);
@@ -225,12 +225,12 @@ bool CChildView::OnEditCommand(int id) {
         RunEditCommand(box, EditCommand::kSelectAll);
       }
       return true;
-    case kIdEditCut:
-    case kIdEditPaste:
-    case kIdEditUndo:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_UNDO:
       if (QWidget* box = FocusedNumberBox()) {
-        RunEditCommand(box, id == kIdEditCut     ? EditCommand::kCut
-                            : id == kIdEditPaste ? EditCommand::kPaste
+        RunEditCommand(box, id == ID_EDIT_CUT     ? EditCommand::kCut
+                            : id == ID_EDIT_PASTE ? EditCommand::kPaste
                                                  : EditCommand::kUndo);
       }
       return true;
@@ -243,13 +243,13 @@ bool CChildView::IsCommandEnabled(int id) const {
   const bool on_run_page = CurrentTab() == kRunTab;
   QWidget* box = FocusedNumberBox();
   switch (id) {
-    case kIdEditCopy:
+    case ID_EDIT_COPY:
       if (on_run_page) return HasSelection(run_page_->Control(kIdRunLog));
       return box != nullptr && HasSelection(box);
-    case kIdEditCut: return box != nullptr && HasSelection(box);
-    case kIdEditPaste: return box != nullptr;
-    case kIdEditSelectAll: return on_run_page || box != nullptr;
-    case kIdEditUndo: return box != nullptr && CanUndo(box);
+    case ID_EDIT_CUT: return box != nullptr && HasSelection(box);
+    case ID_EDIT_PASTE: return box != nullptr;
+    case ID_EDIT_SELECT_ALL: return on_run_page || box != nullptr;
+    case ID_EDIT_UNDO: return box != nullptr && CanUndo(box);
     default: return true;
   }
 }
@@ -408,6 +408,10 @@ void CChildView::SetTitle() {
 
 void CChildView::AddRecent(const QString& path) { recent_.Add(path); }
 
+void CChildView::LoadRecent() { recent_.Load(); }
+
+void CChildView::SaveRecent() { recent_.Save(); }
+
 void CChildView::OnOptions() {
   if (!options_dialog_) return;
   CVORegistry& registry = GetRegistry();
@@ -464,7 +468,7 @@ void CChildView::RunCommandLineTask() {
 }
 
 void CChildView::OnClose() {
-  recent_.Save();
+  SaveRecent();
   QMetaObject::invokeMethod(run_page_, &CRunPage::OnClose, Qt::QueuedConnection);
 }
 

@@ -89,6 +89,8 @@ class CChildView : public QWidget {
   void FocusCurrentPage();
   void SetTitle();
   void AddRecent(const QString& path);
+  void LoadRecent();
+  void SaveRecent();
   void OpenRecent(int id);
   void OnOptions();
   void ApplyAdvancedRenaming(bool on);

@@ -87,7 +87,7 @@ void InstanceListenerThread::Run() {
 void InstanceListenerThread::OnHandOver() {
   CVORegistry& registry = GetRegistry();
   const bool has_file = !registry.GetString(QStringLiteral("nextfile")).isEmpty();
-  if (has_file) PostAppMessage(main_window_, kWmRunCommandLineTask);
+  if (has_file) PostAppMessage(main_window_, WM_RUN_COMMAND_LINE_TASK);
   const std::int32_t todo = registry.GetDWORD(QStringLiteral("todo"), 0);
   if (has_file && todo == CommandLineParser::kUndo) return;
   QMetaObject::invokeMethod(main_window_, [window = main_window_] { BringForward(window); },

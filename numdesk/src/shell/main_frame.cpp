@@ -69,13 +69,13 @@ void CMainFrame::CreateMenus() {
   AddCommand(file_menu_, kIdAppExit, QStringLiteral("E&xit"));
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-  AddCommand(edit, kIdEditUndo, QStringLiteral("&Undo\tCtrl+Z"));
+  AddCommand(edit, ID_EDIT_UNDO, QStringLiteral("&Undo\tCtrl+Z"));
   edit->addSeparator();
-  AddCommand(edit, kIdEditCut, QStringLiteral("Cu&t\tCtrl+X"));
-  AddCommand(edit, kIdEditCopy, QStringLiteral("&Copy\tCtrl+C"));
-  AddCommand(edit, kIdEditPaste, QStringLiteral("&Paste\tCtrl+V"));
+  AddCommand(edit, ID_EDIT_CUT, QStringLiteral("Cu&t\tCtrl+X"));
+  AddCommand(edit, ID_EDIT_COPY, QStringLiteral("&Copy\tCtrl+C"));
+  AddCommand(edit, ID_EDIT_PASTE, QStringLiteral("&Paste\tCtrl+V"));
   edit->addSeparator();
-  AddCommand(edit, kIdEditSelectAll, QStringLiteral("Select &All\tCtrl+A"));
+  AddCommand(edit, ID_EDIT_SELECT_ALL, QStringLiteral("Select &All\tCtrl+A"));
   edit->addSeparator();
   AddCommand(edit, kIdOptions, QStringLiteral("O&ptions"));
   connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
@@ -87,15 +87,15 @@ void CMainFrame::CreateMenus() {
   AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), kIdNextPage);
   AddShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), kIdPreviousPage);
   AddShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), kIdPreviousPage);
-  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), kIdEditUndo);
-  AddShortcut(QKeySequence(Qt::ALT | Qt::Key_Backspace), kIdEditUndo);
-  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_X), kIdEditCut);
-  AddShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete), kIdEditCut);
-  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), kIdEditCopy);
-  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert), kIdEditCopy);
-  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), kIdEditPaste);
-  AddShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert), kIdEditPaste);
-  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), kIdEditSelectAll);
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), ID_EDIT_UNDO);
+  AddShortcut(QKeySequence(Qt::ALT | Qt::Key_Backspace), ID_EDIT_UNDO);
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_X), ID_EDIT_CUT);
+  AddShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Delete), ID_EDIT_CUT);
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_C), ID_EDIT_COPY);
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert), ID_EDIT_COPY);
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), ID_EDIT_PASTE);
+  AddShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert), ID_EDIT_PASTE);
+  AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), ID_EDIT_SELECT_ALL);
 }
 
 QAction* CMainFrame::Action(int id) const {
@@ -118,15 +118,15 @@ bool CMainFrame::event(QEvent* event) {
     OnCommand(static_cast<CommandEvent*>(event)->id());
     return true;
   }
-  if (type == kWmRunCommandLineTask) {
-    PostAppMessage(view_, kWmRunCommandLineTask);
+  if (type == WM_RUN_COMMAND_LINE_TASK) {
+    PostAppMessage(view_, WM_RUN_COMMAND_LINE_TASK);
     return true;
   }
-  if (type == kWmFrameClose) {
+  if (type == WM_FRAME_CLOSE) {
     CloseNow();
     return true;
   }
-  if (event->type() == QEvent::WindowActivate) PostAppMessage(view_, kWmViewFocusPage);
+  if (event->type() == QEvent::WindowActivate) PostAppMessage(view_, WM_VIEW_FOCUS_PAGE);
   return QMainWindow::event(event);
 }
 

@@ -24,7 +24,9 @@ constexpr const char* kTarget = "numdesk::app";
 CNumdeskApp::CNumdeskApp(std::function<void()> start_engines)
     : start_engines_(std::move(start_engines)) {}
 
-CNumdeskApp::~CNumdeskApp() {
+CNumdeskApp::~CNumdeskApp() { ExitInstance(); }
+
+void CNumdeskApp::ExitInstance() {
   StopInstanceListener();
   main_frame_.reset();
 }
@@ -64,11 +66,11 @@ bool CNumdeskApp::InitInstance(const QStringList& arguments) {
   if (auto listener = instance.TakeListener())
     listener_ = InstanceListenerThread::Start(std::move(listener), main_frame_.get());
 
-  QTimer::singleShot(0, this, &CNumdeskApp::OnFirstIdle);
+  QTimer::singleShot(0, this, &CNumdeskApp::OnIdle);
   return true;
 }
 
-void CNumdeskApp::OnFirstIdle() {
+void CNumdeskApp::OnIdle() {
   if (!engines_not_started_) return;
   try {
     if (start_engines_) start_engines_();

@@ -28,13 +28,16 @@ class CNumdeskApp : public QObject {
   bool InitInstance(const QStringList& arguments);
   // Ends the listener thread and waits for it; a second call does nothing.
   void StopInstanceListener();
+  // The end: the listener stops and the main window goes. The destructor calls it too.
+  void ExitInstance();
 
   const VersionInfo& version_info() const { return version_info_; }
   CMainFrame* main_frame() const { return main_frame_.get(); }
   bool engines_started() const { return !engines_not_started_; }
 
  private:
-  void OnFirstIdle();
+  // The first idle moment after the window shows: the engines start.
+  void OnIdle();
 
   std::function<void()> start_engines_;
   VersionInfo version_info_;

@@ -4,14 +4,14 @@
 namespace numdesk {
 
 // Messages to the wizard view and the main frame.
-inline constexpr int kWmViewFocusPage = 32781;
-inline constexpr int kWmViewRestoreState = 32782;
-inline constexpr int kWmViewSaveState = 32783;
-inline constexpr int kWmFrameClose = 32784;
-inline constexpr int kWmRunCommandLineTask = 32785;
-inline constexpr int kWmViewSelectTab = 32786;
+inline constexpr int WM_VIEW_FOCUS_PAGE = 32781;
+inline constexpr int WM_VIEW_RESTORE_STATE = 32782;
+inline constexpr int WM_VIEW_SAVE_STATE = 32783;
+inline constexpr int WM_FRAME_CLOSE = 32784;
+inline constexpr int WM_RUN_COMMAND_LINE_TASK = 32785;
+inline constexpr int WM_VIEW_SELECT_TAB = 32786;
 // To a page: give the focus to the control whose id is wparam.
-inline constexpr int kWmPageFocusControl = 32789;
+inline constexpr int WM_PAGE_FOCUS_CONTROL = 32789;
 
 // Commands.
 inline constexpr int kIdShowDocuments = 32772;
@@ -27,11 +27,11 @@ inline constexpr int kIdFirstRecent = 32783;
 inline constexpr int kIdLastRecent = 32786;
 inline constexpr int kIdVisitWebsite = 32788;
 inline constexpr int kIdOptions = 32802;
-inline constexpr int kIdEditCopy = 57634;
-inline constexpr int kIdEditCut = 57635;
-inline constexpr int kIdEditPaste = 57637;
-inline constexpr int kIdEditSelectAll = 57642;
-inline constexpr int kIdEditUndo = 57643;
+inline constexpr int ID_EDIT_COPY = 57634;
+inline constexpr int ID_EDIT_CUT = 57635;
+inline constexpr int ID_EDIT_PASTE = 57637;
+inline constexpr int ID_EDIT_SELECT_ALL = 57642;
+inline constexpr int ID_EDIT_UNDO = 57643;
 inline constexpr int kIdAppExit = 57665;
 inline constexpr int kIdHelp = 57670;
 // The Bates page's buttons for a command-line stamp, and the Run page's Run.
