@@ -9,7 +9,6 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/fresh_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/link_or_copy.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/magick/owned_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/run_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/save_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp

@@ -1,7 +1,5 @@
 #include "engine_fixtures.hpp"
 
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -160,13 +158,6 @@ void add_exif_orientation(const std::filesystem::path& jpeg, int orientation) {
   const std::string bytes = read_file(jpeg);
   ASSERT_EQ(bytes.substr(0, 2), "\xff\xd8");
   write_file(jpeg, bytes.substr(0, 2) + segment + bytes.substr(2));
-}
-
-std::optional<User> other_user() {
-  if (::geteuid() != 0) return std::nullopt;
-  const passwd* entry = ::getpwnam("nobody");
-  if (entry == nullptr) return std::nullopt;
-  return User{entry->pw_uid, entry->pw_gid};
 }
 
 }  // namespace numerengine::testing

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "numerel_test/other_user.hpp"
+
 namespace numerengine::testing {
 
 // A fresh folder under the temporary folder, removed with everything in it.
@@ -78,10 +80,7 @@ unsigned identify_frame_count(const std::filesystem::path& path);
 void add_exif_orientation(const std::filesystem::path& jpeg, int orientation);
 
 // A user other than ours when the test may become one (it runs as root).
-struct User {
-  unsigned uid;
-  unsigned gid;
-};
-std::optional<User> other_user();
+using numerel_test::other_user;
+using numerel_test::User;
 
 }  // namespace numerengine::testing

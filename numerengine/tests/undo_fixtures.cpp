@@ -1,7 +1,5 @@
 #include "undo_fixtures.hpp"
 
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -330,28 +328,6 @@ std::vector<std::string> folder_listing(const std::filesystem::path& folder) {
     names.push_back(entry.path().filename().string());
   std::ranges::sort(names);
   return names;
-}
-
-std::optional<int> as_other_user(const std::filesystem::path& folder, int (*body)(const char*),
-                                 const char* argument) {
-  std::optional<User> user;
-  if (::geteuid() == 0) {
-    user = other_user();
-    if (!user) return std::nullopt;
-    // The folder and everything in it become the other user's, as their own files would be.
-    if (::lchown(folder.c_str(), user->uid, user->gid) != 0) return std::nullopt;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-      if (::lchown(entry.path().c_str(), user->uid, user->gid) != 0) return std::nullopt;
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0))
-      ::_exit(125);
-    ::_exit(body(argument));
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 }  // namespace numerengine::testing

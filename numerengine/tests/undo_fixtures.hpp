@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numerel_test/other_user.hpp"
 #include "server/handler_result.hpp"
 #include "server/numerel.pb.h"
 
@@ -58,9 +59,6 @@ std::string qpdf_page_labels(const std::filesystem::path& pdf);
 // The names of the files in a folder, sorted.
 std::vector<std::string> folder_listing(const std::filesystem::path& folder);
 
-// Runs `body` in a child process as an unprivileged user, so that file permissions apply;
-// returns its exit code, or nullopt when the test cannot become another user.
-std::optional<int> as_other_user(const std::filesystem::path& folder, int (*body)(const char*),
-                                 const char* argument);
+using numerel_test::as_other_user;
 
 }  // namespace numerengine::testing

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
 
 namespace platform {
@@ -46,6 +47,14 @@ std::expected<File, IoError> File::create_new(const std::filesystem::path& path,
     return std::unexpected(failure);
   }
   return File(std::move(fd), true);
+}
+
+std::expected<FreshFile, IoError> File::create_unique(const std::filesystem::path& folder,
+                                                      std::string_view prefix) {
+  std::string name = (folder / prefix).native() + "XXXXXX";
+  UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(IoError::last_os_error());
+  return FreshFile{File(std::move(fd), true), OwnedFile(std::move(name))};
 }
 
 std::expected<unsigned, IoError> File::mode() const {

@@ -1,7 +1,6 @@
 #pragma once
 // Temporary folders, environment settings and a second user for the socket and process tests.
 #include <grp.h>
-#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "numerel_test/other_user.hpp"
+#include "numerel_test/scoped_env.hpp"
 
 namespace platform::testing {
 
@@ -32,42 +34,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Sets (or, given nullopt, removes) an environment variable until the end of the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-struct User {
-  uid_t uid;
-  gid_t gid;
-};
-
-// The user "nobody" when this process may become it (it runs as root), else nullopt.
-inline std::optional<User> other_user() {
-  if (::geteuid() != 0) return std::nullopt;
-  const passwd* entry = ::getpwnam("nobody");
-  if (entry == nullptr) return std::nullopt;
-  return User{entry->pw_uid, entry->pw_gid};
-}
+using numerel_test::other_user;
+using numerel_test::ScopedEnv;
+using numerel_test::User;
 
 // Starts `body` in a child process running as `user`; its result becomes the exit code. The
 // body must not use test assertions: it reports through its exit code.

@@ -50,6 +50,8 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61282, u"Numerel - %s"},
     {61283, u".nmv4"},
     {61292, u"Rename"},
+    // The settings file.
+    {61299, u"Numerel4.settings"},
     // Single instance and settings.
     {61300, u"Numerel.KVL"},
     {61304, u"Software\\Tallowmere\\Numerel\\1.0"},

@@ -11,10 +11,7 @@
 
 namespace numerengine::magick {
 
-struct FreshFile {
-  platform::File file;  // open for reading and writing
-  OwnedFile owner;      // removes the file unless released
-};
+using platform::FreshFile;
 
 // Tries the names that `draw_name` gives, up to 16, until one is free.
 std::expected<FreshFile, platform::IoError> create_fresh_file(

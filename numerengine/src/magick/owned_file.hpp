@@ -1,29 +1,10 @@
 #pragma once
-// A file that the engine made and removes again when it is dropped, unless it was released:
-// the stamped copy of an image waiting for its save, the script of a stamp. A stamp that fails
-// or is discarded thus leaves none of its own files behind.
-#include <filesystem>
+// The engine's own files (a stamped image waiting for its save, a stamp's script) are removed
+// again unless released, as every file the program makes.
+#include "platform/owned_file.hpp"
 
 namespace numerengine::magick {
 
-class OwnedFile {
- public:
-  OwnedFile() = default;
-  explicit OwnedFile(std::filesystem::path path) : path_(std::move(path)) {}
-  OwnedFile(OwnedFile&& other) noexcept;
-  OwnedFile& operator=(OwnedFile&& other) noexcept;
-  OwnedFile(const OwnedFile&) = delete;
-  OwnedFile& operator=(const OwnedFile&) = delete;
-  ~OwnedFile();
-
-  const std::filesystem::path& path() const noexcept { return path_; }
-  // The file stays from now on: it was moved into place or is someone else's to keep.
-  std::filesystem::path release() noexcept;
-
- private:
-  void remove() noexcept;
-
-  std::filesystem::path path_;  // empty when nothing is owned
-};
+using platform::OwnedFile;
 
 }  // namespace numerengine::magick

@@ -9,9 +9,12 @@
 #include <string_view>
 
 #include "platform/io_error.hpp"
+#include "platform/owned_file.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace platform {
+
+struct FreshFile;
 
 class File {
  public:
@@ -23,6 +26,10 @@ class File {
   // reduced by the umask).
   static std::expected<File, IoError> create_new(const std::filesystem::path& path,
                                                  unsigned mode);
+  // A new file with mode 0600 under a fresh name "<prefix>XXXXXX" in `folder`: a name that is
+  // taken is never opened, another is drawn.
+  static std::expected<FreshFile, IoError> create_unique(const std::filesystem::path& folder,
+                                                         std::string_view prefix);
 
   bool writable() const noexcept { return writable_; }
   int fd() const noexcept { return fd_.get(); }
@@ -43,6 +50,12 @@ class File {
   File(UniqueFd fd, bool writable) : fd_(std::move(fd)), writable_(writable) {}
   UniqueFd fd_;
   bool writable_ = false;
+};
+
+// A new file of the program's own and the duty to remove it again.
+struct FreshFile {
+  File file;        // open for reading and writing
+  OwnedFile owner;  // removes the file unless released
 };
 
 }  // namespace platform

@@ -1,10 +1,10 @@
-#include "magick/owned_file.hpp"
+#include "platform/owned_file.hpp"
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace numerengine::magick {
+namespace platform {
 
 OwnedFile::OwnedFile(OwnedFile&& other) noexcept : path_(other.release()) {}
 
@@ -26,4 +26,4 @@ void OwnedFile::remove() noexcept {
   path_.clear();
 }
 
-}  // namespace numerengine::magick
+}  // namespace platform
