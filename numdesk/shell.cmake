@@ -21,6 +21,7 @@ target_sources(numdesk_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/instance_listener_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/version_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/recent_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/shell/wizard_state_files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/child_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/main_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/numdesk_app.cpp)
@@ -38,6 +39,7 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_view_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/single_instance_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_pages_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_state_test.cpp
     LIBRARIES numdesk_ui)
   target_compile_definitions(numdesk_shell_tests PRIVATE
     NUMEREL_DESKTOP_EXE="$<TARGET_FILE:Numerel>")

@@ -50,7 +50,7 @@ class RecordingStateFiles : public PageStateFiles {
   explicit RecordingStateFiles(std::shared_ptr<Record> record) : record_(std::move(record)) {}
 
   QString SettingsFilePath() override { return record_->settings_path; }
-  void Load(const QString& path, bool skip_list) override {
+  void Load(const QString& path, bool skip_list, bool /*must_exist*/) override {
     record_->loads.emplace_back(path, skip_list);
     if (std::ranges::find(record_->unreadable, path) != record_->unreadable.end())
       throw std::runtime_error("[json.exception.parse_error.101] unexpected end of input");

@@ -10,6 +10,7 @@
 #include "fonts/base_font_metrics.hpp"
 #include "fonts/font_metrics.hpp"
 #include "resources/string_table.hpp"
+#include "settings/bound_controls.hpp"
 #include "stamp/location_bits.hpp"
 
 namespace numdesk {
@@ -93,6 +94,18 @@ void CBatesPage::SetNumberText(const QString& text) {
   QString lines = text;
   lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   ControlAs<QPlainTextEdit>(kIdNumberText)->setPlainText(lines);
+}
+
+void CBatesPage::LoadJson(const nlohmann::json& member) {
+  DialogJsonBinder binder(*this, member);
+  LoadBoundControls(binder, kBatesControls);
+  UpdateAlternateEnabling();
+}
+
+nlohmann::json CBatesPage::SaveJson() {
+  DialogJsonBinder binder(*this);
+  SaveBoundControls(binder, kBatesControls);
+  return binder.value();
 }
 
 void CBatesPage::SetNumberColoring(bool on) {

@@ -4,10 +4,11 @@
 #include <QString>
 
 #include "pages/wizard_page.hpp"
+#include "settings/state_document.hpp"
 
 namespace numdesk {
 
-class CBatesPage : public WizardPage {
+class CBatesPage : public WizardPage, public PageState {
   Q_OBJECT
 
  public:
@@ -18,6 +19,10 @@ class CBatesPage : public WizardPage {
   void SetNumberText(const QString& text);
   // Colours the starting number's codes (advanced mode) or shows it plain.
   void SetNumberColoring(bool on);
+
+  // The page's member of the state document: its stored controls.
+  void LoadJson(const nlohmann::json& member) override;
+  nlohmann::json SaveJson() override;
 
  private:
   void UpdateAlternateEnabling();

@@ -8,6 +8,7 @@
 
 #include "controls/list_control_with_tip.hpp"
 #include "resources/string_table.hpp"
+#include "settings/list_path_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -79,13 +80,29 @@ QString CListPage::GetPath(int row) const {
 void CListPage::Clear() { rows_->removeRows(0, rows_->rowCount()); }
 
 void CListPage::InsertDocument(const QString& path, std::int32_t page_count) {
+  InsertRow(0, path, QString::number(page_count));
+}
+
+void CListPage::InsertRow(int at, const QString& path, const QString& pages) {
   const qsizetype slash = path.lastIndexOf(u'/');
   QList<QStandardItem*> row(3);
   row[kDocumentColumn] = new QStandardItem(path.mid(slash + 1));
-  row[kPagesColumn] = new QStandardItem(QString::number(page_count));
+  row[kPagesColumn] = new QStandardItem(pages);
   row[kFolderColumn] = new QStandardItem(slash < 0 ? QString() : path.left(slash));
   for (QStandardItem* cell : row) cell->setEditable(false);
-  rows_->insertRow(0, row);
+  rows_->insertRow(at, row);
+}
+
+void CListPage::LoadJson(const nlohmann::json& list) {
+  Clear();
+  const QStringList paths = ListRowsFromJson(list);
+  for (const QString& path : paths) InsertRow(GetCount(), path, QString());
+}
+
+void CListPage::SaveJson(nlohmann::json& list) {
+  QStringList paths;
+  for (int row = 0; row < GetCount(); ++row) paths.push_back(GetPath(row));
+  list = ListRowsToJson(paths);
 }
 
 }  // namespace numdesk

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "pages/wizard_page.hpp"
+#include "settings/state_document.hpp"
 
 class QStandardItemModel;
 
 namespace numdesk {
 
-class CListPage : public WizardPage {
+class CListPage : public WizardPage, public DocumentListState {
   Q_OBJECT
 
  public:
@@ -26,7 +27,14 @@ class CListPage : public WizardPage {
   // Enters `path` as the first row with `page_count` pages, as given.
   void InsertDocument(const QString& path, std::int32_t page_count);
 
+  // The "List" member. Rows are loaded without their page counts, which the document
+  // checker fills in once it counts them; until then the Pages column stays empty.
+  void LoadJson(const nlohmann::json& list) override;
+  void SaveJson(nlohmann::json& list) override;
+
  private:
+  void InsertRow(int at, const QString& path, const QString& pages);
+
   QStandardItemModel* rows_;  // Document, Pages, Folder
 };
 

@@ -1,10 +1,13 @@
 #include "pages/rename_page.hpp"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QPlainTextEdit>
 #include <array>
 
 #include "controls/varns_edit_ctrl.hpp"
+#include "settings/dialog_json_binder.hpp"
+#include "settings/state_keys.hpp"
 
 namespace numdesk {
 namespace {
@@ -43,6 +46,12 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {kIdPagePattern, 3},
 });
 
+constexpr auto kPageChoices = std::to_array<CRenamePage::Choice>({
+    {kIdKeepPageNames, 0}, {1051, 1}, {1052, 2}, {0, 3}});
+constexpr auto kDocumentChoices = std::to_array<CRenamePage::Choice>({
+    {kIdKeepDocumentNames, 0}, {1056, 1}, {1057, 2}, {1058, 3}, {1059, 4}, {1060, 5}, {1061, 6},
+    {0, 7}});
+
 }  // namespace
 
 CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kAnchors, parent) {
@@ -54,8 +63,59 @@ CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kA
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->document()->setDocumentMargin(1);
   }
+  for (auto [choices, current] : {std::pair(std::span<const Choice>(kPageChoices), &page_choice_),
+                                  std::pair(std::span<const Choice>(kDocumentChoices), &document_choice_)}) {
+    for (const Choice& choice : choices) {
+      if (choice.radio_id == 0) continue;
+      connect(ControlAs<QAbstractButton>(choice.radio_id), &QAbstractButton::clicked, this,
+              [current, index = choice.index] { *current = index; });
+    }
+  }
   ControlAs<QAbstractButton>(kIdKeepPageNames)->click();
   ChooseKeepDocumentNames();
+}
+
+void CRenamePage::LoadJson(const nlohmann::json& member) {
+  DialogJsonBinder binder(*this, member);
+  binder.LoadRichText(kIdDocumentPattern, kRenameDocCustomKey);
+  binder.LoadRichText(kIdPagePattern, kRenamePageCustomKey);
+  // Looked up on a copy, as the binder does: a missing key reads as null and is refused.
+  nlohmann::json keys = member;
+  Choose(kDocumentChoices, JsonToInt32(keys[kRenameDocKey]), document_choice_);
+  Choose(kPageChoices, JsonToInt32(keys[kRenamePageKey]), page_choice_);
+}
+
+// The radio button of a listed choice is clicked; the box's own pattern has none, so no radio
+// button stays checked. An index that no choice has selects nothing.
+void CRenamePage::Choose(std::span<const Choice> choices, std::int32_t index,
+                         std::int32_t& current) {
+  for (const Choice& choice : choices) {
+    if (choice.index != index) continue;
+    if (choice.radio_id != 0) {
+      ControlAs<QAbstractButton>(choice.radio_id)->click();
+      return;
+    }
+    for (const Choice& other : choices) {
+      if (other.radio_id == 0) continue;
+      auto* radio = ControlAs<QAbstractButton>(other.radio_id);
+      QButtonGroup* group = radio->group();
+      if (group != nullptr) group->setExclusive(false);
+      radio->setChecked(false);
+      if (group != nullptr) group->setExclusive(true);
+    }
+    current = index;
+    return;
+  }
+}
+
+nlohmann::json CRenamePage::SaveJson() {
+  DialogJsonBinder binder(*this);
+  binder.SaveRichText(kIdDocumentPattern, kRenameDocCustomKey);
+  binder.SaveRichText(kIdPagePattern, kRenamePageCustomKey);
+  nlohmann::json member = binder.value();
+  member[kRenameDocKey] = document_choice_;
+  member[kRenamePageKey] = page_choice_;
+  return member;
 }
 
 void CRenamePage::SetAdvanced(bool on) {

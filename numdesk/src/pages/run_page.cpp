@@ -6,6 +6,7 @@
 #include <array>
 
 #include "labels/label_papers.hpp"
+#include "settings/bound_controls.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
 
@@ -62,6 +63,21 @@ void CRunPage::ClearLog() {
 void CRunPage::OnClose() {
   if (view_ != nullptr) PostAppMessage(view_, WM_VIEW_SAVE_STATE);
   PostAppMessage(window(), WM_FRAME_CLOSE);
+}
+
+void CRunPage::LoadJson(const nlohmann::json& member) {
+  DialogJsonBinder binder(*this, member);
+  LoadBoundControls(binder, kRunControls);
+  binder.LoadString(csv_text_, kRunCsvKey);
+  OnActionChanged();
+  Control(kIdExport)->setEnabled(!ControlAs<QPlainTextEdit>(kIdLog)->document()->isEmpty());
+}
+
+nlohmann::json CRunPage::SaveJson() {
+  DialogJsonBinder binder(*this);
+  SaveBoundControls(binder, kRunControls);
+  binder.SaveString(csv_text_, kRunCsvKey);
+  return binder.value();
 }
 
 void CRunPage::SelectAction(int id) {

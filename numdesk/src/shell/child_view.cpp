@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -18,10 +17,13 @@
 #include "pages/welcome_page.hpp"
 #include "resources/resource_format.hpp"
 #include "resources/string_table.hpp"
+#include "settings/file_bytes.hpp"
 #include "settings/registry.hpp"
+#include "settings/state_file_messages.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/command_line_parser.hpp"
 #include "shell/window_messages.hpp"
+#include "shell/wizard_state_files.hpp"
 #include "ui/control_id.hpp"
 #include "ui/edit_box.hpp"
 
@@ -43,8 +45,6 @@ constexpr int kIdQuickLabels = 1077;
 constexpr int kIdNext = 1003;
 
 QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
-
-QString ExceptionText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 
 // "Numerel (*.nmv4)|*.nmv4||" as Qt writes a filter: the descriptions, one per line.
 QString QtFilter(const QString& windows_filter) {
@@ -81,6 +81,8 @@ CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* pa
   welcome_page_ = new CWelcomePage(version, tabs_);
   rename_page_ = new CRenamePage(tabs_);
   run_page_->SetView(this);
+  state_files_ = std::make_unique<WizardStateFiles>(
+      StateDocumentPages{*list_page_, *bates_page_, *run_page_, *rename_page_});
   tabs_->setFont(welcome_page_->font());
 
   tabs_->addTab(welcome_page_, LoadResourceString(61244));
@@ -260,11 +262,10 @@ void CChildView::RestoreState() {
     const QString next_file = registry.GetString(QStringLiteral("nextfile"));
     const bool skip_list =
         !next_file.isEmpty() && registry.GetDWORD(QStringLiteral("todo"), 0) != 0;
-    if (state_files_) state_files_->Load(state_files_->SettingsFilePath(), skip_list);
+    state_files_->Load(state_files_->SettingsFilePath(), skip_list, false);
     current_path_ = registry.GetString(QStringLiteral("file"));
     if (!current_path_.isEmpty()) {
-      QFile file(current_path_);
-      snapshot_ = file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+      snapshot_ = ReadFileBytes(current_path_);
       SetTitle();
     }
     if (!next_file.isEmpty()) RunCommandLineTask();
@@ -276,7 +277,7 @@ void CChildView::RestoreState() {
 void CChildView::SaveState() {
   if (!state_restored_) return;
   try {
-    if (state_files_) state_files_->Write(state_files_->SettingsFilePath());
+    state_files_->Write(state_files_->SettingsFilePath());
     GetRegistry().SetString(QStringLiteral("file"), current_path_);
   } catch (const std::exception&) {
     // The application is ending; there is nobody left to tell.
@@ -285,12 +286,10 @@ void CChildView::SaveState() {
 
 bool CChildView::PromptSave() {
   if (list_page_->GetCount() == 0) return true;
-  if (state_files_) {
-    try {
-      if (state_files_->Text() == snapshot_) return true;
-    } catch (const std::exception&) {
-      // Unknown whether it changed: ask.
-    }
+  try {
+    if (state_files_->Text() == snapshot_) return true;
+  } catch (const std::exception&) {
+    // Unknown whether it changed: ask.
   }
   const QString question = current_path_.isEmpty()
                                ? LoadResourceString(61276)
@@ -333,8 +332,7 @@ void CChildView::OpenRecent(int id) {
 bool CChildView::OpenList(const QString& path, bool ask_to_save, bool show_errors) {
   if (ask_to_save && !PromptSave()) return false;
   try {
-    if (!state_files_) throw std::runtime_error("document-list files cannot be read in this build");
-    state_files_->Load(path, false);
+    state_files_->Load(path, false, true);
     current_path_ = path;
     snapshot_ = state_files_->Text();
     AddRecent(path);
@@ -342,7 +340,7 @@ bool CChildView::OpenList(const QString& path, bool ask_to_save, bool show_error
     SetTitle();
     return true;
   } catch (const std::exception& error) {
-    if (show_errors) ShowError(FormatResourceString(61279, {path, ExceptionText(error)}));
+    if (show_errors) ShowError(OpenErrorMessage(path, error));
     return false;
   }
 }
@@ -354,12 +352,11 @@ bool CChildView::OnListSave() {
     return true;
   }
   try {
-    if (!state_files_) throw std::runtime_error("document-list files cannot be written in this build");
     state_files_->Write(current_path_);
     snapshot_ = state_files_->Text();
     return true;
   } catch (const std::exception& error) {
-    ShowError(FormatResourceString(61275, {ExceptionText(error)}));
+    ShowError(SaveErrorMessage(error));
     return false;
   }
 }
@@ -370,14 +367,13 @@ bool CChildView::OnListSaveAs() {
   if (path.isEmpty()) return true;
   current_path_ = path;
   try {
-    if (!state_files_) throw std::runtime_error("document-list files cannot be written in this build");
     state_files_->Write(current_path_);
     snapshot_ = state_files_->Text();
     AddRecent(current_path_);
     SetTitle();
     return true;
   } catch (const std::exception& error) {
-    ShowError(FormatResourceString(61275, {ExceptionText(error)}));
+    ShowError(SaveErrorMessage(error));
     return false;
   }
 }

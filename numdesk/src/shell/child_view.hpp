@@ -70,8 +70,8 @@ class CChildView : public QWidget {
   CWelcomePage& welcome_page() const { return *welcome_page_; }
   const RecentList& recent_list() const { return recent_; }
 
-  // Seams for what is built elsewhere: the state files, the options dialog (which returns the
-  // values on OK) and the file dialogs (which return an empty path on Cancel).
+  // What tests and later dialogs replace: the pages' state files, the options dialog (which
+  // returns the values on OK) and the file dialogs (which return an empty path on Cancel).
   void SetStateFiles(std::unique_ptr<PageStateFiles> files) { state_files_ = std::move(files); }
   void SetOptionsDialog(std::function<std::optional<OptionsValues>(const OptionsValues&)> dialog) {
     options_dialog_ = std::move(dialog);

@@ -11,8 +11,9 @@ class PageStateFiles {
  public:
   virtual ~PageStateFiles() = default;
   virtual QString SettingsFilePath() = 0;
-  // Reads `path` into the pages; the document list is left alone with `skip_list`.
-  virtual void Load(const QString& path, bool skip_list) = 0;
+  // Reads `path` into the pages; the document list is left alone with `skip_list`. A file
+  // that cannot be read loads nothing; with `must_exist` that is an error.
+  virtual void Load(const QString& path, bool skip_list, bool must_exist) = 0;
   // Writes the pages' state to `path`.
   virtual void Write(const QString& path) = 0;
   // The pages' state as Write puts it into a file.
