@@ -2,7 +2,8 @@
 target_sources(platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/child_process.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/local_socket.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/pipe_name.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/pipe_name.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/search_path.cpp)
 
 if(NUMEREL_TESTS)
   numerel_add_test(platform_socket_tests

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
@@ -48,6 +49,21 @@ int reset_signals(posix_spawnattr_t& attributes) {
   return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
+// Our environment with the command's settings applied.
+std::vector<std::string> environment_of(const std::vector<EnvironmentSetting>& settings) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text = *entry;
+    const std::string_view name = text.substr(0, text.find('='));
+    const bool replaced = std::ranges::any_of(
+        settings, [name](const EnvironmentSetting& setting) { return setting.name == name; });
+    if (!replaced) variables.emplace_back(text);
+  }
+  for (const EnvironmentSetting& setting : settings)
+    if (setting.value) variables.push_back(setting.name + "=" + *setting.value);
+  return variables;
+}
+
 ExitStatus status_of(int raw) {
   ExitStatus status;
   if (WIFEXITED(raw))
@@ -79,9 +95,11 @@ std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& com
                                                O_RDONLY, 0);
   if (error == 0 && output == ChildOutput::Capture)
     error = posix_spawn_file_actions_adddup2(&setup.actions_, write_end.get(), STDOUT_FILENO);
-  if (error == 0 && output == ChildOutput::Discard)
+  if (error == 0 && (output == ChildOutput::Discard || output == ChildOutput::DiscardAll))
     error = posix_spawn_file_actions_addopen(&setup.actions_, STDOUT_FILENO, "/dev/null",
                                              O_WRONLY, 0);
+  if (error == 0 && output == ChildOutput::DiscardAll)
+    error = posix_spawn_file_actions_adddup2(&setup.actions_, STDOUT_FILENO, STDERR_FILENO);
   if (error == 0) error = reset_signals(setup.attributes_);
   if (error != 0) return std::unexpected(IoError::from_errno(error));
 
@@ -92,9 +110,17 @@ std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& com
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  std::vector<std::string> variables;
+  std::vector<char*> envp;
+  if (!command.environment.empty()) {
+    variables = environment_of(command.environment);
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+  }
+
   pid_t pid = -1;
   error = ::posix_spawnp(&pid, command.program.c_str(), &setup.actions_, &setup.attributes_,
-                         argv.data(), environ);
+                         argv.data(), envp.empty() ? environ : envp.data());
   if (error != 0) return std::unexpected(IoError::from_errno(error));
   // Only the child may hold the write end, or reading would never see the end of the output.
   write_end.reset();
@@ -157,6 +183,24 @@ std::expected<ExitStatus, IoError> ChildProcess::wait() {
   }
   pid_ = -1;
   return status_of(raw);
+}
+
+std::expected<std::optional<ExitStatus>, IoError> ChildProcess::try_wait() {
+  if (pid_ < 0) return std::unexpected(IoError(IoErrorKind::InvalidInput, "the child has ended"));
+  int raw = 0;
+  pid_t ended = 0;
+  while ((ended = ::waitpid(pid_, &raw, WNOHANG)) < 0) {
+    if (errno != EINTR) return std::unexpected(IoError::last_os_error());
+  }
+  if (ended == 0) return std::nullopt;
+  pid_ = -1;
+  output_.reset();
+  return status_of(raw);
+}
+
+void ChildProcess::detach() noexcept {
+  output_.reset();
+  pid_ = -1;
 }
 
 std::expected<CapturedRun, IoError> run_capturing_output(const ChildCommand& command,

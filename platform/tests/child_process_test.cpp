@@ -124,5 +124,67 @@ TEST(ChildProcess, DiscardedOutputGoesNowhere) {
   EXPECT_TRUE(status->success());
 }
 
+TEST(ChildProcess, DiscardingAllOutputSilencesStandardErrorToo) {
+  auto child = ChildProcess::spawn(
+      {"sh", {"-c", "test \"$(readlink /proc/$$/fd/2)\" = /dev/null && echo lost >&2"}},
+      ChildOutput::DiscardAll);
+  ASSERT_TRUE(child);
+  auto status = child->wait();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->success());
+}
+
+TEST(ChildProcess, EnvironmentSettingsReplaceOrRemoveOurVariables) {
+  testing::ScopedEnv replaced("NUMEREL_TEST_REPLACED", "ours");
+  testing::ScopedEnv removed("NUMEREL_TEST_REMOVED", "ours");
+  testing::ScopedEnv kept("NUMEREL_TEST_KEPT", "ours");
+  auto result = run_capturing_output(
+      {"env",
+       {},
+       {{"NUMEREL_TEST_REPLACED", "child's"}, {"NUMEREL_TEST_REMOVED", std::nullopt}}},
+      1 << 20);
+  ASSERT_TRUE(result) << result.error().text();
+  std::multiset<std::string> variables;
+  std::istringstream lines(result->output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("NUMEREL_TEST_")) variables.insert(line);
+  EXPECT_EQ(variables, (std::multiset<std::string>{"NUMEREL_TEST_KEPT=ours",
+                                                   "NUMEREL_TEST_REPLACED=child's"}));
+}
+
+TEST(ChildProcess, TryWaitReapsOnlyAnEndedChild) {
+  auto child = ChildProcess::spawn({"sleep", {"60"}}, ChildOutput::Discard);
+  ASSERT_TRUE(child);
+  auto running = child->try_wait();
+  ASSERT_TRUE(running);
+  EXPECT_FALSE(*running);
+  ASSERT_EQ(::kill(child->pid(), SIGTERM), 0);
+  std::optional<ExitStatus> ended;
+  for (int tries = 0; tries < 500 && !ended; ++tries) {
+    auto status = child->try_wait();
+    ASSERT_TRUE(status);
+    ended = *status;
+    if (!ended) ::usleep(10'000);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->signal, SIGTERM);
+  EXPECT_EQ(child->pid(), -1);
+}
+
+TEST(ChildProcess, ADetachedChildRunsOn) {
+  pid_t pid = -1;
+  {
+    auto child = ChildProcess::spawn({"sleep", {"60"}}, ChildOutput::Discard);
+    ASSERT_TRUE(child);
+    pid = child->pid();
+    child->detach();
+  }
+  EXPECT_EQ(::kill(pid, 0), 0);
+  // The test reaps it itself.
+  ::kill(pid, SIGKILL);
+  int raw = 0;
+  EXPECT_EQ(::waitpid(pid, &raw, 0), pid);
+}
+
 }  // namespace
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/frame.hpp"
+
 namespace numerengine::server {
 
 std::string FrameTooLong::text() const {
@@ -17,11 +19,10 @@ std::string FrameTooLong::debug() const {
 }
 
 platform::Result<std::vector<std::uint8_t>> read_frame(platform::LocalStream& stream) {
-  std::array<std::uint8_t, 4> header{};
+  std::array<std::uint8_t, platform::kFrameHeaderSize> header{};
   if (auto read = stream.read_exact(header); !read)
     return platform::fail(std::move(read.error()), "failed to read the length of a request");
-  const std::uint32_t length = std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 |
-                               std::uint32_t{header[2]} << 8 | std::uint32_t{header[3]};
+  const std::uint32_t length = platform::frame_length(header);
   if (length > kMaxFrameLength) return platform::fail(FrameTooLong{length});
   std::vector<std::uint8_t> message(length);
   if (auto read = stream.read_exact(message); !read)
@@ -31,16 +32,9 @@ platform::Result<std::vector<std::uint8_t>> read_frame(platform::LocalStream& st
 }
 
 platform::Result<void> write_frame(platform::LocalStream& stream, std::string_view message) {
-  if (message.size() > UINT32_MAX)
-    return platform::fail(platform::IoError(platform::IoErrorKind::InvalidInput,
-                                            fmt::format("a response of {} bytes does not fit in a frame",
-                                                        message.size())));
-  const auto length = static_cast<std::uint32_t>(message.size());
-  std::string frame;
-  frame.reserve(4 + message.size());
-  for (int shift : {24, 16, 8, 0}) frame.push_back(static_cast<char>(length >> shift & 0xFF));
-  frame.append(message);
-  if (auto written = stream.write_all(frame); !written)
+  auto frame = platform::frame_of(message);
+  if (!frame) return platform::fail(std::move(frame.error()), "failed to frame a response");
+  if (auto written = stream.write_all(*frame); !written)
     return platform::fail(std::move(written.error()), "failed to write a response");
   return {};
 }

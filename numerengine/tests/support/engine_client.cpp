@@ -12,6 +12,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/frame.hpp"
+
 extern char** environ;
 
 namespace numerengine::testing {
@@ -106,19 +108,16 @@ std::optional<platform::LocalStream> connect_when_listening(const std::filesyste
 }
 
 void send_frame(platform::LocalStream& stream, const std::string& bytes) {
-  const auto length = static_cast<std::uint32_t>(bytes.size());
-  std::string frame = {static_cast<char>(length >> 24), static_cast<char>(length >> 16 & 0xFF),
-                       static_cast<char>(length >> 8 & 0xFF), static_cast<char>(length & 0xFF)};
-  frame += bytes;
-  auto written = stream.write_all(frame);
+  auto frame = platform::frame_of(bytes);
+  ASSERT_TRUE(frame) << frame.error().text();
+  auto written = stream.write_all(*frame);
   EXPECT_TRUE(written) << written.error().text();
 }
 
 std::optional<std::string> receive_frame(platform::LocalStream& stream) {
-  std::array<std::uint8_t, 4> header{};
+  std::array<std::uint8_t, platform::kFrameHeaderSize> header{};
   if (!stream.read_exact(header)) return std::nullopt;
-  const std::uint32_t length = std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 |
-                               std::uint32_t{header[2]} << 8 | header[3];
+  const std::uint32_t length = platform::frame_length(header);
   std::string bytes(length, '\0');
   auto body = std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
   if (!stream.read_exact(body)) return std::nullopt;

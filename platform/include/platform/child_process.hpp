@@ -1,7 +1,8 @@
 #pragma once
 // Child programs, started without a shell. The child's standard input is empty, its standard
-// error is ours, and it inherits none of our other descriptors. A child that its owner drops
-// while it still runs is killed and reaped, so none is left behind.
+// error is ours (unless its output is discarded whole), and it inherits none of our other
+// descriptors. A child that its owner drops while it still runs is killed and reaped, so none
+// is left behind; one that must outlive its owner is detached instead.
 #include <sys/types.h>
 
 #include <cstddef>
@@ -15,10 +16,19 @@
 
 namespace platform {
 
+// A variable of the child's environment: set to `value`, or removed when it has none.
+struct EnvironmentSetting {
+  std::string name;
+  std::optional<std::string> value;
+};
+
 struct ChildCommand {
   // A name without "/" is searched on PATH.
   std::string program;
   std::vector<std::string> arguments;
+  // The child's environment is ours without any variable named here, plus those given a
+  // value, so that none appears twice.
+  std::vector<EnvironmentSetting> environment = {};
 };
 
 // How a child ended.
@@ -34,6 +44,7 @@ enum class ChildOutput {
   Inherit,  // our standard output
   Capture,  // a pipe that read_output drains
   Discard,  // /dev/null
+  DiscardAll,  // /dev/null for standard error too
 };
 
 class ChildProcess {
@@ -52,6 +63,10 @@ class ChildProcess {
   std::expected<std::string, IoError> read_output(std::size_t limit);
   // Waits for the child to end.
   std::expected<ExitStatus, IoError> wait();
+  // The exit status when the child has ended (and is reaped now), nullopt while it runs.
+  std::expected<std::optional<ExitStatus>, IoError> try_wait();
+  // Lets the child run on by itself: it is neither killed nor reaped by this object any more.
+  void detach() noexcept;
 
   pid_t pid() const noexcept { return pid_; }
 

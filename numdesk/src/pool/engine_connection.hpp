@@ -1,0 +1,30 @@
+#pragma once
+// One engine process and, once it has connected, the pool's end of its pipe. Requests leave
+// and replies arrive whole, on the calling thread.
+#include <cstdint>
+#include <optional>
+
+#include "platform/child_process.hpp"
+#include "platform/local_socket.hpp"
+#include "protocol/numerel.pb.h"
+
+namespace numdesk {
+
+// No reply comes near this; a longer one is refused before anything is allocated for it.
+inline constexpr std::uint32_t kMaxReplyLength = 64u << 20;
+
+struct EngineConnection {
+  platform::ChildProcess process;
+  std::optional<platform::LocalStream> pipe;  // set once the engine has connected
+
+  // The request as one frame. Throws IoException.
+  void writeRequest(const numerel::RequestWrapper& request);
+  // The next reply; a length over kMaxReplyLength, an early end or bytes that do not parse
+  // throw IoException.
+  void readReply(numerel::ResponseWrapper& reply);
+  // Ends the pipe in both directions, so that the engine reads its end and stops by itself;
+  // a thread still inside a read or write sees the end too.
+  void shutDown() noexcept;
+};
+
+}  // namespace numdesk

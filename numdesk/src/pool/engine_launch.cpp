@@ -1,0 +1,50 @@
+#include "pool/engine_launch.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/pipe_name.hpp"
+#include "pool/guid_string.hpp"
+#include "pool/pool_exceptions.hpp"
+
+namespace numdesk {
+namespace {
+
+platform::LocalListener CreatePipe(const std::string& pipeName) {
+  auto path = platform::socket_path_of_pipe_name(pipeName);
+  if (!path) throw wkx::CreatePipeFailedException(pipeName);
+  auto listener = platform::LocalListener::listen(*path);
+  if (!listener) throw wkx::CreatePipeFailedException(pipeName);
+  // The pool's thread takes connections as they come and never waits in accept.
+  const int flags = ::fcntl(listener->fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(listener->fd(), F_SETFL, flags | O_NONBLOCK) != 0)
+    throw IoException::FromSystemError(errno);
+  return std::move(*listener);
+}
+
+}  // namespace
+
+PendingEngine LaunchEngine(const std::filesystem::path& engineExe,
+                           const std::filesystem::path& magickHome) {
+  const std::string pipeName =
+      std::string(platform::kPipeNamePrefix) + "Numerel-" + NewGuidString();
+  PendingEngine engine;
+  engine.listener.emplace(CreatePipe(pipeName));
+
+  const platform::ChildCommand command{
+      engineExe.string(),
+      {"connect-to-server", pipeName},
+      {{"MAGICK_HOME",
+        magickHome.empty() ? std::nullopt : std::optional<std::string>(magickHome.string())}}};
+  auto process = platform::ChildProcess::spawn(command, platform::ChildOutput::DiscardAll);
+  if (!process)
+    throw wkx::CreateProcessFailedException(
+        "numerengine connect-to-server " + pipeName,
+        static_cast<std::uint32_t>(process.error().os_code().value_or(0)));
+  engine.connection = std::make_shared<EngineConnection>(EngineConnection{std::move(*process), {}});
+  return engine;
+}
+
+}  // namespace numdesk

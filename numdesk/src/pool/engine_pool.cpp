@@ -1,0 +1,209 @@
+#include "pool/engine_pool.hpp"
+
+#include <sys/eventfd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include <fmt/format.h>
+
+#include "errors/translate_engine_error.hpp"
+#include "pool/font_request.hpp"
+
+namespace numdesk {
+namespace {
+
+// Closed engines finish what they do and end; the pool waits this long for them when it goes.
+constexpr std::chrono::seconds kEndingWait{5};
+
+}  // namespace
+
+EnginePool& EnginePool::instance() {
+  static EnginePool pool(findEngineExe(), kEngineCount);
+  return pool;
+}
+
+EnginePool::EnginePool(std::filesystem::path engineExe, int engineCount,
+                       std::chrono::milliseconds connectDeadline)
+    : engineExe_(std::move(engineExe)),
+      engineCount_(engineCount),
+      connectDeadline_(connectDeadline),
+      wakeUp_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  if (!wakeUp_.valid()) throw IoException::FromSystemError(errno);
+  watcher_ = std::thread(&EnginePool::watch, this);
+}
+
+EnginePool::~EnginePool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  idleChanged_.notify_all();
+  wake();
+  watcher_.join();
+  // Engines that have not connected have no request yet: they are killed and reaped.
+  pending_.clear();
+  for (auto& connection : idle_) retire(std::move(connection));
+  for (auto& [id, connection] : busy_) retire(std::move(connection));
+  idle_.clear();
+  busy_.clear();
+  const auto deadline = std::chrono::steady_clock::now() + kEndingWait;
+  while (!ending_.empty() && std::chrono::steady_clock::now() < deadline) {
+    reapEnded();
+    if (!ending_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (platform::ChildProcess& process : ending_) process.detach();
+}
+
+void EnginePool::startAll() {
+  for (int i = 0; i < engineCount_; ++i) startEngine();
+}
+
+void EnginePool::startEngine() {
+  {
+    std::lock_guard lock(mutex_);
+    ++starting_;
+  }
+  try {
+    launchInto(0);
+  } catch (...) {
+    {
+      std::lock_guard lock(mutex_);
+      --starting_;
+    }
+    idleChanged_.notify_all();
+    throw;
+  }
+}
+
+// The caller has counted this start in starting_.
+void EnginePool::launchInto(int failedStarts) {
+  auto engine = std::make_shared<PendingEngine>(LaunchEngine(engineExe_, findImageMagick()));
+  engine->failedStarts = failedStarts;
+  engine->deadline = std::chrono::steady_clock::now() + connectDeadline_;
+  {
+    std::lock_guard lock(mutex_);
+    --starting_;
+    pending_.push_back(std::move(engine));
+  }
+  wake();
+}
+
+void EnginePool::startReplacement(int failedStarts) noexcept {
+  std::string failure;
+  try {
+    launchInto(failedStarts);
+    return;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "An engine could not be started.";
+  }
+  {
+    std::lock_guard lock(mutex_);
+    --starting_;
+    lossReason_ = std::move(failure);
+  }
+  idleChanged_.notify_all();
+}
+
+std::uint64_t EnginePool::acquire() {
+  std::lock_guard lock(mutex_);
+  if (idle_.empty()) {
+    if (busy_.empty() && noEngineOnItsWay()) throw noEngineRunning();
+    return 0;
+  }
+  const std::uint64_t id = nextId_++;
+  busy_.emplace(id, std::move(idle_.front()));
+  idle_.pop_front();
+  return id;
+}
+
+void EnginePool::send(const numerel::RequestWrapper& request, std::uint64_t id, int retry) {
+  if (retry == 1) {
+    std::shared_ptr<EngineConnection> connection = lookup(id);
+    try {
+      write(request, *connection);
+      return;
+    } catch (const IoException&) {
+    }
+    connection.reset();
+    abandon(id);
+    std::unique_lock lock(mutex_);
+    // Only engines on their way count: the caller's own lent engines come back through it.
+    idleChanged_.wait(lock, [this] { return !idle_.empty() || noEngineOnItsWay() || stopping_; });
+    if (idle_.empty()) throw noEngineRunning();
+    busy_.emplace(id, std::move(idle_.front()));
+    idle_.pop_front();
+  }
+  write(request, *lookup(id));
+}
+
+void EnginePool::receive(numerel::ResponseWrapper& reply, std::uint64_t id) {
+  lookup(id)->readReply(reply);
+  translateEngineError(reply);
+}
+
+void EnginePool::release(std::uint64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = busy_.find(id);
+    if (found == busy_.end()) return;
+    idle_.push_back(std::move(found->second));
+    busy_.erase(found);
+  }
+  idleChanged_.notify_all();
+}
+
+void EnginePool::abandon(std::uint64_t id) noexcept {
+  std::shared_ptr<EngineConnection> connection;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = busy_.find(id);
+    if (found == busy_.end()) return;
+    connection = std::move(found->second);
+    busy_.erase(found);
+    ++starting_;
+  }
+  retire(std::move(connection));
+  startReplacement(0);
+}
+
+std::shared_ptr<EngineConnection> EnginePool::lookup(std::uint64_t id) {
+  std::lock_guard lock(mutex_);
+  const auto found = busy_.find(id);
+  if (found == busy_.end()) throw IoException(fmt::format("No such pipe: {}", id), 0);
+  return found->second;
+}
+
+void EnginePool::write(const numerel::RequestWrapper& request, EngineConnection& connection) {
+  connection.writeRequest(request);
+}
+
+void EnginePool::initializeFonts(EngineConnection& connection) {
+  static const numerel::RequestWrapper request = FontRequest();
+  write(request, connection);
+}
+
+// The engine reads the end of its pipe and stops by itself; the pool's thread reaps it.
+void EnginePool::retire(std::shared_ptr<EngineConnection> connection) {
+  connection->shutDown();
+  {
+    std::lock_guard lock(mutex_);
+    ending_.push_back(std::move(connection->process));
+  }
+  wake();
+}
+
+void EnginePool::wake() noexcept {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wakeUp_.get(), &one, sizeof(one));
+}
+
+bool EnginePool::noEngineOnItsWay() const { return pending_.empty() && starting_ == 0; }
+
+IoException EnginePool::noEngineRunning() const {
+  return IoException(fmt::format("No engine is available. {}", lossReason_), 0);
+}
+
+}  // namespace numdesk

@@ -1,0 +1,116 @@
+#pragma once
+// The desktop's engines: each a process of the engine program on a pipe of its own, lent to
+// one caller at a time under a request id. A thread of the pool takes the engines' connections
+// and sends each its font request; callers write their requests and read the replies on their
+// own threads. Engines are never told to stop and never killed once connected: closing its
+// pipe ends an engine, so a save in progress is never cut short.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/child_process.hpp"
+#include "platform/unique_fd.hpp"
+#include "pool/engine_connection.hpp"
+#include "pool/engine_launch.hpp"
+#include "pool/pool_exceptions.hpp"
+#include "protocol/numerel.pb.h"
+
+namespace numdesk {
+
+class EnginePool {
+ public:
+  static constexpr int kEngineCount = 5;
+  static constexpr std::chrono::milliseconds kFontRetryPeriod{200};
+  // An engine that has not connected and taken its font request by then is killed (it has no
+  // request yet) and replaced.
+  static constexpr std::chrono::milliseconds kConnectDeadline{30'000};
+  // Starts for one place of the pool that may fail in a row before the place is given up.
+  static constexpr int kStartAttempts = 3;
+
+  // The one pool of the process, made on first use with the engine of findEngineExe.
+  static EnginePool& instance();
+
+  EnginePool(std::filesystem::path engineExe, int engineCount,
+             std::chrono::milliseconds connectDeadline = kConnectDeadline);
+  // Ends every pipe and reaps the engines that end within a short time; the others run on
+  // until they have finished what they do.
+  ~EnginePool();
+  EnginePool(const EnginePool&) = delete;
+  EnginePool& operator=(const EnginePool&) = delete;
+
+  // Starts the pool's engines; the first failure stops it and propagates.
+  void startAll();
+  // Starts one engine, which joins the pool once it has connected and taken its font request.
+  void startEngine();
+
+  // The id of a newly lent idle engine, or 0 when none is idle. Throws IoException when the
+  // pool has no engine at all, lent or on its way, so that no caller waits for one forever.
+  std::uint64_t acquire();
+  // Writes the request on the engine lent under `id`. With `retry` 1 a failed write replaces
+  // that engine and writes once more on the next idle one, lent under the same id.
+  void send(const numerel::RequestWrapper& request, std::uint64_t id, int retry);
+  // Reads the reply of the engine lent under `id`; an error reply becomes its exception.
+  void receive(numerel::ResponseWrapper& reply, std::uint64_t id);
+  // The engine goes back to the idle queue; an id that is not lent is ignored.
+  void release(std::uint64_t id);
+  // The engine's pipe is closed and a replacement started; an id that is not lent is ignored.
+  // Never throws: a replacement that cannot start is recorded as a loss.
+  void abandon(std::uint64_t id) noexcept;
+  // The engine lent under `id`; IoException "No such pipe: <id>" when none is.
+  std::shared_ptr<EngineConnection> lookup(std::uint64_t id);
+
+  static void write(const numerel::RequestWrapper& request, EngineConnection& connection);
+  static void initializeFonts(EngineConnection& connection);
+
+  // NUMERENGINE_EXE, else "numerengine" beside this program.
+  static std::filesystem::path findEngineExe();
+  // The folder for MAGICK_HOME: this program's own when "magick" is there, else MAGICK_HOME;
+  // empty (no MAGICK_HOME) when ImageMagick 6's identify and convert are on the search path.
+  static std::filesystem::path findImageMagick();
+
+ private:
+  enum class Progress { Waiting, Idle, Failed };
+
+  // The pool's thread: connections, font requests, deadlines and reaping.
+  void watch();
+  void waitForActivity(const std::vector<std::shared_ptr<PendingEngine>>& engines, bool ticking);
+  Progress advance(PendingEngine& engine, std::string& failure);
+  void joinIdle(const std::shared_ptr<PendingEngine>& engine);
+  void replaceFailed(const std::shared_ptr<PendingEngine>& engine, const std::string& failure);
+  // Starts an engine outside the mutex; a failure is recorded as a loss, never thrown.
+  void startReplacement(int failedStarts) noexcept;
+  void launchInto(int failedStarts);
+  void retire(std::shared_ptr<EngineConnection> connection);
+  void reapEnded();
+  void wake() noexcept;
+  // With the mutex held: whether no engine will ever become idle again by itself.
+  bool noEngineOnItsWay() const;
+  IoException noEngineRunning() const;
+
+  std::mutex mutex_;
+  std::uint64_t nextId_ = 1;
+  std::condition_variable idleChanged_;
+  std::deque<std::shared_ptr<EngineConnection>> idle_;
+  std::map<std::uint64_t, std::shared_ptr<EngineConnection>> busy_;
+  std::vector<std::shared_ptr<PendingEngine>> pending_;
+  int starting_ = 0;                            // engines being started outside the mutex
+  std::vector<platform::ChildProcess> ending_;  // engines whose pipe is closed, not yet reaped
+  std::string lossReason_ = "None was started.";
+  bool stopping_ = false;
+
+  const std::filesystem::path engineExe_;
+  const int engineCount_;
+  const std::chrono::milliseconds connectDeadline_;
+  platform::UniqueFd wakeUp_;  // an eventfd that the pool's thread polls
+  std::thread watcher_;
+};
+
+}  // namespace numdesk

@@ -1,0 +1,310 @@
+// The pool with real engines: five connect and count pages side by side as qpdf does, ids are
+// lent in order and never again, engines that fail are replaced under the same id, the
+// engines' errors arrive as the desktop's exceptions, and nothing outlives the pool.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine_client.hpp"
+#include "errors/engine_exceptions.hpp"
+#include "pool/guid_string.hpp"
+#include "platform/utf8.hpp"
+#include "pool_fixture.hpp"
+#include "stamp_options.hpp"
+#include "vitrel/errors.hpp"
+
+namespace numdesk::testing {
+namespace {
+
+class RealEnginePool : public PoolTest {
+ protected:
+  EnginePool& Start(int count = EnginePool::kEngineCount) {
+    return StartPool(et::engine_binary(), count);
+  }
+
+  // The page count through the pool, on the calling thread.
+  unsigned CountThroughPool(const std::filesystem::path& file) {
+    std::uint64_t id = 0;
+    while ((id = pool->acquire()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pool->send(CountRequest(file, NewGuidString()), id, 1);
+    numerel::ResponseWrapper reply;
+    pool->receive(reply, id);
+    pool->release(id);
+    return reply.count_pages().page_count();
+  }
+
+  // The exception's text from one request on a fresh engine, which is released afterwards.
+  std::string ErrorText(const numerel::RequestWrapper& request) {
+    const std::uint64_t id = AcquireWithin();
+    pool->send(request, id, 0);
+    numerel::ResponseWrapper reply;
+    std::string text = "(no exception)";
+    try {
+      pool->receive(reply, id);
+    } catch (const std::exception& error) {
+      text = error.what();
+    }
+    pool->release(id);
+    return text;
+  }
+};
+
+TEST_F(RealEnginePool, FiveEnginesCountFromSeveralThreadsAsQpdfDoes) {
+  Start();
+  std::vector<std::filesystem::path> files;
+  for (int pages = 1; pages <= 12; ++pages) {
+    files.push_back(dir / ("doc" + std::to_string(pages) + ".pdf"));
+    et::qpdf_rewrite(et::simple_pdf(pages), pages % 2 == 0 ? std::vector<std::string>{"--object-streams=generate"} : std::vector<std::string>{}, files.back());
+  }
+  // Five engines, each its own process, all connected and lent at once.
+  std::set<pid_t> pids;
+  for (std::uint64_t expected = 1; expected <= 5; ++expected) {
+    const std::uint64_t id = AcquireWithin();
+    EXPECT_EQ(id, expected);
+    pids.insert(EnginePid(id));
+  }
+  EXPECT_EQ(pids.size(), 5u);
+  EXPECT_EQ(pool->acquire(), 0u);
+  for (std::uint64_t id = 1; id <= 5; ++id) pool->release(id);
+
+  std::mutex mutex;
+  std::map<std::filesystem::path, unsigned> counted;
+  std::vector<std::thread> workers;
+  std::atomic<std::size_t> next = 0;
+  for (int worker = 0; worker < 6; ++worker)
+    workers.emplace_back([&] {
+      for (std::size_t i = next++; i < files.size() * 3; i = next++) {
+        const std::filesystem::path& file = files[i % files.size()];
+        const unsigned pages = CountThroughPool(file);
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(!counted.contains(file) || counted[file] == pages) << file;
+        counted[file] = pages;
+      }
+    });
+  for (std::thread& worker : workers) worker.join();
+  for (const std::filesystem::path& file : files) EXPECT_EQ(counted[file], et::qpdf_page_count(file)) << file;
+}
+
+TEST_F(RealEnginePool, IdsAreLentInOrderAndNeverReused) {
+  Start(2);
+  EXPECT_EQ(AcquireWithin(), 1u);
+  EXPECT_EQ(AcquireWithin(), 2u);
+  EXPECT_EQ(pool->acquire(), 0u);
+  pool->release(1);
+  pool->release(1);  // not lent any more: ignored
+  pool->release(77);
+  EXPECT_EQ(pool->acquire(), 3u);
+  numerel::ResponseWrapper reply;
+  try {
+    pool->receive(reply, 1);
+    FAIL() << "a released id was read";
+  } catch (const IoException& error) {
+    EXPECT_STREQ(error.what(), "No such pipe: 1");
+    EXPECT_EQ(error.code(), 0u);
+  }
+  pool->abandon(2);
+  pool->abandon(2);  // not lent: no second replacement
+  EXPECT_THROW(pool->lookup(2), IoException);
+  EXPECT_THROW(pool->send(CountRequest(dir / "x.pdf"), 2, 1), IoException);
+  // The abandoned engine's replacement joins the pool under a new id.
+  EXPECT_EQ(AcquireWithin(), 4u);
+  EXPECT_EQ(pool->acquire(), 0u);
+}
+
+TEST_F(RealEnginePool, EngineErrorsArriveWithTheirTexts) {
+  Start(1);
+  const std::filesystem::path plain = dir / "plain.pdf";
+  et::qpdf_rewrite(et::simple_pdf(2), {}, plain);
+  const std::filesystem::path encrypted = dir / "encrypted.pdf";
+  et::qpdf_rewrite(et::simple_pdf(2), {"--encrypt", "user", "owner", "256", "--"}, encrypted);
+  const std::filesystem::path text = dir / "notes.txt";
+  et::write_file(text, "Just some text, not a document.\n");
+
+  EXPECT_EQ(ErrorText(CountRequest(dir / "missing.pdf")), "The file was not found.");
+  EXPECT_EQ(ErrorText(CountRequest(encrypted)), "The file is encrypted and cannot be modified.");
+  EXPECT_EQ(ErrorText(CountRequest(text)), "The file format is not understood by this program.");
+
+  numerel::RequestWrapper save;
+  save.set_uri("/nmv/save");
+  EXPECT_EQ(ErrorText(save), "No pending save.");
+  numerel::RequestWrapper undo;
+  undo.set_uri("/nmv/undo");
+  *undo.mutable_undo()->mutable_file_path() = CountRequest(plain).count_pages().file_path();
+  EXPECT_EQ(ErrorText(undo), "The file has no stamp to undo.");
+  numerel::RequestWrapper unknown;
+  unknown.set_uri("/nmv/nope");
+  EXPECT_EQ(ErrorText(unknown), "Bad uri: /nmv/nope");
+}
+
+TEST_F(RealEnginePool, AnEngineKilledMidRequestIsReplaced) {
+  Start();
+  const std::filesystem::path file = dir / "three.pdf";
+  et::qpdf_rewrite(et::simple_pdf(3), {}, file);
+  std::vector<std::uint64_t> others;
+  const std::uint64_t id = AcquireWithin();
+  const pid_t killed = EnginePid(id);
+  for (int i = 1; i < EnginePool::kEngineCount; ++i) others.push_back(AcquireWithin());
+  pool->send(CountRequest(file), id, 1);
+  KillEngine(id);
+  numerel::ResponseWrapper reply;
+  EXPECT_THROW(pool->receive(reply, id), IoException);
+  pool->abandon(id);
+  for (std::uint64_t other : others) pool->release(other);
+  // Back to five engines: the four survivors and the replacement.
+  std::set<pid_t> pids;
+  for (int i = 0; i < EnginePool::kEngineCount; ++i) pids.insert(EnginePid(AcquireWithin()));
+  EXPECT_EQ(pids.size(), 5u);
+  EXPECT_FALSE(pids.contains(killed));
+}
+
+TEST_F(RealEnginePool, ARetriedRequestReachesAnotherEngineUnderTheSameId) {
+  Start(2);
+  const std::filesystem::path file = dir / "four.pdf";
+  et::qpdf_rewrite(et::simple_pdf(4), {}, file);
+  const std::uint64_t id = AcquireWithin();
+  const pid_t dead = EnginePid(id);
+  KillEngine(id);
+  pool->send(CountRequest(file), id, 1);
+  EXPECT_NE(EnginePid(id), dead);
+  numerel::ResponseWrapper reply;
+  pool->receive(reply, id);
+  EXPECT_EQ(reply.count_pages().page_count(), 4u);
+  pool->release(id);
+}
+
+TEST_F(RealEnginePool, ASaveIsNeverRetriedOnAnotherEngine) {
+  Start(2);
+  const std::uint64_t id = AcquireWithin();
+  KillEngine(id);
+  numerel::RequestWrapper save;
+  save.set_uri("/nmv/save");
+  try {
+    pool->send(save, id, 0);
+    FAIL() << "the save was sent";
+  } catch (const IoException& error) {
+    EXPECT_STRNE(error.what(), "");
+    EXPECT_NE(error.code(), 0u);
+  }
+  pool->abandon(id);
+}
+
+TEST_F(RealEnginePool, ASaveInFlightWhenThePoolGoesIsNeverCutShort) {
+  Start(1);
+  const std::filesystem::path file = dir / "stamped.pdf";
+  et::qpdf_rewrite(et::simple_pdf(3), {}, file);
+  StampSettings settings(BatesOptions("ABC[bates-number:000001]"));
+  numerel::RequestWrapper stamp;
+  settings.BuildStampRequest(platform::bytes_to_utf16(file.native()), 3, stamp);
+  const std::uint64_t id = AcquireWithin();
+  pool->send(stamp, id, 1);
+  numerel::ResponseWrapper stamped;
+  pool->receive(stamped, id);
+  ASSERT_EQ(stamped.stamp().page_count(), 3u);
+  numerel::RequestWrapper save;
+  save.set_uri("/nmv/save");
+  pool->send(save, id, 0);
+  // Gone before the reply is read: the engine finishes the save and ends by itself.
+  pool.reset();
+  EXPECT_EQ(et::run_tool("qpdf", {"--check", file.string()}).exit_code, 0);
+  const std::string text = et::run_tool("pdftotext", {"-f", "3", "-l", "3", file.string(), "-"}).output;
+  EXPECT_NE(text.find("ABC000003"), std::string::npos) << text;
+}
+
+TEST_F(RealEnginePool, EnginesGetOneMagickHomeAndNoOutput) {
+  et::ScopedEnv magick("MAGICK_HOME", (dir / "magick").string());
+  Start(1);
+  const std::uint64_t id = AcquireWithin();
+  const pid_t pid = EnginePid(id);
+  std::ifstream environ("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  std::vector<std::string> magickHomes;
+  for (std::string entry; std::getline(environ, entry, '\0');)
+    if (entry.starts_with("MAGICK_HOME=")) magickHomes.push_back(entry);
+  EXPECT_EQ(magickHomes, std::vector<std::string>{"MAGICK_HOME=" + (dir / "magick").string()});
+  for (int fd : {1, 2})
+    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)),
+              "/dev/null");
+  // Connected: the socket file is gone.
+  EXPECT_EQ(Sockets(), std::set<std::string>{});
+  pool->release(id);
+}
+
+TEST_F(RealEnginePool, NoEngineIsAvailableBeforeAnyStarted) {
+  pool = std::make_unique<EnginePool>(et::engine_binary(), 1);
+  try {
+    pool->acquire();
+    FAIL() << "an engine was lent";
+  } catch (const IoException& error) {
+    EXPECT_STREQ(error.what(), "No engine is available. None was started.");
+  }
+}
+
+TEST_F(RealEnginePool, AMissingEngineProgramCannotStart) {
+  pool = std::make_unique<EnginePool>(dir / "no-such-engine", 1);
+  try {
+    pool->startAll();
+    FAIL() << "a missing program started";
+  } catch (const wkx::CreateProcessFailedException& error) {
+    const std::string text = error.what();
+    EXPECT_TRUE(text.starts_with("Failed to create process numerengine connect-to-server "
+                                 "\\\\.\\pipe\\Numerel-"))
+        << text;
+    EXPECT_EQ(error.code(), static_cast<std::uint32_t>(ENOENT));
+  }
+  EXPECT_THROW(pool->acquire(), IoException);
+}
+
+TEST_F(RealEnginePool, AtExitEveryEngineEndsByItselfAndIsReaped) {
+  const std::filesystem::path file = dir / "five.pdf";
+  et::qpdf_rewrite(et::simple_pdf(5), {}, file);
+  et::ScopedEnv engine("NUMERENGINE_EXE", et::engine_binary().string());
+  const et::ToolRun probe = et::run_tool(POOL_EXIT_PROBE, {file.string()});
+  ASSERT_EQ(probe.exit_code, 0);
+  std::istringstream lines(probe.output);
+  std::set<pid_t> pids;
+  for (pid_t pid = 0; lines >> pid;) pids.insert(pid);
+  EXPECT_EQ(pids.size(), 5u) << probe.output;
+  // The probe reaped its engines before it ended: not even a zombie is left.
+  for (pid_t pid : pids) EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
+  EXPECT_EQ(Sockets(), std::set<std::string>{});
+}
+
+TEST(EngineLocations, TheEngineAndImageMagickAreFoundOrNamed) {
+  {
+    et::ScopedEnv engine("NUMERENGINE_EXE", std::nullopt);
+    try {
+      EnginePool::findEngineExe();
+      FAIL() << "an engine was found beside the tests";
+    } catch (const std::exception& error) {
+      EXPECT_STREQ(error.what(), "Could not find numerengine.exe.");
+    }
+  }
+  {
+    et::ScopedEnv engine("NUMERENGINE_EXE", "/opt/engine");
+    EXPECT_EQ(EnginePool::findEngineExe(), "/opt/engine");
+  }
+  et::TempDir empty;
+  {
+    et::ScopedEnv home("MAGICK_HOME", "/opt/magick");
+    EXPECT_EQ(EnginePool::findImageMagick(), "/opt/magick");
+  }
+  et::ScopedEnv home("MAGICK_HOME", std::nullopt);
+  EXPECT_EQ(EnginePool::findImageMagick(), "");  // identify and convert on the search path
+  et::ScopedEnv path("PATH", empty.path().string());
+  try {
+    EnginePool::findImageMagick();
+    FAIL() << "ImageMagick was found on an empty search path";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "MAGICK_HOME and magick.exe not found.");
+  }
+}
+
+}  // namespace
+}  // namespace numdesk::testing

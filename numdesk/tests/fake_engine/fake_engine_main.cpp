@@ -1,0 +1,84 @@
+// A stand-in for the engine program, scripted by the pool's tests. FAKE_ENGINE_START says how
+// it starts: "serve" (the default), "exit" (ends with exit code 3 before connecting), "hang"
+// (never connects) or "refuse-fonts" (connects, closes its end at once and ends 3 s later). Once serving, it
+// keeps the font request in FAKE_ENGINE_FONT_DIR/<pid> when that is set, and each request's
+// id says how to answer: "reply:<file>" sends the file's bytes as the reply, "length:<N>"
+// announces N bytes and sends none, "exit" ends without a reply; any other id gets an empty
+// reply. It ends when the pool closes its pipe.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "engine_client.hpp"
+#include "platform/frame.hpp"
+#include "platform/pipe_name.hpp"
+#include "protocol/numerel.pb.h"
+
+namespace {
+
+namespace et = numerengine::testing;
+
+std::string Setting(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : fallback;
+}
+
+[[noreturn]] void WaitForever() {
+  while (true) ::pause();
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ostringstream bytes;
+  bytes << std::ifstream(path, std::ios::binary).rdbuf();
+  return bytes.str();
+}
+
+void Answer(platform::LocalStream& pipe, const std::string& directive) {
+  if (directive == "exit") std::_Exit(0);
+  if (directive.starts_with("reply:")) {
+    et::send_frame(pipe, FileBytes(directive.substr(6)));
+  } else if (directive.starts_with("length:")) {
+    const auto length = static_cast<std::uint32_t>(std::stoul(directive.substr(7)));
+    const std::string header = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                                static_cast<char>(length >> 8), static_cast<char>(length)};
+    (void)pipe.write_all(header);
+  } else {
+    et::send_frame(pipe, "");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || std::string(argv[1]) != "connect-to-server") return 2;
+  const std::string start = Setting("FAKE_ENGINE_START", "serve");
+  if (start == "exit") return 3;
+  if (start == "hang") WaitForever();
+
+  auto path = platform::socket_path_of_pipe_name(argv[2]);
+  if (!path) return 1;
+  std::optional<platform::LocalStream> pipe;
+  if (auto connected = platform::LocalStream::connect(*path)) pipe.emplace(std::move(*connected));
+  if (!pipe) return 1;
+  if (start == "refuse-fonts") {
+    pipe.reset();
+    ::sleep(3);
+    return 1;
+  }
+
+  const std::optional<std::string> fonts = et::receive_frame(*pipe);
+  if (!fonts) return 1;
+  if (const std::string folder = Setting("FAKE_ENGINE_FONT_DIR", ""); !folder.empty())
+    std::ofstream(folder + "/" + std::to_string(::getpid()), std::ios::binary) << *fonts;
+
+  while (const std::optional<std::string> frame = et::receive_frame(*pipe)) {
+    numerel::RequestWrapper request;
+    if (!request.ParseFromString(*frame)) return 1;
+    Answer(*pipe, request.id());
+  }
+  return 1;
+}
