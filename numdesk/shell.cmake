@@ -40,10 +40,11 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/single_instance_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_pages_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_state_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/desktop_process_test.cpp
     LIBRARIES numdesk_ui)
   target_compile_definitions(numdesk_shell_tests PRIVATE
     NUMEREL_DESKTOP_EXE="$<TARGET_FILE:Numerel>")
-  add_dependencies(numdesk_shell_tests Numerel)
+  add_dependencies(numdesk_shell_tests Numerel numerengine)
 endif()
 
 # Pictures of the window on every page, for review (scripts/screenshots.sh).

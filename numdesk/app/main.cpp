@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "platform/log.hpp"
+#include "pool/engine_pool.hpp"
 #include "shell/numdesk_app.hpp"
 
 int main(int argc, char** argv) {
@@ -11,8 +12,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     QApplication application(argc, argv);
-    // The engine pool starts here once the desktop has one.
-    numdesk::CNumdeskApp numdesk(nullptr);
+    numdesk::CNumdeskApp numdesk([] { numdesk::EnginePool::instance().startAll(); });
     if (numdesk.InitInstance(QApplication::arguments())) result = QApplication::exec();
   }
   google::protobuf::ShutdownProtobufLibrary();

@@ -2,6 +2,7 @@
 // What the shell's tests share: a clean slate of the shell's registry values, a main window
 // on the offscreen screen, a stand-in for the pages' state files that records what the view
 // asks of it, and waiting on the real event loop.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
