@@ -16,6 +16,14 @@ struct ResourceString {
 // Sorted by number; each module keeps its texts together.
 constexpr auto kStrings = std::to_array<ResourceString>({
     {128, u"Numerel"},
+    // Document list page.
+    {61204, u"Pages"},
+    {61205, u"Document"},
+    {61206, u"Folder"},
+    {61207, u"Insert documents into the list.  (I)"},
+    {61208, u"Move selected documents up.  (Ctrl + Up Arrow)"},
+    {61209, u"Move selected documents down.  (Ctrl + Down Arrow)"},
+    {61210, u"Remove documents from the list.  (Delete)"},
     // Progress dialog.
     {61211, u"&Close"},
     {61212, u"Canceled"},
@@ -23,6 +31,13 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
     {61224, u"Run"},
+    // Stamp locations.
+    {61227, u"Top Left"},
+    {61228, u"Top Center"},
+    {61229, u"Top Right"},
+    {61230, u"Bottom Left"},
+    {61231, u"Bottom Center"},
+    {61232, u"Bottom Right"},
     // Label sheets.
     {61237, u"Interrupted by user."},
     {61238, u"Error while processing %s:\r\n  %s"},
@@ -50,6 +65,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61304, u"Software\\Tallowmere\\Numerel\\1.0"},
     // Run jobs.
     {61306, u"Error: %hs"},
+    // Document list page.
+    {61308, u"Drag and drop documents and folders here."},
+    // Run jobs.
     {61312, u"Opening %s..."},
     {61313, u"Could not open file %s."},
     {61314, u"Removed Bates numbers from %s."},
