@@ -332,5 +332,34 @@ TEST_F(StampRun, ImagesAreStampedRenamedAndUndone) {
   EXPECT_TRUE(SameBytes(docs / "scan.tif", Original("scan.tif")));
 }
 
+// A pool that has no engine and will never get one: each document fails with the pool's
+// reason and both runs end instead of waiting.
+TEST(RunWithoutEngines, EachDocumentFailsAndTheRunEnds) {
+  et::TempDir dir;
+  et::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path().string()};
+  EnginePool pool(dir / "no-engine", EnginePool::kEngineCount);
+  numdesk_test::RecordingWindow page;
+  std::vector<RunDocument> documents{{nullptr, 0, u"/x/a.pdf", 1}, {nullptr, 1, u"/x/b.pdf", 2}};
+  for (const bool stamp : {true, false}) {
+    SCOPED_TRACE(stamp);
+    page.received.clear();
+    auto reporter = std::make_unique<ProgressReporter>(&page, ProgressReporter::Mode::kAppend);
+    std::unique_ptr<RunJob> job =
+        stamp ? std::make_unique<RunJob>(Settings(), documents, std::move(reporter), pool)
+              : std::make_unique<RunJob>(documents, std::move(reporter), pool);
+    job->Start();
+    ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); }));
+    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
+    const QString log = page.Log();
+    const QString verb = stamp ? "stamping" : "removing Bates numbers from";
+    EXPECT_TRUE(log.startsWith("Error while " + verb + " /x/a.pdf:\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Error while " + verb + " /x/b.pdf:\r\n")) << log.toStdString();
+    EXPECT_EQ(log.count("Error while"), 2) << log.toStdString();
+    if (stamp) {
+      EXPECT_TRUE(job->CsvText().find("\n,,/x/a.pdf,,") != std::string::npos) << job->CsvText();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace numdesk::testing
