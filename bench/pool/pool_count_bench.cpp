@@ -15,6 +15,7 @@
 #include "platform/child_process.hpp"
 #include "platform/utf8.hpp"
 #include "pool/engine_pool.hpp"
+#include "support/started_pool.hpp"
 #include "pool/guid_string.hpp"
 #include "protocol/os_string_units.hpp"
 
@@ -30,15 +31,8 @@ double SecondsSince(Clock::time_point start) {
 // The counts of all files, with as many callers as the pool has engines.
 Counts CountThroughPool(const std::filesystem::path& engine, int engines,
                         const std::vector<std::filesystem::path>& files, double& seconds) {
-  numdesk::EnginePool pool(engine, engines);
-  pool.startAll();
-  // Timed once every engine is connected, as the desktop's engines are by the first count.
-  std::vector<std::uint64_t> ready;
-  while (static_cast<int>(ready.size()) < engines) {
-    if (const std::uint64_t id = pool.acquire()) ready.push_back(id);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  for (std::uint64_t id : ready) pool.release(id);
+  const auto started = bench::StartedPool(engine, engines);
+  numdesk::EnginePool& pool = *started;
 
   Counts counts(files.size());
   std::atomic<std::size_t> next = 0;

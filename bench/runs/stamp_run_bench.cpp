@@ -16,6 +16,7 @@
 #include "progress/worker_messages.hpp"
 #include "runs/run_job.hpp"
 #include "stamp/location_bits.hpp"
+#include "support/started_pool.hpp"
 
 namespace {
 
@@ -54,21 +55,13 @@ double StampRun(const std::filesystem::path& engine, int engines, const std::fil
     documents.push_back({&page, static_cast<std::int32_t>(i),
                          platform::bytes_to_utf16(copy.native()), 0});
   }
-  numdesk::EnginePool pool(engine, engines);
-  pool.startAll();
-  // Timed once every engine is connected, as the desktop's are by its first run.
-  std::vector<std::uint64_t> ready;
-  while (static_cast<int>(ready.size()) < engines) {
-    if (const std::uint64_t id = pool.acquire()) ready.push_back(id);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  for (std::uint64_t id : ready) pool.release(id);
+  const auto pool = bench::StartedPool(engine, engines);
 
   const auto start = Clock::now();
   numdesk::RunJob job(Settings(), documents,
                       std::make_unique<numdesk::ProgressReporter>(
                           &page, numdesk::ProgressReporter::Mode::kAppend),
-                      pool);
+                      *pool);
   job.Start();
   while (!page.finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
