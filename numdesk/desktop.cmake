@@ -48,3 +48,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/progress.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/controls.cmake)
 # Start-up, single instance, the main window and the wizard; the program itself.
 include(${CMAKE_CURRENT_LIST_DIR}/shell.cmake)
+# The document checker and the documents' drag and drop, clipboard and Insert command.
+include(${CMAKE_CURRENT_LIST_DIR}/checker.cmake)

@@ -16,9 +16,14 @@ struct ResourceString {
 // Sorted by number; each module keeps its texts together.
 constexpr auto kStrings = std::to_array<ResourceString>({
     {128, u"Numerel"},
+    // Document checker.
+    {129, u"Searching %s"},
     // Progress dialog.
     {61211, u"&Close"},
     {61212, u"Canceled"},
+    // Document checker.
+    {61214, u"Checking %s"},
+    {61220, u"%s is encrypted and cannot be modifed."},
     // Wizard tabs.
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
@@ -40,6 +45,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     // Single instance and settings.
     {61300, u"Numerel.KVL"},
     {61304, u"Software\\Tallowmere\\Numerel\\1.0"},
+    // Document checker.
+    {61305, u"%s is not a valid PDF or TIFF document."},
+    {61306, u"Error: %hs"},
     // Undo run.
     {61314, u"Removed Bates numbers from %s."},
 });
