@@ -44,10 +44,10 @@ CheckerTest::Outcome CheckerTest::Check(const QStringList& paths, bool expand_fo
 
 // One look at the screen, as a user would: a question is answered, a cancelled dialog closed.
 void CheckerTest::Drive(Answer answer) {
-  if (on_tick) on_tick();
   CProgressDlg* dialog = VisibleProgressDialog();
   if (dialog == nullptr) return;
   dialog_seen = true;
+  if (on_tick) on_tick(*dialog);
   auto* continue_button = FindControlAs<QPushButton>(dialog, CProgressDlg::kContinueId);
   auto* cancel_button = FindControlAs<QPushButton>(dialog, CProgressDlg::kCancelId);
   const QString status =

@@ -12,6 +12,10 @@
 #include "checker/checked_documents.hpp"
 #include "pool_fixture.hpp"
 
+namespace numdesk {
+class CProgressDlg;
+}
+
 namespace numdesk::testing {
 
 // A document list held as (path, Pages text) rows.
@@ -45,8 +49,8 @@ class CheckerTest : public PoolTest {
 
   static QString PathOf(const std::filesystem::path& path);
 
-  // Called on every look at the screen while the checker runs.
-  std::function<void()> on_tick;
+  // Called on every look at the progress dialog while it is shown.
+  std::function<void(CProgressDlg&)> on_tick;
   FakeList list;
   bool dialog_seen = false;
   QStringList questions;  // the dialog's text at each question

@@ -5,7 +5,7 @@
 // id says how to answer: "reply:<file>" sends the file's bytes as the reply, "length:<N>"
 // announces N bytes and sends none, "exit" ends without a reply; any other id gets an empty
 // reply. With FAKE_ENGINE_COUNT_GATES set, a page count asked under any other id is held: the
-// engine creates "<file>.asked", waits until "<file>.go" exists, and answers with the file's
+// engine writes its process id to "<file>.asked", waits until "<file>.go" exists, and answers with the file's
 // size as its page count. It ends when the pool closes its pipe.
 #include <unistd.h>
 
@@ -61,7 +61,7 @@ std::string RequestedFile(const numerel::RequestWrapper& request) {
 }
 
 void AnswerGatedCount(platform::LocalStream& pipe, const std::string& file) {
-  std::ofstream(file + ".asked").flush();
+  std::ofstream(file + ".asked") << ::getpid();
   while (!std::ifstream(file + ".go")) ::usleep(5000);
   numerel::ResponseWrapper reply;
   reply.mutable_count_pages()->set_page_count(static_cast<std::uint32_t>(FileBytes(file).size()));
