@@ -45,14 +45,15 @@ TEST_F(CheckerTest, DroppedFoldersAreSearchedBreadthFirstAndCountedByTheEngines)
 
   // scan.jpe dropped directly is counted; found in the folder it is not. a.pdf comes both
   // directly and through its folder, the folder itself twice.
-  const Outcome outcome = Check({PathOf(root / "scan.jpe"), PathOf(root), PathOf(root / "a.pdf"),
-                                 PathOf(root / "sub1")},
-                                true);
+  const Outcome outcome = Check(
+      {PathOf(root / "scan.jpe"), PathOf(root), PathOf(root / "a.pdf"), PathOf(root / "sub1")},
+      true);
   ASSERT_TRUE(outcome.added);
 
   const std::vector<fs::path> expected_files = {
-      root / "scan.jpe", root / "a.pdf",           root / "X.PDF",
-      root / "x.pdf",    root / "sub1" / "c.tif",  root / "sub1" / "deeper" / "d.jpg",
+      root / "scan.jpe",        root / "a.pdf",
+      root / "X.PDF",           root / "x.pdf",
+      root / "sub1" / "c.tif",  root / "sub1" / "deeper" / "d.jpg",
       root / "sub2" / "e.JPEG", root / "sub2" / "\xE9t\xE9.pdf"};
   std::map<QString, std::uint32_t> expected;
   for (const fs::path& file : expected_files) expected[PathOf(file)] = OraclePages(file);
@@ -83,27 +84,26 @@ TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
   et::write_file(dir / "notes.txt", "plain text");
   et::qpdf_rewrite(et::simple_pdf(3), {"--encrypt", "u", "o", "256", "--"}, dir / "locked.pdf");
   et::make_image({"-size", "20x20", "xc:red", "xc:blue"}, dir / "two.tif");
-  const Outcome outcome = Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"),
-                                 PathOf(dir / "locked.pdf"), PathOf(dir / "two.tif"),
-                                 PathOf(dir / "missing.pdf")},
-                                false, Answer::kContinue);
+  const Outcome outcome =
+      Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"), PathOf(dir / "locked.pdf"),
+             PathOf(dir / "two.tif"), PathOf(dir / "missing.pdf")},
+            false, Answer::kContinue);
   ASSERT_TRUE(outcome.added);
   const CheckedDocuments expected = {{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "two.tif"), 2u}};
   EXPECT_EQ(outcome.documents, expected);
-  EXPECT_EQ(questions, (QStringList{PathOf(dir / "notes.txt") + " is not a valid PDF or TIFF document.",
-                                    PathOf(dir / "locked.pdf") +
-                                        " is encrypted and cannot be modifed.",
-                                    PathOf(dir / "missing.pdf") +
-                                        " is not a valid PDF or TIFF document."}));
+  EXPECT_EQ(questions,
+            (QStringList{PathOf(dir / "notes.txt") + " is not a valid PDF or TIFF document.",
+                         PathOf(dir / "locked.pdf") + " is encrypted and cannot be modifed.",
+                         PathOf(dir / "missing.pdf") + " is not a valid PDF or TIFF document."}));
 }
 
 TEST_F(CheckerTest, CancelAtAQuestionAddsNothing) {
   et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "one.pdf");
   et::write_file(dir / "notes.txt", "plain text");
   et::qpdf_rewrite(et::simple_pdf(1), {}, dir / "three.pdf");
-  const Outcome outcome = Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"),
-                                 PathOf(dir / "three.pdf")},
-                                true, Answer::kCancel);
+  const Outcome outcome =
+      Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"), PathOf(dir / "three.pdf")}, true,
+            Answer::kCancel);
   EXPECT_FALSE(outcome.added);
   EXPECT_TRUE(outcome.documents.empty());
   EXPECT_EQ(questions.size(), 1);

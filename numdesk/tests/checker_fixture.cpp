@@ -17,7 +17,8 @@ namespace {
 
 CProgressDlg* VisibleProgressDialog() {
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (auto* dialog = qobject_cast<CProgressDlg*>(widget); dialog != nullptr && dialog->isVisible())
+    if (auto* dialog = qobject_cast<CProgressDlg*>(widget);
+        dialog != nullptr && dialog->isVisible())
       return dialog;
   return nullptr;
 }

@@ -25,7 +25,9 @@ class FakeList : public ListedDocuments {
 
   int GetCount() const override { return static_cast<int>(rows.size()); }
   QString GetPath(int row) const override { return rows[static_cast<std::size_t>(row)].first; }
-  QString GetPagesText(int row) const override { return rows[static_cast<std::size_t>(row)].second; }
+  QString GetPagesText(int row) const override {
+    return rows[static_cast<std::size_t>(row)].second;
+  }
 };
 
 enum class Answer { kContinue, kCancel };

@@ -7,24 +7,16 @@
 #include <fstream>
 #include <vector>
 
+#include "numerel_test/scoped_env.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "transfer/documents_folder.hpp"
 
 namespace numdesk {
 namespace {
 
-class ScopedHome {
- public:
-  explicit ScopedHome(const QByteArray& home) : old_(qgetenv("HOME")) { qputenv("HOME", home); }
-  ~ScopedHome() { qputenv("HOME", old_); }
-
- private:
-  QByteArray old_;
-};
-
 TEST(DocumentsFolder, InsertOpensTheDocumentsFolderMadeWhenMissing) {
   numerel_test::TempDir home;
-  const ScopedHome scoped(QByteArray::fromStdString(home.path().string()));
+  const numerel_test::ScopedEnv scoped("HOME", home.path().string());
   std::vector<QUrl> opened;
   const UrlOpener record = [&](const QUrl& url) {
     opened.push_back(url);
@@ -40,7 +32,7 @@ TEST(DocumentsFolder, InsertOpensTheDocumentsFolderMadeWhenMissing) {
   // A home where no folder can be made (it is a file): the root folder instead.
   const std::filesystem::path file_home = home.path() / "file";
   { std::ofstream(file_home) << "x"; }
-  const ScopedHome unusable(QByteArray::fromStdString(file_home.string()));
+  const numerel_test::ScopedEnv unusable("HOME", file_home.string());
   OpenDocumentsFolder(record);
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[1], QUrl::fromLocalFile("/"));

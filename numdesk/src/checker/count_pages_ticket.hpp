@@ -42,7 +42,9 @@ class CountPagesTicketQueue {
   CountPagesTicketQueue& operator=(const CountPagesTicketQueue&) = delete;
 
   bool empty() const { return tickets_.empty(); }
-  void push_back(std::unique_ptr<CountPagesTicket> ticket) { tickets_.push_back(std::move(ticket)); }
+  void push_back(std::unique_ptr<CountPagesTicket> ticket) {
+    tickets_.push_back(std::move(ticket));
+  }
   std::unique_ptr<CountPagesTicket> pop_front() {
     std::unique_ptr<CountPagesTicket> ticket = std::move(tickets_.front());
     tickets_.pop_front();

@@ -31,9 +31,8 @@ struct DirectoryCloser {
 using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 Directory OpenDirectory(const std::string& folder) {
@@ -51,7 +50,8 @@ std::string JoinPath(const std::string& folder, const char* name) {
 // The folders still to search and the files found, each entered once.
 class FolderSearch {
  public:
-  FolderSearch(ProgressReporter& reporter, QStringList& files) : reporter_(reporter), files_(files) {
+  FolderSearch(ProgressReporter& reporter, QStringList& files)
+      : reporter_(reporter), files_(files) {
     for (const QString& file : files_) found_.insert(file);
   }
 

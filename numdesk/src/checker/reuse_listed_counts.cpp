@@ -22,8 +22,8 @@ bool ReuseListedCounts(const ListedDocuments& list, const QStringList& input,
     if (count <= 0) return false;
   for (const QString& path : input) {
     const std::int64_t count = counts.value(path);
-    result.emplace_back(path, static_cast<std::uint32_t>(
-                                  std::min<std::int64_t>(count, std::numeric_limits<std::uint32_t>::max())));
+    result.emplace_back(path, static_cast<std::uint32_t>(std::min<std::int64_t>(
+                                  count, std::numeric_limits<std::uint32_t>::max())));
   }
   return true;
 }

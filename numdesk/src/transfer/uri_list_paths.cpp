@@ -51,7 +51,8 @@ QByteArray UriListFromLocalPaths(const QStringList& paths) {
   for (const QString& path : paths) {
     const std::string bytes = LocalPath(path).native();
     uri_list += "file://";
-    uri_list += QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
+    uri_list +=
+        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
     uri_list += "\r\n";
   }
   return uri_list;

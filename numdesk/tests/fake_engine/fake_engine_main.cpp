@@ -1,12 +1,12 @@
 // A stand-in for the engine program, scripted by the pool's tests. FAKE_ENGINE_START says how
 // it starts: "serve" (the default), "exit" (ends with exit code 3 before connecting), "hang"
-// (never connects) or "refuse-fonts" (connects, closes its end at once and ends 3 s later). Once serving, it
-// keeps the font request in FAKE_ENGINE_FONT_DIR/<pid> when that is set, and each request's
-// id says how to answer: "reply:<file>" sends the file's bytes as the reply, "length:<N>"
+// (never connects) or "refuse-fonts" (connects, closes its end at once and ends 3 s later). Once
+// serving, it keeps the font request in FAKE_ENGINE_FONT_DIR/<pid> when that is set, and each
+// request's id says how to answer: "reply:<file>" sends the file's bytes as the reply, "length:<N>"
 // announces N bytes and sends none, "exit" ends without a reply; any other id gets an empty
 // reply. With FAKE_ENGINE_COUNT_GATES set, a page count asked under any other id is held: the
-// engine writes its process id to "<file>.asked", waits until "<file>.go" exists, and answers with the file's
-// size as its page count. It ends when the pool closes its pipe.
+// engine writes its process id to "<file>.asked", waits until "<file>.go" exists, and answers with
+// the file's size as its page count. It ends when the pool closes its pipe.
 #include <unistd.h>
 
 #include <cstdlib>
