@@ -136,3 +136,26 @@ TEST_F(GatedCheckerTest, AnEngineThatDiesMidCountIsAskedAboutAndTheOthersKeepThe
 
 }  // namespace
 }  // namespace numdesk::testing
+
+namespace numdesk::testing {
+namespace {
+
+// Engines that end before they connect: the pool gives up on every one of them.
+class LostPoolCheckerTest : public CheckerTest {
+ protected:
+  fs::path EngineProgram() const override { return FAKE_ENGINE; }
+  et::ScopedEnv start{"FAKE_ENGINE_START", "exit"};
+};
+
+TEST_F(LostPoolCheckerTest, WithNoEngineToComeEveryFileIsAskedAboutAndLeftOut) {
+  const QStringList paths = {PathOf(dir / "a.pdf"), PathOf(dir / "b.pdf"), PathOf(dir / "c.pdf")};
+  const Outcome outcome = Check(paths, false);
+  EXPECT_TRUE(outcome.added);
+  EXPECT_TRUE(outcome.documents.empty());
+  ASSERT_EQ(questions.size(), 3);
+  for (const QString& question : questions)
+    EXPECT_TRUE(question.startsWith("Error: No engine is available.")) << question.toStdString();
+}
+
+}  // namespace
+}  // namespace numdesk::testing

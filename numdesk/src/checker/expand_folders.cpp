@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <deque>
 #include <memory>
 #include <string>
@@ -30,9 +29,19 @@ struct DirectoryCloser {
 };
 using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 
+// Only A to Z fold: the names are bytes, whatever the locale.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(
-      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+  return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+// Whether a file name ends in ".pdf", ".tif", ".tiff", ".jpeg" or ".jpg", in any case.
+bool HasDocumentExtension(std::string_view name) {
+  return std::ranges::any_of(kDocumentExtensions, [&](std::string_view extension) {
+    return name.size() >= extension.size() &&
+           EqualIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);
+  });
 }
 
 Directory OpenDirectory(const std::string& folder) {
@@ -114,13 +123,6 @@ class FolderSearch {
 };
 
 }  // namespace
-
-bool HasDocumentExtension(std::string_view name) {
-  return std::ranges::any_of(kDocumentExtensions, [&](std::string_view extension) {
-    return name.size() >= extension.size() &&
-           EqualIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);
-  });
-}
 
 void ExpandFolders(ProgressReporter& reporter, const QStringList& input, QStringList& files) {
   reporter.SetRange(0, 10);

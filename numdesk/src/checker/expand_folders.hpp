@@ -2,8 +2,6 @@
 // The checker's folder search: dropped folders are searched breadth-first for documents.
 #include <QStringList>
 
-#include <string_view>
-
 namespace numdesk {
 
 class ProgressReporter;
@@ -13,8 +11,5 @@ class ProgressReporter;
 // file system lists each folder. A folder reached twice (a link loop, a folder dropped twice)
 // is searched once, and a path found twice is appended once. Stops early on a cancel.
 void ExpandFolders(ProgressReporter& reporter, const QStringList& input, QStringList& files);
-
-// Whether a file name ends in ".pdf", ".tif", ".tiff", ".jpeg" or ".jpg", in any case.
-bool HasDocumentExtension(std::string_view name);
 
 }  // namespace numdesk
