@@ -18,6 +18,14 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {128, u"Numerel"},
     // Document checker.
     {129, u"Searching %s"},
+    // Document list page.
+    {61204, u"Pages"},
+    {61205, u"Document"},
+    {61206, u"Folder"},
+    {61207, u"Insert documents into the list.  (I)"},
+    {61208, u"Move selected documents up.  (Ctrl + Up Arrow)"},
+    {61209, u"Move selected documents down.  (Ctrl + Down Arrow)"},
+    {61210, u"Remove documents from the list.  (Delete)"},
     // Progress dialog.
     {61211, u"&Close"},
     {61212, u"Canceled"},
@@ -28,6 +36,13 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
     {61224, u"Run"},
+    // Stamp locations.
+    {61227, u"Top Left"},
+    {61228, u"Top Center"},
+    {61229, u"Top Right"},
+    {61230, u"Bottom Left"},
+    {61231, u"Bottom Center"},
+    {61232, u"Bottom Right"},
     {61244, u"About"},
     // Document-list files.
     {61275, u"Unexpected error while saving:\r\n%s"},
@@ -48,6 +63,8 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     // Document checker.
     {61305, u"%s is not a valid PDF or TIFF document."},
     {61306, u"Error: %hs"},
+    // Document list page.
+    {61308, u"Drag and drop documents and folders here."},
     // Undo run.
     {61314, u"Removed Bates numbers from %s."},
 });

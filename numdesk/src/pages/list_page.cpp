@@ -1,0 +1,108 @@
+#include "pages/list_page.hpp"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QStyle>
+#include <QStandardItemModel>
+#include <array>
+
+#include "controls/list_control_with_tip.hpp"
+#include "resources/string_table.hpp"
+#include "settings/list_path_text.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr int kIdList = 1002;
+constexpr int kIdInsert = 1004;
+constexpr int kIdMoveUp = 1005;
+constexpr int kIdMoveDown = 1006;
+constexpr int kIdRemove = 1007;
+constexpr int kColumnWidth = 100;
+enum Column { kDocumentColumn = 0, kPagesColumn = 1, kFolderColumn = 2 };
+
+constexpr auto kControls = std::to_array<ControlSpec>({
+    {-1, ControlKind::kLabel, u"&Document List", {7, 7, 46, 8}},
+    {kIdList, ControlKind::kListView, u"", {7, 22, 240, 156}},
+    {kIdInsert, ControlKind::kIconButton, u"", {263, 19, 29, 28}},
+    {kIdMoveUp, ControlKind::kRepeatIconButton, u"", {263, 58, 29, 28}},
+    {kIdMoveDown, ControlKind::kRepeatIconButton, u"", {263, 97, 29, 28}},
+    {kIdRemove, ControlKind::kIconButton, u"", {263, 136, 29, 28}},
+    {1003, ControlKind::kPushButton, u"&Next >>", {223, 190, 50, 14}},
+    {1022, ControlKind::kPushButton, u"<< &Back", {167, 190, 50, 14}},
+});
+
+// The list grows with the page; the buttons keep to its right edge and its bottom.
+constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
+    {kIdList, 15}, {kIdInsert, 2}, {kIdMoveUp, 2}, {kIdMoveDown, 2}, {kIdRemove, 2}, {1003, 8},
+    {1022, 8},
+});
+
+struct IconButton {
+  int id;
+  QStyle::StandardPixmap icon;
+  int tool_tip;
+};
+constexpr std::array kIconButtons = {
+    IconButton{kIdInsert, QStyle::SP_FileDialogNewFolder, 61207},
+    IconButton{kIdMoveUp, QStyle::SP_ArrowUp, 61208},
+    IconButton{kIdMoveDown, QStyle::SP_ArrowDown, 61209},
+    IconButton{kIdRemove, QStyle::SP_TrashIcon, 61210},
+};
+
+}  // namespace
+
+CListPage::CListPage(QWidget* parent)
+    : WizardPage(kControls, {299, 211}, kAnchors, parent), rows_(new QStandardItemModel(0, 3, this)) {
+  rows_->setHorizontalHeaderLabels({LoadResourceString(61205), LoadResourceString(61204),
+                                    LoadResourceString(61206)});
+  auto* view = ControlAs<CListControlWithTip>(kIdList);
+  view->setModel(rows_);
+  view->SetHintText(LoadResourceString(61308));
+  for (int column = kDocumentColumn; column <= kFolderColumn; ++column)
+    view->setColumnWidth(column, kColumnWidth);
+  for (const IconButton& button : kIconButtons) {
+    auto* control = ControlAs<QAbstractButton>(button.id);
+    const QIcon icon = style()->standardIcon(button.icon);
+    control->setIcon(icon);
+    control->setIconSize(icon.actualSize(QSize(32, 32)));
+    control->setToolTip(LoadResourceString(button.tool_tip));
+  }
+}
+
+int CListPage::GetCount() const { return rows_->rowCount(); }
+
+QString CListPage::GetPath(int row) const {
+  if (row < 0 || row >= rows_->rowCount()) return {};
+  return rows_->item(row, kFolderColumn)->text() + u'/' + rows_->item(row, kDocumentColumn)->text();
+}
+
+void CListPage::Clear() { rows_->removeRows(0, rows_->rowCount()); }
+
+void CListPage::InsertDocument(const QString& path, std::int32_t page_count) {
+  InsertRow(0, path, QString::number(page_count));
+}
+
+void CListPage::InsertRow(int at, const QString& path, const QString& pages) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  QList<QStandardItem*> row(3);
+  row[kDocumentColumn] = new QStandardItem(path.mid(slash + 1));
+  row[kPagesColumn] = new QStandardItem(pages);
+  row[kFolderColumn] = new QStandardItem(slash < 0 ? QString() : path.left(slash));
+  for (QStandardItem* cell : row) cell->setEditable(false);
+  rows_->insertRow(at, row);
+}
+
+void CListPage::LoadJson(const nlohmann::json& list) {
+  Clear();
+  const QStringList paths = ListRowsFromJson(list);
+  for (const QString& path : paths) InsertRow(GetCount(), path, QString());
+}
+
+void CListPage::SaveJson(nlohmann::json& list) {
+  QStringList paths;
+  for (int row = 0; row < GetCount(); ++row) paths.push_back(GetPath(row));
+  list = ListRowsToJson(paths);
+}
+
+}  // namespace numdesk

@@ -1,0 +1,53 @@
+#include "pages/wizard_page.hpp"
+
+#include <QAbstractButton>
+
+#include "shell/app_messages.hpp"
+#include "shell/window_messages.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr int kIdNext = 1003;
+constexpr int kIdBack = 1022;
+
+}  // namespace
+
+WizardPage::WizardPage(std::span<const ControlSpec> controls, QSize size,
+                       std::span<const AnchorTableEntry> anchors, QWidget* parent)
+    : QWidget(parent), units_(font()), design_size_(units_.ToPixels(size)) {
+  BuildControls(this, controls, units_);
+  // The gaps are taken at the size the places were laid out for.
+  resize(design_size_);
+  anchors_.Capture(this, anchors);
+  for (const ControlSpec& spec : controls) {
+    if (auto* button = ControlAs<QAbstractButton>(spec.id);
+        button != nullptr && (spec.kind == ControlKind::kPushButton ||
+                              spec.kind == ControlKind::kIconButton)) {
+      connect(button, &QAbstractButton::clicked, this, [this, id = spec.id] { OnButton(id); });
+    }
+  }
+}
+
+bool WizardPage::event(QEvent* event) {
+  if (event->type() == static_cast<QEvent::Type>(WM_PAGE_FOCUS_CONTROL)) {
+    if (QWidget* control = Control(static_cast<int>(static_cast<AppMessageEvent*>(event)->wparam())))
+      control->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void WizardPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  anchors_.Apply();
+}
+
+void WizardPage::PostToMainWindow(int id) { PostCommand(window(), id); }
+
+void WizardPage::OnButton(int id) {
+  if (id == kIdNext) PostToMainWindow(kIdNextPage);
+  if (id == kIdBack) PostToMainWindow(kIdPreviousPage);
+}
+
+}  // namespace numdesk

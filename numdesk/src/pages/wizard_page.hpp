@@ -1,0 +1,48 @@
+#pragma once
+// What the five wizard pages share: controls built from the page's table, lookup by id, the
+// focus message a failed check posts, and the navigation commands a page sends to the main
+// window (pages never switch pages themselves).
+#include <QWidget>
+
+#include <span>
+
+#include "controls/layout_anchors.hpp"
+#include "ui/control_id.hpp"
+#include "ui/control_table.hpp"
+
+namespace numdesk {
+
+class WizardPage : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `size` is the page's design size in dialog units; `anchors` say how controls follow the
+  // page's edges when it is resized.
+  WizardPage(std::span<const ControlSpec> controls, QSize size,
+             std::span<const AnchorTableEntry> anchors, QWidget* parent);
+
+  QWidget* Control(int id) const { return FindControl(this, id); }
+  template <typename T>
+  T* ControlAs(int id) const {
+    return FindControlAs<T>(this, id);
+  }
+  // The page's size as designed, in pixels of the dialog font.
+  QSize sizeHint() const override { return design_size_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  // Posts command `id` to the main window, which offers it to the wizard view first.
+  void PostToMainWindow(int id);
+  // A button of the page was clicked; by default "&Next >>" (1003) goes to the next page and
+  // "<< &Back" (1022) to the previous one.
+  virtual void OnButton(int id);
+  const DialogUnits& units() const { return units_; }
+
+ private:
+  DialogUnits units_;
+  QSize design_size_;
+  LayoutAnchors anchors_;
+};
+
+}  // namespace numdesk

@@ -1,0 +1,471 @@
+#include "shell/child_view.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "pages/bates_page.hpp"
+#include "pages/list_page.hpp"
+#include "pages/rename_page.hpp"
+#include "pages/run_page.hpp"
+#include "pages/welcome_page.hpp"
+#include "resources/resource_format.hpp"
+#include "resources/string_table.hpp"
+#include "settings/file_bytes.hpp"
+#include "settings/registry.hpp"
+#include "settings/state_file_messages.hpp"
+#include "shell/app_messages.hpp"
+#include "shell/command_line_parser.hpp"
+#include "shell/window_messages.hpp"
+#include "shell/wizard_state_files.hpp"
+#include "ui/control_id.hpp"
+#include "ui/edit_box.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr int kIdTabControl = 1009;
+constexpr int kFileMenuRecentPosition = 4;
+constexpr auto kWebsite = "https://numerel.tallowmere.com/";
+
+// The starting-number box, the distance and the font size: the boxes the edit commands reach.
+constexpr std::array kNumberBoxes = {1010, 1011, 1014};
+constexpr int kIdRunLog = 1017;
+// The Run page's actions and the Bates page's buttons that a stamp task swaps.
+constexpr int kIdStampAll = 1018;
+constexpr int kIdUndo = 1019;
+constexpr int kIdLabels = 1020;
+constexpr int kIdQuickLabels = 1077;
+constexpr int kIdNext = 1003;
+
+QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// "Numerel (*.nmv4)|*.nmv4||" as Qt writes a filter: the descriptions, one per line.
+QString QtFilter(const QString& windows_filter) {
+  const QStringList parts = windows_filter.split(u'|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    if (!parts[i].isEmpty()) filters.push_back(parts[i]);
+  return filters.join(QStringLiteral(";;"));
+}
+
+void SetShown(QWidget* control, bool shown) {
+  control->setVisible(shown);
+  control->setEnabled(shown);
+}
+
+}  // namespace
+
+CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* parent)
+    : QWidget(parent),
+      recent_(file_menu, kFileMenuRecentPosition, [this](int id) { OpenRecent(id); }) {
+  LoadRecent();
+
+  tabs_ = new QTabWidget(this);
+  SetControlId(tabs_, kIdTabControl);
+  tabs_->setTabPosition(QTabWidget::South);
+  tabs_->setDocumentMode(false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(tabs_);
+
+  bates_page_ = new CBatesPage(tabs_);
+  run_page_ = new CRunPage(tabs_);
+  list_page_ = new CListPage(tabs_);
+  welcome_page_ = new CWelcomePage(version, tabs_);
+  rename_page_ = new CRenamePage(tabs_);
+  run_page_->SetView(this);
+  state_files_ = std::make_unique<WizardStateFiles>(
+      StateDocumentPages{*list_page_, *bates_page_, *run_page_, *rename_page_});
+  tabs_->setFont(welcome_page_->font());
+
+  tabs_->addTab(welcome_page_, LoadResourceString(61244));
+  tabs_->addTab(bates_page_, LoadResourceString(61223));
+  tabs_->addTab(list_page_, LoadResourceString(61222));
+  tabs_->addTab(rename_page_, LoadResourceString(61292));
+  tabs_->addTab(run_page_, LoadResourceString(61224));
+
+  advanced_renaming_ = GetRegistry().GetDWORD(QStringLiteral("advanced_renaming"), 0);
+  ApplyAdvancedRenaming(advanced_renaming_ != 0);
+
+  tabs_->setCurrentIndex(kAboutTab);
+  // A click selects before the tab changes, so the saved state is in the pages first.
+  connect(tabs_, &QTabWidget::tabBarClicked, this, [this] { EnsureRestored(); });
+  connect(tabs_, &QTabWidget::currentChanged, this, &CChildView::OnTabChanged);
+}
+
+CChildView::~CChildView() = default;
+
+int CChildView::CurrentTab() const { return tabs_->currentIndex(); }
+
+QWidget* CChildView::PageAt(int index) const { return tabs_->widget(index); }
+
+void CChildView::EnsureRestored() {
+  if (state_restored_) return;
+  state_restored_ = true;
+  SendAppMessage(this, WM_VIEW_RESTORE_STATE);
+}
+
+void CChildView::ShowPage(int index) {
+  EnsureRestored();
+  tabs_->setCurrentIndex(index);
+}
+
+void CChildView::OnTabChanged(int /*index*/) {
+  EnsureRestored();
+  FocusCurrentPage();
+}
+
+// The control that last had the focus on the page, else its first one that takes it.
+void CChildView::FocusCurrentPage() {
+  QWidget* page = tabs_->currentWidget();
+  if (page == nullptr) return;
+  QWidget* target = page->focusWidget();
+  if (target == nullptr || !target->isVisible() || !target->isEnabled()) {
+    target = nullptr;
+    for (QWidget* control : page->findChildren<QWidget*>()) {
+      if ((control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(page) &&
+          control->isEnabled()) {
+        target = control;
+        break;
+      }
+    }
+  }
+  if (target != nullptr) target->setFocus(Qt::TabFocusReason);
+}
+
+bool CChildView::event(QEvent* event) {
+  const int type = static_cast<int>(event->type());
+  if (event->type() == kCommandEventType) {
+    OnCommand(static_cast<CommandEvent*>(event)->id());
+    return true;
+  }
+  switch (type) {
+    case WM_VIEW_FOCUS_PAGE:
+      FocusCurrentPage();
+      return true;
+    case WM_VIEW_RESTORE_STATE:
+      RestoreState();
+      return true;
+    case WM_VIEW_SAVE_STATE:
+      SaveState();
+      return true;
+    case WM_RUN_COMMAND_LINE_TASK:
+      EnsureRestored();
+      RunCommandLineTask();
+      return true;
+    case WM_VIEW_SELECT_TAB: {
+      auto* message = static_cast<AppMessageEvent*>(event);
+      const auto index = message->wparam();
+      message->result = index >= 0 && index < kTabCount ? 1 : 0;
+      if (message->result != 0) ShowPage(static_cast<int>(index));
+      return true;
+    }
+    default:
+      return QWidget::event(event);
+  }
+}
+
+bool CChildView::OnCommand(int id) {
+  switch (id) {
+    case kIdListNew: OnListNew(); return true;
+    case kIdListOpen: OnListOpen(); return true;
+    case kIdListSave: OnListSave(); return true;
+    case kIdListSaveAs: OnListSaveAs(); return true;
+    case kIdOptions: OnOptions(); return true;
+    case kIdVisitWebsite: QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsite))); return true;
+    case kIdShowBates: ShowPage(kBatesTab); return true;
+    case kIdShowDocuments: ShowPage(kDocumentsTab); return true;
+    case kIdShowRun: ShowPage(kRunTab); return true;
+    case kIdNextPage: ShowPage((CurrentTab() + 1) % kTabCount); return true;
+    case kIdPreviousPage: ShowPage((CurrentTab() + kTabCount - 1) % kTabCount); return true;
+    case kIdStampAndSave:
+    case kIdStampAndPrint:
+      PostCommand(run_page_, id);
+      return true;
+    default:
+      break;
+  }
+  if (id >= kIdFirstRecent && id <= kIdLastRecent) {
+    OpenRecent(id);
+    return true;
+  }
+  return OnEditCommand(id);
+}
+
+// The starting-number, distance or font-size box when it has the focus.
+QWidget* CChildView::FocusedNumberBox() const {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused == nullptr || !bates_page_->isAncestorOf(focused)) return nullptr;
+  return std::ranges::find(kNumberBoxes, ControlId(focused)) != kNumberBoxes.end() ? focused
+                                                                                   : nullptr;
+}
+
+bool CChildView::OnEditCommand(int id) {
+  const bool on_run_page = CurrentTab() == kRunTab;
+  QWidget* log = run_page_->Control(kIdRunLog);
+  switch (id) {
+    case ID_EDIT_COPY:
+      if (on_run_page) {
+        log->setFocus(Qt::OtherFocusReason);
+        RunEditCommand(log, EditCommand::kCopy);
+      } else if (QWidget* box = FocusedNumberBox()) {
+        RunEditCommand(box, EditCommand::kCopy);
+      }
+      return true;
+    case ID_EDIT_SELECT_ALL:
+      if (on_run_page) {
+        log->setFocus(Qt::OtherFocusReason);
+        RunEditCommand(log, EditCommand::kSelectAll);
+      } else if (QWidget* box = FocusedNumberBox()) {
+        RunEditCommand(box, EditCommand::kSelectAll);
+      }
+      return true;
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_UNDO:
+      if (QWidget* box = FocusedNumberBox()) {
+        RunEditCommand(box, id == ID_EDIT_CUT     ? EditCommand::kCut
+                            : id == ID_EDIT_PASTE ? EditCommand::kPaste
+                                                 : EditCommand::kUndo);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CChildView::IsCommandEnabled(int id) const {
+  const bool on_run_page = CurrentTab() == kRunTab;
+  QWidget* box = FocusedNumberBox();
+  switch (id) {
+    case ID_EDIT_COPY:
+      if (on_run_page) return HasSelection(run_page_->Control(kIdRunLog));
+      return box != nullptr && HasSelection(box);
+    case ID_EDIT_CUT: return box != nullptr && HasSelection(box);
+    case ID_EDIT_PASTE: return box != nullptr;
+    case ID_EDIT_SELECT_ALL: return on_run_page || box != nullptr;
+    case ID_EDIT_UNDO: return box != nullptr && CanUndo(box);
+    default: return true;
+  }
+}
+
+void CChildView::RestoreState() {
+  try {
+    CVORegistry& registry = GetRegistry();
+    const QString next_file = registry.GetString(QStringLiteral("nextfile"));
+    const bool skip_list =
+        !next_file.isEmpty() && registry.GetDWORD(QStringLiteral("todo"), 0) != 0;
+    state_files_->Load(state_files_->SettingsFilePath(), skip_list, false);
+    current_path_ = registry.GetString(QStringLiteral("file"));
+    if (!current_path_.isEmpty()) {
+      snapshot_ = ReadFileBytes(current_path_);
+      SetTitle();
+    }
+    if (!next_file.isEmpty()) RunCommandLineTask();
+  } catch (const std::exception&) {
+    // A damaged settings file leaves the pages as far as they got; the user keeps working.
+  }
+}
+
+void CChildView::SaveState() {
+  if (!state_restored_) return;
+  try {
+    state_files_->Write(state_files_->SettingsFilePath());
+    GetRegistry().SetString(QStringLiteral("file"), current_path_);
+  } catch (const std::exception&) {
+    // The application is ending; there is nobody left to tell.
+  }
+}
+
+bool CChildView::PromptSave() {
+  if (list_page_->GetCount() == 0) return true;
+  try {
+    if (state_files_->Text() == snapshot_) return true;
+  } catch (const std::exception&) {
+    // Unknown whether it changed: ask.
+  }
+  const QString question = current_path_.isEmpty()
+                               ? LoadResourceString(61276)
+                               : FormatResourceString(61277, {current_path_});
+  const auto answer =
+      QMessageBox::question(this, LoadResourceString(128), question,
+                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::Yes) return current_path_.isEmpty() ? OnListSaveAs() : OnListSave();
+  return answer == QMessageBox::No;
+}
+
+void CChildView::ClearDocumentList() {
+  list_page_->Clear();
+  run_page_->ClearLog();
+  current_path_.clear();
+  snapshot_.clear();
+  window()->setWindowTitle(LoadResourceString(61281));
+}
+
+void CChildView::OnListNew() {
+  EnsureRestored();
+  if (!PromptSave()) return;
+  ClearDocumentList();
+  ShowPage(kDocumentsTab);
+}
+
+void CChildView::OnListOpen() {
+  EnsureRestored();
+  if (!PromptSave()) return;
+  const QString path = ChooseFile(FileDialog::kOpen);
+  if (!path.isEmpty()) OpenList(path, false, true);
+}
+
+void CChildView::OpenRecent(int id) {
+  EnsureRestored();
+  const QString path = recent_.PathOf(id);
+  if (!path.isEmpty() && path != current_path_) OpenList(path, true, true);
+}
+
+bool CChildView::OpenList(const QString& path, bool ask_to_save, bool show_errors) {
+  if (ask_to_save && !PromptSave()) return false;
+  try {
+    state_files_->Load(path, false, true);
+    current_path_ = path;
+    snapshot_ = state_files_->Text();
+    AddRecent(path);
+    ShowPage(kDocumentsTab);
+    SetTitle();
+    return true;
+  } catch (const std::exception& error) {
+    if (show_errors) ShowError(OpenErrorMessage(path, error));
+    return false;
+  }
+}
+
+bool CChildView::OnListSave() {
+  EnsureRestored();
+  if (current_path_.isEmpty()) {
+    OnListSaveAs();
+    return true;
+  }
+  try {
+    state_files_->Write(current_path_);
+    snapshot_ = state_files_->Text();
+    return true;
+  } catch (const std::exception& error) {
+    ShowError(SaveErrorMessage(error));
+    return false;
+  }
+}
+
+bool CChildView::OnListSaveAs() {
+  EnsureRestored();
+  const QString path = ChooseFile(FileDialog::kSaveAs);
+  if (path.isEmpty()) return true;
+  current_path_ = path;
+  try {
+    state_files_->Write(current_path_);
+    snapshot_ = state_files_->Text();
+    AddRecent(current_path_);
+    SetTitle();
+    return true;
+  } catch (const std::exception& error) {
+    ShowError(SaveErrorMessage(error));
+    return false;
+  }
+}
+
+QString CChildView::ChooseFile(FileDialog dialog) {
+  if (file_dialog_) return file_dialog_(dialog);
+  QFileDialog chooser(this);
+  chooser.setNameFilter(QtFilter(LoadResourceString(61278)));
+  chooser.setDefaultSuffix(LoadResourceString(61283).mid(1));
+  if (dialog == FileDialog::kOpen) {
+    chooser.setAcceptMode(QFileDialog::AcceptOpen);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+  } else {
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+  }
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return {};
+  return chooser.selectedFiles().front();
+}
+
+void CChildView::ShowError(const QString& text) {
+  QMessageBox::warning(this, LoadResourceString(128), text, QMessageBox::Ok);
+}
+
+void CChildView::SetTitle() {
+  window()->setWindowTitle(FormatResourceString(61282, {FileNameOf(current_path_)}));
+}
+
+void CChildView::AddRecent(const QString& path) { recent_.Add(path); }
+
+void CChildView::LoadRecent() { recent_.Load(); }
+
+void CChildView::SaveRecent() { recent_.Save(); }
+
+void CChildView::OnOptions() {
+  if (!options_dialog_) return;
+  CVORegistry& registry = GetRegistry();
+  const OptionsValues now{registry.GetDWORD(QStringLiteral("advanced_renaming"), 0),
+                          registry.GetDWORD(QStringLiteral("label_layout"), 0)};
+  const std::optional<OptionsValues> chosen = options_dialog_(now);
+  if (!chosen) return;
+  advanced_renaming_ = chosen->advanced_renaming;
+  ApplyAdvancedRenaming(advanced_renaming_ != 0);
+  registry.SetDWORD(QStringLiteral("advanced_renaming"), chosen->advanced_renaming);
+  registry.SetDWORD(QStringLiteral("label_layout"), chosen->label_layout);
+}
+
+void CChildView::ApplyAdvancedRenaming(bool on) {
+  rename_page_->SetAdvanced(on);
+  bates_page_->SetNumberColoring(on);
+}
+
+void CChildView::RunCommandLineTask() {
+  CVORegistry& registry = GetRegistry();
+  const QString path = registry.GetString(QStringLiteral("nextfile"));
+  registry.SetString(QStringLiteral("nextfile"), QString());
+  if (path.isEmpty() || path == current_path_) return;
+  const std::int32_t todo = registry.GetDWORD(QStringLiteral("todo"), 0);
+  switch (todo) {
+    case CommandLineParser::kOpenList:
+      OpenList(path, true, true);
+      break;
+    case CommandLineParser::kStamp:
+      ClearDocumentList();
+      list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
+      run_page_->SelectAction(kIdStampAll);
+      rename_page_->ChooseKeepDocumentNames();
+      bates_page_->SetNumberText(
+          QStringLiteral("The last number in this box\r\nwill be the starting Bates number."));
+      SetShown(bates_page_->Control(kIdQuickLabels), false);
+      SetShown(bates_page_->Control(kIdNext), false);
+      SetShown(bates_page_->Control(kIdStampAndSave), true);
+      SetShown(bates_page_->Control(kIdStampAndPrint), true);
+      SetShown(run_page_->Control(kIdLabels), false);
+      PostCommand(this, kIdShowBates);
+      window()->raise();
+      break;
+    case CommandLineParser::kUndo:
+      ClearDocumentList();
+      list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
+      run_page_->SelectAction(kIdUndo);
+      PostCommand(this, kIdShowRun);
+      PostCommand(run_page_, kIdRun);
+      break;
+    default:
+      break;
+  }
+}
+
+void CChildView::OnClose() {
+  SaveRecent();
+  QMetaObject::invokeMethod(run_page_, &CRunPage::OnClose, Qt::QueuedConnection);
+}
+
+}  // namespace numdesk

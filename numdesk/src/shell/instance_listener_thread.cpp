@@ -1,0 +1,97 @@
+#include "shell/instance_listener_thread.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
+#include <QMetaObject>
+
+#include "platform/log.hpp"
+#include "settings/registry.hpp"
+#include "shell/app_messages.hpp"
+#include "shell/command_line_parser.hpp"
+#include "shell/window_messages.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr const char* kTarget = "numdesk::instance_listener";
+// A later instance sends its byte right after connecting; one that stalls is not waited for.
+constexpr int kSignalByteWaitMs = 1000;
+
+void ReadSignalByte(platform::LocalStream& client) {
+  pollfd waiting{client.fd(), POLLIN, 0};
+  if (::poll(&waiting, 1, kSignalByteWaitMs) > 0) {
+    std::array<std::uint8_t, 1> byte{};
+    (void)client.read_exact(byte);
+  }
+}
+
+// Minimised first, then restored: the way to get a window in front of the user's others.
+void BringForward(QWidget* window) {
+  if (!window->isMinimized()) window->showMinimized();
+  window->showNormal();
+  window->raise();
+  window->activateWindow();
+}
+
+}  // namespace
+
+std::unique_ptr<InstanceListenerThread> InstanceListenerThread::Start(
+    std::unique_ptr<platform::LocalListener> listener, QWidget* main_window) {
+  platform::UniqueFd stop(::eventfd(0, EFD_CLOEXEC));
+  const int flags = ::fcntl(listener->fd(), F_GETFL);
+  if (!stop.valid() || flags < 0 || ::fcntl(listener->fd(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    LOG_WARN(kTarget, "Later instances will not be noticed: {}",
+             platform::IoError::last_os_error().text());
+    return nullptr;
+  }
+  return std::unique_ptr<InstanceListenerThread>(
+      new InstanceListenerThread(std::move(listener), std::move(stop), main_window));
+}
+
+InstanceListenerThread::InstanceListenerThread(std::unique_ptr<platform::LocalListener> listener,
+                                               platform::UniqueFd stop, QWidget* main_window)
+    : listener_(std::move(listener)), stop_(std::move(stop)), main_window_(main_window) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+InstanceListenerThread::~InstanceListenerThread() {
+  const std::uint64_t one = 1;
+  while (::write(stop_.get(), &one, sizeof(one)) < 0 && errno == EINTR) {
+  }
+  thread_.join();
+}
+
+void InstanceListenerThread::Run() {
+  while (true) {
+    std::array<pollfd, 2> waiting{pollfd{listener_->fd(), POLLIN, 0}, pollfd{stop_.get(), POLLIN, 0}};
+    if (::poll(waiting.data(), waiting.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      LOG_WARN(kTarget, "Stopped listening: {}", platform::IoError::last_os_error().text());
+      return;
+    }
+    if (waiting[1].revents != 0) return;
+    if (waiting[0].revents == 0) continue;
+    auto client = listener_->accept();
+    if (!client) continue;  // gone before it was accepted
+    ReadSignalByte(*client);
+    OnHandOver();
+  }
+}
+
+void InstanceListenerThread::OnHandOver() {
+  CVORegistry& registry = GetRegistry();
+  const bool has_file = !registry.GetString(QStringLiteral("nextfile")).isEmpty();
+  if (has_file) PostAppMessage(main_window_, WM_RUN_COMMAND_LINE_TASK);
+  const std::int32_t todo = registry.GetDWORD(QStringLiteral("todo"), 0);
+  if (has_file && todo == CommandLineParser::kUndo) return;
+  QMetaObject::invokeMethod(main_window_, [window = main_window_] { BringForward(window); },
+                            Qt::QueuedConnection);
+}
+
+}  // namespace numdesk

@@ -1,0 +1,86 @@
+#include "shell/numdesk_app.hpp"
+
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+#include <clocale>
+#include <exception>
+
+#include "platform/log.hpp"
+#include "resources/string_table.hpp"
+#include "settings/registry.hpp"
+#include "shell/command_line_parser.hpp"
+#include "shell/instance_listener_thread.hpp"
+#include "shell/main_frame.hpp"
+#include "shell/single_instance.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr const char* kTarget = "numdesk::app";
+
+}  // namespace
+
+CNumdeskApp::CNumdeskApp(std::function<void()> start_engines)
+    : start_engines_(std::move(start_engines)) {}
+
+CNumdeskApp::~CNumdeskApp() { ExitInstance(); }
+
+void CNumdeskApp::ExitInstance() {
+  StopInstanceListener();
+  main_frame_.reset();
+}
+
+bool CNumdeskApp::InitInstance(const QStringList& arguments) {
+  // Qt set the user's locale; numbers read and written by the application use a full stop.
+  std::setlocale(LC_NUMERIC, "C");
+
+  CommandLineParser command_line;
+  command_line.ParseArguments(arguments);
+  CVORegistry& registry = GetRegistry();
+  if (!command_line.file_name().isEmpty()) {
+    // The running instance may work in another folder.
+    registry.SetString(QStringLiteral("nextfile"), QDir::current().absoluteFilePath(command_line.file_name()));
+    registry.SetDWORD(QStringLiteral("todo"), command_line.todo());
+    registry.SetDWORD(QStringLiteral("pagecount"), command_line.pagecount());
+  }
+
+  // A task left by an earlier run is not this run's: a first instance without a file clears
+  // it before a later instance can hand over a new one.
+  const auto forget_old_task = [&] {
+    if (command_line.file_name().isEmpty()) registry.SetString(QStringLiteral("nextfile"), QString());
+  };
+  SingleInstance instance = SingleInstance::Claim(LoadResourceString(61300), forget_old_task);
+  if (instance.outcome() == SingleInstance::Outcome::kSignalled) return false;
+  if (instance.outcome() == SingleInstance::Outcome::kUnavailable) {
+    LOG_WARN(kTarget, "Running without single-instance handling: {}",
+             instance.error().toStdString());
+    forget_old_task();
+  }
+
+  ReadVersionInfo(version_info_);
+
+  main_frame_ = std::make_unique<CMainFrame>(version_info_, [this] { StopInstanceListener(); });
+  main_frame_->show();
+
+  if (auto listener = instance.TakeListener())
+    listener_ = InstanceListenerThread::Start(std::move(listener), main_frame_.get());
+
+  QTimer::singleShot(0, this, &CNumdeskApp::OnIdle);
+  return true;
+}
+
+void CNumdeskApp::OnIdle() {
+  if (!engines_not_started_) return;
+  try {
+    if (start_engines_) start_engines_();
+  } catch (const std::exception& error) {
+    QMessageBox::critical(main_frame_.get(), LoadResourceString(128),
+                          QString::fromUtf8(error.what()), QMessageBox::Ok);
+  }
+  engines_not_started_ = false;
+}
+
+void CNumdeskApp::StopInstanceListener() { listener_.reset(); }
+
+}  // namespace numdesk

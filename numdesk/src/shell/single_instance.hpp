@@ -1,0 +1,44 @@
+#pragma once
+// One running instance per user: the first one listens on the socket "Numerel.KVL" in the
+// user's private runtime folder; a later one connects and sends one byte, which wakes the
+// first, and then ends. A socket file that nobody listens on any more (a crashed instance) is
+// replaced; a lock on the runtime folder keeps two starting instances from both doing so.
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "platform/local_socket.hpp"
+
+namespace numdesk {
+
+class SingleInstance {
+ public:
+  enum class Outcome {
+    kFirst,        // this instance listens
+    kSignalled,    // another instance runs and has been woken
+    kUnavailable,  // no socket could be made: run without single-instance handling
+  };
+
+  // Claims the name `name` (a plain file name, the pipe-name form is added here).
+  // `as_first` runs when this instance becomes the first one, before any later instance can
+  // reach it.
+  static SingleInstance Claim(const QString& name, const std::function<void()>& as_first);
+
+  Outcome outcome() const { return outcome_; }
+  // What went wrong when the outcome is kUnavailable.
+  const QString& error() const { return error_; }
+  // The listening socket of the first instance; null otherwise. The caller may take it.
+  std::unique_ptr<platform::LocalListener> TakeListener() { return std::move(listener_); }
+
+ private:
+  SingleInstance(Outcome outcome, QString error,
+                 std::unique_ptr<platform::LocalListener> listener)
+      : outcome_(outcome), error_(std::move(error)), listener_(std::move(listener)) {}
+
+  Outcome outcome_;
+  QString error_;
+  std::unique_ptr<platform::LocalListener> listener_;
+};
+
+}  // namespace numdesk

@@ -1,0 +1,18 @@
+#include "shell/wizard_state_files.hpp"
+
+#include "settings/settings_file_path.hpp"
+
+namespace numdesk {
+
+QString WizardStateFiles::SettingsFilePath() { return GetSettingsFilePath(); }
+
+void WizardStateFiles::Load(const QString& path, bool skip_list, bool must_exist) {
+  LoadStateDocument(pages_, path, skip_list,
+                    must_exist ? UnreadableFile::Raise : UnreadableFile::Ignore);
+}
+
+void WizardStateFiles::Write(const QString& path) { WriteStateDocument(pages_, path); }
+
+std::string WizardStateFiles::Text() { return StateDocumentText(pages_); }
+
+}  // namespace numdesk

@@ -1,0 +1,49 @@
+#pragma once
+// A page's controls as data: one row per control with its id, kind, text and place in dialog
+// units, in tab order. BuildControls turns a table into widgets.
+#include <QRect>
+#include <QWidget>
+
+#include <span>
+#include <string_view>
+
+#include "ui/dialog_units.hpp"
+
+namespace numdesk {
+
+enum class ControlKind {
+  kGroupBox,
+  kLabel,
+  kPushButton,
+  kIconButton,  // a push button that shows an icon in place of text
+  kRepeatIconButton,  // an icon button that repeats its command while held down
+  kCheckBox,
+  kRadioButton,   // radio buttons inside one group box exclude each other
+  kEdit,          // one line
+  kMultiLineEdit, // several lines, Enter starts a new line
+  kReadOnlyMultiLineEdit,
+  kPatternBox,  // a name pattern, its codes coloured
+  kDropDownList,
+  kListView,  // rows with columns, and a hint while there are none
+  kProgressBar,
+};
+
+enum ControlStyle : unsigned {
+  kVisible = 0,
+  kHidden = 1,
+  kDisabled = 2,
+};
+
+struct ControlSpec {
+  int id;
+  ControlKind kind;
+  std::u16string_view text;
+  QRect place;  // dialog units
+  unsigned style = kVisible;
+};
+
+// Creates the controls of `table` as children of `page`, in table order. A label whose text
+// has a mnemonic hands the focus to the next control that takes it.
+void BuildControls(QWidget* page, std::span<const ControlSpec> table, const DialogUnits& units);
+
+}  // namespace numdesk

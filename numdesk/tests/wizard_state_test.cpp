@@ -1,0 +1,125 @@
+// The wizard's state in the settings file and in document-list files, as real files: what a
+// switch and a close write, what the next start restores, and a list file opened by name.
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "numerel_test/temp_dir.hpp"
+#include "pages/bates_page.hpp"
+#include "pages/list_page.hpp"
+#include "settings/file_bytes.hpp"
+#include "settings/settings_file_path.hpp"
+#include "shell/app_messages.hpp"
+#include "shell/window_messages.hpp"
+#include "shell_fixture.hpp"
+#include "ui/control_id.hpp"
+
+namespace numdesk {
+namespace {
+
+using testing::ForgetShellValues;
+using testing::MessageBoxAnswer;
+using testing::WaitFor;
+
+constexpr const char* kFreshState =
+    R"({"Bates":{"Distance":"0.2","DoAlternate":false,"DoNumberDodge":false,"FontName":0,)"
+    R"("FontSize":"10","Location":0,"NumberText":"Halvik vs. Halvik\r\n000001"},"List":[],)"
+    R"("Rename":{"RenameDoc":0,"RenameDocCustom":"","RenamePage":0,"RenamePageCustom":""},)"
+    R"("Run":{"AddBates":true,"CSV":"","CreateLabels":false,"Log":"","SheetCombo":0,)"
+    R"("StampFirstPages":false,"UndoBates":false}})";
+
+class WizardState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ForgetShellValues();
+    QFile::remove(GetSettingsFilePath());
+  }
+  std::unique_ptr<CMainFrame> OpenFrame() {
+    auto frame = std::make_unique<CMainFrame>(version_, nullptr);
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    return frame;
+  }
+  void CloseFrame(CMainFrame& frame) {
+    frame.close();
+    ASSERT_TRUE(WaitFor([&] { return !frame.isVisible(); }));
+  }
+  QString Path(const char* name) const {
+    return QString::fromStdString((folder_.path() / name).string());
+  }
+
+  numerel_test::TempDir folder_;
+  VersionInfo version_;
+};
+
+TEST_F(WizardState, ASwitchAndACloseWriteTheFreshStateAndTheNextStartRestoresIt) {
+  {
+    auto frame = OpenFrame();
+    PostCommand(frame.get(), kIdNextPage);
+    ASSERT_TRUE(WaitFor([&] { return frame->view().CurrentTab() == CChildView::kBatesTab; }));
+    CloseFrame(*frame);
+  }
+  EXPECT_EQ(ReadFileBytes(GetSettingsFilePath()), kFreshState);
+
+  {
+    auto frame = OpenFrame();
+    SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+    QTest::keyClicks(FindControl(&frame->view().bates_page(), 1011), QStringLiteral("5"));
+    frame->view().list_page().InsertDocument(QStringLiteral("/cases/ä.pdf"), 4);
+    CloseFrame(*frame);
+  }
+  auto frame = OpenFrame();
+  SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);
+  EXPECT_EQ(FindControlAs<QLineEdit>(&frame->view().bates_page(), 1011)->text(), "0.25");
+  ASSERT_EQ(frame->view().list_page().GetCount(), 1);
+  EXPECT_EQ(frame->view().list_page().GetPath(0), QStringLiteral("/cases/ä.pdf"));
+}
+
+TEST_F(WizardState, ABrokenSettingsFileIsNotShownAndLoadsWhatComesBeforeTheFault) {
+  QFile settings(GetSettingsFilePath());
+  ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+  settings.write(R"({"List":["/cases/a.pdf"],"Bates":{"Distance":"1.5"}})");
+  settings.close();
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  auto frame = OpenFrame();
+  SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+  EXPECT_EQ(frame->view().list_page().GetCount(), 1);
+  EXPECT_EQ(FindControlAs<QLineEdit>(&frame->view().bates_page(), 1011)->text(), "1.5");
+  EXPECT_EQ(FindControlAs<QLineEdit>(&frame->view().bates_page(), 1014)->text(), "10");
+  QTest::qWait(50);
+  EXPECT_EQ(answer.shown(), 0);
+}
+
+TEST_F(WizardState, ASavedListOpensAgainUnchangedAndAMissingOneIsReported) {
+  auto frame = OpenFrame();
+  CChildView& view = frame->view();
+  view.list_page().InsertDocument(QStringLiteral("/cases/b.pdf"), 2);
+  view.list_page().InsertDocument(QStringLiteral("/cases/a.pdf"), 3);
+  const QString list = Path("case.nmv4");
+  view.SetFileDialog([&](CChildView::FileDialog) { return list; });
+  ASSERT_TRUE(view.OnListSaveAs());
+  EXPECT_EQ(frame->windowTitle(), "Numerel - case.nmv4");
+  const std::string saved = ReadFileBytes(list);
+  EXPECT_NE(saved.find(R"("List":["/cases/a.pdf","/cases/b.pdf"])"), std::string::npos) << saved;
+
+  {
+    MessageBoxAnswer answer(QMessageBox::Cancel);
+    frame->Action(kIdListNew)->trigger();
+    EXPECT_EQ(answer.shown(), 0) << "an unchanged list needs no question";
+  }
+  ASSERT_TRUE(view.OpenList(list, true, true));
+  ASSERT_EQ(view.list_page().GetCount(), 2);
+  EXPECT_EQ(view.list_page().GetPath(1), "/cases/b.pdf");
+  ASSERT_TRUE(view.OnListSave());
+  EXPECT_EQ(ReadFileBytes(list), saved);
+
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  EXPECT_FALSE(view.OpenList(Path("gone.nmv4"), false, true));
+  EXPECT_TRUE(answer.text().startsWith("Error while trying to open " + Path("gone.nmv4") + "\r\n"))
+      << answer.text().toStdString();
+  EXPECT_EQ(view.current_path(), list);
+}
+
+}  // namespace
+}  // namespace numdesk
