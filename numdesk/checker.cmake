@@ -25,6 +25,7 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/checker_fixture.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/check_documents_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/check_documents_pipeline_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/list_page_transfer_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/pool_fixture.cpp
       ${PROJECT_SOURCE_DIR}/numerengine/tests/engine_fixtures.cpp
     LIBRARIES numdesk_ui numerel_engine_client)

@@ -32,15 +32,24 @@ std::filesystem::path CheckerTest::EngineProgram() const { return et::engine_bin
 CheckerTest::Outcome CheckerTest::Check(const QStringList& paths, bool expand_folders,
                                         Answer answer) {
   Outcome outcome;
+  AsUser(
+      [&] {
+        outcome.added =
+            CheckDocuments(list, paths, nullptr, expand_folders, *pool, outcome.documents);
+      },
+      answer);
+  return outcome;
+}
+
+void CheckerTest::AsUser(const std::function<void()>& action, Answer answer) {
   user_.setInterval(20);
   user_.callOnTimeout([this, answer] { Drive(answer); });
   user_.start();
-  outcome.added = CheckDocuments(list, paths, nullptr, expand_folders, *pool, outcome.documents);
+  action();
   user_.stop();
   user_.disconnect();
   // The finished worker deletes itself from the event loop.
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
-  return outcome;
 }
 
 // One look at the screen, as a user would: a question is answered, a cancelled dialog closed.

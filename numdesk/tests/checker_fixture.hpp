@@ -45,6 +45,8 @@ class CheckerTest : public PoolTest {
 
   // CheckDocuments over `list`; the user answers every question with `answer`.
   Outcome Check(const QStringList& paths, bool expand_folders, Answer answer = Answer::kContinue);
+  // Runs `action`, during which the user answers every question with `answer`.
+  void AsUser(const std::function<void()>& action, Answer answer = Answer::kContinue);
 
   // Waits until every engine of the pool has connected and is idle.
   void WaitForIdleEngines();
