@@ -1,5 +1,8 @@
 // Documents dropped on the list page: real drop events, real engines, and the Insert button.
+#include <QClipboard>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QUrl>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +82,27 @@ TEST_F(ListPageDropTest, DroppedDocumentsAreCountedAndDroppedRowsMove) {
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(Viewport(), &enter);
   EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(ListPageDropTest, CopiedRowsReachTheClipboardAsUrlsAndPasteMovesThem) {
+  for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) page.InsertDocument(PathOf(dir / name), 4);
+  auto* view = FindControlAs<CListControlWithTip>(&page, 1002);
+  view->selectionModel()->select(view->model()->index(0, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  page.OnCopy();
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  ASSERT_EQ(copied->urls().size(), 1);
+  EXPECT_EQ(copied->urls()[0],
+            QUrl::fromLocalFile(QString::fromStdString((dir / "c.pdf").string())));
+
+  // Pasted at the current row: a listed row moves with its count, no dialog.
+  view->selectionModel()->setCurrentIndex(view->model()->index(2, 0),
+                                          QItemSelectionModel::NoUpdate);
+  AsUser([&] { page.OnPaste(); });
+  EXPECT_FALSE(dialog_seen);
+  EXPECT_EQ(Rows(), (QStringList{PathOf(dir / "b.pdf") + " 4", PathOf(dir / "c.pdf") + " 4",
+                                 PathOf(dir / "a.pdf") + " 4"}));
 }
 
 TEST_F(ListPageDropTest, InsertOpensTheDocumentsFolder) {

@@ -1,6 +1,9 @@
 #include "pages/list_page.hpp"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -187,6 +190,24 @@ bool CListPage::eventFilter(QObject* watched, QEvent* event) {
 int CListPage::DropIndex(int y) const {
   const QModelIndex hit = ControlAs<CListControlWithTip>(kIdList)->indexAt(QPoint(1, y));
   return hit.isValid() ? hit.row() : std::numeric_limits<int>::max();
+}
+
+void CListPage::OnCopy() {
+  QStringList paths;
+  auto* view = ControlAs<CListControlWithTip>(kIdList);
+  for (int row = 0; row < GetCount(); ++row)
+    if (view->selectionModel()->isRowSelected(row, {})) paths.push_back(GetPath(row));
+  if (paths.isEmpty()) return;
+  QGuiApplication::clipboard()->setMimeData(DocumentMimeData(paths).release());
+}
+
+void CListPage::OnPaste() {
+  const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+  if (offered == nullptr || !OffersDocuments(*offered)) return;
+  const QStringList paths = DocumentPaths(*offered);
+  const QModelIndex current = ControlAs<CListControlWithTip>(kIdList)->currentIndex();
+  AddDocuments(paths, current.isValid() ? current.row() : std::numeric_limits<int>::max(), this,
+               true, true);
 }
 
 void CListPage::OnInsert() { OpenDocumentsFolder(open_url_); }

@@ -44,6 +44,11 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   int AddDocuments(const QStringList& paths, int index, QWidget* parent, bool expand_folders,
                    bool select);
 
+  // The selected rows' paths to the clipboard as documents; the clipboard's documents into the
+  // list at the current row (the end when none), folders searched.
+  void OnCopy();
+  void OnPaste();
+
   // The engines that count pages (the process's pool unless set) and how Insert opens the
   // documents folder.
   void SetEnginePool(EnginePool& pool) { pool_ = &pool; }
