@@ -50,3 +50,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/controls.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/shell.cmake)
 # Stamp, undo and label-sheet runs, run logs and Quick Labels.
 include(${CMAKE_CURRENT_LIST_DIR}/runs.cmake)
+# The document checker and the documents' drag and drop, clipboard and Insert command.
+include(${CMAKE_CURRENT_LIST_DIR}/checker.cmake)

@@ -1,12 +1,23 @@
 #include "pages/list_page.hpp"
 
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QSet>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStandardItemModel>
+#include <algorithm>
 #include <array>
+#include <limits>
 
+#include "checker/check_documents.hpp"
 #include "controls/list_control_with_tip.hpp"
+#include "pool/engine_pool.hpp"
+#include "transfer/document_mime_data.hpp"
 #include "resources/string_table.hpp"
 #include "settings/list_path_text.hpp"
 
@@ -68,6 +79,11 @@ CListPage::CListPage(QWidget* parent)
     control->setIconSize(icon.actualSize(QSize(32, 32)));
     control->setToolTip(LoadResourceString(button.tool_tip));
   }
+  view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  view->viewport()->setAcceptDrops(true);
+  view->viewport()->installEventFilter(this);
+  connect(ControlAs<QAbstractButton>(kIdInsert), &QAbstractButton::clicked, this,
+          &CListPage::OnInsert);
 }
 
 int CListPage::GetCount() const { return rows_->rowCount(); }
@@ -75,6 +91,11 @@ int CListPage::GetCount() const { return rows_->rowCount(); }
 QString CListPage::GetPath(int row) const {
   if (row < 0 || row >= rows_->rowCount()) return {};
   return rows_->item(row, kFolderColumn)->text() + u'/' + rows_->item(row, kDocumentColumn)->text();
+}
+
+QString CListPage::GetPagesText(int row) const {
+  if (row < 0 || row >= rows_->rowCount()) return {};
+  return rows_->item(row, kPagesColumn)->text();
 }
 
 void CListPage::Clear() { rows_->removeRows(0, rows_->rowCount()); }
@@ -104,5 +125,91 @@ void CListPage::SaveJson(nlohmann::json& list) {
   for (int row = 0; row < GetCount(); ++row) paths.push_back(GetPath(row));
   list = ListRowsToJson(paths);
 }
+
+int CListPage::AddDocuments(const QStringList& paths, int index, QWidget* parent,
+                            bool expand_folders, bool select) {
+  CheckedDocuments documents;
+  if (!CheckDocuments(*this, paths, parent, expand_folders,
+                      pool_ != nullptr ? *pool_ : EnginePool::instance(), documents))
+    return 0;
+  int at = std::min(index, GetCount());
+  QSet<QString> entering;
+  for (const auto& document : documents) entering.insert(document.first);
+  for (int row = 0; row < GetCount();) {
+    if (!entering.contains(GetPath(row))) {
+      ++row;
+      continue;
+    }
+    rows_->removeRow(row);
+    if (row < at) --at;
+  }
+  for (std::size_t i = 0; i < documents.size(); ++i)
+    InsertRow(at + static_cast<int>(i), documents[i].first, QString::number(documents[i].second));
+  const int added = static_cast<int>(documents.size());
+  auto* view = ControlAs<CListControlWithTip>(kIdList);
+  if (at + added < GetCount()) view->scrollTo(rows_->index(at + added, 0));
+  if (select && added > 0) {
+    QItemSelectionModel* selection = view->selectionModel();
+    selection->select(QItemSelection(rows_->index(at, 0), rows_->index(at + added - 1, 2)),
+                      QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(rows_->index(at, 0), QItemSelectionModel::NoUpdate);
+  }
+  return added;
+}
+
+bool CListPage::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* drag = static_cast<QDropEvent*>(event);
+      if (OffersDocuments(*drag->mimeData()) && (drag->possibleActions() & Qt::CopyAction)) {
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+      } else {
+        drag->ignore();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* drop = static_cast<QDropEvent*>(event);
+      if (!OffersDocuments(*drop->mimeData()) || !(drop->possibleActions() & Qt::CopyAction)) {
+        drop->ignore();
+        return true;
+      }
+      drop->setDropAction(Qt::CopyAction);
+      drop->accept();
+      const QStringList paths = DocumentPaths(*drop->mimeData());
+      AddDocuments(paths, DropIndex(drop->position().toPoint().y()), this, true, true);
+      return true;
+    }
+    default:
+      return WizardPage::eventFilter(watched, event);
+  }
+}
+
+int CListPage::DropIndex(int y) const {
+  const QModelIndex hit = ControlAs<CListControlWithTip>(kIdList)->indexAt(QPoint(1, y));
+  return hit.isValid() ? hit.row() : std::numeric_limits<int>::max();
+}
+
+void CListPage::OnCopy() {
+  QStringList paths;
+  auto* view = ControlAs<CListControlWithTip>(kIdList);
+  for (int row = 0; row < GetCount(); ++row)
+    if (view->selectionModel()->isRowSelected(row, {})) paths.push_back(GetPath(row));
+  if (paths.isEmpty()) return;
+  QGuiApplication::clipboard()->setMimeData(DocumentMimeData(paths).release());
+}
+
+void CListPage::OnPaste() {
+  const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+  if (offered == nullptr || !OffersDocuments(*offered)) return;
+  const QStringList paths = DocumentPaths(*offered);
+  const QModelIndex current = ControlAs<CListControlWithTip>(kIdList)->currentIndex();
+  AddDocuments(paths, current.isValid() ? current.row() : std::numeric_limits<int>::max(), this,
+               true, true);
+}
+
+void CListPage::OnInsert() { OpenDocumentsFolder(open_url_); }
 
 }  // namespace numdesk

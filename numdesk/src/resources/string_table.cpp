@@ -16,6 +16,8 @@ struct ResourceString {
 // Sorted by number; each module keeps its texts together.
 constexpr auto kStrings = std::to_array<ResourceString>({
     {128, u"Numerel"},
+    // Document checker.
+    {129, u"Searching %s"},
     // Document list page.
     {61204, u"Pages"},
     {61205, u"Document"},
@@ -27,6 +29,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     // Progress dialog.
     {61211, u"&Close"},
     {61212, u"Canceled"},
+    // Document checker.
+    {61214, u"Checking %s"},
+    {61220, u"%s is encrypted and cannot be modifed."},
     // Wizard tabs.
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
@@ -63,7 +68,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     // Single instance and settings.
     {61300, u"Numerel.KVL"},
     {61304, u"Software\\Tallowmere\\Numerel\\1.0"},
-    // Run jobs.
+    // Document checker.
+    {61305, u"%s is not a valid PDF or TIFF document."},
+    // Run jobs and the document checker.
     {61306, u"Error: %hs"},
     // Document list page.
     {61308, u"Drag and drop documents and folders here."},

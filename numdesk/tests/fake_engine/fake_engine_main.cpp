@@ -1,10 +1,12 @@
 // A stand-in for the engine program, scripted by the pool's tests. FAKE_ENGINE_START says how
 // it starts: "serve" (the default), "exit" (ends with exit code 3 before connecting), "hang"
-// (never connects) or "refuse-fonts" (connects, closes its end at once and ends 3 s later). Once serving, it
-// keeps the font request in FAKE_ENGINE_FONT_DIR/<pid> when that is set, and each request's
-// id says how to answer: "reply:<file>" sends the file's bytes as the reply, "length:<N>"
+// (never connects) or "refuse-fonts" (connects, closes its end at once and ends 3 s later). Once
+// serving, it keeps the font request in FAKE_ENGINE_FONT_DIR/<pid> when that is set, and each
+// request's id says how to answer: "reply:<file>" sends the file's bytes as the reply, "length:<N>"
 // announces N bytes and sends none, "exit" ends without a reply; any other id gets an empty
-// reply. It ends when the pool closes its pipe.
+// reply. With FAKE_ENGINE_COUNT_GATES set, a page count asked under any other id is held: the
+// engine writes its process id to "<file>.asked", waits until "<file>.go" exists, and answers with
+// the file's size as its page count. It ends when the pool closes its pipe.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -51,6 +53,25 @@ void Answer(platform::LocalStream& pipe, const std::string& directive) {
   }
 }
 
+std::string RequestedFile(const numerel::RequestWrapper& request) {
+  std::string path;
+  for (const std::uint32_t unit : request.count_pages().file_path().chars())
+    path += static_cast<char>(unit);
+  return path;
+}
+
+void AnswerGatedCount(platform::LocalStream& pipe, const std::string& file) {
+  std::ofstream(file + ".asked") << ::getpid();
+  while (!std::ifstream(file + ".go")) ::usleep(5000);
+  numerel::ResponseWrapper reply;
+  reply.mutable_count_pages()->set_page_count(static_cast<std::uint32_t>(FileBytes(file).size()));
+  et::send_frame(pipe, reply.SerializeAsString());
+}
+
+bool IsDirective(const std::string& id) {
+  return id == "exit" || id.starts_with("reply:") || id.starts_with("length:");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +99,11 @@ int main(int argc, char** argv) {
   while (const std::optional<std::string> frame = et::receive_frame(*pipe)) {
     numerel::RequestWrapper request;
     if (!request.ParseFromString(*frame)) return 1;
-    Answer(*pipe, request.id());
+    if (request.has_count_pages() && !IsDirective(request.id()) &&
+        !Setting("FAKE_ENGINE_COUNT_GATES", "").empty())
+      AnswerGatedCount(*pipe, RequestedFile(request));
+    else
+      Answer(*pipe, request.id());
   }
   return 1;
 }

@@ -1,0 +1,30 @@
+#include "checker/check_documents.hpp"
+
+#include <QPointer>
+
+#include "checker/checker_thread.hpp"
+#include "checker/reuse_listed_counts.hpp"
+#include "progress/progress_dlg.hpp"
+
+namespace numdesk {
+
+bool CheckDocuments(const ListedDocuments& list, const QStringList& paths, QWidget* parent,
+                    bool expand_folders, EnginePool& pool, CheckedDocuments& result) {
+  CheckedDocuments found;
+  if (!ReuseListedCounts(list, paths, found)) {
+    bool canceled = false;
+    // The thread deletes itself once it has ended.
+    auto* thread = new CCheckerThread(pool, paths, expand_folders, &canceled, &found);
+    const QPointer<CCheckerThread> running(thread);
+    CProgressDlg dialog(parent, thread);
+    dialog.DoModal();
+    // The dialog ends on the worker's last report; its last steps still use this frame.
+    if (running) running->wait();
+    if (canceled) return false;
+  }
+  KeepFirstOfEachPath(found);
+  result.insert(result.end(), found.begin(), found.end());
+  return true;
+}
+
+}  // namespace numdesk

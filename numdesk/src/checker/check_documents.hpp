@@ -1,0 +1,20 @@
+#pragma once
+// The document list's road for new paths: each becomes a document with its page count.
+#include <QStringList>
+
+#include "checker/checked_documents.hpp"
+
+class QWidget;
+
+namespace numdesk {
+
+class EnginePool;
+
+// Appends the documents of `paths` to `result`, each path once: the listed counts when every
+// path is listed with one (no engine, no dialog), else the engines' counts, with folders
+// searched when `expand_folders` is set, under a modal progress dialog over `parent`. False
+// when the user cancelled: then nothing is to be entered.
+bool CheckDocuments(const ListedDocuments& list, const QStringList& paths, QWidget* parent,
+                    bool expand_folders, EnginePool& pool, CheckedDocuments& result);
+
+}  // namespace numdesk

@@ -1,0 +1,26 @@
+#include "checker/checker_thread.hpp"
+
+#include <cstdint>
+#include <vector>
+
+#include "checker/count_pages_loop.hpp"
+#include "checker/expand_folders.hpp"
+#include "checker/pair_counts.hpp"
+#include "progress/progress_reporter.hpp"
+
+namespace numdesk {
+
+int CCheckerThread::Run() {
+  ProgressReporter reporter(Window(), ProgressReporter::Mode::kReplace);
+  QStringList expanded;
+  if (expand_folders_) ExpandFolders(reporter, input_, expanded);
+  const QStringList& files = expand_folders_ ? expanded : input_;
+  std::vector<std::uint32_t> counts;
+  if (!reporter.IsCanceled()) CountPagesLoop(reporter, pool_, files, counts);
+  if (!reporter.IsCanceled()) PairCounts(counts, files, *result_);
+  *canceled_ = reporter.IsCanceled();
+  reporter.Finish();
+  return 0;
+}
+
+}  // namespace numdesk

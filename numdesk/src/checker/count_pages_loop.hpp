@@ -1,0 +1,20 @@
+#pragma once
+// The checker's page counting, pipelined over the engine pool: a request goes out whenever an
+// engine is idle, and replies are read oldest first when none is or no file is left.
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace numdesk {
+
+class EnginePool;
+class ProgressReporter;
+
+// Sets `counts` to one page count per file, in file order; a file that failed, and that the
+// user skipped, counts 0. A failure is asked about; when the user cancels instead, the loop
+// ends at once and every request still in flight gives up its engine.
+void CountPagesLoop(ProgressReporter& reporter, EnginePool& pool, const QStringList& files,
+                    std::vector<std::uint32_t>& counts);
+
+}  // namespace numdesk

@@ -1,0 +1,161 @@
+// The checker's requests with scripted engines that hold each page count until the test lets
+// it go: as many requests in flight as engines are idle, replies read oldest first, a cancel
+// that waits for the counts, and an engine that dies with a request in flight.
+#include <signal.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "checker_fixture.hpp"
+#include "progress/progress_dlg.hpp"
+#include "ui/control_id.hpp"
+
+namespace numdesk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class GatedCheckerTest : public CheckerTest {
+ protected:
+  fs::path EngineProgram() const override { return FAKE_ENGINE; }
+
+  // Files of 1, 2, ... bytes, which the scripted engines count as that many pages.
+  void MakeFiles(int count) {
+    for (int i = 1; i <= count; ++i) {
+      files.push_back(dir / ("f" + std::to_string(i) + ".pdf"));
+      et::write_file(files.back(), std::string(static_cast<std::size_t>(i), 'x'));
+      paths.push_back(PathOf(files.back()));
+    }
+    WaitForIdleEngines();
+  }
+  bool Asked(int i) const { return fs::exists(Marker(i, ".asked")); }
+  // The engine that holds file i; 0 until it has said so.
+  pid_t AskedEngine(int i) const {
+    const std::string text = Asked(i) ? et::read_file(Marker(i, ".asked")) : "";
+    return text.empty() ? 0 : std::stoi(text);
+  }
+  void LetGo(int i) const { et::write_file(Marker(i, ".go"), ""); }
+  void LetAllGo() const {
+    for (int i = 1; i <= static_cast<int>(files.size()); ++i) LetGo(i);
+  }
+  std::string Marker(int i, const char* suffix) const {
+    return files[static_cast<std::size_t>(i - 1)].string() + suffix;
+  }
+  // The user's ticks, and every engine let go once the test has gone wrong, rather than hang.
+  void OnTick(std::function<void(CProgressDlg&)> tick) {
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(20);
+    on_tick = [this, give_up, tick = std::move(tick)](CProgressDlg& dialog) {
+      if (Clock::now() > give_up) LetAllGo();
+      tick(dialog);
+    };
+  }
+
+  et::ScopedEnv gates{"FAKE_ENGINE_COUNT_GATES", "1"};
+  std::vector<fs::path> files;
+  QStringList paths;
+};
+
+TEST_F(GatedCheckerTest, FiveRequestsGoOutFirstAndTheSixthOnlyAfterTheFirstReply) {
+  MakeFiles(7);
+  enum { kFirstFive, kHolding, kFirstLetGo, kAllLetGo } phase = kFirstFive;
+  Clock::time_point hold_until;
+  bool sixth_before_first_reply = true, seventh_before_first_reply = true;
+  OnTick([&](CProgressDlg&) {
+    if (phase == kFirstFive && Asked(5)) {
+      phase = kHolding;
+      hold_until = Clock::now() + std::chrono::milliseconds(300);
+    } else if (phase == kHolding && Clock::now() > hold_until) {
+      sixth_before_first_reply = Asked(6);
+      seventh_before_first_reply = Asked(7);
+      LetGo(1);
+      phase = kFirstLetGo;
+    } else if (phase == kFirstLetGo && Asked(6)) {
+      LetAllGo();
+      phase = kAllLetGo;
+    }
+  });
+  const Outcome outcome = Check(paths, false);
+  EXPECT_EQ(phase, kAllLetGo);
+  EXPECT_FALSE(sixth_before_first_reply);
+  EXPECT_FALSE(seventh_before_first_reply);
+  CheckedDocuments expected;
+  for (int i = 1; i <= 7; ++i) expected.emplace_back(paths[i - 1], static_cast<std::uint32_t>(i));
+  EXPECT_TRUE(outcome.added);
+  EXPECT_EQ(outcome.documents, expected);
+  EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(GatedCheckerTest, CancelWhileCountingWaitsForEveryCountAndAddsNothing) {
+  MakeFiles(3);
+  std::vector<pid_t> holders;
+  OnTick([&](CProgressDlg& dialog) {
+    if (!holders.empty() || AskedEngine(3) == 0) return;
+    for (int i = 1; i <= 3; ++i) holders.push_back(AskedEngine(i));
+    QTest::mouseClick(FindControlAs<QPushButton>(&dialog, CProgressDlg::kCancelId), Qt::LeftButton);
+    EXPECT_EQ(FindControlAs<QPlainTextEdit>(&dialog, CProgressDlg::kStatusId)->toPlainText(),
+              "Canceling...");
+    LetAllGo();
+  });
+  const Outcome outcome = Check(paths, true);
+  EXPECT_FALSE(outcome.added);
+  EXPECT_TRUE(outcome.documents.empty());
+  EXPECT_TRUE(questions.isEmpty());
+  // Every reply was read, so every engine went back to the pool instead of being replaced.
+  ASSERT_EQ(holders.size(), 3u);
+  for (const pid_t engine : holders) EXPECT_EQ(::kill(engine, 0), 0) << engine;
+}
+
+TEST_F(GatedCheckerTest, AnEngineThatDiesMidCountIsAskedAboutAndTheOthersKeepTheirCounts) {
+  MakeFiles(3);
+  bool killed = false;
+  OnTick([&](CProgressDlg&) {
+    if (killed || AskedEngine(3) == 0) return;
+    const pid_t engine = AskedEngine(2);
+    engines.insert(engine);
+    ASSERT_EQ(::kill(engine, SIGKILL), 0);
+    killed = true;
+    LetAllGo();
+  });
+  const Outcome outcome = Check(paths, false);
+  EXPECT_TRUE(killed);
+  EXPECT_TRUE(outcome.added);
+  EXPECT_EQ(outcome.documents, (CheckedDocuments{{paths[0], 1u}, {paths[2], 3u}}));
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].startsWith("Error: ")) << questions[0].toStdString();
+
+  // The pool has replaced the engine: the file counts now.
+  on_tick = nullptr;
+  const Outcome again = Check({paths[1]}, false);
+  EXPECT_EQ(again.documents, (CheckedDocuments{{paths[1], 2u}}));
+}
+
+}  // namespace
+}  // namespace numdesk::testing
+
+namespace numdesk::testing {
+namespace {
+
+// Engines that end before they connect: the pool gives up on every one of them.
+class LostPoolCheckerTest : public CheckerTest {
+ protected:
+  fs::path EngineProgram() const override { return FAKE_ENGINE; }
+  et::ScopedEnv start{"FAKE_ENGINE_START", "exit"};
+};
+
+TEST_F(LostPoolCheckerTest, WithNoEngineToComeEveryFileIsAskedAboutAndLeftOut) {
+  const QStringList paths = {PathOf(dir / "a.pdf"), PathOf(dir / "b.pdf"), PathOf(dir / "c.pdf")};
+  const Outcome outcome = Check(paths, false);
+  EXPECT_TRUE(outcome.added);
+  EXPECT_TRUE(outcome.documents.empty());
+  ASSERT_EQ(questions.size(), 3);
+  for (const QString& question : questions)
+    EXPECT_TRUE(question.startsWith("Error: No engine is available.")) << question.toStdString();
+}
+
+}  // namespace
+}  // namespace numdesk::testing

@@ -1,0 +1,141 @@
+// The document checker end to end: folders searched breadth-first, pages counted by real
+// engines and compared with qpdf and ImageMagick, questions answered on the progress dialog.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "checker_fixture.hpp"
+#include "settings/local_path.hpp"
+
+namespace numdesk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The page count an independent tool gives.
+unsigned OraclePages(const fs::path& file) {
+  std::string extension = file.extension().string();
+  std::ranges::transform(extension, extension.begin(), ::tolower);
+  if (extension == ".pdf") return et::qpdf_page_count(file).value_or(0);
+  return et::identify_frame_count(file);
+}
+
+std::map<QString, std::uint32_t> AsMap(const CheckedDocuments& documents) {
+  return {documents.begin(), documents.end()};
+}
+
+TEST_F(CheckerTest, DroppedFoldersAreSearchedBreadthFirstAndCountedByTheEngines) {
+  const fs::path root = dir / "drop";
+  fs::create_directories(root / "sub1" / "deeper");
+  fs::create_directories(root / "sub2");
+  et::qpdf_rewrite(et::simple_pdf(2), {}, root / "a.pdf");
+  et::qpdf_rewrite(et::simple_pdf(3), {"--object-streams=generate"}, root / "X.PDF");
+  et::qpdf_rewrite(et::simple_pdf(1), {}, root / "x.pdf");
+  et::write_file(root / "b.txt", "not a document");
+  et::make_image({"-size", "20x20", "xc:white"}, root / "scan.jpe");
+  et::make_image({"-size", "20x30", "xc:red", "xc:green", "xc:blue"}, root / "sub1" / "c.tif");
+  et::make_image({"-size", "20x20", "xc:white"}, root / "sub1" / "deeper" / "d.jpg");
+  et::make_image({"-size", "20x20", "xc:white"}, root / "sub2" / "e.JPEG");
+  et::qpdf_rewrite(et::simple_pdf(4), {}, root / "sub2" / "\xE9t\xE9.pdf");
+  fs::create_directory_symlink("..", root / "sub2" / "loop");
+  ASSERT_EQ(::mkfifo((root / "f.pdf").c_str(), 0600), 0);
+
+  // scan.jpe dropped directly is counted; found in the folder it is not. a.pdf comes both
+  // directly and through its folder, the folder itself twice.
+  const Outcome outcome = Check(
+      {PathOf(root / "scan.jpe"), PathOf(root), PathOf(root / "a.pdf"), PathOf(root / "sub1")},
+      true);
+  ASSERT_TRUE(outcome.added);
+
+  const std::vector<fs::path> expected_files = {
+      root / "scan.jpe",        root / "a.pdf",
+      root / "X.PDF",           root / "x.pdf",
+      root / "sub1" / "c.tif",  root / "sub1" / "deeper" / "d.jpg",
+      root / "sub2" / "e.JPEG", root / "sub2" / "\xE9t\xE9.pdf"};
+  std::map<QString, std::uint32_t> expected;
+  for (const fs::path& file : expected_files) expected[PathOf(file)] = OraclePages(file);
+  EXPECT_EQ(AsMap(outcome.documents), expected);
+  EXPECT_EQ(outcome.documents.size(), expected.size()) << "each document once";
+  EXPECT_EQ(expected[PathOf(root / "sub1" / "c.tif")], 3u);
+
+  // The direct files first, in input order; then the folders level by level.
+  ASSERT_GE(outcome.documents.size(), 2u);
+  EXPECT_EQ(outcome.documents[0].first, PathOf(root / "scan.jpe"));
+  EXPECT_EQ(outcome.documents[1].first, PathOf(root / "a.pdf"));
+  const auto depth = [&](const QString& path) {
+    const fs::path relative = LocalPath(path).lexically_relative(root);
+    return std::distance(relative.begin(), relative.end());
+  };
+  for (std::size_t i = 3; i < outcome.documents.size(); ++i)
+    EXPECT_LE(depth(outcome.documents[i - 1].first), depth(outcome.documents[i].first))
+        << outcome.documents[i].first.toStdString();
+
+  // The FIFO is asked about, never waited on, and left out.
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].startsWith("Error: ")) << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].contains("not a regular file")) << questions[0].toStdString();
+}
+
+TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
+  et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "one.pdf");
+  et::write_file(dir / "notes.txt", "plain text");
+  et::qpdf_rewrite(et::simple_pdf(3), {"--encrypt", "u", "o", "256", "--"}, dir / "locked.pdf");
+  et::make_image({"-size", "20x20", "xc:red", "xc:blue"}, dir / "two.tif");
+  const Outcome outcome =
+      Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"), PathOf(dir / "locked.pdf"),
+             PathOf(dir / "two.tif"), PathOf(dir / "missing.pdf")},
+            false, Answer::kContinue);
+  ASSERT_TRUE(outcome.added);
+  const CheckedDocuments expected = {{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "two.tif"), 2u}};
+  EXPECT_EQ(outcome.documents, expected);
+  EXPECT_EQ(questions,
+            (QStringList{PathOf(dir / "notes.txt") + " is not a valid PDF or TIFF document.",
+                         PathOf(dir / "locked.pdf") + " is encrypted and cannot be modifed.",
+                         PathOf(dir / "missing.pdf") + " is not a valid PDF or TIFF document."}));
+}
+
+TEST_F(CheckerTest, CancelAtAQuestionAddsNothing) {
+  et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "one.pdf");
+  et::write_file(dir / "notes.txt", "plain text");
+  et::qpdf_rewrite(et::simple_pdf(1), {}, dir / "three.pdf");
+  const Outcome outcome =
+      Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"), PathOf(dir / "three.pdf")}, true,
+            Answer::kCancel);
+  EXPECT_FALSE(outcome.added);
+  EXPECT_TRUE(outcome.documents.empty());
+  EXPECT_EQ(questions.size(), 1);
+  // The engines whose replies were left unread were replaced: the pool counts on.
+  const Outcome again = Check({PathOf(dir / "one.pdf"), PathOf(dir / "three.pdf")}, false);
+  EXPECT_EQ(again.documents,
+            (CheckedDocuments{{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "three.pdf"), 1u}}));
+}
+
+TEST_F(CheckerTest, PathsListedWithCountsReuseThemWithoutAnEngine) {
+  // The files do not exist: an engine asked about them would fail and raise a question.
+  list.rows = {{"/d/a.pdf", "3"}, {"/d/b.pdf", "12"}, {"/d/c.pdf", "7"}};
+  const Outcome reused = Check({"/d/b.pdf", "/d/a.pdf"}, true);
+  EXPECT_TRUE(reused.added);
+  EXPECT_EQ(reused.documents, (CheckedDocuments{{"/d/b.pdf", 12u}, {"/d/a.pdf", 3u}}));
+  EXPECT_FALSE(dialog_seen);
+  EXPECT_TRUE(questions.isEmpty());
+
+  // Paths compare exactly; a listed count of 0 counts every path anew.
+  for (const QStringList& paths : {QStringList{"/d/A.pdf"}, QStringList{"/d/a.pdf", "/d/z.pdf"}}) {
+    questions.clear();
+    const Outcome counted = Check(paths, false, Answer::kCancel);
+    EXPECT_FALSE(counted.added);
+    EXPECT_EQ(questions.size(), 1) << paths.join(' ').toStdString();
+  }
+  list.rows[0].second = "0";
+  questions.clear();
+  dialog_seen = false;
+  const Outcome zero = Check({"/d/a.pdf", "/d/b.pdf"}, false, Answer::kCancel);
+  EXPECT_TRUE(dialog_seen);
+  EXPECT_FALSE(zero.added);
+}
+
+}  // namespace
+}  // namespace numdesk::testing

@@ -1,0 +1,84 @@
+#include "checker_fixture.hpp"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "checker/check_documents.hpp"
+#include "engine_client.hpp"
+#include "progress/progress_dlg.hpp"
+#include "settings/local_path.hpp"
+#include "ui/control_id.hpp"
+#include "wait_until.hpp"
+
+namespace numdesk::testing {
+namespace {
+
+CProgressDlg* VisibleProgressDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<CProgressDlg*>(widget);
+        dialog != nullptr && dialog->isVisible())
+      return dialog;
+  return nullptr;
+}
+
+}  // namespace
+
+void CheckerTest::SetUp() { StartPool(EngineProgram(), EnginePool::kEngineCount); }
+
+std::filesystem::path CheckerTest::EngineProgram() const { return et::engine_binary(); }
+
+CheckerTest::Outcome CheckerTest::Check(const QStringList& paths, bool expand_folders,
+                                        Answer answer) {
+  Outcome outcome;
+  AsUser(
+      [&] {
+        outcome.added =
+            CheckDocuments(list, paths, nullptr, expand_folders, *pool, outcome.documents);
+      },
+      answer);
+  return outcome;
+}
+
+void CheckerTest::AsUser(const std::function<void()>& action, Answer answer) {
+  user_.setInterval(20);
+  user_.callOnTimeout([this, answer] { Drive(answer); });
+  user_.start();
+  action();
+  user_.stop();
+  user_.disconnect();
+  // The finished worker deletes itself from the event loop.
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
+}
+
+// One look at the screen, as a user would: a question is answered, a cancelled dialog closed.
+void CheckerTest::Drive(Answer answer) {
+  CProgressDlg* dialog = VisibleProgressDialog();
+  if (dialog == nullptr) return;
+  dialog_seen = true;
+  if (on_tick) on_tick(*dialog);
+  auto* continue_button = FindControlAs<QPushButton>(dialog, CProgressDlg::kContinueId);
+  auto* cancel_button = FindControlAs<QPushButton>(dialog, CProgressDlg::kCancelId);
+  const QString status =
+      FindControlAs<QPlainTextEdit>(dialog, CProgressDlg::kStatusId)->toPlainText();
+  if (continue_button->isEnabled()) {
+    questions.push_back(status);
+    if (answer == Answer::kContinue)
+      QTest::mouseClick(continue_button, Qt::LeftButton);
+    else
+      QTest::keyClick(dialog, Qt::Key_Escape);
+  } else if (status == "Canceled" && cancel_button->isEnabled()) {
+    QTest::mouseClick(cancel_button, Qt::LeftButton);
+  }
+}
+
+void CheckerTest::WaitForIdleEngines() {
+  std::vector<std::uint64_t> lent;
+  for (int i = 0; i < EnginePool::kEngineCount; ++i) lent.push_back(AcquireWithin());
+  for (const std::uint64_t id : lent) pool->release(id);
+}
+
+QString CheckerTest::PathOf(const std::filesystem::path& path) { return PathText(path); }
+
+}  // namespace numdesk::testing
