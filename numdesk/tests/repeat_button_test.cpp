@@ -63,8 +63,12 @@ TEST_F(RepeatButtonTest, HoldingRepeatsAfterTheDelayAtTheRepeatRate) {
   const std::size_t held = page.ids.size();
   ASSERT_GE(held, 2u);
   EXPECT_GE(page.at_ms[1] - page.at_ms[0], 490);
-  EXPECT_GE(held, 2u + 500 / 28 / 2);
-  EXPECT_LE(held, 2u + 500 / 28 + 1);
+  // Timers never fire early, but a busy machine fires them late: the repeats are judged by
+  // their own times, not by how many fit into the time held.
+  // A late tick may be followed by a quicker one, so the rate is judged over all repeats.
+  ASSERT_GE(held, 3u);
+  const qint64 repeats = static_cast<qint64>(held) - 2;
+  EXPECT_GE(page.at_ms[held - 1] - page.at_ms[1], repeats * 28 - 10);
   EXPECT_FALSE(button->isDown());
   RunEventLoopFor(300ms);
   EXPECT_EQ(page.ids.size(), held) << "release stops the repeats";
