@@ -290,8 +290,10 @@ TEST_F(StampRun, AnEngineKilledMidRunFailsOnlyItsDocument) {
     if (std::filesystem::exists(renamed)) {
       EXPECT_TRUE(QpdfAccepts(renamed)) << name;
       to_undo.push_back(Listed(renamed, i, 2));
-    } else {
-      EXPECT_TRUE(SameBytes(docs / name, Original(name))) << name;
+    } else if (!SameBytes(docs / name, Original(name))) {
+      // The engine died after its save and before its rename: a whole, stamped file.
+      EXPECT_TRUE(QpdfAccepts(docs / name)) << name;
+      to_undo.push_back(Listed(docs / name, i, 2));
     }
   }
   EXPECT_GE(to_undo.size(), static_cast<std::size_t>(kCount - 5));
