@@ -6,7 +6,6 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/convert_arguments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/file_moves.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/magick/fresh_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/link_or_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/run_script.cpp

@@ -57,6 +57,25 @@ std::expected<FreshFile, IoError> File::create_unique(const std::filesystem::pat
   return FreshFile{File(std::move(fd), true), OwnedFile(std::move(name))};
 }
 
+std::expected<FreshFile, IoError> create_fresh_file(
+    const std::function<std::filesystem::path()>& draw_name, int draws) {
+  for (int draw = 1;; ++draw) {
+    std::filesystem::path path = draw_name();
+    auto file = File::create_new(path, 0600);
+    if (file) return FreshFile{std::move(*file), OwnedFile(std::move(path))};
+    if (file.error().kind() != IoErrorKind::AlreadyExists || draw >= draws)
+      return std::unexpected(std::move(file.error()));
+  }
+}
+
+std::filesystem::path temporary_folder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::filesystem::path folder = tmpdir != nullptr && tmpdir[0] != '\0' ? tmpdir : "/tmp";
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, ignored);
+  return absolute.empty() ? folder : absolute;
+}
+
 std::expected<unsigned, IoError> File::mode() const {
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0) return std::unexpected(IoError::last_os_error());

@@ -10,6 +10,7 @@
 #include "pool/guid_string.hpp"
 #include "progress/progress_reporter.hpp"
 #include "protocol/os_string_units.hpp"
+#include "runs/run_texts.hpp"
 #include "vitrel/errors.hpp"
 
 namespace numdesk {
@@ -18,7 +19,7 @@ namespace {
 constexpr int kCheckingText = 61214;   // "Checking %s"
 constexpr int kEncryptedText = 61220;  // "%s is encrypted and cannot be modifed."
 constexpr int kNotADocumentText = 61305;
-constexpr int kErrorText = 61306;  // "Error: %hs"
+constexpr int kErrorText = run_texts::kErrorMessage;
 constexpr auto kNoEngineIdleWait = std::chrono::milliseconds(10);
 
 numerel::RequestWrapper CountPagesRequest(const QString& path) {

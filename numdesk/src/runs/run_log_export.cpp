@@ -15,7 +15,7 @@ std::expected<std::filesystem::path, QString> ExportBytes(std::string_view exten
   auto fresh = MakeTempFile("NumerelRunLog_", extension);
   if (!fresh)
     return std::unexpected(FormatResourceString(
-        kProcessingError, {QString::fromStdString((TemporaryFolder() / "NumerelRunLog_").native()),
+        kProcessingError, {QString::fromStdString((platform::temporary_folder() / "NumerelRunLog_").native()),
                                 QString::fromStdString(fresh.error().text())}));
   const std::filesystem::path path = fresh->owner.path();
   if (auto written = fresh->file.write_all(bytes); !written)

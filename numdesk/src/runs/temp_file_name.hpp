@@ -12,8 +12,6 @@
 
 namespace numdesk {
 
-std::filesystem::path TemporaryFolder();
-
 // A name drawn as above, without the file.
 std::filesystem::path TempFileName(std::string_view prefix, std::string_view extension);
 

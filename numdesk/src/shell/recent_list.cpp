@@ -6,6 +6,7 @@
 #include "resources/resource_format.hpp"
 #include "resources/string_table.hpp"
 #include "settings/registry.hpp"
+#include "shell/window_messages.hpp"
 
 namespace numdesk {
 namespace {
@@ -21,8 +22,9 @@ QString ValueName(int number) { return FormatResourceString(61280, {std::int64_t
 RecentList::RecentList(QMenu* file_menu, int first_position, std::function<void(int)> on_command)
     : menu_(file_menu),
       first_position_(first_position),
-      on_command_(std::move(on_command)),
-      free_ids_{32783, 32784, 32785, 32786} {}
+      on_command_(std::move(on_command)) {
+  for (int id = kIdFirstRecent; id <= kIdLastRecent; ++id) free_ids_.push_back(id);
+}
 
 QString RecentList::Label(int number, const QString& path) {
   if (path.size() < kLongPath)

@@ -12,12 +12,12 @@
 namespace numerengine::magick {
 
 using platform::FreshFile;
+using platform::temporary_folder;
 
 // Tries the names that `draw_name` gives, up to 16, until one is free.
-std::expected<FreshFile, platform::IoError> create_fresh_file(
-    const std::function<std::filesystem::path()>& draw_name);
-
-// The system's temporary folder: $TMPDIR when it is set, else /tmp; absolute.
-std::filesystem::path temporary_folder();
+inline std::expected<FreshFile, platform::IoError> create_fresh_file(
+    const std::function<std::filesystem::path()>& draw_name) {
+  return platform::create_fresh_file(draw_name, 16);
+}
 
 }  // namespace numerengine::magick

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -57,5 +58,13 @@ struct FreshFile {
   File file;        // open for reading and writing
   OwnedFile owner;  // removes the file unless released
 };
+
+// A new file with mode 0600 under the first free name that `draw_name` gives; after `draws`
+// names taken in a row the last error is returned.
+std::expected<FreshFile, IoError> create_fresh_file(
+    const std::function<std::filesystem::path()>& draw_name, int draws);
+
+// The system's temporary folder: $TMPDIR when it is set, else /tmp; absolute.
+std::filesystem::path temporary_folder();
 
 }  // namespace platform
