@@ -11,6 +11,7 @@
 #include "platform/saturate.hpp"
 #include "text/wide_text.hpp"
 #include "ui/control_id.hpp"
+#include "ui/edit_box.hpp"
 
 namespace numdesk {
 namespace {
@@ -64,8 +65,7 @@ std::string EditText(const QWidget& edit) {
 
 QWidget& FindEdit(const QWidget& dialog, int id) {
   QWidget* control = FindControl(&dialog, id);
-  if (qobject_cast<QLineEdit*>(control) == nullptr &&
-      qobject_cast<QPlainTextEdit*>(control) == nullptr)
+  if (!IsEditBox(control))
     throw std::logic_error(fmt::format("the page has no edit box with id {}", id));
   return *control;
 }
