@@ -3,10 +3,15 @@
 // distance from the edge, and whether the number avoids the page's content.
 #include <QString>
 
+#include <cstdint>
+
 #include "pages/wizard_page.hpp"
 #include "settings/state_document.hpp"
 
 namespace numdesk {
+
+class CListPage;
+class CRunPage;
 
 class CBatesPage : public WizardPage, public PageState {
   Q_OBJECT
@@ -20,12 +25,44 @@ class CBatesPage : public WizardPage, public PageState {
   // Colours the starting number's codes (advanced mode) or shows it plain.
   void SetNumberColoring(bool on);
 
+  // The sibling pages: the Run page makes the Quick Labels sheet, the list page is counted
+  // for "Stamp and Print".
+  void SetPages(CRunPage* run_page, CListPage* list_page) {
+    run_page_ = run_page;
+    list_page_ = list_page;
+  }
+
+  // Reads the controls into the values below, in the order the page checks them. A refused
+  // value is explained in a message box, its control gets the focus, and false is returned.
+  bool Validate();
+  // The font list's selection and the location's bits (1 left, 2 right, 4 top, 8 bottom), as
+  // the controls stand.
+  int GetFontIndex() const;
+  std::int32_t GetLocationBits() const;
+  // The values of the last successful validation.
+  double distance() const { return distance_; }
+  double font_size() const { return font_size_; }
+  const QString& number_text() const { return number_text_; }
+  bool dodge() const { return dodge_; }
+  bool alternate() const { return alternate_; }
+  // Whether the Quick Labels dialog is open, for the help command.
+  bool quick_labels_open() const { return quick_labels_open_; }
+
   // The page's member of the state document: its stored controls.
   void LoadJson(const nlohmann::json& member) override;
   nlohmann::json SaveJson() override;
 
  private:
   void UpdateAlternateEnabling();
+
+  double distance_ = 0.2;
+  double font_size_ = 10;
+  QString number_text_ = QStringLiteral("Halvik vs. Halvik\r\n000001");
+  bool dodge_ = false;
+  bool alternate_ = false;
+  bool quick_labels_open_ = false;
+  CRunPage* run_page_ = nullptr;
+  CListPage* list_page_ = nullptr;
 };
 
 }  // namespace numdesk

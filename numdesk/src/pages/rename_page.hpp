@@ -3,17 +3,32 @@
 // a name pattern built from the Bates Numbers page's starting number.
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "pages/wizard_page.hpp"
 #include "settings/state_document.hpp"
 
 namespace numdesk {
 
+class CBatesPage;
+
 class CRenamePage : public WizardPage, public PageState {
   Q_OBJECT
 
  public:
   explicit CRenamePage(QWidget* parent = nullptr);
+
+  // The page whose starting-number text the choices are built from.
+  void SetBatesPage(CBatesPage* page) { bates_page_ = page; }
+  // Rebuilds the offered choices from the Bates page's current text.
+  void Apply();
+  // The current choices' patterns, UTF-8, without blanks, CR, LF and tabs at either end;
+  // empty when pages get no labels or documents keep their names.
+  std::string GetPagePattern() const;
+  std::string GetDocumentPattern() const;
+  // Checks the document-name pattern; a refused one is explained in a message box, its box
+  // gets the focus, and false is returned.
+  bool Validate();
 
   // Shows the two pattern boxes in advanced mode and hides them otherwise.
   void SetAdvanced(bool on);
@@ -34,6 +49,7 @@ class CRenamePage : public WizardPage, public PageState {
  private:
   void Choose(std::span<const Choice> choices, std::int32_t index, std::int32_t& current);
 
+  CBatesPage* bates_page_ = nullptr;
   std::int32_t page_choice_ = 0;
   std::int32_t document_choice_ = 0;
 };

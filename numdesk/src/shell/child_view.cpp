@@ -81,6 +81,9 @@ CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* pa
   welcome_page_ = new CWelcomePage(version, tabs_);
   rename_page_ = new CRenamePage(tabs_);
   run_page_->SetView(this);
+  run_page_->SetPages(list_page_, bates_page_, rename_page_);
+  bates_page_->SetPages(run_page_, list_page_);
+  rename_page_->SetBatesPage(bates_page_);
   state_files_ = std::make_unique<WizardStateFiles>(
       StateDocumentPages{*list_page_, *bates_page_, *run_page_, *rename_page_});
   tabs_->setFont(welcome_page_->font());
