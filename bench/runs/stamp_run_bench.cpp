@@ -4,13 +4,16 @@
 //   stamp_run_bench ENGINE WORK_FOLDER FILE...
 #include <QCoreApplication>
 #include <QObject>
+#include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "checker/count_pages_loop.hpp"
 #include "platform/utf8.hpp"
 #include "pool/engine_pool.hpp"
 #include "progress/worker_messages.hpp"
@@ -41,9 +44,30 @@ std::unique_ptr<numdesk::StampSettings> Settings() {
   return std::make_unique<numdesk::StampSettings>(options);
 }
 
+// The page counts the document list shows once the checker has counted the files, counted
+// the same way; the run then sends each document's own count, as it does from the list.
+std::vector<std::uint32_t> CountPages(numdesk::EnginePool& pool,
+                                      const std::vector<std::filesystem::path>& files) {
+  QStringList paths;
+  for (const auto& file : files)
+    paths.push_back(QString::fromStdU16String(platform::bytes_to_utf16(file.native())));
+  FinishWatcher page;
+  std::vector<std::uint32_t> counts;
+  std::atomic<bool> done = false;
+  std::thread worker([&] {
+    numdesk::ProgressReporter reporter(&page, numdesk::ProgressReporter::Mode::kReplace);
+    numdesk::CountPagesLoop(reporter, pool, paths, counts);
+    done = true;
+  });
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  worker.join();
+  return counts;
+}
+
 // Seconds for one stamp run of copies of `files` in `folder` with `engines` engines.
 double StampRun(const std::filesystem::path& engine, int engines, const std::filesystem::path& folder,
-                const std::vector<std::filesystem::path>& files) {
+                const std::vector<std::filesystem::path>& files,
+                const std::vector<std::uint32_t>& counts) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   FinishWatcher page;
@@ -51,9 +75,9 @@ double StampRun(const std::filesystem::path& engine, int engines, const std::fil
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::filesystem::path copy = folder / (std::to_string(i) + files[i].extension().string());
     std::filesystem::copy_file(files[i], copy);
-    // Listed without a count: the engines count them as they stamp.
     documents.push_back({&page, static_cast<std::int32_t>(i),
-                         platform::bytes_to_utf16(copy.native()), 0});
+                         platform::bytes_to_utf16(copy.native()),
+                         static_cast<std::int32_t>(counts[i])});
   }
   const auto pool = bench::StartedPool(engine, engines);
 
@@ -82,8 +106,11 @@ int main(int argc, char** argv) {
   const std::filesystem::path engine = argv[1];
   const std::filesystem::path work = argv[2];
   const std::vector<std::filesystem::path> files(argv + 3, argv + argc);
-  const double five = StampRun(engine, numdesk::EnginePool::kEngineCount, work / "five", files);
-  const double one = StampRun(engine, 1, work / "one", files);
+  const auto counts =
+      CountPages(*bench::StartedPool(engine, numdesk::EnginePool::kEngineCount), files);
+  const double five =
+      StampRun(engine, numdesk::EnginePool::kEngineCount, work / "five", files, counts);
+  const double one = StampRun(engine, 1, work / "one", files, counts);
   const double count = static_cast<double>(files.size());
   std::printf("documents: %zu, cores: %u\n", files.size(), std::thread::hardware_concurrency());
   std::printf("five engines: %.2f s, %.1f documents/s\n", five, count / five);
