@@ -47,7 +47,8 @@ class ListPageDropTest : public CheckerTest {
   CListControlWithTip* List() { return FindControlAs<CListControlWithTip>(&page, 1002); }
   // The middle of `row` in the page's coordinates.
   QPoint RowPoint(int row) {
-    return List()->viewport()->mapTo(&page, List()->visualRect(List()->model()->index(row, 0)).center());
+    const QRect cell = List()->visualRect(List()->model()->index(row, 0));
+    return List()->viewport()->mapTo(&page, cell.center());
   }
   QPoint BelowTheRows() { return List()->mapTo(&page, QPoint(20, List()->height() - 5)); }
 
@@ -267,7 +268,8 @@ TEST_F(ListPageDropTest, ASavedListIsPlainJsonAndIsCountedAnewWhenLoaded) {
   ASSERT_EQ(python.exit_code, 0) << python.output;
   // The odd byte is kept as U+0000 and its two hex digits, so the file stays UTF-8.
   EXPECT_EQ(json::parse(python.output),
-            (json{dir.path().string() + std::string("/caf\0e9.pdf", 11), (dir / "a.pdf").string()}));
+            (json{dir.path().string() + std::string("/caf\0e9.pdf", 11),
+                  (dir / "a.pdf").string()}));
 
   CListPage loaded;
   loaded.SetEnginePool(*pool);

@@ -21,8 +21,8 @@ QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1
 }  // namespace
 
 DocumentRows::DocumentRows(QObject* parent) : QStandardItemModel(0, kColumnCount, parent) {
-  setHorizontalHeaderLabels({LoadResourceString(61205), LoadResourceString(61204),
-                             LoadResourceString(61206)});
+  setHorizontalHeaderLabels(
+      {LoadResourceString(61205), LoadResourceString(61204), LoadResourceString(61206)});
 }
 
 QString DocumentRows::Path(int row) const {

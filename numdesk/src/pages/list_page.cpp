@@ -227,22 +227,42 @@ void CListPage::OnButton(int id) {
 
 void CListPage::OnCommand(int id) {
   switch (id) {
-    case kIdInsert: OnInsert(); break;
-    case kIdMoveUp: OnMoveUp(); break;
-    case kIdMoveDown: OnMoveDown(); break;
-    case kIdRemove: OnRemove(); break;
-    case kIdOpenDocument: OnOpen(); break;
-    default: break;
+    case kIdInsert:
+      OnInsert();
+      break;
+    case kIdMoveUp:
+      OnMoveUp();
+      break;
+    case kIdMoveDown:
+      OnMoveDown();
+      break;
+    case kIdRemove:
+      OnRemove();
+      break;
+    case kIdOpenDocument:
+      OnOpen();
+      break;
+    default:
+      break;
   }
 }
 
 bool CListPage::OnEditCommand(int id) {
   switch (id) {
-    case ID_EDIT_COPY: OnCopy(); return true;
-    case ID_EDIT_CUT: OnCut(); return true;
-    case ID_EDIT_PASTE: OnPaste(); return true;
-    case ID_EDIT_SELECT_ALL: OnSelectAll(); return true;
-    default: return false;
+    case ID_EDIT_COPY:
+      OnCopy();
+      return true;
+    case ID_EDIT_CUT:
+      OnCut();
+      return true;
+    case ID_EDIT_PASTE:
+      OnPaste();
+      return true;
+    case ID_EDIT_SELECT_ALL:
+      OnSelectAll();
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "checker/checked_documents.hpp"
 #include "pages/wizard_page.hpp"
