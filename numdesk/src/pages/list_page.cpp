@@ -231,10 +231,10 @@ void CListPage::OnCommand(int id) {
       OnInsert();
       break;
     case kIdMoveUp:
-      OnMoveUp();
+      MoveSelection(MoveSelectedUp, 0);
       break;
     case kIdMoveDown:
-      OnMoveDown();
+      MoveSelection(MoveSelectedDown, 1);
       break;
     case kIdRemove:
       OnRemove();
@@ -306,8 +306,13 @@ void CListPage::Beep() {
   emit beeped();
 }
 
-void CListPage::ApplySwaps(const std::vector<int>& swaps, const std::vector<bool>& selected,
-                           int visible) {
+void CListPage::MoveSelection(std::vector<int> (*move)(std::vector<bool>&), int landing) {
+  std::vector<bool> selected = SelectedRows();
+  const std::vector<int> swaps = move(selected);
+  if (swaps.empty()) {
+    Beep();
+    return;
+  }
   QItemSelectionModel* selection = List()->selectionModel();
   int current = selection->currentIndex().isValid() ? selection->currentIndex().row() : -1;
   for (const int row : swaps) {
@@ -320,27 +325,7 @@ void CListPage::ApplySwaps(const std::vector<int>& swaps, const std::vector<bool
   if (current >= 0)
     selection->setCurrentIndex(rows_->index(current, 0), QItemSelectionModel::NoUpdate);
   Select(selected);
-  List()->scrollTo(rows_->index(visible, 0));
-}
-
-void CListPage::OnMoveUp() {
-  std::vector<bool> selected = SelectedRows();
-  const std::vector<int> swaps = MoveSelectedUp(selected);
-  if (swaps.empty()) {
-    Beep();
-    return;
-  }
-  ApplySwaps(swaps, selected, swaps.front());
-}
-
-void CListPage::OnMoveDown() {
-  std::vector<bool> selected = SelectedRows();
-  const std::vector<int> swaps = MoveSelectedDown(selected);
-  if (swaps.empty()) {
-    Beep();
-    return;
-  }
-  ApplySwaps(swaps, selected, swaps.front() + 1);
+  List()->scrollTo(rows_->index(swaps.front() + landing, 0));
 }
 
 void CListPage::OnRemove() {

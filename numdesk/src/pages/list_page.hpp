@@ -81,8 +81,6 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   void OnCommand(int id);
   void AddShortcuts();
   void OnInsert();
-  void OnMoveUp();
-  void OnMoveDown();
   void OnRemove();
   void OnOpen();
   void OnCopy();
@@ -97,8 +95,10 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   std::vector<bool> SelectedRows() const;
   bool HasSelection() const;
   void Select(const std::vector<bool>& rows);
-  // Applies moves made on the selection: each swap changes places of a row and the next.
-  void ApplySwaps(const std::vector<int>& swaps, const std::vector<bool>& selected, int visible);
+  // Moves the selected rows one place by `move` (MoveSelectedUp or MoveSelectedDown), with
+  // their selection and the current row; the row that the first swap moved, `landing` rows
+  // below the swap's upper row, is made visible. A beep when nothing can move.
+  void MoveSelection(std::vector<int> (*move)(std::vector<bool>&), int landing);
 
   DocumentRows* rows_;
   EnginePool* pool_ = nullptr;
