@@ -1,6 +1,10 @@
-# The document checker (folder search and page counting through the engines) and the
-# documents' transfer by drag and drop, the clipboard and the Insert command.
+# The document checker (folder search and page counting through the engines), the documents'
+# transfer by drag and drop, the clipboard and the Insert command, and the document list's
+# rows, order and drop target.
 target_sources(numdesk_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/pages/document_rows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/pages/list_drop_target.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/pages/list_order.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/checker/check_documents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/checker/checked_documents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/checker/checker_thread.cpp
@@ -18,6 +22,11 @@ if(NUMEREL_TESTS)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/uri_list_paths_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/documents_folder_test.cpp)
+
+  # The list page's own commands, with rows entered as given.
+  numdesk_add_qt_test(numdesk_list_page_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/list_page_test.cpp
+    LIBRARIES numdesk_ui)
 
   # Real engines started by the pool, under the real progress dialog.
   numdesk_add_qt_test(numdesk_checker_tests

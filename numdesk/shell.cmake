@@ -41,7 +41,11 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_pages_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_state_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/desktop_process_test.cpp
-    LIBRARIES numdesk_ui)
+      ${CMAKE_CURRENT_LIST_DIR}/tests/pool_fixture.cpp
+      ${PROJECT_SOURCE_DIR}/numerengine/tests/engine_fixtures.cpp
+    LIBRARIES numdesk_ui numerel_engine_client)
+  # A restored document list is counted by real engines.
+  target_include_directories(numdesk_shell_tests PRIVATE ${PROJECT_SOURCE_DIR}/numerengine/tests)
   target_compile_definitions(numdesk_shell_tests PRIVATE
     NUMEREL_DESKTOP_EXE="$<TARGET_FILE:Numerel>")
   add_dependencies(numdesk_shell_tests Numerel numerengine)

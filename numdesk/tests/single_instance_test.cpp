@@ -128,6 +128,7 @@ TEST_F(HandOver, StampPreparesTheBatesPageAndRaisesTheWindow) {
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
   ASSERT_EQ(view().list_page().GetCount(), 1);
   EXPECT_EQ(view().list_page().GetPath(0), InFolder("report.pdf"));
+  EXPECT_EQ(view().list_page().GetPagesText(0), "12") << "as given, not counted";
   const QWidget& bates = view().bates_page();
   EXPECT_TRUE(FindControl(&bates, 1079)->isVisible());
   EXPECT_TRUE(FindControl(&bates, 1080)->isEnabled());

@@ -1,13 +1,15 @@
 // The wizard's state in the settings file and in document-list files, as real files: what a
-// switch and a close write, what the next start restores, and a list file opened by name.
+// switch and a close write, what the next start restores, and a list file opened by name. A
+// restored list is counted anew by real engines, so its documents are real files.
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "numerel_test/temp_dir.hpp"
+#include "engine_client.hpp"
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
+#include "pool_fixture.hpp"
 #include "settings/file_bytes.hpp"
 #include "settings/settings_file_path.hpp"
 #include "shell/app_messages.hpp"
@@ -29,14 +31,16 @@ constexpr const char* kFreshState =
     R"("Run":{"AddBates":true,"CSV":"","CreateLabels":false,"Log":"","SheetCombo":0,)"
     R"("StampFirstPages":false,"UndoBates":false}})";
 
-class WizardState : public ::testing::Test {
+class WizardState : public testing::PoolTest {
  protected:
   void SetUp() override {
     ForgetShellValues();
     QFile::remove(GetSettingsFilePath());
+    StartPool(testing::et::engine_binary(), 2);
   }
   std::unique_ptr<CMainFrame> OpenFrame() {
     auto frame = std::make_unique<CMainFrame>(version_, nullptr);
+    frame->view().list_page().SetEnginePool(*pool);
     frame->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     return frame;
@@ -45,11 +49,13 @@ class WizardState : public ::testing::Test {
     frame.close();
     ASSERT_TRUE(WaitFor([&] { return !frame.isVisible(); }));
   }
-  QString Path(const char* name) const {
-    return QString::fromStdString((folder_.path() / name).string());
+  QString Path(const char* name) const { return QString::fromStdString((dir / name).string()); }
+  // A document of `pages` pages.
+  QString Document(const char* name, int pages) const {
+    testing::et::qpdf_rewrite(testing::et::simple_pdf(pages), {}, dir / name);
+    return Path(name);
   }
 
-  numerel_test::TempDir folder_;
   VersionInfo version_;
 };
 
@@ -66,20 +72,22 @@ TEST_F(WizardState, ASwitchAndACloseWriteTheFreshStateAndTheNextStartRestoresIt)
     auto frame = OpenFrame();
     SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
     QTest::keyClicks(FindControl(&frame->view().bates_page(), 1011), QStringLiteral("5"));
-    frame->view().list_page().InsertDocument(QStringLiteral("/cases/ä.pdf"), 4);
+    frame->view().list_page().InsertDocument(Document("ä.pdf", 4), 1);
     CloseFrame(*frame);
   }
   auto frame = OpenFrame();
   SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);
   EXPECT_EQ(FindControlAs<QLineEdit>(&frame->view().bates_page(), 1011)->text(), "0.25");
   ASSERT_EQ(frame->view().list_page().GetCount(), 1);
-  EXPECT_EQ(frame->view().list_page().GetPath(0), QStringLiteral("/cases/ä.pdf"));
+  EXPECT_EQ(frame->view().list_page().GetPath(0), Path("ä.pdf"));
+  EXPECT_EQ(frame->view().list_page().GetPagesText(0), "4") << "counted anew";
 }
 
 TEST_F(WizardState, ABrokenSettingsFileIsNotShownAndLoadsWhatComesBeforeTheFault) {
   QFile settings(GetSettingsFilePath());
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-  settings.write(R"({"List":["/cases/a.pdf"],"Bates":{"Distance":"1.5"}})");
+  settings.write(
+      QStringLiteral(R"({"List":["%1"],"Bates":{"Distance":"1.5"}})").arg(Document("a.pdf", 2)).toUtf8());
   settings.close();
   MessageBoxAnswer answer(QMessageBox::Ok);
   auto frame = OpenFrame();
@@ -94,14 +102,17 @@ TEST_F(WizardState, ABrokenSettingsFileIsNotShownAndLoadsWhatComesBeforeTheFault
 TEST_F(WizardState, ASavedListOpensAgainUnchangedAndAMissingOneIsReported) {
   auto frame = OpenFrame();
   CChildView& view = frame->view();
-  view.list_page().InsertDocument(QStringLiteral("/cases/b.pdf"), 2);
-  view.list_page().InsertDocument(QStringLiteral("/cases/a.pdf"), 3);
+  const QString a = Document("a.pdf", 3), b = Document("b.pdf", 2);
+  view.list_page().InsertDocument(b, 2);
+  view.list_page().InsertDocument(a, 3);
   const QString list = Path("case.nmv4");
   view.SetFileDialog([&](CChildView::FileDialog) { return list; });
   ASSERT_TRUE(view.OnListSaveAs());
   EXPECT_EQ(frame->windowTitle(), "Numerel - case.nmv4");
   const std::string saved = ReadFileBytes(list);
-  EXPECT_NE(saved.find(R"("List":["/cases/a.pdf","/cases/b.pdf"])"), std::string::npos) << saved;
+  EXPECT_NE(saved.find(QStringLiteral(R"("List":["%1","%2"])").arg(a, b).toStdString()),
+            std::string::npos)
+      << saved;
 
   {
     MessageBoxAnswer answer(QMessageBox::Cancel);
@@ -110,7 +121,8 @@ TEST_F(WizardState, ASavedListOpensAgainUnchangedAndAMissingOneIsReported) {
   }
   ASSERT_TRUE(view.OpenList(list, true, true));
   ASSERT_EQ(view.list_page().GetCount(), 2);
-  EXPECT_EQ(view.list_page().GetPath(1), "/cases/b.pdf");
+  EXPECT_EQ(view.list_page().GetPath(1), b);
+  EXPECT_EQ(view.list_page().GetPagesText(1), "2");
   ASSERT_TRUE(view.OnListSave());
   EXPECT_EQ(ReadFileBytes(list), saved);
 

@@ -1,51 +1,62 @@
 #include "pages/list_page.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QMimeData>
-#include <QDropEvent>
-#include <QItemSelectionModel>
-#include <QSet>
+#include <QDesktopServices>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QSet>
+#include <QShortcut>
 #include <QStyle>
-#include <QStandardItemModel>
 #include <algorithm>
 #include <array>
 #include <limits>
 
 #include "checker/check_documents.hpp"
 #include "controls/list_control_with_tip.hpp"
+#include "pages/document_rows.hpp"
+#include "pages/list_drop_target.hpp"
+#include "pages/list_order.hpp"
 #include "pool/engine_pool.hpp"
-#include "transfer/document_mime_data.hpp"
 #include "resources/string_table.hpp"
+#include "runs/run_document.hpp"
 #include "settings/list_path_text.hpp"
+#include "settings/registry.hpp"
+#include "shell/app_messages.hpp"
+#include "shell/window_messages.hpp"
+#include "transfer/document_mime_data.hpp"
+#include "transfer/documents_folder.hpp"
+#include "transfer/uri_list_paths.hpp"
 
 namespace numdesk {
 namespace {
 
 constexpr int kIdList = 1002;
-constexpr int kIdInsert = 1004;
-constexpr int kIdMoveUp = 1005;
-constexpr int kIdMoveDown = 1006;
-constexpr int kIdRemove = 1007;
 constexpr int kColumnWidth = 100;
-enum Column { kDocumentColumn = 0, kPagesColumn = 1, kFolderColumn = 2 };
+// The item data that a sort compares.
+constexpr int kSortKeyRole = Qt::UserRole + 1;
 
 constexpr auto kControls = std::to_array<ControlSpec>({
     {-1, ControlKind::kLabel, u"&Document List", {7, 7, 46, 8}},
     {kIdList, ControlKind::kListView, u"", {7, 22, 240, 156}},
-    {kIdInsert, ControlKind::kIconButton, u"", {263, 19, 29, 28}},
-    {kIdMoveUp, ControlKind::kRepeatIconButton, u"", {263, 58, 29, 28}},
-    {kIdMoveDown, ControlKind::kRepeatIconButton, u"", {263, 97, 29, 28}},
-    {kIdRemove, ControlKind::kIconButton, u"", {263, 136, 29, 28}},
+    {CListPage::kIdInsert, ControlKind::kIconButton, u"", {263, 19, 29, 28}},
+    {CListPage::kIdMoveUp, ControlKind::kRepeatIconButton, u"", {263, 58, 29, 28}},
+    {CListPage::kIdMoveDown, ControlKind::kRepeatIconButton, u"", {263, 97, 29, 28}},
+    {CListPage::kIdRemove, ControlKind::kIconButton, u"", {263, 136, 29, 28}},
     {1003, ControlKind::kPushButton, u"&Next >>", {223, 190, 50, 14}},
     {1022, ControlKind::kPushButton, u"<< &Back", {167, 190, 50, 14}},
 });
 
 // The list grows with the page; the buttons keep to its right edge and its bottom.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
-    {kIdList, 15}, {kIdInsert, 2}, {kIdMoveUp, 2}, {kIdMoveDown, 2}, {kIdRemove, 2}, {1003, 8},
+    {kIdList, 15},
+    {CListPage::kIdInsert, 2},
+    {CListPage::kIdMoveUp, 2},
+    {CListPage::kIdMoveDown, 2},
+    {CListPage::kIdRemove, 2},
+    {1003, 8},
     {1022, 8},
 });
 
@@ -55,23 +66,43 @@ struct IconButton {
   int tool_tip;
 };
 constexpr std::array kIconButtons = {
-    IconButton{kIdInsert, QStyle::SP_FileDialogNewFolder, 61207},
-    IconButton{kIdMoveUp, QStyle::SP_ArrowUp, 61208},
-    IconButton{kIdMoveDown, QStyle::SP_ArrowDown, 61209},
-    IconButton{kIdRemove, QStyle::SP_TrashIcon, 61210},
+    IconButton{CListPage::kIdInsert, QStyle::SP_FileDialogNewFolder, 61207},
+    IconButton{CListPage::kIdMoveUp, QStyle::SP_ArrowUp, 61208},
+    IconButton{CListPage::kIdMoveDown, QStyle::SP_ArrowDown, 61209},
+    IconButton{CListPage::kIdRemove, QStyle::SP_TrashIcon, 61210},
 };
+
+// The page's own keys. Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A, Ctrl+Tab and Ctrl+Shift+Tab are the
+// main window's as well, which routes them here while the page is shown; a second shortcut
+// on the same keys would leave both ambiguous. Esc is taken and does nothing.
+struct PageKey {
+  QKeyCombination keys;
+  int command;  // 0: nothing
+};
+constexpr std::array kPageKeys = {
+    PageKey{QKeyCombination(Qt::Key_I), CListPage::kIdInsert},
+    PageKey{QKeyCombination(Qt::CTRL, Qt::Key_Up), CListPage::kIdMoveUp},
+    PageKey{QKeyCombination(Qt::CTRL, Qt::Key_Down), CListPage::kIdMoveDown},
+    PageKey{QKeyCombination(Qt::Key_Delete), CListPage::kIdRemove},
+    PageKey{QKeyCombination(Qt::Key_Return), CListPage::kIdOpenDocument},
+    PageKey{QKeyCombination(Qt::Key_Enter), CListPage::kIdOpenDocument},
+    PageKey{QKeyCombination(Qt::Key_Escape), 0},
+};
+
+QString ColumnWidthName(int column) { return QStringLiteral("listcol%1").arg(column); }
 
 }  // namespace
 
 CListPage::CListPage(QWidget* parent)
-    : WizardPage(kControls, {299, 211}, kAnchors, parent), rows_(new QStandardItemModel(0, 3, this)) {
-  rows_->setHorizontalHeaderLabels({LoadResourceString(61205), LoadResourceString(61204),
-                                    LoadResourceString(61206)});
-  auto* view = ControlAs<CListControlWithTip>(kIdList);
+    : WizardPage(kControls, {299, 211}, kAnchors, parent), rows_(new DocumentRows(this)) {
+  CListControlWithTip* view = List();
   view->setModel(rows_);
   view->SetHintText(LoadResourceString(61308));
-  for (int column = kDocumentColumn; column <= kFolderColumn; ++column)
-    view->setColumnWidth(column, kColumnWidth);
+  CVORegistry& registry = GetRegistry();
+  for (int column = 0; column < DocumentRows::kColumnCount; ++column) {
+    const std::int32_t stored = registry.GetDWORD(ColumnWidthName(column), 0);
+    view->setColumnWidth(column, stored != 0 ? stored & 0xFFFF : kColumnWidth);
+  }
   for (const IconButton& button : kIconButtons) {
     auto* control = ControlAs<QAbstractButton>(button.id);
     const QIcon icon = style()->standardIcon(button.icon);
@@ -80,44 +111,58 @@ CListPage::CListPage(QWidget* parent)
     control->setToolTip(LoadResourceString(button.tool_tip));
   }
   view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  view->viewport()->setAcceptDrops(true);
-  view->viewport()->installEventFilter(this);
-  connect(ControlAs<QAbstractButton>(kIdInsert), &QAbstractButton::clicked, this,
-          &CListPage::OnInsert);
+  // Rows are dragged out as documents; drops are the page's, wherever they land on it.
+  view->setDragDropMode(QAbstractItemView::DragOnly);
+  view->setDefaultDropAction(Qt::CopyAction);
+  view->header()->setSectionsClickable(true);
+  connect(view->header(), &QHeaderView::sectionClicked, this, &CListPage::OnColumnClick);
+  connect(view, &QAbstractItemView::doubleClicked, this, &CListPage::OnOpen);
+  new ListDropTarget(this, view, [this](const QStringList& paths, int index) {
+    AddDocuments(paths, index, this, true, true);
+  });
+  AddShortcuts();
+  view->setFocus(Qt::OtherFocusReason);
+}
+
+CListPage::~CListPage() {
+  CVORegistry& registry = GetRegistry();
+  for (int column = 0; column < DocumentRows::kColumnCount; ++column)
+    registry.SetDWORD(ColumnWidthName(column), List()->columnWidth(column));
+}
+
+CListControlWithTip* CListPage::List() const { return ControlAs<CListControlWithTip>(kIdList); }
+
+void CListPage::AddShortcuts() {
+  for (const PageKey& key : kPageKeys) {
+    auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    if (key.command != 0)
+      connect(shortcut, &QShortcut::activated, this, [this, id = key.command] { OnCommand(id); });
+  }
 }
 
 int CListPage::GetCount() const { return rows_->rowCount(); }
 
-QString CListPage::GetPath(int row) const {
-  if (row < 0 || row >= rows_->rowCount()) return {};
-  return rows_->item(row, kFolderColumn)->text() + u'/' + rows_->item(row, kDocumentColumn)->text();
-}
+QString CListPage::GetPath(int row) const { return rows_->Path(row); }
 
-QString CListPage::GetPagesText(int row) const {
-  if (row < 0 || row >= rows_->rowCount()) return {};
-  return rows_->item(row, kPagesColumn)->text();
+QString CListPage::GetPagesText(int row) const { return rows_->PagesText(row); }
+
+std::int64_t CListPage::GetTotalPages() const {
+  std::int64_t total = 0;
+  for (int row = 0; row < GetCount(); ++row) total += ListedPageCount(GetPagesText(row));
+  return total;
 }
 
 void CListPage::Clear() { rows_->removeRows(0, rows_->rowCount()); }
 
 void CListPage::InsertDocument(const QString& path, std::int32_t page_count) {
-  InsertRow(0, path, QString::number(page_count));
-}
-
-void CListPage::InsertRow(int at, const QString& path, const QString& pages) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  QList<QStandardItem*> row(3);
-  row[kDocumentColumn] = new QStandardItem(path.mid(slash + 1));
-  row[kPagesColumn] = new QStandardItem(pages);
-  row[kFolderColumn] = new QStandardItem(slash < 0 ? QString() : path.left(slash));
-  for (QStandardItem* cell : row) cell->setEditable(false);
-  rows_->insertRow(at, row);
+  rows_->InsertDocument(0, path, QString::number(page_count));
 }
 
 void CListPage::LoadJson(const nlohmann::json& list) {
   Clear();
   const QStringList paths = ListRowsFromJson(list);
-  for (const QString& path : paths) InsertRow(GetCount(), path, QString());
+  AddDocuments(paths, 0, this, false, false);
 }
 
 void CListPage::SaveJson(nlohmann::json& list) {
@@ -144,72 +189,222 @@ int CListPage::AddDocuments(const QStringList& paths, int index, QWidget* parent
     if (row < at) --at;
   }
   for (std::size_t i = 0; i < documents.size(); ++i)
-    InsertRow(at + static_cast<int>(i), documents[i].first, QString::number(documents[i].second));
+    rows_->InsertDocument(at + static_cast<int>(i), documents[i].first,
+                          QString::number(documents[i].second));
   const int added = static_cast<int>(documents.size());
-  auto* view = ControlAs<CListControlWithTip>(kIdList);
+  CListControlWithTip* view = List();
   if (at + added < GetCount()) view->scrollTo(rows_->index(at + added, 0));
   if (select && added > 0) {
     QItemSelectionModel* selection = view->selectionModel();
-    selection->select(QItemSelection(rows_->index(at, 0), rows_->index(at + added - 1, 2)),
+    selection->select(QItemSelection(rows_->index(at, 0),
+                                     rows_->index(at + added - 1, DocumentRows::kColumnCount - 1)),
                       QItemSelectionModel::ClearAndSelect);
     selection->setCurrentIndex(rows_->index(at, 0), QItemSelectionModel::NoUpdate);
   }
   return added;
 }
 
-bool CListPage::eventFilter(QObject* watched, QEvent* event) {
-  switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-      auto* drag = static_cast<QDropEvent*>(event);
-      if (OffersDocuments(*drag->mimeData()) && (drag->possibleActions() & Qt::CopyAction)) {
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
-      } else {
-        drag->ignore();
-      }
-      return true;
-    }
-    case QEvent::Drop: {
-      auto* drop = static_cast<QDropEvent*>(event);
-      if (!OffersDocuments(*drop->mimeData()) || !(drop->possibleActions() & Qt::CopyAction)) {
-        drop->ignore();
-        return true;
-      }
-      drop->setDropAction(Qt::CopyAction);
-      drop->accept();
-      const QStringList paths = DocumentPaths(*drop->mimeData());
-      AddDocuments(paths, DropIndex(drop->position().toPoint().y()), this, true, true);
-      return true;
-    }
+bool CListPage::event(QEvent* event) {
+  if (event->type() == kCommandEventType) {
+    OnCommand(static_cast<CommandEvent*>(event)->id());
+    return true;
+  }
+  if (event->type() == static_cast<QEvent::Type>(WM_LIST_DOCUMENT_RENAMED)) {
+    auto* message = static_cast<AppMessageEvent*>(event);
+    if (const auto* notice = message->payload<RenameNotice>()) OnDocumentRenamed(*notice);
+    message->result = 0;
+    return true;
+  }
+  return WizardPage::event(event);
+}
+
+void CListPage::OnButton(int id) {
+  if (id == kIdInsert || id == kIdRemove)
+    OnCommand(id);
+  else
+    WizardPage::OnButton(id);
+}
+
+void CListPage::OnCommand(int id) {
+  switch (id) {
+    case kIdInsert:
+      OnInsert();
+      break;
+    case kIdMoveUp:
+      MoveSelection(MoveSelectedUp, 0);
+      break;
+    case kIdMoveDown:
+      MoveSelection(MoveSelectedDown, 1);
+      break;
+    case kIdRemove:
+      OnRemove();
+      break;
+    case kIdOpenDocument:
+      OnOpen();
+      break;
     default:
-      return WizardPage::eventFilter(watched, event);
+      break;
   }
 }
 
-int CListPage::DropIndex(int y) const {
-  const QModelIndex hit = ControlAs<CListControlWithTip>(kIdList)->indexAt(QPoint(1, y));
-  return hit.isValid() ? hit.row() : std::numeric_limits<int>::max();
+bool CListPage::OnEditCommand(int id) {
+  switch (id) {
+    case ID_EDIT_COPY:
+      OnCopy();
+      return true;
+    case ID_EDIT_CUT:
+      OnCut();
+      return true;
+    case ID_EDIT_PASTE:
+      OnPaste();
+      return true;
+    case ID_EDIT_SELECT_ALL:
+      OnSelectAll();
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<bool> CListPage::EditCommandEnabled(int id) const {
+  switch (id) {
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+      return HasSelection();
+    case ID_EDIT_PASTE: {
+      const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+      return offered != nullptr && OffersDocuments(*offered);
+    }
+    case ID_EDIT_SELECT_ALL:
+      return !IsEmpty();
+    default:
+      return std::nullopt;
+  }
+}
+
+std::vector<bool> CListPage::SelectedRows() const {
+  std::vector<bool> selected(static_cast<std::size_t>(GetCount()), false);
+  for (const QModelIndex& index : List()->selectionModel()->selectedRows())
+    selected[static_cast<std::size_t>(index.row())] = true;
+  return selected;
+}
+
+bool CListPage::HasSelection() const { return List()->selectionModel()->hasSelection(); }
+
+void CListPage::Select(const std::vector<bool>& rows) {
+  QItemSelection selection;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (!rows[row]) continue;
+    const int at = static_cast<int>(row);
+    selection.select(rows_->index(at, 0), rows_->index(at, DocumentRows::kColumnCount - 1));
+  }
+  List()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void CListPage::Beep() {
+  QApplication::beep();
+  emit beeped();
+}
+
+void CListPage::MoveSelection(std::vector<int> (*move)(std::vector<bool>&), int landing) {
+  std::vector<bool> selected = SelectedRows();
+  const std::vector<int> swaps = move(selected);
+  if (swaps.empty()) {
+    Beep();
+    return;
+  }
+  QItemSelectionModel* selection = List()->selectionModel();
+  int current = selection->currentIndex().isValid() ? selection->currentIndex().row() : -1;
+  for (const int row : swaps) {
+    rows_->SwapWithNext(row);
+    if (current == row)
+      current = row + 1;
+    else if (current == row + 1)
+      current = row;
+  }
+  if (current >= 0)
+    selection->setCurrentIndex(rows_->index(current, 0), QItemSelectionModel::NoUpdate);
+  Select(selected);
+  List()->scrollTo(rows_->index(swaps.front() + landing, 0));
+}
+
+void CListPage::OnRemove() {
+  const std::vector<bool> selected = SelectedRows();
+  if (std::ranges::find(selected, true) == selected.end()) {
+    Beep();
+    return;
+  }
+  for (int row = GetCount() - 1; row >= 0; --row)
+    if (selected[static_cast<std::size_t>(row)]) rows_->removeRow(row);
+}
+
+void CListPage::OnOpen() {
+  if (!List()->hasFocus()) return;
+  const std::vector<bool> selected = SelectedRows();
+  const auto first = std::ranges::find(selected, true);
+  if (first == selected.end()) return;
+  QDesktopServices::openUrl(
+      LocalFileUrl(GetPath(static_cast<int>(std::distance(selected.begin(), first)))));
+}
+
+void CListPage::OnSelectAll() { List()->selectAll(); }
+
+void CListPage::OnColumnClick(int column) {
+  bool descending = false;
+  if (column == DocumentRows::kPagesColumn) {
+    std::vector<qlonglong> keys;
+    for (int row = 0; row < GetCount(); ++row) {
+      keys.push_back(ListedPageCount(GetPagesText(row)));
+      rows_->item(row, column)->setData(keys.back(), kSortKeyRole);
+    }
+    descending = SortsDescending(keys);
+  } else {
+    std::vector<QString> keys;
+    for (int row = 0; row < GetCount(); ++row) {
+      keys.push_back(TextSortKey(rows_->item(row, column)->text()));
+      rows_->item(row, column)->setData(keys.back(), kSortKeyRole);
+    }
+    descending = SortsDescending(keys);
+  }
+  rows_->setSortRole(kSortKeyRole);
+  rows_->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void CListPage::OnDocumentRenamed(const RenameNotice& notice) {
+  const QString old_path = QString::fromStdU16String(notice.old_path);
+  int row = notice.item;
+  if (row < 0 || row >= GetCount() || GetPath(row) != old_path) {
+    row = -1;
+    for (int candidate = 0; candidate < GetCount() && row < 0; ++candidate)
+      if (GetPath(candidate) == old_path) row = candidate;
+  }
+  if (row >= 0) rows_->SetPath(row, QString::fromStdU16String(notice.new_path));
 }
 
 void CListPage::OnCopy() {
   QStringList paths;
-  auto* view = ControlAs<CListControlWithTip>(kIdList);
+  const std::vector<bool> selected = SelectedRows();
   for (int row = 0; row < GetCount(); ++row)
-    if (view->selectionModel()->isRowSelected(row, {})) paths.push_back(GetPath(row));
+    if (selected[static_cast<std::size_t>(row)]) paths.push_back(GetPath(row));
   if (paths.isEmpty()) return;
   QGuiApplication::clipboard()->setMimeData(DocumentMimeData(paths).release());
+}
+
+void CListPage::OnCut() {
+  if (!HasSelection()) return;
+  OnCopy();
+  OnRemove();
 }
 
 void CListPage::OnPaste() {
   const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
   if (offered == nullptr || !OffersDocuments(*offered)) return;
   const QStringList paths = DocumentPaths(*offered);
-  const QModelIndex current = ControlAs<CListControlWithTip>(kIdList)->currentIndex();
+  const QModelIndex current = List()->currentIndex();
   AddDocuments(paths, current.isValid() ? current.row() : std::numeric_limits<int>::max(), this,
                true, true);
 }
 
-void CListPage::OnInsert() { OpenDocumentsFolder(open_url_); }
+void CListPage::OnInsert() { OpenDocumentsFolder(DesktopUrlOpener()); }
 
 }  // namespace numdesk

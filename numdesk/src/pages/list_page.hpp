@@ -1,40 +1,57 @@
 #pragma once
 // The Documents page: the document list, one row per document with its file name, page count
-// and folder, in the order the runs process them.
+// and folder, in the order the runs process them. Documents come in by drag and drop, the
+// clipboard, a loaded list or the command line; every new path is counted by the engines
+// unless it is listed already. The page moves, removes, sorts and opens them and shows the new
+// names the runs report.
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "checker/checked_documents.hpp"
 #include "pages/wizard_page.hpp"
 #include "settings/state_document.hpp"
-#include "transfer/documents_folder.hpp"
-
-class QStandardItemModel;
 
 namespace numdesk {
 
+class CListControlWithTip;
+class DocumentRows;
 class EnginePool;
+struct RenameNotice;
 
 class CListPage : public WizardPage, public DocumentListState, public ListedDocuments {
   Q_OBJECT
 
  public:
+  // The page's own commands; the buttons use their control ids.
+  static constexpr int kIdInsert = 1004;
+  static constexpr int kIdMoveUp = 1005;
+  static constexpr int kIdMoveDown = 1006;
+  static constexpr int kIdRemove = 1007;
+  static constexpr int kIdOpenDocument = 32789;
+
   explicit CListPage(QWidget* parent = nullptr);
+  // The column widths are kept for the next start.
+  ~CListPage() override;
 
   bool IsEmpty() const { return GetCount() == 0; }
   int GetCount() const override;
   // Folder + "/" + document name of `row`.
   QString GetPath(int row) const override;
   QString GetPagesText(int row) const override;
+  // The sum of every row's page count.
+  std::int64_t GetTotalPages() const;
   // Removes every row.
   void Clear();
   // Enters `path` as the first row with `page_count` pages, as given.
   void InsertDocument(const QString& path, std::int32_t page_count);
 
-  // The "List" member. Rows are loaded without their page counts, which the document
-  // checker fills in once it counts them; until then the Pages column stays empty.
+  // The "List" member. A loaded list replaces the rows and is counted anew by the engines;
+  // files that fail and are skipped, and files without pages, are left out. An element that
+  // is no string raises the JSON library's type error and leaves the list empty.
   void LoadJson(const nlohmann::json& list) override;
   void SaveJson(nlohmann::json& list) override;
 
@@ -44,30 +61,47 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   int AddDocuments(const QStringList& paths, int index, QWidget* parent, bool expand_folders,
                    bool select);
 
-  // The selected rows' paths to the clipboard as documents; the clipboard's documents into the
-  // list at the current row (the end when none), folders searched.
-  void OnCopy();
-  void OnPaste();
+  // The edit commands (copy, cut, paste, select all) as the Documents page takes them: whether
+  // the page handled `id`; whether `id` is enabled now, nothing when it is not the page's.
+  bool OnEditCommand(int id);
+  std::optional<bool> EditCommandEnabled(int id) const;
 
-  // The engines that count pages (the process's pool unless set) and how Insert opens the
-  // documents folder.
+  // The engines that count pages; the process's pool unless set.
   void SetEnginePool(EnginePool& pool) { pool_ = &pool; }
-  void SetUrlOpener(UrlOpener opener) { open_url_ = std::move(opener); }
+
+ signals:
+  // The page beeped: a command without a target.
+  void beeped();
 
  protected:
-  // Drops of documents on the list.
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
+  void OnButton(int id) override;
 
  private:
+  void OnCommand(int id);
+  void AddShortcuts();
   void OnInsert();
-  // The row under `y` of the list's viewport, across the whole row; the end when none.
-  int DropIndex(int y) const;
+  void OnRemove();
+  void OnOpen();
+  void OnCopy();
+  void OnCut();
+  void OnPaste();
+  void OnSelectAll();
+  void OnColumnClick(int column);
+  void OnDocumentRenamed(const RenameNotice& notice);
+  void Beep();
 
-  void InsertRow(int at, const QString& path, const QString& pages);
+  CListControlWithTip* List() const;
+  std::vector<bool> SelectedRows() const;
+  bool HasSelection() const;
+  void Select(const std::vector<bool>& rows);
+  // Moves the selected rows one place by `move` (MoveSelectedUp or MoveSelectedDown), with
+  // their selection and the current row; the row that the first swap moved, `landing` rows
+  // below the swap's upper row, is made visible. A beep when nothing can move.
+  void MoveSelection(std::vector<int> (*move)(std::vector<bool>&), int landing);
 
-  QStandardItemModel* rows_;  // Document, Pages, Folder
+  DocumentRows* rows_;
   EnginePool* pool_ = nullptr;
-  UrlOpener open_url_ = DesktopUrlOpener();
 };
 
 }  // namespace numdesk

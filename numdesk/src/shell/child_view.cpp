@@ -211,6 +211,7 @@ QWidget* CChildView::FocusedNumberBox() const {
 }
 
 bool CChildView::OnEditCommand(int id) {
+  if (CurrentTab() == kDocumentsTab && list_page_->OnEditCommand(id)) return true;
   const bool on_run_page = CurrentTab() == kRunTab;
   QWidget* log = run_page_->Control(kIdRunLog);
   switch (id) {
@@ -245,6 +246,8 @@ bool CChildView::OnEditCommand(int id) {
 }
 
 bool CChildView::IsCommandEnabled(int id) const {
+  if (CurrentTab() == kDocumentsTab)
+    if (const std::optional<bool> enabled = list_page_->EditCommandEnabled(id)) return *enabled;
   const bool on_run_page = CurrentTab() == kRunTab;
   QWidget* box = FocusedNumberBox();
   switch (id) {

@@ -28,6 +28,12 @@ std::optional<QByteArray> EncodedLocalPath(const QByteArray& url) {
   return rest;
 }
 
+QByteArray EncodedFileUrl(const QString& path) {
+  const std::string bytes = LocalPath(path).native();
+  return "file://" +
+         QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
+}
+
 }  // namespace
 
 QStringList LocalPathsFromUriList(const QByteArray& uri_list) {
@@ -49,13 +55,12 @@ QStringList LocalPathsFromUriList(const QByteArray& uri_list) {
 QByteArray UriListFromLocalPaths(const QStringList& paths) {
   QByteArray uri_list;
   for (const QString& path : paths) {
-    const std::string bytes = LocalPath(path).native();
-    uri_list += "file://";
-    uri_list +=
-        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toPercentEncoding("/");
+    uri_list += EncodedFileUrl(path);
     uri_list += "\r\n";
   }
   return uri_list;
 }
+
+QUrl LocalFileUrl(const QString& path) { return QUrl::fromEncoded(EncodedFileUrl(path)); }
 
 }  // namespace numdesk

@@ -4,6 +4,7 @@
 // them as the desktop does (platform/utf8.hpp): every name survives the trip.
 #include <QByteArray>
 #include <QStringList>
+#include <QUrl>
 
 namespace numdesk {
 
@@ -15,5 +16,8 @@ QStringList LocalPathsFromUriList(const QByteArray& uri_list);
 
 // A URI list of "file://" URLs for `paths`, each line ended by CR LF.
 QByteArray UriListFromLocalPaths(const QStringList& paths);
+
+// The "file://" URL of `path`, built from its bytes.
+QUrl LocalFileUrl(const QString& path);
 
 }  // namespace numdesk
