@@ -375,6 +375,21 @@ TEST(RenameInTheWizard, TheTypedStartingNumberAndTheWayOn) {
   QTest::mouseClick(radio(1058), Qt::LeftButton, {}, QPoint(6, radio(1058)->height() / 2));
   EXPECT_EQ(page.GetDocumentPattern(), "Doe & Roe [no-bates-number][first-bates:000300]");
 
+  // In a pattern box Enter and Ctrl+A are the box's own keys.
+  page.SetAdvanced(true);
+  auto* box = FindControlAs<QPlainTextEdit>(&page, 1081);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(box, "[file-name]");
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClicks(box, "x");
+  QApplication::processEvents();
+  EXPECT_EQ(frame.view().CurrentTab(), CChildView::kRenameTab);
+  EXPECT_EQ(page.GetDocumentPattern(), "[file-name]\r\nx");
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(box, "[file-name] ");
+  EXPECT_EQ(page.GetDocumentPattern(), "[file-name]");
+
   QTest::mouseClick(page.Control(1003), Qt::LeftButton);
   ASSERT_TRUE(on_tab(CChildView::kRunTab));
   const auto ctrl_tab = [](bool shift) {
