@@ -17,6 +17,7 @@
 #include "shell/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
+#include "wait_until.hpp"
 
 namespace numdesk {
 namespace {
@@ -149,8 +150,26 @@ TEST_F(RenamePage, ShowingThePageRebuildsItsChoices) {
 TEST_F(RenamePage, AnAmpersandInTheStartingNumberIsNoMnemonic) {
   ShowWithStartingNumber("Smith &Jones 000001");
   ASSERT_TRUE(Radio(1052)->isVisible());
+  Radio(1050)->setFocus();
   QTest::keyClick(page_, Qt::Key_J, Qt::AltModifier);
+  // A mnemonic would take the focus (several buttons share it) or click after an animation.
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(300));
+  EXPECT_EQ(QApplication::focusWidget(), Radio(1050));
   EXPECT_EQ(Checked(), (std::vector<int>{1050, 1055}));
+}
+
+// Space chooses the focused button; a second click leaves the choice as it is.
+TEST_F(RenamePage, KeysAndClicksChooseWithinAFrame) {
+  ShowWithStartingNumber("Halvik vs. Halvik 000001");
+  Radio(1057)->setFocus();
+  QTest::keyClick(Radio(1057), Qt::Key_Space);
+  EXPECT_EQ(Checked(), (std::vector<int>{1050, 1057}));
+  EXPECT_EQ(page_->GetDocumentPattern(), kRange);
+  for (int i = 0; i < 2; ++i) {
+    Click(1051);
+    EXPECT_EQ(Checked(), (std::vector<int>{1051, 1057}));
+    EXPECT_EQ(page_->GetPagePattern(), "000001");
+  }
 }
 
 TEST_F(RenamePage, AChoiceThatGoesAwayLeavesItsRadioButtonForDontRename) {

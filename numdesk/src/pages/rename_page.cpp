@@ -118,8 +118,7 @@ CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kA
       if (radio == nullptr) continue;
       // The box's own choice checks no radio button, which an exclusive group cannot show:
       // the page keeps each set to one checked button itself.
-      if (QButtonGroup* group = radio->group()) group->removeButton(radio);
-      radio->setAutoExclusive(false);
+      if (QButtonGroup* group = radio->group()) group->setExclusive(false);
       connect(radio, &QAbstractButton::clicked, this,
               [this, &set, id = entry.choice_id] { OnRadioClicked(set, id); });
     }
