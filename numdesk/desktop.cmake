@@ -52,3 +52,5 @@ include(${CMAKE_CURRENT_LIST_DIR}/shell.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/runs.cmake)
 # The document checker and the documents' drag and drop, clipboard and Insert command.
 include(${CMAKE_CURRENT_LIST_DIR}/checker.cmake)
+# The Rename page's choices.
+include(${CMAKE_CURRENT_LIST_DIR}/rename.cmake)

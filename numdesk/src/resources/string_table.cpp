@@ -18,6 +18,10 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {128, u"Numerel"},
     // Document checker.
     {129, u"Searching %s"},
+    // Rename page.
+    {130, u"Can't rename files."},
+    {131, u"File names cannot contain the %c character."},
+    {132, u"The file name must have a page number or [file-name] code."},
     // Document list page.
     {61204, u"Pages"},
     {61205, u"Document"},
