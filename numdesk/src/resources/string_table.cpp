@@ -40,6 +40,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
     {61224, u"Run"},
+    // Run page.
+    {61225, u"No Documents"},
+    {61226, u"Please insert some documents into the document list."},
     // Stamp locations.
     {61227, u"Top Left"},
     {61228, u"Top Center"},
@@ -52,6 +55,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61238, u"Error while processing %s:\r\n  %s"},
     {61239, u"Done."},
     {61244, u"About"},
+    // Run page.
+    {61271, u"Stopping..."},
+    {61272, u"Stopped."},
     // Document-list files.
     {61275, u"Unexpected error while saving:\r\n%s"},
     {61276, u"This document list has changed.\r\n\r\nSave it?"},
