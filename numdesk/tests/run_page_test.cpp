@@ -22,6 +22,7 @@
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
 #include "progress/progress_reporter.hpp"
+#include "protoc_runner.hpp"
 #include "progress/worker_messages.hpp"
 #include "run_fixture.hpp"
 #include "runs/run_texts.hpp"
@@ -35,6 +36,7 @@ namespace numdesk::testing {
 namespace {
 
 using numdesk_test::WaitUntil;
+using testing::MessageBoxAnswer;
 
 constexpr int kIdStampAll = 1018;
 constexpr int kIdUndo = 1019;
@@ -118,6 +120,29 @@ class RunPage : public RunTest {
   }
   void Choose(int action) { QTest::mouseClick(Control(action), Qt::LeftButton, {}, QPoint(5, 5)); }
   void ClickRun() { QTest::mouseClick(Control(kIdRun), Qt::LeftButton); }
+  // Clicks Export and returns its menu once it shows.
+  QMenu* OpenExportMenu() {
+    QTest::mouseClick(Control(kIdExport), Qt::LeftButton);
+    QMenu* menu = run().findChild<QMenu*>();
+    if (!WaitUntil([&] { return menu != nullptr && menu->isVisible(); })) return nullptr;
+    return menu;
+  }
+  // Clicks item `index` of the Export menu.
+  void ChooseExport(int index) {
+    QMenu* menu = OpenExportMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* item = menu->actions().at(index);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  }
+  // Replaces the text of box `id` of `page` by typing, as the user does.
+  static void Type(QWidget* page, int id, const QString& text) {
+    auto* box = FindControlAs<QPlainTextEdit>(page, id);
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+  }
+  void ShowTab(int tab) { SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab); }
   // Waits until the page is idle again after a run.
   void WaitForRunEnd() {
     ASSERT_TRUE(WaitUntil([&] { return Control(kIdRun)->isEnabled(); }, std::chrono::seconds(60)));
@@ -131,20 +156,14 @@ class RunPage : public RunTest {
 
 TEST_F(RunPage, AnEmptyListSendsTheUserToTheDocumentsAndRunsNothing) {
   GetRegistry().SetDWORD(QStringLiteral("show_warning"), 1);
-  QString caption, text;
-  ModalHandler answer([&](QWidget& modal) {
-    auto* box = qobject_cast<QMessageBox*>(&modal);
-    ASSERT_NE(box, nullptr);
-    caption = box->windowTitle();
-    text = box->text();
-    box->button(QMessageBox::Ok)->click();
-  });
+  MessageBoxAnswer answer(QMessageBox::Ok);
   for (int action : {kIdStampAll, kIdUndo, kIdLabels}) {
     SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);
     Choose(action);
     ClickRun();
-    EXPECT_EQ(caption, "No Documents");
-    EXPECT_EQ(text, "Please insert some documents into the document list.");
+    EXPECT_EQ(answer.title(), "No Documents");
+    EXPECT_EQ(answer.text(), "Please insert some documents into the document list.");
+    EXPECT_EQ(answer.icon(), QMessageBox::NoIcon);
     ASSERT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kDocumentsTab; }));
   }
   EXPECT_EQ(answer.shown(), 3) << "one box each, and no warning";
@@ -195,6 +214,158 @@ TEST_F(RunPage, TheWarningStopsTheRunOnCancelAndIsGoneOnceTheUserClearsItsBox) {
                                "have already made back-up copies of your files.");
   EXPECT_EQ(qobject_cast<QAbstractButton*>(FindControl(&warning, 1))->text(), "Continue");
   EXPECT_EQ(qobject_cast<QAbstractButton*>(FindControl(&warning, 2))->text(), "Cancel");
+}
+
+// Before anything runs, a stamp checks the Rename page, then every action but an undo the
+// Bates Numbers page; a failed check shows its page and starts nothing.
+TEST_F(RunPage, AFailedCheckShowsItsPageAndRunsNothingButAnUndoNeedsNoBatesNumber) {
+  const auto file = Pdf("a.pdf", 1);
+  const std::string bytes = et::read_file(file);
+  List({{file, 1}});
+  view().SetOptionsDialog([](const OptionsValues&) { return OptionsValues{1, 0}; });
+  frame_->OnCommand(kIdOptions);
+  ShowTab(CChildView::kRenameTab);
+  Type(&view().rename_page(), 1081, QStringLiteral("A:B [file-name]"));
+  ShowTab(CChildView::kBatesTab);
+  Type(&view().bates_page(), 1010, QStringLiteral("  "));
+
+  struct Case {
+    int action;
+    QString refusal;
+    int tab;
+  };
+  const QString bad_name = "File names cannot contain the : character.";
+  const QString no_number = "Please enter a starting bates number.";
+  for (const Case& c : {Case{kIdStampAll, bad_name, CChildView::kRenameTab},
+                        Case{kIdStampFirst, bad_name, CChildView::kRenameTab},
+                        Case{kIdLabels, no_number, CChildView::kBatesTab}}) {
+    ShowTab(CChildView::kRunTab);
+    Choose(c.action);
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    ClickRun();
+    EXPECT_EQ(answer.shown(), 1) << c.action;
+    EXPECT_EQ(answer.text(), c.refusal) << c.action;
+    EXPECT_TRUE(WaitUntil([&] { return view().CurrentTab() == c.tab; })) << c.action;
+    EXPECT_TRUE(Control(kIdRun)->isEnabled());
+  }
+  // With a good name the stamp stops at the starting number.
+  ShowTab(CChildView::kRenameTab);
+  Type(&view().rename_page(), 1081, QString());
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdStampAll);
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    ClickRun();
+    EXPECT_EQ(answer.text(), no_number);
+    EXPECT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  }
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(run().log_text(), QString());
+  EXPECT_EQ(et::read_file(file), bytes);
+
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdUndo);
+  MessageBoxAnswer none(QMessageBox::Ok);
+  ClickRun();
+  WaitForRunEnd();
+  EXPECT_EQ(none.shown(), 0);
+  EXPECT_TRUE(run().log_text().endsWith("The file has no stamp to undo.\r\n"))
+      << run().log_text().toStdString();
+}
+
+// Stamp First Pages of a 10-page and a 2-page document: one stamp each, at the place chosen,
+// numbered as the list counts (the last number of the run is the start + 11), and the bar's
+// total 10 + 2 + 2 + 2. The requests are read by protoc.
+TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
+  const auto ten = Pdf("ten.pdf", 10);
+  const auto two = Pdf("two.pdf", 2);
+  List({{ten, 10}, {two, 2}});
+  ShowTab(CChildView::kBatesTab);
+  Type(&view().bates_page(), 1010, QStringLiteral("X[bates-number:000001] of [bates-count:000000]"));
+  auto* location = view().bates_page().ControlAs<QComboBox>(1021);
+  location->setFocus();
+  QTest::keyClick(location, Qt::Key_Home);
+  QTest::keyClick(location, Qt::Key_Down);  // top centre
+  ASSERT_EQ(location->currentIndex(), 1);
+  ShowTab(CChildView::kRenameTab);
+  for (int keep : {1050, 1055}) {
+    auto* radio = view().rename_page().ControlAs<QAbstractButton>(keep);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(5, radio->height() / 2));
+    ASSERT_TRUE(radio->isChecked());
+  }
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdStampFirst);
+  ASSERT_TRUE(view().bates_page().Validate());
+
+  // The requests as the run builds them, document after document.
+  const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
+  const std::vector<RunDocument> documents = run().CollectDocuments();
+  ASSERT_EQ(documents.size(), 2u);
+  const std::vector<std::string> texts = {"X000001 of 000012", "X000002 of 000012"};
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    EXPECT_EQ(documents[i].item_id, static_cast<std::int32_t>(i));
+    EXPECT_EQ(documents[i].list_window, &view().list_page());
+    numerel::RequestWrapper request;
+    settings->BuildStampRequest(documents[i].path, documents[i].page_count, request);
+    settings->Context().NextDocument();
+    const std::string decoded = numerlib::testing::protoc_decode(
+        "numerel.RequestWrapper", request.SerializeAsString(),
+        numerlib::testing::engine_schema_dir());
+    std::size_t specs = 0;
+    for (std::size_t at = decoded.find("stamp_specs {"); at != std::string::npos;
+         at = decoded.find("stamp_specs {", at + 1))
+      ++specs;
+    EXPECT_EQ(specs, 1u) << decoded;
+    EXPECT_NE(decoded.find("    text: \"" + texts[i] + "\"\n    location: Top\n"),
+              std::string::npos)
+        << decoded;
+    EXPECT_EQ(decoded.find("page_labels"), std::string::npos) << decoded;
+  }
+
+  ClickRun();
+  WaitForRunEnd();
+  EXPECT_EQ(Bar()->maximum(), 16);
+  EXPECT_EQ(Bar()->value(), 16);
+  EXPECT_EQ(PageText(ten, 1), "X000001of000012");
+  EXPECT_EQ(PageText(ten, 2), "");
+  EXPECT_EQ(PageText(two, 1), "X000002of000012");
+  EXPECT_EQ(PageText(two, 2), "");
+  EXPECT_TRUE(QpdfAccepts(ten));
+  EXPECT_TRUE(QpdfAccepts(two));
+}
+
+// Alternating swaps left and right on every stamped page, and only a stamp at the left or
+// right has sides to swap.
+TEST_F(RunPage, AlternateSwapsSidesOnlyForAStampAtTheLeftOrRight) {
+  const auto two = Pdf("two.pdf", 2);
+  List({{two, 2}});
+  auto* location = view().bates_page().ControlAs<QComboBox>(1021);
+  auto* alternate = view().bates_page().ControlAs<QAbstractButton>(1027);
+  struct Case {
+    int location_index;
+    std::vector<std::string> locations;  // as protoc names them, page by page
+  };
+  for (const Case& c : {Case{2, {"TopRight", "TopLeft"}}, Case{1, {"Top", "Top"}},
+                        Case{0, {"TopLeft", "TopRight"}}}) {
+    ShowTab(CChildView::kBatesTab);
+    location->setFocus();
+    QTest::keyClick(location, Qt::Key_Home);
+    if (!alternate->isChecked())
+      QTest::mouseClick(alternate, Qt::LeftButton, {}, QPoint(5, alternate->height() / 2));
+    for (int i = 0; i < c.location_index; ++i) QTest::keyClick(location, Qt::Key_Down);
+    ASSERT_TRUE(view().bates_page().Validate());
+    const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
+    numerel::RequestWrapper request;
+    settings->BuildStampRequest(run().CollectDocuments()[0].path, 2, request);
+    const std::string decoded = numerlib::testing::protoc_decode(
+        "numerel.RequestWrapper", request.SerializeAsString(),
+        numerlib::testing::engine_schema_dir());
+    std::vector<std::string> locations;
+    for (std::size_t at = decoded.find("location: "); at != std::string::npos;
+         at = decoded.find("location: ", at + 1))
+      locations.push_back(decoded.substr(at + 10, decoded.find('\n', at) - at - 10));
+    EXPECT_EQ(locations, c.locations) << decoded;
+  }
 }
 
 // A worker on its own thread talks to the page as the run jobs do; the user's selection in the
@@ -325,6 +496,67 @@ TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {
   EXPECT_TRUE(text.ends_with("Interrupted by user.Stopped.")) << text;
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
   EXPECT_EQ(opened.paths.size(), 1u);
+}
+
+// The Export menu: the log as UTF-16LE text, the last stamp run's spreadsheet as it came,
+// each in a new temporary file that is opened; the spreadsheet item is grayed while there is
+// none, and a failed export says why in the log and opens nothing.
+TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
+  const auto file = Pdf("a, b.pdf", 1);
+  List({{file, 1}});
+  Choose(kIdUndo);
+  ClickRun();
+  WaitForRunEnd();
+  ASSERT_TRUE(Control(kIdExport)->isEnabled());
+  QMenu* menu = OpenExportMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), "Export to text file");
+  EXPECT_EQ(menu->actions()[1]->text(), "Export to spreadsheet");
+  EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "no stamp run yet";
+  QTest::keyClick(menu, Qt::Key_Escape);
+
+  SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);
+  Choose(kIdStampAll);
+  ClickRun();
+  WaitForRunEnd();
+  const std::string csv = run().csv_text();
+  ASSERT_NE(csv.find(file.string()), std::string::npos) << csv;
+
+  // Two text exports: the second holds the first one's "Exported" line.
+  std::vector<std::filesystem::path> texts;
+  for (int i = 0; i < 2; ++i) {
+    const QString before = run().log_text();
+    ChooseExport(0);
+    ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == texts.size() + 1; }));
+    texts.push_back(opened.paths.back());
+    const auto utf8 =
+        et::run_tool("iconv", {"-f", "UTF-16LE", "-t", "UTF-8", texts.back().string()});
+    EXPECT_EQ(utf8.output, before.toStdString());
+    EXPECT_EQ(et::read_file(texts.back()).size(), static_cast<std::size_t>(before.size()) * 2);
+    EXPECT_EQ(run().log_text(),
+              before + "Exported " + QString::fromStdString(texts.back().string()) + "\r\n");
+  }
+  EXPECT_NE(texts[0], texts[1]);
+  EXPECT_TRUE(texts[0].filename().string().starts_with("NumerelRunLog_"));
+  EXPECT_EQ(texts[0].extension(), ".txt");
+
+  ChooseExport(1);
+  ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == 3; }));
+  EXPECT_EQ(opened.paths[2].extension(), ".csv");
+  EXPECT_EQ(et::read_file(opened.paths[2]), csv);
+
+  {
+    et::ScopedEnv gone{"TMPDIR", (dir / "gone").string()};
+    const QString before = run().log_text();
+    ChooseExport(0);
+    const QString added = run().log_text().mid(before.size());
+    EXPECT_TRUE(added.startsWith("Error while processing ")) << added.toStdString();
+    EXPECT_TRUE(added.endsWith("No such file or directory (os error 2)\r\n"))
+        << added.toStdString();
+    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(opened.paths.size(), 3u);
+  }
 }
 
 }  // namespace

@@ -180,7 +180,8 @@ void CRunPage::Run(int action) {
     else
       StartJob(action);
   } catch (const std::exception& error) {
-    // Settings the pages cannot make (a font outside the list) must not leave Run disabled.
+    // A run that cannot start (no engine program, settings the pages cannot make) says why
+    // and leaves the page ready for the next.
     AppendLog(FormatResourceString(run_texts::kErrorMessage, {std::string(error.what())}) +
               QStringLiteral("\r\n"));
     Control(kIdExport)->setEnabled(true);
@@ -287,29 +288,19 @@ void CRunPage::PostLogText(int text_id) {
 }
 
 void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
+  if (ApplyBarMessage(bar_model_, message)) {
+    // A new range starts the bar over.
+    if (message.message() == WM_WORKER_SET_RANGE) bar_model_.SetPos(0);
+    ShowBar();
+    return;
+  }
   switch (message.message()) {
     case WM_WORKER_LOG_TEXT:
       if (const auto* payload = message.payload<LogTextPayload>()) AppendLog(payload->text);
       Control(kIdExport)->setEnabled(true);
       break;
-    case WM_WORKER_SET_RANGE:
-      bar_model_.SetStep(1);
-      bar_model_.SetRange(static_cast<std::int32_t>(message.wparam()),
-                          static_cast<std::int32_t>(message.lparam()));
-      bar_model_.SetPos(0);
-      break;
-    case WM_WORKER_STEP:
-      bar_model_.Step();
-      break;
-    case WM_WORKER_SET_POS:
-      bar_model_.SetPos(message.wparam());
-      break;
-    case WM_WORKER_DELTA_POS:
     case kWorkerDeltaPosToo:
       bar_model_.DeltaPos(message.wparam());
-      break;
-    case WM_WORKER_DONE:
-      bar_model_.Fill();
       break;
     case WM_WORKER_QUESTION:
       // The page never asks the user: the worker goes on unless it was stopped.

@@ -3,17 +3,9 @@
 #include <utility>
 
 namespace numdesk {
-namespace {
-
-void CallCancel(const std::weak_ptr<ProgressCallback>& callback) {
-  if (const auto alive = callback.lock()) alive->Cancel();
-}
-
-}  // namespace
-
 void RunStopState::AddCallback(std::weak_ptr<ProgressCallback> callback) {
   if (stopping_)
-    CallCancel(callback);
+    CancelIfAlive(callback);
   else
     callbacks_.push_back(std::move(callback));
 }
@@ -43,7 +35,7 @@ RunStopState::Ended RunStopState::Finish() {
 }
 
 void RunStopState::CancelCallbacks() {
-  for (const auto& callback : std::exchange(callbacks_, {})) CallCancel(callback);
+  for (const auto& callback : std::exchange(callbacks_, {})) CancelIfAlive(callback);
 }
 
 }  // namespace numdesk

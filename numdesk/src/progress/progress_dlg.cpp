@@ -113,26 +113,13 @@ void CProgressDlg::OnContinue() {
 }
 
 void CProgressDlg::OnWorkerMessage(AppMessageEvent& message) {
+  if (ApplyBarMessage(bar_model_, message)) {
+    ShowBar();
+    return;
+  }
   switch (message.message()) {
     case WM_WORKER_LOG_TEXT:
       if (const auto* payload = message.payload<LogTextPayload>()) ShowStatus(payload->text);
-      break;
-    case WM_WORKER_SET_RANGE:
-      bar_model_.SetStep(1);
-      bar_model_.SetRange(static_cast<std::int32_t>(message.wparam()),
-                          static_cast<std::int32_t>(message.lparam()));
-      break;
-    case WM_WORKER_STEP:
-      bar_model_.Step();
-      break;
-    case WM_WORKER_SET_POS:
-      bar_model_.SetPos(message.wparam());
-      break;
-    case WM_WORKER_DELTA_POS:
-      bar_model_.DeltaPos(message.wparam());
-      break;
-    case WM_WORKER_DONE:
-      bar_model_.Fill();
       break;
     case WM_WORKER_QUESTION:
       if (const auto* payload = message.payload<QuestionPayload>();
