@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "progress/progress_bar_view.hpp"
 #include "progress/progress_thread.hpp"
 #include "progress/worker_messages.hpp"
 #include "resources/string_table.hpp"
@@ -181,16 +182,7 @@ void CProgressDlg::OnIndeterminateTick() {
 
 void CProgressDlg::ShowStatus(const QString& text) { status_->setPlainText(text); }
 
-void CProgressDlg::ShowBar() {
-  // An empty range would turn Qt's bar into a busy indicator; it shows empty instead.
-  if (bar_model_.upper() == bar_model_.lower()) {
-    bar_->setRange(0, 1);
-    bar_->setValue(0);
-    return;
-  }
-  bar_->setRange(bar_model_.lower(), bar_model_.upper());
-  bar_->setValue(bar_model_.position());
-}
+void CProgressDlg::ShowBar() { ShowProgressBar(*bar_, bar_model_); }
 
 void CProgressDlg::DisableButton(QPushButton* button) {
   if (button->hasFocus()) focusNextChild();

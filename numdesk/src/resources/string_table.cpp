@@ -18,6 +18,10 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {128, u"Numerel"},
     // Document checker.
     {129, u"Searching %s"},
+    // Rename page.
+    {130, u"Can't rename files."},
+    {131, u"File names cannot contain the %c character."},
+    {132, u"The file name must have a page number or [file-name] code."},
     // Document list page.
     {61204, u"Pages"},
     {61205, u"Document"},
@@ -36,6 +40,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
     {61224, u"Run"},
+    // Run page.
+    {61225, u"No Documents"},
+    {61226, u"Please insert some documents into the document list."},
     // Stamp locations.
     {61227, u"Top Left"},
     {61228, u"Top Center"},
@@ -51,6 +58,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61238, u"Error while processing %s:\r\n  %s"},
     {61239, u"Done."},
     {61244, u"About"},
+    // Run page.
+    {61271, u"Stopping..."},
+    {61272, u"Stopped."},
     // Document-list files.
     {61275, u"Unexpected error while saving:\r\n%s"},
     {61276, u"This document list has changed.\r\n\r\nSave it?"},

@@ -191,7 +191,7 @@ bool CChildView::OnCommand(int id) {
     case kIdPreviousPage: ShowPage((CurrentTab() + kTabCount - 1) % kTabCount); return true;
     case kIdStampAndSave:
     case kIdStampAndPrint:
-      PostCommand(run_page_, id);
+      run_page_->Run(id);
       return true;
     default:
       break;
