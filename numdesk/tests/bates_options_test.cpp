@@ -5,10 +5,10 @@
 #include <QImage>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "controls/varns_edit_ctrl.hpp"
+#include "modal_answer.hpp"
 #include "options/bates_options.hpp"
 #include "options/label_layout_icon.hpp"
 #include "pages/bates_page.hpp"
@@ -20,6 +20,7 @@ namespace numdesk {
 namespace {
 
 using testing::ForgetShellValues;
+using testing::ModalAnswer;
 using testing::RecordingStateFiles;
 
 // Where a user clicks a radio button or check box: its indicator, at the left.
@@ -37,19 +38,14 @@ struct SeenInDialog {
 // close it.
 SeenInDialog RunOptions(CMainFrame& frame, const std::function<void(BatesOptions&)>& act) {
   SeenInDialog seen;
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<BatesOptions*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) return;
-    poll.stop();
-    seen.advanced = FindControlAs<QCheckBox>(dialog, BatesOptions::kAdvancedCheck)->isChecked();
-    seen.z_order = FindControlAs<QRadioButton>(dialog, BatesOptions::kZOrderRadio)->isChecked();
-    seen.n_order = FindControlAs<QRadioButton>(dialog, BatesOptions::kNOrderRadio)->isChecked();
-    act(*dialog);
+  ModalAnswer<BatesOptions> answer([&](BatesOptions& dialog) {
+    seen.advanced = FindControlAs<QCheckBox>(&dialog, BatesOptions::kAdvancedCheck)->isChecked();
+    seen.z_order = FindControlAs<QRadioButton>(&dialog, BatesOptions::kZOrderRadio)->isChecked();
+    seen.n_order = FindControlAs<QRadioButton>(&dialog, BatesOptions::kNOrderRadio)->isChecked();
+    act(dialog);
   });
-  poll.start();
   frame.Action(kIdOptions)->trigger();
+  EXPECT_EQ(answer.shown(), 1);
   return seen;
 }
 

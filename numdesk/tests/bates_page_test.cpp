@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "controls/varns_edit_ctrl.hpp"
+#include "modal_answer.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
+#include "pages/modify_warning.hpp"
 #include "pages/run_page.hpp"
+#include "run_fixture.hpp"
+#include "runs/quick_label_dlg.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
 #include "shell_fixture.hpp"
@@ -23,28 +27,16 @@ namespace {
 
 using testing::ForgetShellValues;
 using testing::MessageBoxAnswer;
+using testing::ModalAnswer;
+using testing::OpenedFiles;
+using testing::PageText;
+using testing::QpdfAccepts;
 using testing::RecordingStateFiles;
 using testing::WaitFor;
 
 constexpr int kNumberBox = 1010;
 constexpr int kDistanceBox = 1011;
 constexpr int kSizeBox = 1014;
-
-// Records the commands that reach a page and keeps them from being carried out.
-class CommandCatcher : public QObject {
- public:
-  explicit CommandCatcher(QObject* target) : target_(target) { target->installEventFilter(this); }
-  ~CommandCatcher() override { target_->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != target_ || event->type() != kCommandEventType) return false;
-    ids.push_back(static_cast<CommandEvent*>(event)->id());
-    return true;
-  }
-  std::vector<int> ids;
-
- private:
-  QObject* target_;
-};
 
 class BatesPageTest : public ::testing::Test {
  protected:
@@ -228,8 +220,8 @@ TEST_F(BatesPageTest, JsonRoundTripAndIndicesOutsideTheirLists) {
 }
 
 // "Stamp and Print" takes exactly one listed document; both stamp buttons show the Run page
-// and hand it their command.
-TEST_F(BatesPageTest, StampButtonsHandTheRunPageTheirCommandAndPrintNeedsOneDocument) {
+// and start its run, which first warns that documents will change (and stops on Cancel).
+TEST_F(BatesPageTest, StampButtonsStartTheRunAndPrintNeedsOneDocument) {
   const QString file = QString::fromStdString((folder_.path() / "a.pdf").string());
   CVORegistry& registry = GetRegistry();
   registry.SetString(QStringLiteral("nextfile"), file);
@@ -239,17 +231,17 @@ TEST_F(BatesPageTest, StampButtonsHandTheRunPageTheirCommandAndPrintNeedsOneDocu
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
   ASSERT_EQ(view().list_page().GetCount(), 1);
 
-  CommandCatcher run_commands(&view().run_page());
-  Click(1080);
-  ASSERT_TRUE(WaitFor([&] { return run_commands.ids.size() == 1; }));
-  EXPECT_EQ(run_commands.ids[0], kIdStampAndPrint);
-  EXPECT_EQ(view().CurrentTab(), CChildView::kRunTab);
-
-  SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
-  Click(1079);
-  ASSERT_TRUE(WaitFor([&] { return run_commands.ids.size() == 2; }));
-  EXPECT_EQ(run_commands.ids[1], kIdStampAndSave);
-  EXPECT_EQ(view().CurrentTab(), CChildView::kRunTab);
+  registry.SetDWORD(QStringLiteral("show_warning"), 1);
+  ModalAnswer<CModifyWarning> warning([](CModifyWarning& dialog) {
+    QTest::mouseClick(FindControl(&dialog, CModifyWarning::IDCANCEL), Qt::LeftButton);
+  });
+  for (const int button : {1080, 1079}) {
+    SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+    const int warned = warning.shown();
+    Click(button);
+    EXPECT_TRUE(WaitFor([&] { return warning.shown() == warned + 1; })) << button;
+    EXPECT_EQ(view().CurrentTab(), CChildView::kRunTab);
+  }
 
   const struct {
     int rows;
@@ -271,7 +263,57 @@ TEST_F(BatesPageTest, StampButtonsHandTheRunPageTheirCommandAndPrintNeedsOneDocu
     QApplication::processEvents();
     EXPECT_EQ(view().CurrentTab(), CChildView::kBatesTab);
   }
-  EXPECT_EQ(run_commands.ids.size(), 2u);
+  EXPECT_EQ(warning.shown(), 2) << "a refused print starts no run";
+}
+
+// Quick Labels checks the page first, then writes a sheet of as many labels as asked, numbered
+// from the page's starting number, and opens it; while its dialog shows the page says so.
+TEST_F(BatesPageTest, QuickLabelsChecksThePageThenWritesAndOpensTheSheet) {
+  Type(kSizeBox, QStringLiteral("abc"));
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    Click(1077);
+    EXPECT_EQ(answer.text(), "Enter a number.");
+  }
+  Type(kSizeBox, QStringLiteral("10"));
+  Type(kNumberBox, QStringLiteral("QL000007"));
+
+  testing::et::ScopedEnv tmpdir{"TMPDIR", folder_.path().string()};
+  OpenedFiles opened;
+  GetRegistry().SetDWORD(QStringLiteral("LabelPaper"), 0);
+  bool open_while_shown = false;
+  {
+    ModalAnswer<CQuickLabelDlg> quick_labels([&](CQuickLabelDlg& dialog) {
+      open_while_shown = page().quick_labels_open();
+      QWidget* count = FindControl(&dialog, CQuickLabelDlg::kCountEdit);
+      count->setFocus();
+      QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(count, QStringLiteral("3"));
+      QTest::mouseClick(FindControl(&dialog, 1), Qt::LeftButton);
+    });
+    Click(1077);
+    EXPECT_EQ(quick_labels.shown(), 1);
+    EXPECT_TRUE(open_while_shown);
+    EXPECT_FALSE(page().quick_labels_open());
+  }
+  ASSERT_TRUE(WaitFor([&] { return opened.paths.size() == 1; }));
+  const std::filesystem::path sheet = opened.paths[0];
+  EXPECT_EQ(sheet.parent_path(), folder_.path());
+  EXPECT_TRUE(QpdfAccepts(sheet));
+  const std::string text = PageText(sheet, 1);
+  for (const char* label : {"QL000007", "QL000008", "QL000009"})
+    EXPECT_NE(text.find(label), std::string::npos) << label << " in " << text;
+  EXPECT_EQ(text.find("QL000010"), std::string::npos) << text;
+  std::filesystem::remove(sheet);
+
+  // Cancel writes nothing.
+  ModalAnswer<CQuickLabelDlg> cancel(
+      [](CQuickLabelDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+  Click(1077);
+  EXPECT_EQ(cancel.shown(), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(opened.paths.size(), 1u);
+  EXPECT_FALSE(page().quick_labels_open());
 }
 
 }  // namespace

@@ -7,12 +7,18 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "controls/varns_edit_ctrl.hpp"
 #include "fonts/base_font_metrics.hpp"
 #include "fonts/font_metrics.hpp"
 #include "pages/list_page.hpp"
+#include "pages/run_page.hpp"
+#include "progress/progress_dlg.hpp"
 #include "resources/string_table.hpp"
+#include "runs/label_thread.hpp"
+#include "runs/quick_label_dlg.hpp"
 #include "settings/bound_controls.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
@@ -30,6 +36,7 @@ constexpr int kIdLocation = 1021;
 constexpr int kIdDodge = 1015;
 constexpr int kIdAlternate = 1027;
 constexpr int kIdNext = 1003;
+constexpr int kIdQuickLabels = 1077;
 constexpr int kFontCount = 12;
 // The range of the distance and of the font size.
 constexpr double kMinNumber = 0;
@@ -187,6 +194,9 @@ void CBatesPage::OnButton(int id) {
     case kIdNext:
       if (Validate()) PostToMainWindow(kIdNextPage);
       break;
+    case kIdQuickLabels:
+      OnQuickLabels();
+      break;
     case kIdStampAndSave:
       PostToMainWindow(kIdShowRun);
       PostToMainWindow(kIdStampAndSave);
@@ -197,6 +207,22 @@ void CBatesPage::OnButton(int id) {
     default:
       WizardPage::OnButton(id);
   }
+}
+
+void CBatesPage::OnQuickLabels() {
+  if (!Validate()) return;
+  quick_labels_open_ = true;
+  CQuickLabelDlg dialog(this);
+  if (dialog.exec() == QDialog::Accepted && run_page_ != nullptr) {
+    std::vector<LabelDocument> documents{
+        LabelDocument{std::u16string(), static_cast<std::uint32_t>(dialog.count())}};
+    std::unique_ptr<LabelThread> thread =
+        run_page_->LabelThreadFactory(dialog.paper_index(), std::move(documents));
+    // The progress dialog starts the thread, which deletes itself once it has ended.
+    CProgressDlg progress(window(), thread.release());
+    progress.DoModal();
+  }
+  quick_labels_open_ = false;
 }
 
 // Printing takes exactly one document: the one a stamp task from the command line entered.

@@ -58,6 +58,7 @@ class CBatesPage : public WizardPage, public PageState {
 
  private:
   void UpdateAlternateEnabling();
+  void OnQuickLabels();
   void OnStampAndPrint();
 
   double distance_ = 0.2;
