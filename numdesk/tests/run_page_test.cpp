@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,6 +20,7 @@
 #include "pages/modify_warning.hpp"
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
+#include "modal_answer.hpp"
 #include "progress/progress_reporter.hpp"
 #include "protoc_runner.hpp"
 #include "progress/worker_messages.hpp"
@@ -37,6 +37,7 @@ namespace {
 
 using numdesk_test::WaitUntil;
 using testing::MessageBoxAnswer;
+using testing::ModalAnswer;
 
 constexpr int kIdStampAll = 1018;
 constexpr int kIdUndo = 1019;
@@ -46,36 +47,15 @@ constexpr int kIdCancel = 1047;
 constexpr int kIdLog = 1017;
 constexpr int kIdExport = 1090;
 
-// Handles each modal window that comes up with `handle`, which must close it.
-class ModalHandler {
- public:
-  explicit ModalHandler(std::function<void(QWidget&)> handle) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this, handle = std::move(handle)] {
-      if (QWidget* modal = QApplication::activeModalWidget()) {
-        ++shown_;
-        handle(*modal);
-      }
-    });
-    timer_.start();
-  }
-  int shown() const { return shown_; }
-
- private:
-  QTimer timer_;
-  int shown_ = 0;
-};
-
 // The warning answered with Continue or Cancel, its check box cleared first when asked.
-ModalHandler AnswerWarning(bool continue_run, bool clear_box) {
-  return ModalHandler([=](QWidget& modal) {
-    ASSERT_NE(qobject_cast<CModifyWarning*>(&modal), nullptr);
-    EXPECT_EQ(modal.windowTitle(), "Warning");
-    auto* box = FindControlAs<QAbstractButton>(&modal, CModifyWarning::kShowAgainId);
+ModalAnswer<CModifyWarning> AnswerWarning(bool continue_run, bool clear_box) {
+  return ModalAnswer<CModifyWarning>([=](CModifyWarning& warning) {
+    EXPECT_EQ(warning.windowTitle(), "Warning");
+    auto* box = FindControlAs<QAbstractButton>(&warning, CModifyWarning::kShowAgainId);
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(box->text(), "Show me this message again next time.");
     if (clear_box) QTest::mouseClick(box, Qt::LeftButton);
-    QTest::mouseClick(FindControl(&modal, continue_run ? 1 : 2), Qt::LeftButton);
+    QTest::mouseClick(FindControl(&warning, continue_run ? 1 : 2), Qt::LeftButton);
   });
 }
 
@@ -178,7 +158,7 @@ TEST_F(RunPage, TheWarningStopsTheRunOnCancelAndIsGoneOnceTheUserClearsItsBox) {
   Choose(kIdUndo);
   GetRegistry().SetDWORD(QStringLiteral("show_warning"), 1);
   {
-    ModalHandler cancel = AnswerWarning(false, false);
+    ModalAnswer<CModifyWarning> cancel = AnswerWarning(false, false);
     ClickRun();
     EXPECT_EQ(cancel.shown(), 1);
   }
@@ -188,7 +168,7 @@ TEST_F(RunPage, TheWarningStopsTheRunOnCancelAndIsGoneOnceTheUserClearsItsBox) {
   EXPECT_EQ(run().log_text(), QString()) << "nothing started";
 
   {
-    ModalHandler go_on = AnswerWarning(true, true);
+    ModalAnswer<CModifyWarning> go_on = AnswerWarning(true, true);
     ClickRun();
     EXPECT_EQ(go_on.shown(), 1);
     WaitForRunEnd();
@@ -199,7 +179,7 @@ TEST_F(RunPage, TheWarningStopsTheRunOnCancelAndIsGoneOnceTheUserClearsItsBox) {
                              .arg(QString::fromStdString(file.string()));
   EXPECT_EQ(run().log_text(), undone);
 
-  ModalHandler none([](QWidget& modal) { QTest::keyClick(&modal, Qt::Key_Escape); });
+  ModalAnswer<QDialog> none([](QDialog& modal) { QTest::keyClick(&modal, Qt::Key_Escape); });
   ClickRun();
   WaitForRunEnd();
   EXPECT_EQ(none.shown(), 0);
@@ -316,7 +296,7 @@ TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
          at = decoded.find("stamp_specs {", at + 1))
       ++specs;
     EXPECT_EQ(specs, 1u) << decoded;
-    EXPECT_NE(decoded.find("    text: \"" + texts[i] + "\"\n    location: Top\n"),
+    EXPECT_NE(decoded.find("    text: \"" + texts[i] + "\"\n    location: TopCenter\n"),
               std::string::npos)
         << decoded;
     EXPECT_EQ(decoded.find("page_labels"), std::string::npos) << decoded;
@@ -345,7 +325,7 @@ TEST_F(RunPage, AlternateSwapsSidesOnlyForAStampAtTheLeftOrRight) {
     int location_index;
     std::vector<std::string> locations;  // as protoc names them, page by page
   };
-  for (const Case& c : {Case{2, {"TopRight", "TopLeft"}}, Case{1, {"Top", "Top"}},
+  for (const Case& c : {Case{2, {"TopRight", "TopLeft"}}, Case{1, {"TopCenter", "TopCenter"}},
                         Case{0, {"TopLeft", "TopRight"}}}) {
     ShowTab(CChildView::kBatesTab);
     location->setFocus();
