@@ -442,13 +442,33 @@ TEST_F(RunPage, CloseWhileRunningStopsTheJobThenSavesAndCloses) {
   EXPECT_LT(text.count("no stamp to undo"), 200) << "stopped before the end";
 }
 
+// The Bates page's two stamp buttons of a command-line stamp reach the Run page through the
+// view as its own stamp action.
+TEST_F(RunPage, TheBatesPagesStampCommandsRunAStamp) {
+  ShowTab(CChildView::kRenameTab);
+  auto* keep = view().rename_page().ControlAs<QAbstractButton>(1055);
+  QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(5, keep->height() / 2));
+  for (int command : {kIdStampAndSave, kIdStampAndPrint}) {
+    view().ClearDocumentList();
+    const auto file = Pdf(std::to_string(command) + ".pdf", 1);
+    List({{file, 1}});
+    PostCommand(frame_.get(), command);
+    ASSERT_TRUE(WaitUntil([&] { return !Control(kIdRun)->isEnabled(); })) << command;
+    WaitForRunEnd();
+    EXPECT_EQ(PageText(file, 1), "Halvikvs.Halvik000001") << command;
+  }
+}
+
 // Labels need no files, only the list's rows and their page counts: one label per page in
 // list order, on the paper chosen, opened when done; a cancelled sheet opens nothing.
 TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {
   List({{docs / "a.pdf", 3}, {docs / "b.pdf", 2}});
-  Choose(kIdLabels);
   auto* papers = run().ControlAs<QComboBox>(1064);
+  Choose(kIdLabels);
   ASSERT_TRUE(papers->isEnabled());
+  Choose(kIdStampFirst);
+  EXPECT_FALSE(papers->isEnabled()) << "the paper is for label sheets only";
+  Choose(kIdLabels);
   papers->setFocus();
   QTest::keyClick(papers, Qt::Key_Down);
   EXPECT_EQ(papers->currentIndex(), 1);
