@@ -40,6 +40,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
     {61224, u"Run"},
+    // Run page.
+    {61225, u"No Documents"},
+    {61226, u"Please insert some documents into the document list."},
     // Stamp locations.
     {61227, u"Top Left"},
     {61228, u"Top Center"},
@@ -47,11 +50,17 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61230, u"Bottom Left"},
     {61231, u"Bottom Center"},
     {61232, u"Bottom Right"},
+    // Bates Numbers page.
+    {61233, u"No Number"},
+    {61234, u"Please enter a starting bates number."},
     // Label sheets.
     {61237, u"Interrupted by user."},
     {61238, u"Error while processing %s:\r\n  %s"},
     {61239, u"Done."},
     {61244, u"About"},
+    // Run page.
+    {61271, u"Stopping..."},
+    {61272, u"Stopped."},
     // Document-list files.
     {61275, u"Unexpected error while saving:\r\n%s"},
     {61276, u"This document list has changed.\r\n\r\nSave it?"},
@@ -78,6 +87,10 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61306, u"Error: %hs"},
     // Document list page.
     {61308, u"Drag and drop documents and folders here."},
+    // Bates Numbers page: "Stamp and Print".
+    {61309, u"There are too many documents in the document list.  There can only be one."},
+    {61310, u"There are no documents in the document list."},
+    {61311, u"Can't Print"},
     // Run jobs.
     {61312, u"Opening %s..."},
     {61313, u"Could not open file %s."},
@@ -85,6 +98,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61316, u"Error while removing Bates numbers from %s:\r\n%hs"},
     {61317, u"%hs %s"},
     {61318, u"Error while stamping %s:\r\n%hs"},
+    // Number boxes (Qt's own arguments: %1 and %2).
+    {61713, u"Enter a number."},
+    {61715, u"Enter a number between %1 and %2."},
 });
 
 static_assert(std::ranges::is_sorted(kStrings, {}, &ResourceString::id),
