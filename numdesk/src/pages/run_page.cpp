@@ -98,13 +98,6 @@ QString DisplayText(QString text) {
   return text;
 }
 
-// The pages of every row, as the list shows them.
-std::int64_t TotalListedPages(const CListPage& list) {
-  std::int64_t total = 0;
-  for (int row = 0; row < list.GetCount(); ++row) total += ListedPageCount(list.GetPagesText(row));
-  return total;
-}
-
 }  // namespace
 
 CRunPage::CRunPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnchors, parent) {
@@ -233,7 +226,7 @@ std::unique_ptr<StampSettings> CRunPage::BuildStampSettings() {
 
   NamePatternContext& context = settings->Context();
   context.SetNumber(TokenKind::kBatesCount,
-                    context.Number(TokenKind::kBatesNumber) + TotalListedPages(*list_page_) - 1);
+                    context.Number(TokenKind::kBatesNumber) + list_page_->GetTotalPages() - 1);
   context.SetNumber(TokenKind::kDocCount,
                     context.Number(TokenKind::kDocNumber) + list_page_->GetCount() - 1);
   return settings;
