@@ -20,6 +20,7 @@ if(NUMEREL_TESTS)
   numdesk_add_qt_test(numdesk_about_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/about_help_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_layout_test.cpp
     LIBRARIES numdesk_ui)
   target_include_directories(numdesk_about_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
   target_compile_definitions(numdesk_about_tests PRIVATE
