@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct LayoutCase {
   bool advanced;
   const char* name;
 };
+
+void PrintTo(const LayoutCase& layout_case, std::ostream* out) { *out << layout_case.name; }
 
 std::string Describe(const QWidget* page, const QWidget* control) {
   return std::string(page->metaObject()->className()) + " control " +
