@@ -56,3 +56,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/about.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/runs.cmake)
 # The document checker and the documents' drag and drop, clipboard and Insert command.
 include(${CMAKE_CURRENT_LIST_DIR}/checker.cmake)
+# The Bates Numbers page's numbers and its options dialog.
+include(${CMAKE_CURRENT_LIST_DIR}/bates.cmake)
+# The Rename page's choices.
+include(${CMAKE_CURRENT_LIST_DIR}/rename.cmake)
+# The Run page's runs, log and exports, and the warning before documents are changed.
+include(${CMAKE_CURRENT_LIST_DIR}/run_page.cmake)

@@ -3,6 +3,7 @@ target_sources(numdesk_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/progress/auto_reset_event.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/progress/flush_timer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/progress/progress_bar_model.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/progress/progress_bar_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/progress/progress_cancel_callback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/progress/progress_dlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/progress/progress_registry.cpp

@@ -68,7 +68,7 @@ class RecordingStateFiles : public PageStateFiles {
   std::shared_ptr<Record> record_;
 };
 
-// Answers the next message box with `button` and keeps its text.
+// Answers the next message box with `button` and keeps its text, caption and icon.
 class MessageBoxAnswer {
  public:
   explicit MessageBoxAnswer(QMessageBox::StandardButton button) {
@@ -77,17 +77,23 @@ class MessageBoxAnswer {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr) return;
       text_ = box->text();
+      title_ = box->windowTitle();
+      icon_ = box->icon();
       ++shown_;
       box->button(button)->click();
     });
     timer_.start();
   }
   const QString& text() const { return text_; }
+  const QString& title() const { return title_; }
+  QMessageBox::Icon icon() const { return icon_; }
   int shown() const { return shown_; }
 
  private:
   QTimer timer_;
   QString text_;
+  QString title_;
+  QMessageBox::Icon icon_ = QMessageBox::NoIcon;
   int shown_ = 0;
 };
 

@@ -113,12 +113,16 @@ class HandOver : public ::testing::Test {
 };
 
 TEST_F(HandOver, UndoRunsAtOnceWithoutRaisingTheWindow) {
+  GetRegistry().SetDWORD(QStringLiteral("show_warning"), 0);
   EXPECT_EQ(StartSecond({"/undo", "report.pdf"}), 0);
   ASSERT_TRUE(WaitFor([&] { return view().list_page().GetCount() == 1; }));
   EXPECT_EQ(view().list_page().GetPath(0), InFolder("report.pdf")) << "made absolute";
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kRunTab; }));
   EXPECT_TRUE(FindControlAs<QAbstractButton>(&view().run_page(), 1019)->isChecked());
   EXPECT_EQ(GetRegistry().GetString(QStringLiteral("nextfile")), QString()) << "taken once";
+  // No engine can be found here: the run ends at once and says why.
+  ASSERT_TRUE(WaitFor([&] { return !view().run_page().log_text().isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return FindControl(&view().run_page(), 1024)->isEnabled(); }));
   QTest::qWait(100);
   EXPECT_EQ(state_changes_.count, 0);
 }

@@ -3,15 +3,27 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <array>
+#include <memory>
+#include <vector>
 
 #include "controls/varns_edit_ctrl.hpp"
 #include "fonts/base_font_metrics.hpp"
 #include "fonts/font_metrics.hpp"
+#include "pages/list_page.hpp"
+#include "pages/run_page.hpp"
+#include "progress/progress_dlg.hpp"
 #include "resources/string_table.hpp"
+#include "runs/label_thread.hpp"
+#include "runs/quick_label_dlg.hpp"
 #include "settings/bound_controls.hpp"
+#include "shell/app_messages.hpp"
+#include "shell/window_messages.hpp"
 #include "stamp/location_bits.hpp"
+#include "text/decimal_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -21,8 +33,23 @@ constexpr int kIdDistance = 1011;
 constexpr int kIdFontName = 1012;
 constexpr int kIdFontSize = 1014;
 constexpr int kIdLocation = 1021;
+constexpr int kIdDodge = 1015;
 constexpr int kIdAlternate = 1027;
+constexpr int kIdNext = 1003;
+constexpr int kIdQuickLabels = 1077;
 constexpr int kFontCount = 12;
+// The range of the distance and of the font size.
+constexpr double kMinNumber = 0;
+constexpr double kMaxNumber = 100;
+
+constexpr int kAppName = 128;
+constexpr int kNoNumberCaption = 61233;
+constexpr int kNoNumberText = 61234;
+constexpr int kTooManyToPrint = 61309;
+constexpr int kNoneToPrint = 61310;
+constexpr int kCantPrintCaption = 61311;
+constexpr int kEnterANumber = 61713;
+constexpr int kEnterANumberBetween = 61715;
 
 constexpr auto kControls = std::to_array<ControlSpec>({
     {1065, ControlKind::kGroupBox, u"&Starting Number", {7, 3, 150, 87}},
@@ -65,12 +92,27 @@ constexpr std::array kLocations = {
     Location{61231, kLocationBottom},                 Location{61232, kLocationBottom | kLocationRight},
 };
 
+QString ShortestText(double value) { return QString::fromStdString(ShortestDecimalText(value)); }
+
+// The location list's index taken as within the list: none selected reads as the first.
+std::size_t LocationIndex(int index) {
+  const bool listed = index >= 0 && index < static_cast<int>(kLocations.size());
+  return listed ? static_cast<std::size_t>(index) : 0;
+}
+
+// A message box with OK and no icon.
+void ShowPlainMessage(QWidget* parent, int caption, int text) {
+  QMessageBox box(QMessageBox::NoIcon, LoadResourceString(caption), LoadResourceString(text),
+                  QMessageBox::Ok, parent);
+  box.exec();
+}
+
 }  // namespace
 
 CBatesPage::CBatesPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnchors, parent) {
-  ControlAs<QLineEdit>(kIdDistance)->setText(QStringLiteral("0.2"));
-  ControlAs<QLineEdit>(kIdFontSize)->setText(QStringLiteral("10"));
-  SetNumberText(QStringLiteral("Halvik vs. Halvik\r\n000001"));
+  ControlAs<QLineEdit>(kIdDistance)->setText(ShortestText(distance_));
+  ControlAs<QLineEdit>(kIdFontSize)->setText(ShortestText(font_size_));
+  SetNumberText(number_text_);
 
   auto* fonts = ControlAs<QComboBox>(kIdFontName);
   for (int index = 0; index < kFontCount; ++index)
@@ -82,6 +124,13 @@ CBatesPage::CBatesPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnc
   auto* number = ControlAs<VarnsEditCtrl>(kIdNumberText);
   number->EnableChangeNotifications();
   number->setFocus(Qt::OtherFocusReason);
+
+  // The page's keys. Enter is no shortcut: it reaches the focused box, where it starts a new
+  // line. Esc does nothing. Ctrl+A, Ctrl+Tab and Ctrl+Shift+Tab carry the same commands as the
+  // main window's own shortcuts, which therefore serve them here too: a second shortcut on
+  // the same keys would leave both ambiguous, and neither would fire.
+  new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr,
+                Qt::WidgetWithChildrenShortcut);
 }
 
 QString CBatesPage::GetNumberText() const {
@@ -96,9 +145,105 @@ void CBatesPage::SetNumberText(const QString& text) {
   ControlAs<QPlainTextEdit>(kIdNumberText)->setPlainText(lines);
 }
 
+int CBatesPage::GetFontIndex() const {
+  const int index = ControlAs<QComboBox>(kIdFontName)->currentIndex();
+  return index >= 0 && index < kFontCount ? index : 0;
+}
+
+std::int32_t CBatesPage::GetLocationBits() const {
+  return kLocations[LocationIndex(ControlAs<QComboBox>(kIdLocation)->currentIndex())].bits;
+}
+
+bool CBatesPage::Validate() {
+  const auto read_number = [this](int id) {
+    return ParseDecimalInRange(ControlAs<QLineEdit>(id)->text().toStdString(), kMinNumber,
+                               kMaxNumber);
+  };
+  const auto refuse_number = [this](int id, NumberRefusal refusal) {
+    const QString text = refusal == NumberRefusal::kOutOfRange
+                             ? LoadResourceString(kEnterANumberBetween)
+                                   .arg(ShortestText(kMinNumber), ShortestText(kMaxNumber))
+                             : LoadResourceString(kEnterANumber);
+    QMessageBox::warning(this, LoadResourceString(kAppName), text);
+    PostAppMessage(this, WM_PAGE_FOCUS_CONTROL, id);
+    return false;
+  };
+  const auto distance = read_number(kIdDistance);
+  if (!distance) return refuse_number(kIdDistance, distance.error());
+  const auto font_size = read_number(kIdFontSize);
+  if (!font_size) return refuse_number(kIdFontSize, font_size.error());
+  const QString number_text = GetNumberText();
+  const bool dodge = ControlAs<QCheckBox>(kIdDodge)->isChecked();
+  const bool alternate = ControlAs<QCheckBox>(kIdAlternate)->isChecked();
+  // Blanks and line breaks alone would stamp nothing visible and still report success.
+  if (number_text.trimmed().isEmpty()) {
+    ShowPlainMessage(this, kNoNumberCaption, kNoNumberText);
+    PostAppMessage(this, WM_PAGE_FOCUS_CONTROL, kIdNumberText);
+    return false;
+  }
+  distance_ = *distance;
+  font_size_ = *font_size;
+  number_text_ = number_text;
+  dodge_ = dodge;
+  alternate_ = alternate;
+  return true;
+}
+
+void CBatesPage::OnButton(int id) {
+  switch (id) {
+    case kIdNext:
+      if (Validate()) PostToMainWindow(kIdNextPage);
+      break;
+    case kIdQuickLabels:
+      OnQuickLabels();
+      break;
+    case kIdStampAndSave:
+      PostToMainWindow(kIdShowRun);
+      PostToMainWindow(kIdStampAndSave);
+      break;
+    case kIdStampAndPrint:
+      OnStampAndPrint();
+      break;
+    default:
+      WizardPage::OnButton(id);
+  }
+}
+
+void CBatesPage::OnQuickLabels() {
+  if (!Validate()) return;
+  quick_labels_open_ = true;
+  CQuickLabelDlg dialog(this);
+  if (dialog.exec() == QDialog::Accepted && run_page_ != nullptr) {
+    std::vector<LabelDocument> documents{
+        LabelDocument{std::u16string(), static_cast<std::uint32_t>(dialog.count())}};
+    std::unique_ptr<LabelThread> thread =
+        run_page_->LabelThreadFactory(dialog.paper_index(), std::move(documents));
+    // The progress dialog starts the thread, which deletes itself once it has ended.
+    CProgressDlg progress(window(), thread.release());
+    progress.DoModal();
+  }
+  quick_labels_open_ = false;
+}
+
+// Printing takes exactly one document: the one a stamp task from the command line entered.
+void CBatesPage::OnStampAndPrint() {
+  const int rows = list_page_ != nullptr ? list_page_->GetCount() : 0;
+  if (rows == 1) {
+    PostToMainWindow(kIdShowRun);
+    PostToMainWindow(kIdStampAndPrint);
+    return;
+  }
+  ShowPlainMessage(this, kCantPrintCaption, rows == 0 ? kNoneToPrint : kTooManyToPrint);
+}
+
 void CBatesPage::LoadJson(const nlohmann::json& member) {
   DialogJsonBinder binder(*this, member);
   LoadBoundControls(binder, kBatesControls);
+  // An index from the file outside its list would leave the run an undefined font or place.
+  for (const int id : {kIdFontName, kIdLocation}) {
+    auto* list = ControlAs<QComboBox>(id);
+    if (list->currentIndex() < 0) list->setCurrentIndex(0);
+  }
   UpdateAlternateEnabling();
 }
 
@@ -116,9 +261,7 @@ void CBatesPage::SetNumberColoring(bool on) {
 
 // Alternating left and right needs a corner: it means nothing for a centred number.
 void CBatesPage::UpdateAlternateEnabling() {
-  const int index = ControlAs<QComboBox>(kIdLocation)->currentIndex();
-  const bool corner = index >= 0 && index < static_cast<int>(kLocations.size()) &&
-                      (kLocations[index].bits & (kLocationLeft | kLocationRight)) != 0;
+  const bool corner = (GetLocationBits() & (kLocationLeft | kLocationRight)) != 0;
   Control(kIdAlternate)->setEnabled(corner);
 }
 

@@ -48,12 +48,18 @@ class CBatesPage : public WizardPage, public PageState {
   // Whether the Quick Labels dialog is open, for the help command.
   bool quick_labels_open() const { return quick_labels_open_; }
 
-  // The page's member of the state document: its stored controls.
+  // The page's member of the state document: its stored controls. A font or location index
+  // outside its list selects the list's first entry.
   void LoadJson(const nlohmann::json& member) override;
   nlohmann::json SaveJson() override;
 
+ protected:
+  void OnButton(int id) override;
+
  private:
   void UpdateAlternateEnabling();
+  void OnQuickLabels();
+  void OnStampAndPrint();
 
   double distance_ = 0.2;
   double font_size_ = 10;

@@ -2,12 +2,23 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <algorithm>
 #include <array>
+#include <string_view>
+#include <utility>
 
 #include "controls/varns_edit_ctrl.hpp"
+#include "pages/bates_page.hpp"
+#include "pages/rename_choices.hpp"
+#include "patterns/name_pattern_check.hpp"
+#include "resources/string_table.hpp"
 #include "settings/dialog_json_binder.hpp"
 #include "settings/state_keys.hpp"
+#include "shell/app_messages.hpp"
+#include "shell/window_messages.hpp"
+#include "text/wide_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -46,11 +57,48 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {kIdPagePattern, 3},
 });
 
-constexpr auto kPageChoices = std::to_array<CRenamePage::Choice>({
-    {kIdKeepPageNames, 0}, {1051, 1}, {1052, 2}, {0, 3}});
-constexpr auto kDocumentChoices = std::to_array<CRenamePage::Choice>({
+constexpr int kIdCustomPage = 1053;
+constexpr int kIdCustomDocument = 1062;
+constexpr int kIdNext = 1003;
+
+constexpr auto kPageChoices = std::to_array<CRenamePage::ChoiceEntry>({
+    {kIdKeepPageNames, 0}, {1051, 1}, {1052, 2}, {kIdCustomPage, 3}});
+constexpr auto kDocumentChoices = std::to_array<CRenamePage::ChoiceEntry>({
     {kIdKeepDocumentNames, 0}, {1056, 1}, {1057, 2}, {1058, 3}, {1059, 4}, {1060, 5}, {1061, 6},
-    {0, 7}});
+    {kIdCustomDocument, 7}});
+
+constexpr CRenamePage::ChoiceSet kPageSet{kPageChoices, kIdPagePattern, kIdCustomPage,
+                                          kIdKeepPageNames};
+constexpr CRenamePage::ChoiceSet kDocumentSet{kDocumentChoices, kIdDocumentPattern,
+                                              kIdCustomDocument, kIdKeepDocumentNames};
+constexpr std::array kChoiceSets = {kPageSet, kDocumentSet};
+
+// The sample choices: the radio buttons between "don't rename" and the box's own choice.
+std::span<const CRenamePage::ChoiceEntry> SampleRadios(const CRenamePage::ChoiceSet& set) {
+  return set.table.subspan(1, set.table.size() - 2);
+}
+
+QString FromUtf8(const std::string& text) { return QString::fromStdU16String(Utf8ToWide(text)); }
+
+std::string TrimmedPattern(const std::string& pattern) {
+  constexpr std::string_view kEdges = " \r\n\t";
+  const std::size_t first = pattern.find_first_not_of(kEdges);
+  if (first == std::string::npos) return {};
+  return pattern.substr(first, pattern.find_last_not_of(kEdges) - first + 1);
+}
+
+// Sets a flag for as long as it lives.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
+  ~FlagScope() { flag_ = was_; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
 
 }  // namespace
 
@@ -63,47 +111,158 @@ CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kA
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->document()->setDocumentMargin(1);
   }
-  for (auto [choices, current] : {std::pair(std::span<const Choice>(kPageChoices), &page_choice_),
-                                  std::pair(std::span<const Choice>(kDocumentChoices), &document_choice_)}) {
-    for (const Choice& choice : choices) {
-      if (choice.radio_id == 0) continue;
-      connect(ControlAs<QAbstractButton>(choice.radio_id), &QAbstractButton::clicked, this,
-              [current, index = choice.index] { *current = index; });
+  for (const ChoiceSet& set : kChoiceSets) {
+    InitChoices(set.table);
+    for (const ChoiceEntry& entry : set.table) {
+      QAbstractButton* radio = choices_.at(entry.choice_id).radio;
+      if (radio == nullptr) continue;
+      // The box's own choice checks no radio button, which an exclusive group cannot show:
+      // the page keeps each set to one checked button itself.
+      if (QButtonGroup* group = radio->group()) group->removeButton(radio);
+      radio->setAutoExclusive(false);
+      connect(radio, &QAbstractButton::clicked, this,
+              [this, &set, id = entry.choice_id] { OnRadioClicked(set, id); });
     }
+    connect(ControlAs<QPlainTextEdit>(set.box_id), &QPlainTextEdit::textChanged, this,
+            [this, &set] { OnPatternChanged(set); });
   }
   ControlAs<QAbstractButton>(kIdKeepPageNames)->click();
   ChooseKeepDocumentNames();
 }
 
-void CRenamePage::LoadJson(const nlohmann::json& member) {
-  DialogJsonBinder binder(*this, member);
-  binder.LoadRichText(kIdDocumentPattern, kRenameDocCustomKey);
-  binder.LoadRichText(kIdPagePattern, kRenamePageCustomKey);
-  // Looked up on a copy, as the binder does: a missing key reads as null and is refused.
-  nlohmann::json keys = member;
-  Choose(kDocumentChoices, JsonToInt32(keys[kRenameDocKey]), document_choice_);
-  Choose(kPageChoices, JsonToInt32(keys[kRenamePageKey]), page_choice_);
+void CRenamePage::InitChoices(std::span<const ChoiceEntry> table) {
+  for (const ChoiceEntry& entry : table) {
+    RenameChoice& choice = choices_[entry.choice_id];
+    choice.choice_id = entry.choice_id;
+    choice.index = entry.index;
+    choice.pattern.clear();
+    choice.radio = ControlAs<QAbstractButton>(entry.choice_id);
+  }
 }
 
-// The radio button of a listed choice is clicked; the box's own pattern has none, so no radio
-// button stays checked. An index that no choice has selects nothing.
-void CRenamePage::Choose(std::span<const Choice> choices, std::int32_t index,
-                         std::int32_t& current) {
-  for (const Choice& choice : choices) {
-    if (choice.index != index) continue;
-    if (choice.radio_id != 0) {
-      ControlAs<QAbstractButton>(choice.radio_id)->click();
-      return;
+void CRenamePage::Apply() {
+  if (bates_page_ == nullptr) return;
+  NamePatternContext context;
+  NamePattern bates;
+  bates.Parse(WideToUtf8(bates_page_->GetNumberText().toStdU16String()), context);
+  ApplyChoices(SampleRadios(kPageSet), PageNameChoices(bates, context), kIdKeepPageNames, context);
+  ShowCurrentPattern(kPageSet);
+  ApplyChoices(SampleRadios(kDocumentSet), DocumentNameChoices(bates, context),
+               kIdKeepDocumentNames, context);
+  ShowCurrentPattern(kDocumentSet);
+}
+
+void CRenamePage::ApplyChoices(std::span<const ChoiceEntry> radios,
+                               std::vector<PatternChoice> offered, int fallback_id,
+                               const NamePatternContext& context) {
+  std::ranges::sort(offered, {}, &PatternChoice::id);
+  for (const ChoiceEntry& entry : radios) {
+    RenameChoice& choice = choices_.at(entry.choice_id);
+    const auto found = std::ranges::find(offered, entry.index, &PatternChoice::id);
+    if (found == offered.end()) {
+      if (choice.radio->hasFocus()) focusNextChild();
+      if (choice.radio->isChecked()) ControlAs<QAbstractButton>(fallback_id)->click();
+      choice.radio->hide();
+      continue;
     }
-    for (const Choice& other : choices) {
-      if (other.radio_id == 0) continue;
-      auto* radio = ControlAs<QAbstractButton>(other.radio_id);
-      QButtonGroup* group = radio->group();
-      if (group != nullptr) group->setExclusive(false);
+    choice.pattern = found->pattern;
+    choice.radio->setText(FromUtf8(ChoiceCaption(found->pattern, context)));
+    choice.radio->show();
+  }
+}
+
+void CRenamePage::OnRadioClicked(const ChoiceSet& set, int id) {
+  RenameChoice& chosen = choices_.at(id);
+  chosen.radio->setChecked(true);
+  for (const ChoiceEntry& entry : set.table)
+    if (QAbstractButton* radio = choices_.at(entry.choice_id).radio; radio != chosen.radio && radio)
       radio->setChecked(false);
-      if (group != nullptr) group->setExclusive(true);
+  CurrentOf(set) = id;
+  ShowCurrentPattern(set);
+}
+
+// Typing makes the box's text the pattern; no radio button stays checked.
+void CRenamePage::OnPatternChanged(const ChoiceSet& set) {
+  if (suppress_changes_) return;
+  if (QAbstractButton* radio = Current(set).radio) radio->setChecked(false);
+  CurrentOf(set) = set.custom_id;
+  choices_.at(set.custom_id).pattern = BoxPattern(set.box_id);
+}
+
+void CRenamePage::ShowCurrentPattern(const ChoiceSet& set) {
+  const FlagScope writing(suppress_changes_);
+  ControlAs<QPlainTextEdit>(set.box_id)->setPlainText(FromUtf8(Current(set).pattern));
+}
+
+std::string CRenamePage::BoxPattern(int box_id) const {
+  QString text = ControlAs<QPlainTextEdit>(box_id)->toPlainText();
+  text.replace(u'\n', QStringLiteral("\r\n"));
+  return WideToUtf8(text.toStdU16String());
+}
+
+int& CRenamePage::CurrentOf(const ChoiceSet& set) {
+  return set.box_id == kIdPagePattern ? page_choice_ : document_choice_;
+}
+
+const CRenamePage::RenameChoice& CRenamePage::Current(const ChoiceSet& set) const {
+  return choices_.at(set.box_id == kIdPagePattern ? page_choice_ : document_choice_);
+}
+
+std::string CRenamePage::GetPagePattern() const {
+  return TrimmedPattern(Current(kPageSet).pattern);
+}
+
+std::string CRenamePage::GetDocumentPattern() const {
+  return TrimmedPattern(Current(kDocumentSet).pattern);
+}
+
+bool CRenamePage::Validate() {
+  QString text = ControlAs<QPlainTextEdit>(kIdDocumentPattern)->toPlainText();
+  text.replace(u'\n', QStringLiteral("\r\n"));
+  NamePatternContext scratch;
+  NamePattern pattern;
+  pattern.Parse(WideToUtf8(text.trimmed().toStdU16String()), scratch);
+  if (pattern.Text().empty()) return true;
+  const NamePatternCheck check = CheckNamePattern(pattern);
+  if (check.result == NamePatternCheckResult::kUsable) return true;
+  QString message;
+  if (check.result == NamePatternCheckResult::kBadCharacter)
+    message = LoadResourceString(131).replace(
+        QStringLiteral("%c"), QChar(static_cast<unsigned char>(check.bad_character)));
+  else
+    message = LoadResourceString(132);
+  QMessageBox::warning(this, LoadResourceString(130), message, QMessageBox::Ok);
+  PostAppMessage(this, WM_PAGE_FOCUS_CONTROL, kIdDocumentPattern);
+  return false;
+}
+
+void CRenamePage::LoadJson(const nlohmann::json& member) {
+  {
+    // The boxes take the stored texts; the stored indices say which choices are current.
+    const FlagScope writing(suppress_changes_);
+    DialogJsonBinder binder(*this, member);
+    binder.LoadRichText(kIdDocumentPattern, kRenameDocCustomKey);
+    binder.LoadRichText(kIdPagePattern, kRenamePageCustomKey);
+  }
+  // Looked up on a copy, as the binder does: a missing key reads as null and is refused.
+  nlohmann::json keys = member;
+  SelectByIndex(kDocumentSet, JsonToInt32(keys[kRenameDocKey]));
+  SelectByIndex(kPageSet, JsonToInt32(keys[kRenamePageKey]));
+  // A box's own pattern counts only while the box can be seen and changed.
+  if (!advanced_) FallBackFromCustomChoices();
+}
+
+// An index that no choice has selects nothing.
+void CRenamePage::SelectByIndex(const ChoiceSet& set, std::int32_t index) {
+  for (const ChoiceEntry& entry : set.table) {
+    if (entry.index != index) continue;
+    if (entry.choice_id == set.custom_id) {
+      const bool was_suppressed = std::exchange(suppress_changes_, false);
+      OnPatternChanged(set);
+      suppress_changes_ = was_suppressed;
+    } else {
+      ControlAs<QAbstractButton>(entry.choice_id)->click();
     }
-    current = index;
     return;
   }
 }
@@ -113,21 +272,57 @@ nlohmann::json CRenamePage::SaveJson() {
   binder.SaveRichText(kIdDocumentPattern, kRenameDocCustomKey);
   binder.SaveRichText(kIdPagePattern, kRenamePageCustomKey);
   nlohmann::json member = binder.value();
-  member[kRenameDocKey] = document_choice_;
-  member[kRenamePageKey] = page_choice_;
+  member[kRenameDocKey] = Current(kDocumentSet).index;
+  member[kRenamePageKey] = Current(kPageSet).index;
   return member;
 }
 
 void CRenamePage::SetAdvanced(bool on) {
-  for (int id : {kIdPagePattern, kIdDocumentPattern}) {
-    QWidget* box = Control(id);
+  advanced_ = on;
+  for (const ChoiceSet& set : kChoiceSets) {
+    QWidget* box = Control(set.box_id);
     if (!on && box->hasFocus()) focusNextChild();
     box->setVisible(on);
   }
+  if (!on) FallBackFromCustomChoices();
+}
+
+void CRenamePage::FallBackFromCustomChoices() {
+  for (const ChoiceSet& set : kChoiceSets)
+    if (CurrentOf(set) == set.custom_id) ControlAs<QAbstractButton>(set.fallback_id)->click();
 }
 
 void CRenamePage::ChooseKeepDocumentNames() {
   ControlAs<QAbstractButton>(kIdKeepDocumentNames)->click();
+}
+
+void CRenamePage::showEvent(QShowEvent* event) {
+  WizardPage::showEvent(event);
+  // Built once the page is up, from the starting number as it stands now.
+  PostAppMessage(this, WM_RENAME_REFRESH);
+}
+
+bool CRenamePage::event(QEvent* event) {
+  if (event->type() == static_cast<QEvent::Type>(WM_RENAME_REFRESH)) {
+    Apply();
+    return true;
+  }
+  if (event->type() == kCommandEventType) {
+    const int id = static_cast<CommandEvent*>(event)->id();
+    if (id == kIdNextPage || id == kIdPreviousPage) {
+      PostToMainWindow(id);
+      return true;
+    }
+  }
+  return WizardPage::event(event);
+}
+
+void CRenamePage::OnButton(int id) {
+  if (id == kIdNext) {
+    if (Validate()) PostToMainWindow(kIdNextPage);
+    return;
+  }
+  WizardPage::OnButton(id);
 }
 
 }  // namespace numdesk

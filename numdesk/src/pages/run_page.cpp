@@ -2,13 +2,35 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <array>
 
 #include "labels/label_papers.hpp"
+#include "pages/bates_page.hpp"
+#include "pages/list_page.hpp"
+#include "pages/modify_warning.hpp"
+#include "pages/rename_page.hpp"
+#include "platform/saturate.hpp"
+#include "pool/engine_pool.hpp"
+#include "progress/progress_bar_view.hpp"
+#include "progress/progress_reporter.hpp"
+#include "progress/worker_messages.hpp"
+#include "resources/resource_format.hpp"
+#include "resources/string_table.hpp"
+#include "runs/label_thread.hpp"
+#include "runs/run_job.hpp"
+#include "runs/run_log_export.hpp"
+#include "runs/run_texts.hpp"
 #include "settings/bound_controls.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
+#include "stamp/location_bits.hpp"
+#include "text/wide_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -19,8 +41,20 @@ constexpr int kIdLabels = 1020;
 constexpr int kIdStampFirst = 1088;
 constexpr int kIdPapers = 1064;
 constexpr int kIdCancel = 1047;
+constexpr int kIdBar = 1026;
 constexpr int kIdLog = 1017;
 constexpr int kIdExport = 1090;
+
+// The wizard's tabs that a failed check shows.
+constexpr int kBatesTab = 1;
+constexpr int kDocumentsTab = 2;
+constexpr int kRenameTab = 3;
+
+constexpr int kNoDocumentsCaption = 61225;  // "No Documents"
+// "Please insert some documents into the document list."
+constexpr int kNoDocumentsText = 61226;
+constexpr int kStoppingText = 61271;  // "Stopping..."
+constexpr int kStoppedText = 61272;   // "Stopped."
 
 constexpr auto kControls = std::to_array<ControlSpec>({
     {1048, ControlKind::kGroupBox, u"Action", {7, 3, 266, 70}},
@@ -31,7 +65,7 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {kIdPapers, ControlKind::kDropDownList, u"", {102, 53, 164, 14}, kDisabled},
     {kIdRun, ControlKind::kPushButton, u"&Run", {7, 79, 50, 14}},
     {kIdCancel, ControlKind::kPushButton, u"&Cancel", {61, 79, 50, 14}, kDisabled},
-    {1026, ControlKind::kProgressBar, u"", {7, 97, 266, 10}},
+    {kIdBar, ControlKind::kProgressBar, u"", {7, 97, 266, 10}},
     {kIdLog, ControlKind::kReadOnlyMultiLineEdit, u"", {7, 111, 266, 63}},
     {1022, ControlKind::kPushButton, u"<< &Back", {167, 179, 50, 14}},
     {kIdExport, ControlKind::kPushButton, u"E&xport...", {223, 179, 50, 14}, kDisabled},
@@ -43,39 +77,323 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {kIdExport, 8},
 });
 
+// The log is the first stored control; the page keeps its text itself.
+static_assert(kRunControls[0].id == kIdLog);
+constexpr auto kStoredChoices = std::span(kRunControls).subspan(1);
+
+// A second number for WM_WORKER_DELTA_POS.
+constexpr int kWorkerDeltaPosToo = 32779;
+
+bool IsStampAction(int action) {
+  return action == kIdStampAll || action == kIdStampFirst || action == kIdStampAndSave ||
+         action == kIdStampAndPrint;
+}
+
+bool IsWorkerMessage(int type) { return type >= WM_WORKER_LOG_TEXT && type <= WM_WORKER_STRING; }
+
+// The box breaks lines at LF alone: each CR LF, or lone CR, shows as one line break.
+QString DisplayText(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text;
+}
+
+// The pages of every row, as the list shows them.
+std::int64_t TotalListedPages(const CListPage& list) {
+  std::int64_t total = 0;
+  for (int row = 0; row < list.GetCount(); ++row) total += ListedPageCount(list.GetPagesText(row));
+  return total;
+}
+
 }  // namespace
 
 CRunPage::CRunPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnchors, parent) {
   auto* papers = ControlAs<QComboBox>(kIdPapers);
   for (const LabelPaperEntry& paper : LabelPapers())
-    papers->addItem(QString::fromUtf16(paper.name.data(), static_cast<qsizetype>(paper.name.size())));
+    papers->addItem(
+        QString::fromUtf16(paper.name.data(), static_cast<qsizetype>(paper.name.size())));
   SelectAction(kIdStampAll);
-  for (int id : {kIdStampAll, kIdUndo, kIdLabels})
+  for (int id : {kIdStampAll, kIdStampFirst, kIdUndo, kIdLabels})
     connect(ControlAs<QAbstractButton>(id), &QAbstractButton::toggled, this,
             [this] { OnActionChanged(); });
+  ShowBar();
+}
+
+CRunPage::~CRunPage() = default;
+
+void CRunPage::OnButton(int id) {
+  switch (id) {
+    case kIdRun: OnRun(); break;
+    case kIdCancel: OnCancel(); break;
+    case kIdExport: OnExport(); break;
+    default: WizardPage::OnButton(id); break;
+  }
+}
+
+bool CRunPage::event(QEvent* event) {
+  if (event->type() == kCommandEventType) {
+    switch (static_cast<CommandEvent*>(event)->id()) {
+      case kIdRun: OnRun(); return true;
+      case kIdExportText: OnExportText(); return true;
+      case kIdExportCsv: OnExportCsv(); return true;
+      default: return WizardPage::event(event);
+    }
+  }
+  if (!IsWorkerMessage(event->type())) return WizardPage::event(event);
+  OnWorkerMessage(*static_cast<AppMessageEvent*>(event));
+  return true;
+}
+
+int CRunPage::ChosenAction() const {
+  for (int id : {kIdLabels, kIdStampAll, kIdUndo, kIdStampFirst})
+    if (ControlAs<QAbstractButton>(id)->isChecked()) return id;
+  return 0;
+}
+
+// A loaded state may choose no action: Run then starts nothing.
+void CRunPage::OnRun() {
+  if (const int action = ChosenAction(); action != 0) Run(action);
+}
+
+void CRunPage::Run(int action) {
+  if (stop_.running()) return;
+  if (list_page_->IsEmpty()) {
+    QMessageBox box(QMessageBox::NoIcon, LoadResourceString(kNoDocumentsCaption),
+                    LoadResourceString(kNoDocumentsText), QMessageBox::Ok, this);
+    box.exec();
+    PostAppMessage(view_, WM_VIEW_SELECT_TAB, kDocumentsTab);
+    return;
+  }
+  if (IsStampAction(action) && !rename_page_->Validate()) {
+    SendAppMessage(view_, WM_VIEW_SELECT_TAB, kRenameTab);
+    return;
+  }
+  if (action != kIdUndo && !bates_page_->Validate()) {
+    SendAppMessage(view_, WM_VIEW_SELECT_TAB, kBatesTab);
+    return;
+  }
+  if (!ConfirmModifyingDocuments(this)) return;
+  SetRunning(true);
+  try {
+    if (action == kIdLabels)
+      StartLabelSheet();
+    else
+      StartJob(action);
+  } catch (const std::exception& error) {
+    // A run that cannot start (no engine program, settings the pages cannot make) says why
+    // and leaves the page ready for the next.
+    AppendLog(FormatResourceString(run_texts::kErrorMessage, {std::string(error.what())}) +
+              QStringLiteral("\r\n"));
+    Control(kIdExport)->setEnabled(true);
+    SetRunning(false);
+  }
+}
+
+void CRunPage::StartLabelSheet() {
+  // The label thread asks for the stop state instead of registering a callback.
+  auto thread = LabelThreadFactory(ControlAs<QComboBox>(kIdPapers)->currentIndex(),
+                                   LabelDocuments());
+  thread->SetWindow(this);
+  thread.release()->CreateThread();  // it deletes itself when it has finished
+}
+
+void CRunPage::StartJob(int action) {
+  stop_.ClearCallbacks();
+  EnginePool& pool = pool_ != nullptr ? *pool_ : EnginePool::instance();
+  std::unique_ptr<StampSettings> settings = IsStampAction(action) ? BuildStampSettings() : nullptr;
+  auto reporter = std::make_unique<ProgressReporter>(this, ProgressReporter::Mode::kAppend);
+  auto job = settings ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
+                                                 std::move(reporter), pool)
+                      : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter), pool);
+  job_ = std::move(job);
+  job_->Start();
+}
+
+std::unique_ptr<LabelThread> CRunPage::LabelThreadFactory(int paper_index,
+                                                          std::vector<LabelDocument> documents) {
+  return numdesk::LabelThreadFactory(BuildStampSettings(), paper_index, std::move(documents));
+}
+
+std::unique_ptr<StampSettings> CRunPage::BuildStampSettings() {
+  rename_page_->Apply();
+  StampOptions options;
+  options.bates_text = WideToUtf8(bates_page_->number_text().toStdU16String());
+  options.location_bits = bates_page_->GetLocationBits();
+  // Alternating swaps left and right: a centred stamp has nothing to swap.
+  options.alternate =
+      bates_page_->alternate() && (options.location_bits & (kLocationLeft | kLocationRight)) != 0;
+  options.distance_in_points = bates_page_->distance() * 72;
+  options.font_index = bates_page_->GetFontIndex();
+  options.font_size_in_points = bates_page_->font_size();
+  options.dodge = bates_page_->dodge();
+  options.page_label_pattern = rename_page_->GetPagePattern();
+  options.document_name_pattern = rename_page_->GetDocumentPattern();
+  options.first_pages_only = ChosenAction() == kIdStampFirst;
+  auto settings = std::make_unique<StampSettings>(options);
+
+  NamePatternContext& context = settings->Context();
+  context.SetNumber(TokenKind::kBatesCount,
+                    context.Number(TokenKind::kBatesNumber) + TotalListedPages(*list_page_) - 1);
+  context.SetNumber(TokenKind::kDocCount,
+                    context.Number(TokenKind::kDocNumber) + list_page_->GetCount() - 1);
+  return settings;
+}
+
+std::vector<RunDocument> CRunPage::CollectDocuments() const {
+  std::vector<RunDocument> documents;
+  for (int row = 0; row < list_page_->GetCount(); ++row) {
+    documents.push_back(RunDocument{
+        list_page_, row, list_page_->GetPath(row).toStdU16String(),
+        platform::saturating_narrow<std::int32_t>(ListedPageCount(list_page_->GetPagesText(row)))});
+  }
+  return documents;
+}
+
+std::vector<LabelDocument> CRunPage::LabelDocuments() const {
+  std::vector<LabelDocument> documents;
+  for (const RunDocument& document : CollectDocuments())
+    documents.push_back(LabelDocument{
+        document.path, platform::saturating_narrow<std::uint32_t>(document.page_count)});
+  return documents;
+}
+
+void CRunPage::SetRunning(bool running) {
+  stop_.SetRunning(running);
+  QWidget* run = Control(kIdRun);
+  QWidget* cancel = Control(kIdCancel);
+  QWidget* enabled = running ? cancel : run;
+  QWidget* disabled = running ? run : cancel;
+  enabled->setEnabled(true);
+  if (disabled->hasFocus()) enabled->setFocus(Qt::OtherFocusReason);
+  disabled->setEnabled(false);
+}
+
+void CRunPage::OnCancel() {
+  if (stop_.Cancel()) PostLogText(kStoppingText);
+}
+
+void CRunPage::OnClose() {
+  if (!stop_.running()) {
+    if (view_ != nullptr) PostAppMessage(view_, WM_VIEW_SAVE_STATE);
+    PostAppMessage(window(), WM_FRAME_CLOSE);
+    return;
+  }
+  stop_.StopForClose();
+  PostLogText(kStoppingText);
+}
+
+void CRunPage::PostLogText(int text_id) {
+  PostAppMessage(this, WM_WORKER_LOG_TEXT, 0, 0,
+                 std::make_unique<LogTextPayload>(LoadResourceString(text_id)));
+}
+
+void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
+  if (ApplyBarMessage(bar_model_, message)) {
+    // A new range starts the bar over.
+    if (message.message() == WM_WORKER_SET_RANGE) bar_model_.SetPos(0);
+    ShowBar();
+    return;
+  }
+  switch (message.message()) {
+    case WM_WORKER_LOG_TEXT:
+      if (const auto* payload = message.payload<LogTextPayload>()) AppendLog(payload->text);
+      Control(kIdExport)->setEnabled(true);
+      break;
+    case kWorkerDeltaPosToo:
+      bar_model_.DeltaPos(message.wparam());
+      break;
+    case WM_WORKER_QUESTION:
+      // The page never asks the user: the worker goes on unless it was stopped.
+      if (const auto* payload = message.payload<QuestionPayload>()) payload->event->Set();
+      break;
+    case WM_WORKER_ADD_CANCEL_CALLBACK:
+      if (const auto* payload = message.payload<CancelCallbackPayload>())
+        stop_.AddCallback(payload->callback);
+      break;
+    case WM_WORKER_QUERY_CANCELED:
+      message.result = stop_.QueryCanceled() ? 1 : 0;
+      break;
+    case WM_WORKER_FINISHED: {
+      const RunStopState::Ended ended = stop_.Finish();
+      if (ended.stop_seen) PostLogText(kStoppedText);
+      SetRunning(false);
+      if (ended.close_now) OnClose();
+      break;
+    }
+    case WM_WORKER_STRING:
+      if (const auto* payload = message.payload<DataStringPayload>()) csv_text_ = payload->text;
+      bar_model_.Fill();
+      break;
+    default:
+      break;
+  }
+  ShowBar();
+}
+
+void CRunPage::ShowBar() { ShowProgressBar(*ControlAs<QProgressBar>(kIdBar), bar_model_); }
+
+void CRunPage::AppendLog(const QString& text) {
+  auto* box = ControlAs<QPlainTextEdit>(kIdLog);
+  const QTextCursor kept = box->textCursor();
+  const int anchor = kept.anchor();
+  const int position = kept.position();
+  QTextCursor end(box->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(DisplayText(text));
+  QTextCursor restored(box->document());
+  restored.setPosition(anchor);
+  restored.setPosition(position, QTextCursor::KeepAnchor);
+  box->setTextCursor(restored);
+  // The new text is in view, wherever the user's selection is.
+  box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+  log_text_ += text;
 }
 
 void CRunPage::ClearLog() {
   ControlAs<QPlainTextEdit>(kIdLog)->clear();
+  log_text_.clear();
   Control(kIdExport)->setEnabled(false);
 }
 
-void CRunPage::OnClose() {
-  if (view_ != nullptr) PostAppMessage(view_, WM_VIEW_SAVE_STATE);
-  PostAppMessage(window(), WM_FRAME_CLOSE);
+void CRunPage::OnExport() {
+  if (export_menu_ == nullptr) {
+    export_menu_ = new QMenu(this);
+    connect(export_menu_->addAction(QStringLiteral("Export to text file")), &QAction::triggered,
+            this, &CRunPage::OnExportText);
+    connect(export_menu_->addAction(QStringLiteral("Export to spreadsheet")), &QAction::triggered,
+            this, &CRunPage::OnExportCsv);
+  }
+  export_menu_->actions().at(1)->setEnabled(!csv_text_.empty());
+  QWidget* button = Control(kIdExport);
+  export_menu_->popup(button->mapToGlobal(button->rect().topRight()));
+}
+
+void CRunPage::OnExportText() {
+  const auto exported = ExportLogText(log_text_);
+  AppendLog(exported ? ExportedLine(*exported) : exported.error() + QStringLiteral("\r\n"));
+}
+
+void CRunPage::OnExportCsv() {
+  const auto exported = ExportCsvText(csv_text_);
+  AppendLog(exported ? ExportedLine(*exported) : exported.error() + QStringLiteral("\r\n"));
 }
 
 void CRunPage::LoadJson(const nlohmann::json& member) {
   DialogJsonBinder binder(*this, member);
-  LoadBoundControls(binder, kRunControls);
+  std::string log;
+  binder.LoadString(log, kRunControls[0].key);
+  log_text_ = QString::fromStdU16String(Utf8ToWide(log));
+  ControlAs<QPlainTextEdit>(kIdLog)->setPlainText(DisplayText(log_text_));
+  LoadBoundControls(binder, kStoredChoices);
   binder.LoadString(csv_text_, kRunCsvKey);
   OnActionChanged();
-  Control(kIdExport)->setEnabled(!ControlAs<QPlainTextEdit>(kIdLog)->document()->isEmpty());
+  Control(kIdExport)->setEnabled(!log_text_.isEmpty());
 }
 
 nlohmann::json CRunPage::SaveJson() {
   DialogJsonBinder binder(*this);
-  SaveBoundControls(binder, kRunControls);
+  binder.SaveString(WideToUtf8(log_text_.toStdU16String()), kRunControls[0].key);
+  SaveBoundControls(binder, kStoredChoices);
   binder.SaveString(csv_text_, kRunCsvKey);
   return binder.value();
 }

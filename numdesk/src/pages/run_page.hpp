@@ -1,32 +1,55 @@
 #pragma once
-// The Run page: the action, Run and Cancel, the progress bar and the run log. Closing the
-// application goes through this page, so that a running job can be stopped first.
+// The Run page: the action, Run and Cancel, the progress bar and the run log. It starts the
+// stamp, undo and label-sheet workers and receives their messages. Closing the application
+// goes through this page, so that a running job can be stopped first.
+#include <QString>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "labels/label_sheet_writer.hpp"
+#include "pages/run_stop_state.hpp"
 #include "pages/wizard_page.hpp"
+#include "progress/progress_bar_model.hpp"
+#include "runs/run_document.hpp"
 #include "settings/state_document.hpp"
+#include "stamp/stamp_settings.hpp"
+
+class QMenu;
 
 namespace numdesk {
 
+class AppMessageEvent;
 class CBatesPage;
 class CListPage;
 class CRenamePage;
+class EnginePool;
 class LabelThread;
+class RunJob;
 
 class CRunPage : public WizardPage, public PageState {
   Q_OBJECT
 
  public:
-  explicit CRunPage(QWidget* parent = nullptr);
+  // The commands of the Export menu.
+  static constexpr int kIdExportText = 32800;
+  static constexpr int kIdExportCsv = 32801;
 
+  explicit CRunPage(QWidget* parent = nullptr);
+  ~CRunPage() override;
+
+  // Starts the run of `action` (1018, 1088, 1019, 1020, or the Bates page's 1079 and 1080)
+  // after its checks; does nothing while a worker runs.
+  void Run(int action);
+  // Appends `text` to the log as it stands, keeping the user's selection in the box.
+  void AppendLog(const QString& text);
   // Empties the log box and disables Export.
   void ClearLog();
-  // The application is closing: asks the view to save the state and the frame to close.
+  // The application is closing: when idle, asks the view to save the state and the frame to
+  // close; while a worker runs, stops it and closes once it has ended.
   void OnClose();
-  // The wizard view, which saves the state when the application closes.
+  // The wizard view, which saves the state when the application closes and shows the tabs.
   void SetView(QObject* view) { view_ = view; }
   // The sibling pages that a run reads.
   void SetPages(CListPage* list_page, CBatesPage* bates_page, CRenamePage* rename_page) {
@@ -34,25 +57,63 @@ class CRunPage : public WizardPage, public PageState {
     bates_page_ = bates_page;
     rename_page_ = rename_page;
   }
+  // The engines of the stamp and undo runs (the process's pool unless set).
+  void SetEnginePool(EnginePool& pool) { pool_ = &pool; }
+
   // A label-sheet thread, not started, for `documents` on paper `paper_index`, with the stamp
   // settings the pages give now.
   std::unique_ptr<LabelThread> LabelThreadFactory(int paper_index,
                                                   std::vector<LabelDocument> documents);
+  // New settings from the Bates Numbers and Rename pages, numbered for the whole list.
+  std::unique_ptr<StampSettings> BuildStampSettings();
+  // One document per row of the list, in row order.
+  std::vector<RunDocument> CollectDocuments() const;
 
   // Makes `id` (1018, 1088, 1019 or 1020) the chosen action.
   void SelectAction(int id);
+
+  // The log exactly as appended, line breaks CR LF.
+  const QString& log_text() const { return log_text_; }
+  const std::string& csv_text() const { return csv_text_; }
 
   // The page's member of the state document: its stored controls and the CSV log.
   void LoadJson(const nlohmann::json& member) override;
   nlohmann::json SaveJson() override;
 
+ protected:
+  bool event(QEvent* event) override;
+  void OnButton(int id) override;
+
  private:
+  void OnRun();
+  void OnCancel();
   void OnActionChanged();
+  void OnExport();
+  void OnExportText();
+  void OnExportCsv();
+  void OnWorkerMessage(AppMessageEvent& message);
+  void SetRunning(bool running);
+  // The first chosen action in the order 1020, 1018, 1019, 1088; 0 when none is.
+  int ChosenAction() const;
+  void StartLabelSheet();
+  void StartJob(int action);
+  std::vector<LabelDocument> LabelDocuments() const;
+  // Posts a string-table text to the page's own log, as workers post theirs.
+  void PostLogText(int text_id);
+  void ShowBar();
 
   QObject* view_ = nullptr;
   CListPage* list_page_ = nullptr;
   CBatesPage* bates_page_ = nullptr;
   CRenamePage* rename_page_ = nullptr;
+  EnginePool* pool_ = nullptr;
+  RunStopState stop_;
+  // The last job; a new one replaces it only once it has ended.
+  std::unique_ptr<RunJob> job_;
+  QMenu* export_menu_ = nullptr;
+  ProgressBarModel bar_model_;
+  // The box shows the log; this keeps it with its CR LF pairs, which the box drops.
+  QString log_text_;
   std::string csv_text_;  // the spreadsheet log of the last run, UTF-8
 };
 

@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "progress/progress_bar_view.hpp"
 #include "progress/progress_thread.hpp"
 #include "progress/worker_messages.hpp"
 #include "resources/string_table.hpp"
@@ -112,26 +113,13 @@ void CProgressDlg::OnContinue() {
 }
 
 void CProgressDlg::OnWorkerMessage(AppMessageEvent& message) {
+  if (ApplyBarMessage(bar_model_, message)) {
+    ShowBar();
+    return;
+  }
   switch (message.message()) {
     case WM_WORKER_LOG_TEXT:
       if (const auto* payload = message.payload<LogTextPayload>()) ShowStatus(payload->text);
-      break;
-    case WM_WORKER_SET_RANGE:
-      bar_model_.SetStep(1);
-      bar_model_.SetRange(static_cast<std::int32_t>(message.wparam()),
-                          static_cast<std::int32_t>(message.lparam()));
-      break;
-    case WM_WORKER_STEP:
-      bar_model_.Step();
-      break;
-    case WM_WORKER_SET_POS:
-      bar_model_.SetPos(message.wparam());
-      break;
-    case WM_WORKER_DELTA_POS:
-      bar_model_.DeltaPos(message.wparam());
-      break;
-    case WM_WORKER_DONE:
-      bar_model_.Fill();
       break;
     case WM_WORKER_QUESTION:
       if (const auto* payload = message.payload<QuestionPayload>();
@@ -181,16 +169,7 @@ void CProgressDlg::OnIndeterminateTick() {
 
 void CProgressDlg::ShowStatus(const QString& text) { status_->setPlainText(text); }
 
-void CProgressDlg::ShowBar() {
-  // An empty range would turn Qt's bar into a busy indicator; it shows empty instead.
-  if (bar_model_.upper() == bar_model_.lower()) {
-    bar_->setRange(0, 1);
-    bar_->setValue(0);
-    return;
-  }
-  bar_->setRange(bar_model_.lower(), bar_model_.upper());
-  bar_->setValue(bar_model_.position());
-}
+void CProgressDlg::ShowBar() { ShowProgressBar(*bar_, bar_model_); }
 
 void CProgressDlg::DisableButton(QPushButton* button) {
   if (button->hasFocus()) focusNextChild();

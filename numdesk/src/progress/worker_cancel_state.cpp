@@ -3,17 +3,9 @@
 #include <utility>
 
 namespace numdesk {
-namespace {
-
-void CallCancel(const std::weak_ptr<ProgressCallback>& callback) {
-  if (const auto alive = callback.lock()) alive->Cancel();
-}
-
-}  // namespace
-
 void WorkerCancelState::AddCallback(std::weak_ptr<ProgressCallback> callback) {
   if (cancelling_)
-    CallCancel(callback);
+    CancelIfAlive(callback);
   else
     callbacks_.push_back(std::move(callback));
 }
@@ -35,7 +27,7 @@ bool WorkerCancelState::QueryCanceled() {
 bool WorkerCancelState::Cancel() {
   cancelling_ = true;
   cancel_seen_ = true;
-  for (const auto& callback : callbacks_) CallCancel(callback);
+  for (const auto& callback : callbacks_) CancelIfAlive(callback);
   return AnswerQuestion();
 }
 

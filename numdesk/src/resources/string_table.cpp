@@ -18,6 +18,10 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {128, u"Numerel"},
     // Document checker.
     {129, u"Searching %s"},
+    // Rename page.
+    {130, u"Can't rename files."},
+    {131, u"File names cannot contain the %c character."},
+    {132, u"The file name must have a page number or [file-name] code."},
     // Document list page.
     {61204, u"Pages"},
     {61205, u"Document"},
@@ -36,6 +40,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
     {61224, u"Run"},
+    // Run page.
+    {61225, u"No Documents"},
+    {61226, u"Please insert some documents into the document list."},
     // Stamp locations.
     {61227, u"Top Left"},
     {61228, u"Top Center"},
@@ -43,11 +50,17 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61230, u"Bottom Left"},
     {61231, u"Bottom Center"},
     {61232, u"Bottom Right"},
+    // Bates Numbers page.
+    {61233, u"No Number"},
+    {61234, u"Please enter a starting bates number."},
     // Label sheets.
     {61237, u"Interrupted by user."},
     {61238, u"Error while processing %s:\r\n  %s"},
     {61239, u"Done."},
     {61244, u"About"},
+    // Run page.
+    {61271, u"Stopping..."},
+    {61272, u"Stopped."},
     // Document-list files.
     {61275, u"Unexpected error while saving:\r\n%s"},
     {61276, u"This document list has changed.\r\n\r\nSave it?"},
@@ -84,6 +97,10 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61306, u"Error: %hs"},
     // Document list page.
     {61308, u"Drag and drop documents and folders here."},
+    // Bates Numbers page: "Stamp and Print".
+    {61309, u"There are too many documents in the document list.  There can only be one."},
+    {61310, u"There are no documents in the document list."},
+    {61311, u"Can't Print"},
     // Run jobs.
     {61312, u"Opening %s..."},
     {61313, u"Could not open file %s."},
@@ -91,6 +108,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61316, u"Error while removing Bates numbers from %s:\r\n%hs"},
     {61317, u"%hs %s"},
     {61318, u"Error while stamping %s:\r\n%hs"},
+    // Number boxes (Qt's own arguments: %1 and %2).
+    {61713, u"Enter a number."},
+    {61715, u"Enter a number between %1 and %2."},
 });
 
 static_assert(std::ranges::is_sorted(kStrings, {}, &ResourceString::id),

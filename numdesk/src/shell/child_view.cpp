@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "options/bates_options.hpp"
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
 #include "pages/rename_page.hpp"
@@ -202,7 +203,7 @@ bool CChildView::OnCommand(int id) {
     case kIdPreviousPage: ShowPage((CurrentTab() + kTabCount - 1) % kTabCount); return true;
     case kIdStampAndSave:
     case kIdStampAndPrint:
-      PostCommand(run_page_, id);
+      run_page_->Run(id);
       return true;
     default:
       break;
@@ -423,12 +424,19 @@ void CChildView::LoadRecent() { recent_.Load(); }
 
 void CChildView::SaveRecent() { recent_.Save(); }
 
+// The options dialog unless another has been put in its place.
+std::optional<OptionsValues> CChildView::AskOptions(const OptionsValues& now) {
+  if (options_dialog_) return options_dialog_(now);
+  BatesOptions dialog(this, now.advanced_renaming, now.label_layout);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return OptionsValues{dialog.advanced(), dialog.label_layout()};
+}
+
 void CChildView::OnOptions() {
-  if (!options_dialog_) return;
   CVORegistry& registry = GetRegistry();
   const OptionsValues now{registry.GetDWORD(QStringLiteral("advanced_renaming"), 0),
                           registry.GetDWORD(QStringLiteral("label_layout"), 0)};
-  const std::optional<OptionsValues> chosen = options_dialog_(now);
+  const std::optional<OptionsValues> chosen = AskOptions(now);
   if (!chosen) return;
   advanced_renaming_ = chosen->advanced_renaming;
   ApplyAdvancedRenaming(advanced_renaming_ != 0);

@@ -93,6 +93,7 @@ class CChildView : public QWidget {
   void SaveRecent();
   void OpenRecent(int id);
   void OnOptions();
+  std::optional<OptionsValues> AskOptions(const OptionsValues& now);
   void ApplyAdvancedRenaming(bool on);
   bool OnEditCommand(int id);
   QWidget* FocusedNumberBox() const;

@@ -10,6 +10,8 @@ inline constexpr int WM_VIEW_SAVE_STATE = 32783;
 inline constexpr int WM_FRAME_CLOSE = 32784;
 inline constexpr int WM_RUN_COMMAND_LINE_TASK = 32785;
 inline constexpr int WM_VIEW_SELECT_TAB = 32786;
+// To the Rename page: rebuild its choices from the starting number.
+inline constexpr int WM_RENAME_REFRESH = 32788;
 // To a page: give the focus to the control whose id is wparam.
 inline constexpr int WM_PAGE_FOCUS_CONTROL = 32789;
 

@@ -1,0 +1,8 @@
+# The Rename page's choices.
+target_sources(numdesk_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src/pages/rename_choices.cpp)
+
+if(NUMEREL_TESTS)
+  numdesk_add_qt_test(numdesk_rename_page_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/rename_page_test.cpp
+    LIBRARIES numdesk_ui)
+endif()

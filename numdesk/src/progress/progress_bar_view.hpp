@@ -1,0 +1,16 @@
+#pragma once
+// A worker's progress bar on a window: the bar messages applied to the window's model, and the
+// model shown on a Qt progress bar.
+class QProgressBar;
+
+namespace numdesk {
+
+class AppMessageEvent;
+class ProgressBarModel;
+
+// Range (step 1), step, position, delta and done move `model`; false for any other message.
+bool ApplyBarMessage(ProgressBarModel& model, const AppMessageEvent& message);
+
+void ShowProgressBar(QProgressBar& bar, const ProgressBarModel& model);
+
+}  // namespace numdesk

@@ -1,0 +1,320 @@
+// The Bates Numbers page in the real wizard view, driven by keys and clicks: what Next and the
+// other buttons accept and refuse, where the focus goes, and what the page stores.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "controls/varns_edit_ctrl.hpp"
+#include "modal_answer.hpp"
+#include "numerel_test/temp_dir.hpp"
+#include "pages/bates_page.hpp"
+#include "pages/list_page.hpp"
+#include "pages/modify_warning.hpp"
+#include "pages/run_page.hpp"
+#include "run_fixture.hpp"
+#include "runs/quick_label_dlg.hpp"
+#include "shell/app_messages.hpp"
+#include "shell/window_messages.hpp"
+#include "shell_fixture.hpp"
+#include "ui/control_id.hpp"
+
+namespace numdesk {
+namespace {
+
+using testing::ForgetShellValues;
+using testing::MessageBoxAnswer;
+using testing::ModalAnswer;
+using testing::OpenedFiles;
+using testing::PageText;
+using testing::QpdfAccepts;
+using testing::RecordingStateFiles;
+using testing::WaitFor;
+
+constexpr int kNumberBox = 1010;
+constexpr int kDistanceBox = 1011;
+constexpr int kSizeBox = 1014;
+
+class BatesPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ForgetShellValues();
+    frame_ = std::make_unique<CMainFrame>(version_, [] {});
+    view().SetStateFiles(std::make_unique<RecordingStateFiles>(record_));
+    frame_->show();
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+  }
+
+  CChildView& view() const { return frame_->view(); }
+  CBatesPage& page() const { return view().bates_page(); }
+  QWidget* Control(int id) const { return FindControl(&page(), id); }
+  template <typename T>
+  T* ControlAs(int id) const {
+    return FindControlAs<T>(&page(), id);
+  }
+
+  // A message box that closes leaves the offscreen main window inactive.
+  void Activate() {
+    if (frame_->isActiveWindow()) return;
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  }
+  // The control that has the focus in the main window, active or not.
+  QWidget* Focused() const { return frame_->focusWidget(); }
+
+  // Replaces the box's text as a user does: select all, then type.
+  void Type(int id, const QString& text) {
+    Activate();
+    QWidget* box = Control(id);
+    box->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->hasFocus(); }));
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+      QTest::keyClick(box, Qt::Key_Delete);
+      return;
+    }
+    for (const QChar c : text) {
+      if (c == u'\n') QTest::keyClick(box, Qt::Key_Return);
+      else QTest::keyClicks(box, QString(c));
+    }
+  }
+  void Click(int id) { QTest::mouseClick(Control(id), Qt::LeftButton); }
+
+  numerel_test::TempDir folder_;
+  VersionInfo version_;
+  std::shared_ptr<RecordingStateFiles::Record> record_ =
+      std::make_shared<RecordingStateFiles::Record>();
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+// The boxes are read in order; the first refusal names its reason and takes the focus back,
+// and Next stays on the page. What passes becomes the page's values.
+TEST_F(BatesPageTest, NextChecksTheBoxesInOrderAndFocusesTheOneRefused) {
+  const struct {
+    QString distance, size, number;
+    int refused;  // 0 when Next passes
+    QString text, title;
+  } cases[] = {
+      {"100", "10", "ABC\n000001", 0, "", ""},
+      {" 0 ", "1e2", "000001", 0, "", ""},
+      {"100.5", "10", "000001", kDistanceBox, "Enter a number between 0 and 100.", "Numerel"},
+      {"-0.1", "10", "000001", kDistanceBox, "Enter a number between 0 and 100.", "Numerel"},
+      {"abc", "x", "", kDistanceBox, "Enter a number.", "Numerel"},
+      {"", "10", "000001", kDistanceBox, "Enter a number.", "Numerel"},
+      {"   ", "10", "000001", kDistanceBox, "Enter a number.", "Numerel"},
+      {"0.2", "nan", "000001", kSizeBox, "Enter a number.", "Numerel"},
+      {"0.2", "inf", "000001", kSizeBox, "Enter a number.", "Numerel"},
+      {"0.2", "1e999", "000001", kSizeBox, "Enter a number.", "Numerel"},
+      {"0.2", "10", "", kNumberBox, "Please enter a starting bates number.", "No Number"},
+      {"0.2", "10", "  \n \n", kNumberBox, "Please enter a starting bates number.", "No Number"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(("distance \"" + test.distance + "\" size \"" + test.size + "\" number \"" +
+                  test.number + "\"").toStdString());
+    SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+    Type(kDistanceBox, test.distance);
+    Type(kSizeBox, test.size);
+    Type(kNumberBox, test.number);
+    Control(1015)->setFocus();  // away from every box that can be refused
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    Click(1003);
+    if (test.refused == 0) {
+      EXPECT_EQ(answer.shown(), 0);
+      EXPECT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kDocumentsTab; }));
+      EXPECT_EQ(page().distance(), test.distance.trimmed().toDouble());
+      EXPECT_EQ(page().font_size(), test.size.toDouble());
+      EXPECT_EQ(page().number_text(), QString(test.number).replace(u'\n', QStringLiteral("\r\n")));
+      continue;
+    }
+    EXPECT_EQ(answer.shown(), 1);
+    EXPECT_EQ(answer.text(), test.text);
+    EXPECT_EQ(answer.title(), test.title);
+    const bool number_refused = test.refused == kNumberBox;
+    EXPECT_EQ(answer.icon(), number_refused ? QMessageBox::NoIcon : QMessageBox::Warning);
+    EXPECT_TRUE(WaitFor([&] { return Focused() == Control(test.refused); }));
+    EXPECT_EQ(view().CurrentTab(), CChildView::kBatesTab);
+  }
+  // A refusal leaves the values of the last check that passed.
+  EXPECT_EQ(page().distance(), 0);
+  EXPECT_EQ(page().font_size(), 100);
+  EXPECT_EQ(page().number_text(), "000001");
+}
+
+TEST_F(BatesPageTest, StartsWithTheDefaultsShownShortest) {
+  EXPECT_EQ(ControlAs<QLineEdit>(kDistanceBox)->text(), "0.2");
+  EXPECT_EQ(ControlAs<QLineEdit>(kSizeBox)->text(), "10");
+  EXPECT_EQ(page().GetNumberText(), "Halvik vs. Halvik\r\n000001");
+  EXPECT_EQ(page().GetFontIndex(), 0);
+  EXPECT_EQ(page().GetLocationBits(), 5);
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  ASSERT_TRUE(page().Validate());
+  EXPECT_EQ(page().distance(), 0.2);
+  EXPECT_EQ(page().font_size(), 10);
+  EXPECT_FALSE(page().dodge());
+  EXPECT_FALSE(page().alternate());
+}
+
+// Enter belongs to the starting-number box; Esc does nothing; Ctrl+Tab still leaves the page.
+TEST_F(BatesPageTest, EnterStartsANewLineAndEscDoesNothing) {
+  auto* box = ControlAs<QPlainTextEdit>(kNumberBox);
+  box->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return box->hasFocus(); }));
+  box->moveCursor(QTextCursor::End);
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::keyClicks(box, QStringLiteral("X"));
+  QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(page().GetNumberText(), "Halvik vs. Halvik\r\n000001\r\nX\r\n");
+  QTest::keyClick(box, Qt::Key_Escape);
+  EXPECT_EQ(page().GetNumberText(), "Halvik vs. Halvik\r\n000001\r\nX\r\n");
+  EXPECT_TRUE(box->hasFocus());
+  EXPECT_TRUE(frame_->isVisible());
+  QApplication::processEvents();
+  EXPECT_EQ(view().CurrentTab(), CChildView::kBatesTab);
+
+  QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kDocumentsTab; }));
+}
+
+// The stored controls come back as they were; a font or place beyond its list selects the
+// first entry, so that a run never reads an undefined one.
+TEST_F(BatesPageTest, JsonRoundTripAndIndicesOutsideTheirLists) {
+  const nlohmann::json stored = {
+      {"Distance", "0.5"},     {"FontSize", "12"},    {"NumberText", "Case\r\n[bates-number]"},
+      {"DoNumberDodge", true}, {"DoAlternate", true}, {"FontName", 11},
+      {"Location", 4},
+  };
+  page().LoadJson(stored);
+  EXPECT_EQ(page().SaveJson(), stored);
+  EXPECT_EQ(page().GetFontIndex(), 11);
+  EXPECT_EQ(page().GetLocationBits(), 8);
+  EXPECT_FALSE(Control(1027)->isEnabled()) << "bottom centre has no side to alternate";
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  ASSERT_TRUE(page().Validate());
+  EXPECT_EQ(page().distance(), 0.5);
+  EXPECT_EQ(page().font_size(), 12);
+  EXPECT_EQ(page().number_text(), "Case\r\n[bates-number]");
+  EXPECT_TRUE(page().dodge());
+  EXPECT_TRUE(page().alternate());
+
+  const struct {
+    int font, location;
+  } outside[] = {{12, 6}, {-1, -1}, {1000, -7}};
+  for (const auto& test : outside) {
+    nlohmann::json member = stored;
+    member["FontName"] = test.font;
+    member["Location"] = test.location;
+    page().LoadJson(member);
+    nlohmann::json expected = stored;
+    expected["FontName"] = 0;
+    expected["Location"] = 0;
+    EXPECT_EQ(page().SaveJson(), expected) << test.font << ", " << test.location;
+    EXPECT_EQ(page().GetFontIndex(), 0);
+    EXPECT_EQ(page().GetLocationBits(), 5);
+    EXPECT_TRUE(Control(1027)->isEnabled()) << "top left can alternate";
+  }
+}
+
+// "Stamp and Print" takes exactly one listed document; both stamp buttons show the Run page
+// and start its run, which first warns that documents will change (and stops on Cancel).
+TEST_F(BatesPageTest, StampButtonsStartTheRunAndPrintNeedsOneDocument) {
+  const QString file = QString::fromStdString((folder_.path() / "a.pdf").string());
+  CVORegistry& registry = GetRegistry();
+  registry.SetString(QStringLiteral("nextfile"), file);
+  registry.SetDWORD(QStringLiteral("todo"), 1);
+  PostAppMessage(frame_.get(), WM_RUN_COMMAND_LINE_TASK);
+  ASSERT_TRUE(WaitFor([&] { return Control(1080)->isVisible(); }));
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  ASSERT_EQ(view().list_page().GetCount(), 1);
+
+  registry.SetDWORD(QStringLiteral("show_warning"), 1);
+  ModalAnswer<CModifyWarning> warning([](CModifyWarning& dialog) {
+    QTest::mouseClick(FindControl(&dialog, CModifyWarning::IDCANCEL), Qt::LeftButton);
+  });
+  for (const int button : {1080, 1079}) {
+    SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+    const int warned = warning.shown();
+    Click(button);
+    EXPECT_TRUE(WaitFor([&] { return warning.shown() == warned + 1; })) << button;
+    EXPECT_EQ(view().CurrentTab(), CChildView::kRunTab);
+  }
+
+  const struct {
+    int rows;
+    QString text;
+  } refused[] = {
+      {2, "There are too many documents in the document list.  There can only be one."},
+      {0, "There are no documents in the document list."},
+  };
+  for (const auto& test : refused) {
+    view().ClearDocumentList();
+    for (int row = 0; row < test.rows; ++row) view().list_page().InsertDocument(file, 1);
+    ASSERT_EQ(view().list_page().GetCount(), test.rows);
+    SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    Click(1080);
+    EXPECT_EQ(answer.shown(), 1) << test.rows;
+    EXPECT_EQ(answer.text(), test.text);
+    EXPECT_EQ(answer.title(), "Can't Print");
+    QApplication::processEvents();
+    EXPECT_EQ(view().CurrentTab(), CChildView::kBatesTab);
+  }
+  EXPECT_EQ(warning.shown(), 2) << "a refused print starts no run";
+}
+
+// Quick Labels checks the page first, then writes a sheet of as many labels as asked, numbered
+// from the page's starting number, and opens it; while its dialog shows the page says so.
+TEST_F(BatesPageTest, QuickLabelsChecksThePageThenWritesAndOpensTheSheet) {
+  Type(kSizeBox, QStringLiteral("abc"));
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    Click(1077);
+    EXPECT_EQ(answer.text(), "Enter a number.");
+  }
+  Type(kSizeBox, QStringLiteral("10"));
+  Type(kNumberBox, QStringLiteral("QL000007"));
+
+  testing::et::ScopedEnv tmpdir{"TMPDIR", folder_.path().string()};
+  OpenedFiles opened;
+  GetRegistry().SetDWORD(QStringLiteral("LabelPaper"), 0);
+  bool open_while_shown = false;
+  {
+    ModalAnswer<CQuickLabelDlg> quick_labels([&](CQuickLabelDlg& dialog) {
+      open_while_shown = page().quick_labels_open();
+      QWidget* count = FindControl(&dialog, CQuickLabelDlg::kCountEdit);
+      count->setFocus();
+      QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(count, QStringLiteral("3"));
+      QTest::mouseClick(FindControl(&dialog, 1), Qt::LeftButton);
+    });
+    Click(1077);
+    EXPECT_EQ(quick_labels.shown(), 1);
+    EXPECT_TRUE(open_while_shown);
+    EXPECT_FALSE(page().quick_labels_open());
+  }
+  ASSERT_TRUE(WaitFor([&] { return opened.paths.size() == 1; }));
+  const std::filesystem::path sheet = opened.paths[0];
+  EXPECT_EQ(sheet.parent_path(), folder_.path());
+  EXPECT_TRUE(QpdfAccepts(sheet));
+  const std::string text = PageText(sheet, 1);
+  for (const char* label : {"QL000007", "QL000008", "QL000009"})
+    EXPECT_NE(text.find(label), std::string::npos) << label << " in " << text;
+  EXPECT_EQ(text.find("QL000010"), std::string::npos) << text;
+  std::filesystem::remove(sheet);
+
+  // Cancel writes nothing.
+  ModalAnswer<CQuickLabelDlg> cancel(
+      [](CQuickLabelDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+  Click(1077);
+  EXPECT_EQ(cancel.shown(), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(opened.paths.size(), 1u);
+  EXPECT_FALSE(page().quick_labels_open());
+}
+
+}  // namespace
+}  // namespace numdesk

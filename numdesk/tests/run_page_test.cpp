@@ -1,0 +1,563 @@
+// The Run page in the real wizard view, driven by clicks and keys: its checks before a run,
+// the warning before documents change, runs through real engines, the workers' messages, Cancel
+// and Close while running, and the Export menu.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "pages/bates_page.hpp"
+#include "pages/list_page.hpp"
+#include "pages/modify_warning.hpp"
+#include "pages/rename_page.hpp"
+#include "pages/run_page.hpp"
+#include "modal_answer.hpp"
+#include "progress/progress_reporter.hpp"
+#include "protoc_runner.hpp"
+#include "progress/worker_messages.hpp"
+#include "run_fixture.hpp"
+#include "runs/run_texts.hpp"
+#include "settings/registry.hpp"
+#include "shell/window_messages.hpp"
+#include "shell_fixture.hpp"
+#include "ui/control_id.hpp"
+#include "wait_until.hpp"
+
+namespace numdesk::testing {
+namespace {
+
+using numdesk_test::WaitUntil;
+using testing::MessageBoxAnswer;
+using testing::ModalAnswer;
+
+constexpr int kIdStampAll = 1018;
+constexpr int kIdUndo = 1019;
+constexpr int kIdLabels = 1020;
+constexpr int kIdStampFirst = 1088;
+constexpr int kIdCancel = 1047;
+constexpr int kIdLog = 1017;
+constexpr int kIdExport = 1090;
+
+// The warning answered with Continue or Cancel, its check box cleared first when asked.
+ModalAnswer<CModifyWarning> AnswerWarning(bool continue_run, bool clear_box) {
+  return ModalAnswer<CModifyWarning>([=](CModifyWarning& warning) {
+    EXPECT_EQ(warning.windowTitle(), "Warning");
+    auto* box = FindControlAs<QAbstractButton>(&warning, CModifyWarning::kShowAgainId);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(box->text(), "Show me this message again next time.");
+    if (clear_box) QTest::mouseClick(box, Qt::LeftButton);
+    QTest::mouseClick(FindControl(&warning, continue_run ? 1 : 2), Qt::LeftButton);
+  });
+}
+
+std::int32_t ShowWarning() { return GetRegistry().GetDWORD(QStringLiteral("show_warning"), 1); }
+
+class RunPage : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    ForgetShellValues();
+    GetRegistry().SetDWORD(QStringLiteral("show_warning"), 0);
+    frame_ = std::make_unique<CMainFrame>(VersionInfo{}, [] {});
+    view().SetStateFiles(std::make_unique<RecordingStateFiles>(record_));
+    run().SetEnginePool(*pool);
+    view().list_page().SetEnginePool(*pool);
+    frame_->show();
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+    record_->settings_path = QString::fromStdString((dir / "Numerel4.settings").string());
+    SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);
+  }
+  void TearDown() override {
+    frame_.reset();
+    RunTest::TearDown();
+  }
+
+  CChildView& view() const { return frame_->view(); }
+  CRunPage& run() const { return view().run_page(); }
+  QWidget* Control(int id) const { return run().Control(id); }
+  QPlainTextEdit* LogBox() const { return run().ControlAs<QPlainTextEdit>(kIdLog); }
+  QProgressBar* Bar() const { return run().ControlAs<QProgressBar>(1026); }
+
+  // Lists the documents in this order with the page counts given.
+  void List(const std::vector<std::pair<std::filesystem::path, int>>& documents) {
+    for (auto row = documents.rbegin(); row != documents.rend(); ++row)
+      view().list_page().InsertDocument(QString::fromStdString(row->first.string()), row->second);
+  }
+  std::filesystem::path Pdf(const std::string& name, int pages) {
+    const std::filesystem::path path = docs / name;
+    WritePdf(path, pages);
+    return path;
+  }
+  void Choose(int action) { QTest::mouseClick(Control(action), Qt::LeftButton, {}, QPoint(5, 5)); }
+  void ClickRun() { QTest::mouseClick(Control(kIdRun), Qt::LeftButton); }
+  // Clicks Export and returns its menu once it shows.
+  QMenu* OpenExportMenu() {
+    QTest::mouseClick(Control(kIdExport), Qt::LeftButton);
+    QMenu* menu = run().findChild<QMenu*>();
+    if (!WaitUntil([&] { return menu != nullptr && menu->isVisible(); })) return nullptr;
+    return menu;
+  }
+  // Clicks item `index` of the Export menu.
+  void ChooseExport(int index) {
+    QMenu* menu = OpenExportMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction* item = menu->actions().at(index);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  }
+  // Replaces the text of box `id` of `page` by typing, as the user does.
+  static void Type(QWidget* page, int id, const QString& text) {
+    auto* box = FindControlAs<QPlainTextEdit>(page, id);
+    box->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+  }
+  void ShowTab(int tab) { SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab); }
+  // Waits until the page is idle again after a run.
+  void WaitForRunEnd() {
+    ASSERT_TRUE(WaitUntil([&] { return Control(kIdRun)->isEnabled(); }, std::chrono::seconds(60)));
+    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
+  }
+
+  std::shared_ptr<RecordingStateFiles::Record> record_ =
+      std::make_shared<RecordingStateFiles::Record>();
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(RunPage, AnEmptyListSendsTheUserToTheDocumentsAndRunsNothing) {
+  GetRegistry().SetDWORD(QStringLiteral("show_warning"), 1);
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  for (int action : {kIdStampAll, kIdUndo, kIdLabels}) {
+    SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);
+    Choose(action);
+    ClickRun();
+    EXPECT_EQ(answer.title(), "No Documents");
+    EXPECT_EQ(answer.text(), "Please insert some documents into the document list.");
+    EXPECT_EQ(answer.icon(), QMessageBox::NoIcon);
+    ASSERT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kDocumentsTab; }));
+  }
+  EXPECT_EQ(answer.shown(), 3) << "one box each, and no warning";
+  EXPECT_TRUE(Control(kIdRun)->isEnabled());
+  EXPECT_EQ(run().log_text(), QString());
+}
+
+TEST_F(RunPage, TheWarningStopsTheRunOnCancelAndIsGoneOnceTheUserClearsItsBox) {
+  const auto file = Pdf("a.pdf", 1);
+  const std::string before = et::read_file(file);
+  List({{file, 1}});
+  Choose(kIdUndo);
+  GetRegistry().SetDWORD(QStringLiteral("show_warning"), 1);
+  {
+    ModalAnswer<CModifyWarning> cancel = AnswerWarning(false, false);
+    ClickRun();
+    EXPECT_EQ(cancel.shown(), 1);
+  }
+  EXPECT_EQ(ShowWarning(), 1);
+  EXPECT_TRUE(Control(kIdRun)->isEnabled());
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(run().log_text(), QString()) << "nothing started";
+
+  {
+    ModalAnswer<CModifyWarning> go_on = AnswerWarning(true, true);
+    ClickRun();
+    EXPECT_EQ(go_on.shown(), 1);
+    WaitForRunEnd();
+  }
+  EXPECT_EQ(ShowWarning(), 0);
+  const QString undone = QStringLiteral("Error while removing Bates numbers from %1:\r\n"
+                                        "The file has no stamp to undo.\r\n")
+                             .arg(QString::fromStdString(file.string()));
+  EXPECT_EQ(run().log_text(), undone);
+
+  ModalAnswer<QDialog> none([](QDialog& modal) { QTest::keyClick(&modal, Qt::Key_Escape); });
+  ClickRun();
+  WaitForRunEnd();
+  EXPECT_EQ(none.shown(), 0);
+  EXPECT_EQ(run().log_text(), undone + undone);
+  EXPECT_EQ(et::read_file(file), before);
+
+  // The warning's own words.
+  CModifyWarning warning;
+  const auto labels = warning.findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0]->text(), "Numerel will now modify your document files.  Please be sure you "
+                               "have already made back-up copies of your files.");
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(FindControl(&warning, 1))->text(), "Continue");
+  EXPECT_EQ(qobject_cast<QAbstractButton*>(FindControl(&warning, 2))->text(), "Cancel");
+}
+
+// Before anything runs, a stamp checks the Rename page, then every action but an undo the
+// Bates Numbers page; a failed check shows its page and starts nothing.
+TEST_F(RunPage, AFailedCheckShowsItsPageAndRunsNothingButAnUndoNeedsNoBatesNumber) {
+  const auto file = Pdf("a.pdf", 1);
+  const std::string bytes = et::read_file(file);
+  List({{file, 1}});
+  view().SetOptionsDialog([](const OptionsValues&) { return OptionsValues{1, 0}; });
+  frame_->OnCommand(kIdOptions);
+  ShowTab(CChildView::kRenameTab);
+  Type(&view().rename_page(), 1081, QStringLiteral("A:B [file-name]"));
+  ShowTab(CChildView::kBatesTab);
+  Type(&view().bates_page(), 1010, QStringLiteral("  "));
+
+  struct Case {
+    int action;
+    QString refusal;
+    int tab;
+  };
+  const QString bad_name = "File names cannot contain the : character.";
+  const QString no_number = "Please enter a starting bates number.";
+  for (const Case& c : {Case{kIdStampAll, bad_name, CChildView::kRenameTab},
+                        Case{kIdStampFirst, bad_name, CChildView::kRenameTab},
+                        Case{kIdLabels, no_number, CChildView::kBatesTab}}) {
+    ShowTab(CChildView::kRunTab);
+    Choose(c.action);
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    ClickRun();
+    EXPECT_EQ(answer.shown(), 1) << c.action;
+    EXPECT_EQ(answer.text(), c.refusal) << c.action;
+    EXPECT_TRUE(WaitUntil([&] { return view().CurrentTab() == c.tab; })) << c.action;
+    EXPECT_TRUE(Control(kIdRun)->isEnabled());
+  }
+  // With a good name the stamp stops at the starting number.
+  ShowTab(CChildView::kRenameTab);
+  Type(&view().rename_page(), 1081, QString());
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdStampAll);
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    ClickRun();
+    EXPECT_EQ(answer.text(), no_number);
+    EXPECT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  }
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(run().log_text(), QString());
+  EXPECT_EQ(et::read_file(file), bytes);
+
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdUndo);
+  MessageBoxAnswer none(QMessageBox::Ok);
+  ClickRun();
+  WaitForRunEnd();
+  EXPECT_EQ(none.shown(), 0);
+  EXPECT_TRUE(run().log_text().endsWith("The file has no stamp to undo.\r\n"))
+      << run().log_text().toStdString();
+}
+
+// Stamp First Pages of a 10-page and a 2-page document: one stamp each, at the place chosen,
+// numbered as the list counts (the last number of the run is the start + 11), and the bar's
+// total 10 + 2 + 2 + 2. The requests are read by protoc.
+TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
+  const auto ten = Pdf("ten.pdf", 10);
+  const auto two = Pdf("two.pdf", 2);
+  List({{ten, 10}, {two, 2}});
+  ShowTab(CChildView::kBatesTab);
+  Type(&view().bates_page(), 1010, QStringLiteral("X[bates-number:000001] of [bates-count:000000]"));
+  auto* location = view().bates_page().ControlAs<QComboBox>(1021);
+  location->setFocus();
+  QTest::keyClick(location, Qt::Key_Home);
+  QTest::keyClick(location, Qt::Key_Down);  // top centre
+  ASSERT_EQ(location->currentIndex(), 1);
+  ShowTab(CChildView::kRenameTab);
+  for (int keep : {1050, 1055}) {
+    auto* radio = view().rename_page().ControlAs<QAbstractButton>(keep);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(5, radio->height() / 2));
+    ASSERT_TRUE(radio->isChecked());
+  }
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdStampFirst);
+  ASSERT_TRUE(view().bates_page().Validate());
+
+  // The requests as the run builds them, document after document.
+  const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
+  const std::vector<RunDocument> documents = run().CollectDocuments();
+  ASSERT_EQ(documents.size(), 2u);
+  const std::vector<std::string> texts = {"X000001 of 000012", "X000002 of 000012"};
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    EXPECT_EQ(documents[i].item_id, static_cast<std::int32_t>(i));
+    EXPECT_EQ(documents[i].list_window, &view().list_page());
+    numerel::RequestWrapper request;
+    settings->BuildStampRequest(documents[i].path, documents[i].page_count, request);
+    settings->Context().NextDocument();
+    const std::string decoded = numerlib::testing::protoc_decode(
+        "numerel.RequestWrapper", request.SerializeAsString(),
+        numerlib::testing::engine_schema_dir());
+    std::size_t specs = 0;
+    for (std::size_t at = decoded.find("stamp_specs {"); at != std::string::npos;
+         at = decoded.find("stamp_specs {", at + 1))
+      ++specs;
+    EXPECT_EQ(specs, 1u) << decoded;
+    EXPECT_NE(decoded.find("    text: \"" + texts[i] + "\"\n    location: TopCenter\n"),
+              std::string::npos)
+        << decoded;
+    EXPECT_EQ(decoded.find("page_labels"), std::string::npos) << decoded;
+  }
+
+  ClickRun();
+  WaitForRunEnd();
+  EXPECT_EQ(Bar()->maximum(), 16);
+  EXPECT_EQ(Bar()->value(), 16);
+  EXPECT_EQ(PageText(ten, 1), "X000001of000012");
+  EXPECT_EQ(PageText(ten, 2), "");
+  EXPECT_EQ(PageText(two, 1), "X000002of000012");
+  EXPECT_EQ(PageText(two, 2), "");
+  EXPECT_TRUE(QpdfAccepts(ten));
+  EXPECT_TRUE(QpdfAccepts(two));
+}
+
+// Alternating swaps left and right on every stamped page, and only a stamp at the left or
+// right has sides to swap.
+TEST_F(RunPage, AlternateSwapsSidesOnlyForAStampAtTheLeftOrRight) {
+  const auto two = Pdf("two.pdf", 2);
+  List({{two, 2}});
+  auto* location = view().bates_page().ControlAs<QComboBox>(1021);
+  auto* alternate = view().bates_page().ControlAs<QAbstractButton>(1027);
+  struct Case {
+    int location_index;
+    std::vector<std::string> locations;  // as protoc names them, page by page
+  };
+  for (const Case& c : {Case{2, {"TopRight", "TopLeft"}}, Case{1, {"TopCenter", "TopCenter"}},
+                        Case{0, {"TopLeft", "TopRight"}}}) {
+    ShowTab(CChildView::kBatesTab);
+    location->setFocus();
+    QTest::keyClick(location, Qt::Key_Home);
+    if (!alternate->isChecked())
+      QTest::mouseClick(alternate, Qt::LeftButton, {}, QPoint(5, alternate->height() / 2));
+    for (int i = 0; i < c.location_index; ++i) QTest::keyClick(location, Qt::Key_Down);
+    ASSERT_TRUE(view().bates_page().Validate());
+    const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
+    numerel::RequestWrapper request;
+    settings->BuildStampRequest(run().CollectDocuments()[0].path, 2, request);
+    const std::string decoded = numerlib::testing::protoc_decode(
+        "numerel.RequestWrapper", request.SerializeAsString(),
+        numerlib::testing::engine_schema_dir());
+    std::vector<std::string> locations;
+    for (std::size_t at = decoded.find("location: "); at != std::string::npos;
+         at = decoded.find("location: ", at + 1))
+      locations.push_back(decoded.substr(at + 10, decoded.find('\n', at) - at - 10));
+    EXPECT_EQ(locations, c.locations) << decoded;
+  }
+}
+
+// A worker on its own thread talks to the page as the run jobs do; the user's selection in the
+// log stays where it was while texts arrive, and the log keeps its CR LF pairs.
+TEST_F(RunPage, WorkerMessagesFromAnotherThreadKeepTheSelectionAndTheLineBreaks) {
+  run().AppendLog(QStringLiteral("Earlier run.\r\n"));
+  QPlainTextEdit* box = LogBox();
+  // A double click on the first word selects it.
+  QTextCursor inside_word(box->document());
+  inside_word.setPosition(3);
+  QTest::mouseDClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(inside_word).center());
+  ASSERT_EQ(box->textCursor().selectedText(), "Earlier");
+
+  std::atomic<bool> done = false;
+  std::atomic<bool> went_on = false;
+  std::atomic<std::intptr_t> asked_to_stop = -1;
+  std::thread worker([&] {
+    ProgressReporter reporter(&run(), ProgressReporter::Mode::kAppend);
+    reporter.SetRange(0, 40);
+    reporter.Say(run_texts::kRemovedLine, {QStringLiteral("/d/a.pdf")});
+    reporter.SetPos(10);
+    went_on = reporter.Ask(run_texts::kCouldNotOpen, {QStringLiteral("/d/b.pdf")});
+    asked_to_stop = SendAppMessage(&run(), WM_WORKER_QUERY_CANCELED);
+    reporter.AppendPayload("Bates,Number\n1,1\n");
+    reporter.Finish();
+    done = true;
+  });
+  const bool finished = WaitUntil([&] { return done.load() && run().csv_text() != ""; });
+  worker.join();
+  ASSERT_TRUE(finished);
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
+
+  EXPECT_TRUE(went_on) << "the page answers a question at once";
+  EXPECT_EQ(asked_to_stop, 0);
+  EXPECT_EQ(run().log_text(), "Earlier run.\r\nRemoved Bates numbers from /d/a.pdf.\r\n"
+                              "Could not open file /d/b.pdf.\r\n");
+  EXPECT_EQ(box->toPlainText(),
+            "Earlier run.\nRemoved Bates numbers from /d/a.pdf.\nCould not open file /d/b.pdf.\n")
+      << "one line break each";
+  EXPECT_EQ(box->textCursor().selectedText(), "Earlier");
+  EXPECT_EQ(box->textCursor().anchor(), 0);
+  EXPECT_EQ(run().csv_text(), "Bates,Number\n1,1\n");
+  EXPECT_EQ(Bar()->maximum(), 40);
+  EXPECT_EQ(Bar()->value(), 40) << "the data text fills the bar";
+  EXPECT_TRUE(Control(kIdExport)->isEnabled());
+  EXPECT_EQ(run().SaveJson()["Log"],
+            "Earlier run.\r\nRemoved Bates numbers from /d/a.pdf.\r\nCould not open file "
+            "/d/b.pdf.\r\n");
+}
+
+// Cancel during an undo: "Stopping..." comes before anything the job says after it, and the
+// job ends with "Canceled"; the documents are as they were.
+TEST_F(RunPage, CancelStopsTheRunningJob) {
+  std::vector<std::pair<std::filesystem::path, int>> listed;
+  const auto first = Pdf("d0.pdf", 1);
+  const std::string bytes = et::read_file(first);
+  for (int i = 0; i < 40; ++i) {
+    const auto path = docs / ("d" + std::to_string(i) + ".pdf");
+    if (i > 0) et::write_file(path, bytes);
+    listed.emplace_back(path, 1);
+  }
+  List(listed);
+  Choose(kIdUndo);
+  ClickRun();
+  EXPECT_FALSE(Control(kIdRun)->isEnabled());
+  ASSERT_TRUE(Control(kIdCancel)->isEnabled());
+  QTest::mouseClick(Control(kIdCancel), Qt::LeftButton);
+  WaitForRunEnd();
+  EXPECT_FALSE(Control(kIdCancel)->isEnabled());
+  const QString text = run().log_text();
+  EXPECT_TRUE(text.startsWith("Stopping...")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
+  EXPECT_FALSE(text.contains("Stopped.")) << "the job never asked";
+  for (const auto& [path, pages] : listed) EXPECT_EQ(et::read_file(path), bytes) << path;
+}
+
+// Closing the application while a job runs stops it; the state is saved and the frame closes
+// once the job has ended.
+TEST_F(RunPage, CloseWhileRunningStopsTheJobThenSavesAndCloses) {
+  std::vector<std::pair<std::filesystem::path, int>> listed;
+  const auto first = Pdf("d0.pdf", 1);
+  for (int i = 1; i < 200; ++i)
+    std::filesystem::copy_file(first, docs / ("d" + std::to_string(i) + ".pdf"));
+  for (int i = 0; i < 200; ++i) listed.emplace_back(docs / ("d" + std::to_string(i) + ".pdf"), 1);
+  List(listed);
+  Choose(kIdUndo);
+  ClickRun();
+  frame_->close();
+  ASSERT_TRUE(WaitUntil([&] { return !frame_->isVisible(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(record_->writes, std::vector<QString>{record_->settings_path});
+  const QString text = run().log_text();
+  EXPECT_TRUE(text.contains("Stopping...")) << text.toStdString();
+  EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
+  EXPECT_LT(text.count("no stamp to undo"), 200) << "stopped before the end";
+}
+
+// The Bates page's two stamp buttons of a command-line stamp reach the Run page through the
+// view as its own stamp action.
+TEST_F(RunPage, TheBatesPagesStampCommandsRunAStamp) {
+  ShowTab(CChildView::kRenameTab);
+  auto* keep = view().rename_page().ControlAs<QAbstractButton>(1055);
+  QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(5, keep->height() / 2));
+  for (int command : {kIdStampAndSave, kIdStampAndPrint}) {
+    view().ClearDocumentList();
+    const auto file = Pdf(std::to_string(command) + ".pdf", 1);
+    List({{file, 1}});
+    PostCommand(frame_.get(), command);
+    ASSERT_TRUE(WaitUntil([&] { return !Control(kIdRun)->isEnabled(); })) << command;
+    WaitForRunEnd();
+    EXPECT_EQ(PageText(file, 1), "Halvikvs.Halvik000001") << command;
+  }
+}
+
+// Labels need no files, only the list's rows and their page counts: one label per page in
+// list order, on the paper chosen, opened when done; a cancelled sheet opens nothing.
+TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {
+  List({{docs / "a.pdf", 3}, {docs / "b.pdf", 2}});
+  auto* papers = run().ControlAs<QComboBox>(1064);
+  Choose(kIdLabels);
+  ASSERT_TRUE(papers->isEnabled());
+  Choose(kIdStampFirst);
+  EXPECT_FALSE(papers->isEnabled()) << "the paper is for label sheets only";
+  Choose(kIdLabels);
+  papers->setFocus();
+  QTest::keyClick(papers, Qt::Key_Down);
+  EXPECT_EQ(papers->currentIndex(), 1);
+  ClickRun();
+  WaitForRunEnd();
+  ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == 1; }));
+  const std::filesystem::path sheet = opened.paths[0];
+  EXPECT_EQ(run().log_text(), "Creating Labels...Saving labels...Opening " +
+                                  QString::fromStdString(sheet.string()) + ".Done.");
+  EXPECT_TRUE(QpdfAccepts(sheet));
+  const std::string labels = et::run_tool("pdftotext", {sheet.string(), "-"}).output;
+  for (const char* number : {"000001", "000002", "000003", "000004", "000005"})
+    EXPECT_NE(labels.find(number), std::string::npos) << number << " in " << labels;
+  EXPECT_EQ(labels.find("000006"), std::string::npos);
+  EXPECT_EQ(Bar()->value(), Bar()->maximum());
+
+  run().ClearLog();
+  view().list_page().InsertDocument(QString::fromStdString((docs / "long.pdf").string()), 2000);
+  ClickRun();
+  QTest::mouseClick(Control(kIdCancel), Qt::LeftButton);
+  WaitForRunEnd();
+  // The thread's own texts come between; the stop texts run on one line.
+  const std::string text = run().log_text().toStdString();
+  EXPECT_TRUE(text.starts_with("Stopping...")) << text;
+  EXPECT_TRUE(text.ends_with("Interrupted by user.Stopped.")) << text;
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(opened.paths.size(), 1u);
+}
+
+// The Export menu: the log as UTF-16LE text, the last stamp run's spreadsheet as it came,
+// each in a new temporary file that is opened; the spreadsheet item is grayed while there is
+// none, and a failed export says why in the log and opens nothing.
+TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
+  const auto file = Pdf("a, b.pdf", 1);
+  List({{file, 1}});
+  Choose(kIdUndo);
+  ClickRun();
+  WaitForRunEnd();
+  ASSERT_TRUE(Control(kIdExport)->isEnabled());
+  QMenu* menu = OpenExportMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), "Export to text file");
+  EXPECT_EQ(menu->actions()[1]->text(), "Export to spreadsheet");
+  EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "no stamp run yet";
+  QTest::keyClick(menu, Qt::Key_Escape);
+
+  SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);
+  Choose(kIdStampAll);
+  ClickRun();
+  WaitForRunEnd();
+  const std::string csv = run().csv_text();
+  ASSERT_NE(csv.find(file.string()), std::string::npos) << csv;
+
+  // Two text exports: the second holds the first one's "Exported" line.
+  std::vector<std::filesystem::path> texts;
+  for (int i = 0; i < 2; ++i) {
+    const QString before = run().log_text();
+    ChooseExport(0);
+    ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == texts.size() + 1; }));
+    texts.push_back(opened.paths.back());
+    const auto utf8 =
+        et::run_tool("iconv", {"-f", "UTF-16LE", "-t", "UTF-8", texts.back().string()});
+    EXPECT_EQ(utf8.output, before.toStdString());
+    EXPECT_EQ(et::read_file(texts.back()).size(), static_cast<std::size_t>(before.size()) * 2);
+    EXPECT_EQ(run().log_text(),
+              before + "Exported " + QString::fromStdString(texts.back().string()) + "\r\n");
+  }
+  EXPECT_NE(texts[0], texts[1]);
+  EXPECT_TRUE(texts[0].filename().string().starts_with("NumerelRunLog_"));
+  EXPECT_EQ(texts[0].extension(), ".txt");
+
+  ChooseExport(1);
+  ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == 3; }));
+  EXPECT_EQ(opened.paths[2].extension(), ".csv");
+  EXPECT_EQ(et::read_file(opened.paths[2]), csv);
+
+  {
+    et::ScopedEnv gone{"TMPDIR", (dir / "gone").string()};
+    const QString before = run().log_text();
+    ChooseExport(0);
+    const QString added = run().log_text().mid(before.size());
+    EXPECT_TRUE(added.startsWith("Error while processing ")) << added.toStdString();
+    EXPECT_TRUE(added.endsWith("No such file or directory (os error 2)\r\n"))
+        << added.toStdString();
+    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(opened.paths.size(), 3u);
+  }
+}
+
+}  // namespace
+}  // namespace numdesk::testing
