@@ -13,6 +13,7 @@
 
 #include "numerel_test/temp_dir.hpp"
 #include "opened_files.hpp"
+#include "pages/bates_page.hpp"
 #include "pages/welcome_page.hpp"
 #include "resources/string_table.hpp"
 #include "runs/quick_label_dlg.hpp"
@@ -147,6 +148,26 @@ TEST_F(AboutAndHelp, F1InQuickLabelsOpensItsTopic) {
   ASSERT_EQ(opened_.paths.size(), 1u);
   EXPECT_EQ(opened_.paths.front(), ProgramFolder() / "quicklabels.html");
   EXPECT_TRUE(open_after_help) << "help leaves the dialog open";
+}
+
+// The help command that arrives while Quick Labels is open names its topic; once the dialog has
+// closed, help on the Bates Numbers page names the page's own again.
+TEST_F(AboutAndHelp, HelpWhileQuickLabelsIsOpenNamesItsTopicAndTheBatesPagesAfterwards) {
+  ShowTab(CChildView::kBatesTab);
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(WaitFor([] {
+      return qobject_cast<CQuickLabelDlg*>(QApplication::activeModalWidget()) != nullptr;
+    }));
+    frame_->OnCommand(kIdHelp);
+    asked = true;
+    QApplication::activeModalWidget()->close();
+  });
+  QTest::mouseClick(FindControl(&view().bates_page(), 1077), Qt::LeftButton);
+  ASSERT_TRUE(asked);
+  frame_->Action(kIdHelp)->trigger();
+  EXPECT_EQ(opened_.paths, (std::vector<fs::path>{ProgramFolder() / "quicklabels.html",
+                                                  ProgramFolder() / "bates.html"}));
 }
 
 std::string ReadText(const fs::path& path) {

@@ -1,16 +1,22 @@
 // Saves pictures of the main window on each wizard page, in the states worth a look, and of the
 // dialogs the shell shows, into the folder named on the command line: for reviewing the layout
 // by eye.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <fmt/format.h>
+#include <fstream>
 #include <functional>
-#include <optional>
 
 #include "pages/list_page.hpp"
+#include "pool/engine_pool.hpp"
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
 #include "settings/registry.hpp"
@@ -20,6 +26,8 @@
 #include "shell/version_info.hpp"
 #include "shell/window_messages.hpp"
 #include "ui/control_id.hpp"
+
+#include "numerel_test/pdf_builder.hpp"
 
 namespace {
 
@@ -64,19 +72,35 @@ void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-void ShowTab(CChildView& view, int tab) {
-  numdesk::SendAppMessage(&view, numdesk::WM_VIEW_SELECT_TAB, tab);
-  Settle();
+// Runs the event loop until `done` holds or `timeout_ms` pass; returns `done()`.
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < timeout_ms)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
 }
 
-// Advanced renaming switched on as the options dialog does it.
-void SwitchAdvancedOn(CChildView& view) {
-  view.SetOptionsDialog([](const numdesk::OptionsValues& values) {
-    numdesk::OptionsValues chosen = values;
-    chosen.advanced_renaming = 1;
-    return std::optional(chosen);
-  });
-  view.OnCommand(numdesk::kIdOptions);
+// A PDF of `pages` empty letter-size pages.
+std::string SamplePdf(int pages) {
+  numerel_test::PdfBuilder pdf;
+  std::string kids;
+  for (int page = 0; page < pages; ++page) kids += fmt::format("{} 0 R ", 3 + page);
+  pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>");
+  pdf.object(2, fmt::format("<</Type/Pages/Kids[{}]/Count {}>>", kids, pages));
+  for (int page = 0; page < pages; ++page)
+    pdf.object(3 + page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+  pdf.startxref(pdf.classic_xref(fmt::format("/Size {}/Root 1 0 R", 3 + pages)));
+  return pdf.bytes();
+}
+
+// Clicks the button with control id `id` of `window`.
+void ClickButton(QWidget* window, int id) {
+  if (auto* button = numdesk::FindControlAs<QAbstractButton>(window, id)) button->click();
+}
+
+void ShowTab(CChildView& view, int tab) {
+  numdesk::SendAppMessage(&view, numdesk::WM_VIEW_SELECT_TAB, tab);
   Settle();
 }
 
@@ -112,25 +136,49 @@ int main(int argc, char** argv) {
   ShowTab(view, CChildView::kDocumentsTab);
   shots.Save(&frame, QStringLiteral("3-documents-filled"));
 
-  // Advanced mode shows the Rename page's pattern boxes; a pattern shows whether a line fits.
-  SwitchAdvancedOn(view);
+  // The options dialog, where advanced renaming is switched on; it shows the Rename page's
+  // pattern boxes, and a pattern in one shows whether a line fits.
+  shots.SaveModal(
+      QStringLiteral("8-options"), [&] { view.OnCommand(numdesk::kIdOptions); },
+      [](QWidget* options) {
+        if (auto* advanced = numdesk::FindControlAs<QAbstractButton>(options, 1093))
+          advanced->setChecked(true);
+        static_cast<QDialog*>(options)->accept();
+      });
   ShowTab(view, CChildView::kRenameTab);
   if (auto* box = numdesk::FindControlAs<QPlainTextEdit>(&view.rename_page(), 1081))
     box->setPlainText(QStringLiteral("Exhibit [first-bates]-[last-bates] [file-name]"));
   Settle();
   shots.Save(&frame, QStringLiteral("4-rename-advanced"));
 
-  // The Run page as a reopened list shows its last run: the log kept in the list.
-  nlohmann::json run_state = view.run_page().SaveJson();
-  run_state["Log"] =
-       "ABC000001-ABC000012  /home/user/cases/Halvik/ABC000001-ABC000012.pdf\r\n"
-       "ABC000013-ABC000024  /home/user/cases/Halvik/ABC000013-ABC000024.tif\r\n"
-       "Error while stamping /home/user/cases/Halvik/scans/receipt.jpg:\r\n"
-       "The file was not found.\r\n"
-       "ABC000025-ABC000036  /home/user/cases/Halvik/ABC000025-ABC000036.pdf\r\n"
-       "Done.\r\n";
-  view.run_page().LoadJson(run_state);
+  // A real stamp run over two small documents and one that has gone: the warning before it,
+  // then the log it leaves. The engines start as the program starts them.
+  try {
+    numdesk::EnginePool::instance().startAll();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Error: no engines: %s\n", error.what());
+    shots.Fail();
+  }
+  QTemporaryDir documents;
+  view.ClearDocumentList();
+  view.list_page().InsertDocument(documents.filePath(QStringLiteral("receipt.jpg")), 1);
+  for (const auto& [name, pages] : {std::pair{"exhibit 2 - contract.pdf", 5},
+                                    std::pair{"exhibit 1 - complaint.pdf", 3}}) {
+    const QString path = documents.filePath(QString::fromUtf8(name));
+    std::ofstream(path.toStdString(), std::ios::binary) << SamplePdf(pages);
+    view.list_page().InsertDocument(path, pages);
+  }
   ShowTab(view, CChildView::kRunTab);
+  QWidget* run = view.run_page().Control(numdesk::kIdRun);
+  shots.SaveModal(
+      QStringLiteral("9-backup-warning"), [&] { ClickButton(&view.run_page(), numdesk::kIdRun); },
+      [](QWidget* warning) { ClickButton(warning, 1); });
+  if (!WaitUntil([&] { return run->isEnabled() && !view.run_page().log_text().isEmpty(); },
+                 60000)) {
+    std::fprintf(stderr, "Error: the run did not end\n");
+    shots.Fail();
+  }
+  Settle();
   shots.Save(&frame, QStringLiteral("5-run-after-run"));
 
   // A stamp handed over on the command line swaps the Bates page's buttons.
