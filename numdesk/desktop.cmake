@@ -16,7 +16,9 @@ target_sources(numdesk_ui PRIVATE
 
 if(NUMEREL_TESTS)
   # Desktop tests run a real Qt event loop offscreen, each process in XDG folders of its own.
-  add_library(numdesk_qt_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/support/qt_test_main.cpp)
+  add_library(numdesk_qt_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/tests/support/qt_test_main.cpp
+                                          ${CMAKE_CURRENT_LIST_DIR}/tests/support/opened_files.hpp)
+  set_target_properties(numdesk_qt_test_main PROPERTIES AUTOMOC ON)
   target_link_libraries(numdesk_qt_test_main PUBLIC GTest::gtest GTest::gmock Qt6::Test numdesk_ui
                         PRIVATE numerel_options)
   target_include_directories(numdesk_qt_test_main PUBLIC
@@ -48,6 +50,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/progress.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/controls.cmake)
 # Start-up, single instance, the main window and the wizard; the program itself.
 include(${CMAKE_CURRENT_LIST_DIR}/shell.cmake)
+# The About page's keys and the help pages.
+include(${CMAKE_CURRENT_LIST_DIR}/about.cmake)
 # Stamp, undo and label-sheet runs, run logs and Quick Labels.
 include(${CMAKE_CURRENT_LIST_DIR}/runs.cmake)
 # The document checker and the documents' drag and drop, clipboard and Insert command.

@@ -11,25 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "opened_files.hpp"
 #include "pool_fixture.hpp"
 #include "recording_window.hpp"
 #include "runs/run_document.hpp"
 #include "runs/run_job.hpp"
 
 namespace numdesk::testing {
-
-class OpenedFiles : public QObject {
-  Q_OBJECT
-
- public:
-  OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-  ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-
-  std::vector<std::filesystem::path> paths;
-
- public slots:
-  void open(const QUrl& url) { paths.emplace_back(url.toLocalFile().toStdString()); }
-};
 
 class RunTest : public PoolTest {
  protected:

@@ -91,11 +91,14 @@ TEST_F(WizardView, TabsInOrderAboutFirstAndSwitchingWrapsBothWays) {
   EXPECT_EQ(frame_->windowTitle(), "Numerel");
   EXPECT_EQ(view().CurrentTab(), CChildView::kAboutTab);
 
+  // The About page posts its keys' page turns to the main window.
   PressCtrlTab(false);
-  EXPECT_EQ(view().CurrentTab(), CChildView::kBatesTab);
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
   PressCtrlTab(true);
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kAboutTab; }));
   PressCtrlTab(true);
-  EXPECT_EQ(view().CurrentTab(), CChildView::kRunTab);  // before the first comes the last
+  // Before the first comes the last.
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kRunTab; }));
 
   // The pages' own Next and Back reach the view through the main window.
   PostCommand(frame_.get(), kIdNextPage);

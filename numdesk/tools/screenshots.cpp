@@ -1,37 +1,107 @@
-// Saves a picture of the main window on each wizard page, and of the dialogs the shell shows,
-// into the folder named on the command line: for reviewing the layout by eye.
+// Saves pictures of the main window on each wizard page, in the states worth a look, and of the
+// dialogs the shell shows, into the folder named on the command line: for reviewing the layout
+// by eye.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <fmt/format.h>
+#include <fstream>
+#include <functional>
 
 #include "pages/list_page.hpp"
+#include "pool/engine_pool.hpp"
 #include "pages/rename_page.hpp"
+#include "pages/run_page.hpp"
+#include "settings/registry.hpp"
+#include "shell/app_messages.hpp"
 #include "shell/child_view.hpp"
 #include "shell/main_frame.hpp"
-#include "settings/registry.hpp"
 #include "shell/version_info.hpp"
-#include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
 #include "ui/control_id.hpp"
 
+#include "numerel_test/pdf_builder.hpp"
+
 namespace {
 
-bool Save(QWidget* widget, const QDir& folder, const QString& name) {
-  const QString path = folder.filePath(name + QStringLiteral(".png"));
-  if (widget->grab().save(path)) {
-    std::printf("%s\n", qPrintable(path));
-    return true;
+using numdesk::CChildView;
+
+class Shots {
+ public:
+  explicit Shots(QDir folder) : folder_(std::move(folder)) {}
+
+  void Save(QWidget* widget, const QString& name) {
+    const QString path = folder_.filePath(name + QStringLiteral(".png"));
+    if (widget->grab().save(path)) {
+      std::printf("%s\n", qPrintable(path));
+    } else {
+      std::fprintf(stderr, "Error: cannot write %s\n", qPrintable(path));
+      failed_ = true;
+    }
   }
-  std::fprintf(stderr, "Error: cannot write %s\n", qPrintable(path));
-  return false;
-}
+  // Shows `open`'s modal window and saves it once it is up; `close` then ends it.
+  void SaveModal(const QString& name, const std::function<void()>& open,
+                 const std::function<void(QWidget*)>& close) {
+    QTimer::singleShot(300, [&] {
+      if (QWidget* window = QApplication::activeModalWidget()) {
+        Save(window, name);
+        close(window);
+      } else {
+        std::fprintf(stderr, "Error: %s did not show\n", qPrintable(name));
+        failed_ = true;
+      }
+    });
+    open();
+  }
+  void Fail() { failed_ = true; }
+  bool failed() const { return failed_; }
+
+ private:
+  QDir folder_;
+  bool failed_ = false;
+};
 
 void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// Runs the event loop until `done` holds or `timeout_ms` pass; returns `done()`.
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < timeout_ms)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// A PDF of `pages` empty letter-size pages.
+std::string SamplePdf(int pages) {
+  numerel_test::PdfBuilder pdf;
+  std::string kids;
+  for (int page = 0; page < pages; ++page) kids += fmt::format("{} 0 R ", 3 + page);
+  pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>");
+  pdf.object(2, fmt::format("<</Type/Pages/Kids[{}]/Count {}>>", kids, pages));
+  for (int page = 0; page < pages; ++page)
+    pdf.object(3 + page, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+  pdf.startxref(pdf.classic_xref(fmt::format("/Size {}/Root 1 0 R", 3 + pages)));
+  return pdf.bytes();
+}
+
+// Clicks the button with control id `id` of `window`.
+void ClickButton(QWidget* window, int id) {
+  if (auto* button = numdesk::FindControlAs<QAbstractButton>(window, id)) button->click();
+}
+
+void ShowTab(CChildView& view, int tab) {
+  numdesk::SendAppMessage(&view, numdesk::WM_VIEW_SELECT_TAB, tab);
+  Settle();
 }
 
 }  // namespace
@@ -42,44 +112,87 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
     return 2;
   }
-  const QDir folder(QString::fromLocal8Bit(argv[1]));
+  Shots shots{QDir(QString::fromLocal8Bit(argv[1]))};
   numdesk::VersionInfo version;
   numdesk::ReadVersionInfo(version);
-  // Advanced mode shows the Rename page's pattern boxes, which are hidden otherwise.
-  numdesk::GetRegistry().SetDWORD(QStringLiteral("advanced_renaming"), 1);
   numdesk::CMainFrame frame(version, nullptr);
+  CChildView& view = frame.view();
   frame.show();
   Settle();
 
-  // A pattern in a box shows whether a line of text fits.
-  if (auto* box = numdesk::FindControlAs<QPlainTextEdit>(&frame.view().rename_page(), 1081))
-    box->setPlainText(QStringLiteral("Exhibit [bates-first].pdf"));
-
-  bool saved = true;
-  const char* pages[] = {"1-about", "2-bates-numbers", "3-documents", "4-rename", "5-run"};
-  for (int tab = 0; tab < numdesk::CChildView::kTabCount; ++tab) {
-    numdesk::SendAppMessage(&frame.view(), numdesk::WM_VIEW_SELECT_TAB, tab);
-    Settle();
-    saved = Save(&frame, folder, QString::fromLatin1(pages[tab])) && saved;
+  // The five pages as a new user first sees them, at the window's opening size.
+  const char* pages[] = {"1-about", "2-bates-numbers", "3-documents-empty", "4-rename", "5-run"};
+  for (int tab = 0; tab < CChildView::kTabCount; ++tab) {
+    ShowTab(view, tab);
+    shots.Save(&frame, QString::fromLatin1(pages[tab]));
   }
 
+  // A list of documents of a case.
+  for (const char* path : {"/home/user/cases/Halvik/exhibit 3 - letter of 4 May.pdf",
+                           "/home/user/cases/Halvik/scans/receipt.jpg",
+                           "/home/user/cases/Halvik/exhibit 2 - contract.tif",
+                           "/home/user/cases/Halvik/exhibit 1 - complaint.pdf"})
+    view.list_page().InsertDocument(QString::fromUtf8(path), 12);
+  ShowTab(view, CChildView::kDocumentsTab);
+  shots.Save(&frame, QStringLiteral("3-documents-filled"));
+
+  // The options dialog, where advanced renaming is switched on; it shows the Rename page's
+  // pattern boxes, and a pattern in one shows whether a line fits.
+  shots.SaveModal(
+      QStringLiteral("8-options"), [&] { view.OnCommand(numdesk::kIdOptions); },
+      [](QWidget* options) {
+        if (auto* advanced = numdesk::FindControlAs<QAbstractButton>(options, 1093))
+          advanced->setChecked(true);
+        static_cast<QDialog*>(options)->accept();
+      });
+  ShowTab(view, CChildView::kRenameTab);
+  if (auto* box = numdesk::FindControlAs<QPlainTextEdit>(&view.rename_page(), 1081))
+    box->setPlainText(QStringLiteral("Exhibit [first-bates]-[last-bates] [file-name]"));
+  Settle();
+  shots.Save(&frame, QStringLiteral("4-rename-advanced"));
+
+  // A real stamp run over two small documents and one that has gone: the warning before it,
+  // then the log it leaves. The engines start as the program starts them.
+  try {
+    numdesk::EnginePool::instance().startAll();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Error: no engines: %s\n", error.what());
+    shots.Fail();
+  }
+  QTemporaryDir documents;
+  view.ClearDocumentList();
+  view.list_page().InsertDocument(documents.filePath(QStringLiteral("receipt.jpg")), 1);
+  for (const auto& [name, pages] : {std::pair{"exhibit 2 - contract.pdf", 5},
+                                    std::pair{"exhibit 1 - complaint.pdf", 3}}) {
+    const QString path = documents.filePath(QString::fromUtf8(name));
+    std::ofstream(path.toStdString(), std::ios::binary) << SamplePdf(pages);
+    view.list_page().InsertDocument(path, pages);
+  }
+  ShowTab(view, CChildView::kRunTab);
+  QWidget* run = view.run_page().Control(numdesk::kIdRun);
+  shots.SaveModal(
+      QStringLiteral("9-backup-warning"), [&] { ClickButton(&view.run_page(), numdesk::kIdRun); },
+      [](QWidget* warning) { ClickButton(warning, 1); });
+  if (!WaitUntil([&] { return run->isEnabled() && !view.run_page().log_text().isEmpty(); },
+                 60000)) {
+    std::fprintf(stderr, "Error: the run did not end\n");
+    shots.Fail();
+  }
+  Settle();
+  shots.Save(&frame, QStringLiteral("5-run-after-run"));
+
   // A stamp handed over on the command line swaps the Bates page's buttons.
-  numdesk::GetRegistry().SetString(QStringLiteral("nextfile"), QStringLiteral("/home/user/cases/exhibit 1.pdf"));
+  numdesk::GetRegistry().SetString(QStringLiteral("nextfile"),
+                                   QStringLiteral("/home/user/cases/exhibit 1.pdf"));
   numdesk::GetRegistry().SetDWORD(QStringLiteral("todo"), 1);
   numdesk::GetRegistry().SetDWORD(QStringLiteral("pagecount"), 12);
   numdesk::PostAppMessage(&frame, numdesk::WM_RUN_COMMAND_LINE_TASK);
   Settle();
-  saved = Save(&frame, folder, QStringLiteral("6-bates-numbers-stamp-task")) && saved;
+  shots.Save(&frame, QStringLiteral("6-bates-numbers-stamp-task"));
 
   // The question before a changed list is dropped.
-  QTimer::singleShot(200, [&] {
-    if (QWidget* box = QApplication::activeModalWidget()) {
-      saved = Save(box, folder, QStringLiteral("7-save-question")) && saved;
-      static_cast<QMessageBox*>(box)->reject();
-    } else {
-      saved = false;
-    }
-  });
-  frame.OnCommand(numdesk::kIdListNew);
-  return saved ? 0 : 1;
+  shots.SaveModal(
+      QStringLiteral("7-save-question"), [&] { frame.OnCommand(numdesk::kIdListNew); },
+      [](QWidget* box) { static_cast<QMessageBox*>(box)->reject(); });
+  return shots.failed() ? 1 : 0;
 }

@@ -57,7 +57,7 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {1070, ControlKind::kGroupBox, u"&Location on Page", {163, 3, 110, 87}},
     {kIdLocation, ControlKind::kDropDownList, u"", {169, 15, 98, 14}},
     {kIdAlternate, ControlKind::kCheckBox, u"&Alternate Left && Right", {169, 34, 100, 10}},
-    {1071, ControlKind::kLabel, u"&Distance From Edge of Paper", {169, 51, 98, 8}},
+    {1071, ControlKind::kLabel, u"&Distance From Edge of Paper", {168, 51, 100, 8}},
     {kIdDistance, ControlKind::kEdit, u"", {169, 62, 40, 14}},
     {1072, ControlKind::kLabel, u"inches", {213, 65, 40, 8}},
     {1066, ControlKind::kGroupBox, u"Fon&t", {7, 94, 266, 46}},

@@ -5,20 +5,35 @@
 #include <array>
 
 #include "pages/logo.hpp"
+#include "shell/window_messages.hpp"
 
 namespace numdesk {
 namespace {
 
 constexpr int kIdVersion = 1037;
+constexpr int kIdNext = 1003;
+// Commands of the table that nothing on this page handles.
+constexpr int kIdEscapeOrEnter = 32771;
+constexpr int kIdF2 = 32780;
 constexpr QRect kLogoPixels(10, 10, 58, 58);
 
 constexpr auto kControls = std::to_array<ControlSpec>({
     {kIdVersion, ControlKind::kReadOnlyMultiLineEdit, u"", {55, 9, 218, 26}},
-    {1003, ControlKind::kPushButton, u"&Next >>", {223, 173, 50, 14}},
+    {kIdNext, ControlKind::kPushButton, u"&Next >>", {223, 173, 50, 14}},
 });
 
 // The button keeps its distance to the bottom.
-constexpr std::array kAnchors = {AnchorTableEntry{1003, 8}};
+constexpr std::array kAnchors = {AnchorTableEntry{kIdNext, 8}};
+
+constexpr auto kAccelerators = std::to_array<Accelerator>({
+    {Qt::CTRL | Qt::Key_A, ID_EDIT_SELECT_ALL},
+    {QKeyCombination(Qt::Key_Escape), kIdEscapeOrEnter},
+    {QKeyCombination(Qt::Key_F1), kIdHelp},
+    {QKeyCombination(Qt::Key_F2), kIdF2},
+    {QKeyCombination(Qt::Key_Return), kIdEscapeOrEnter},
+    {Qt::CTRL | Qt::Key_Tab, kIdNextPage},
+    {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, kIdPreviousPage},
+});
 
 QString ValueOf(const VersionInfo& version, const char16_t* key) {
   const auto found = version.find(QString::fromUtf16(key));
@@ -33,7 +48,8 @@ QString VersionText(const VersionInfo& version) {
 }
 
 CWelcomePage::CWelcomePage(const VersionInfo& version, QWidget* parent)
-    : WizardPage(kControls, {280, 194}, kAnchors, parent) {
+    : WizardPage(kControls, {280, 194}, kAnchors, parent),
+      accelerators_(this, kAccelerators, [this](int id) { OnCommand(id); }) {
   // A label-like box: no frame, no margin, the page's own background.
   auto* box = ControlAs<QPlainTextEdit>(kIdVersion);
   box->setFrameShape(QFrame::NoFrame);
@@ -43,7 +59,19 @@ CWelcomePage::CWelcomePage(const VersionInfo& version, QWidget* parent)
   box->viewport()->setAutoFillBackground(false);
   QString text = VersionText(version);
   box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-  Control(1003)->setFocus(Qt::OtherFocusReason);
+}
+
+// "&Next >>" starts with the focus. Set when the page first shows, since moving the page into
+// the view drops a focus set before.
+void CWelcomePage::showEvent(QShowEvent* event) {
+  WizardPage::showEvent(event);
+  if (shown_before_) return;
+  shown_before_ = true;
+  Control(kIdNext)->setFocus(Qt::OtherFocusReason);
+}
+
+void CWelcomePage::OnCommand(int id) {
+  if (id == kIdNextPage || id == kIdPreviousPage) PostToMainWindow(id);
 }
 
 void CWelcomePage::paintEvent(QPaintEvent* /*event*/) {

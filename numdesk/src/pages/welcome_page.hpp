@@ -1,6 +1,8 @@
 #pragma once
 // The About page, the first one the wizard shows: the logo, the product's name, version and
-// copyright.
+// copyright. Of its accelerators only Ctrl+Tab and Ctrl+Shift+Tab do something: they turn the
+// page; the other keys of its table are taken and do nothing here.
+#include "pages/accelerator_table.hpp"
 #include "pages/wizard_page.hpp"
 #include "shell/version_info.hpp"
 
@@ -14,6 +16,13 @@ class CWelcomePage : public WizardPage {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void OnCommand(int id);
+
+  AcceleratorTable accelerators_;
+  bool shown_before_ = false;
 };
 
 // "Numerel 4.0.0", an empty line, the copyright line.

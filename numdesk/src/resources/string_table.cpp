@@ -71,11 +71,21 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61281, u"Numerel"},
     {61282, u"Numerel - %s"},
     {61283, u".nmv4"},
+    // Help topics.
+    {61288, u"numerel.chm::/welcome.html"},
+    {61289, u"numerel.chm::/list.html"},
+    {61290, u"numerel.chm::/bates.html"},
+    {61291, u"numerel.chm::/run.html"},
+    // Wizard view.
     {61292, u"Rename"},
+    // Help topics.
+    {61294, u"numerel.chm::/rename.html"},
     // Label sheets.
     {61295, u"Creating Labels..."},
     {61296, u"Saving labels..."},
     {61297, u"Opening %s."},
+    // Help topics.
+    {61298, u"numerel.chm::/quicklabels.html"},
     // The settings file.
     {61299, u"Numerel4.settings"},
     // Single instance and settings.

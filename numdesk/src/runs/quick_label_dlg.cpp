@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "labels/label_papers.hpp"
 #include "resources/string_table.hpp"
 #include "settings/registry.hpp"
+#include "shell/help_topics.hpp"
 #include "ui/control_id.hpp"
 
 namespace numdesk {
@@ -49,6 +51,10 @@ CQuickLabelDlg::CQuickLabelDlg(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
+
+  // F1 in the dialog is the help command while it is open: the Quick Labels topic.
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [] { ShowHelpTopic(kHelpQuickLabels); });
 
   CVORegistry& registry = GetRegistry();
   count_ = registry.GetDWORD(QStringLiteral("LabelCount"), 1);

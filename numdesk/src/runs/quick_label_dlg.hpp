@@ -1,6 +1,7 @@
 #pragma once
 // The Quick Labels dialog: how many labels, on which paper. Create checks the count (an
-// integer from 1 to 2000000000) and keeps both choices in the registry for the next time.
+// integer from 1 to 2000000000) and keeps both choices in the registry for the next time; F1
+// opens the dialog's help page.
 #include <QDialog>
 
 #include <cstdint>

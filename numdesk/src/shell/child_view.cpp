@@ -23,6 +23,7 @@
 #include "settings/state_file_messages.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/command_line_parser.hpp"
+#include "shell/help_topics.hpp"
 #include "shell/window_messages.hpp"
 #include "shell/wizard_state_files.hpp"
 #include "ui/control_id.hpp"
@@ -44,6 +45,14 @@ constexpr int kIdUndo = 1019;
 constexpr int kIdLabels = 1020;
 constexpr int kIdQuickLabels = 1077;
 constexpr int kIdNext = 1003;
+
+// The help topic of each tab, in tab order; the Bates page's while Quick Labels is open.
+constexpr std::array kHelpTopics = {kHelpAbout, kHelpBates, kHelpDocuments, kHelpRename, kHelpRun};
+
+int HelpTopicOf(int tab, bool quick_labels_open) {
+  if (tab == CChildView::kBatesTab && quick_labels_open) return kHelpQuickLabels;
+  return kHelpTopics.at(static_cast<std::size_t>(tab));
+}
 
 QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
@@ -183,6 +192,9 @@ bool CChildView::OnCommand(int id) {
     case kIdListSave: OnListSave(); return true;
     case kIdListSaveAs: OnListSaveAs(); return true;
     case kIdOptions: OnOptions(); return true;
+    case kIdHelp:
+      ShowHelpTopic(HelpTopicOf(CurrentTab(), bates_page_->quick_labels_open()));
+      return true;
     case kIdVisitWebsite: QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsite))); return true;
     case kIdShowBates: ShowPage(kBatesTab); return true;
     case kIdShowDocuments: ShowPage(kDocumentsTab); return true;

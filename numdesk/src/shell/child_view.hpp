@@ -1,8 +1,8 @@
 #pragma once
 // The wizard view inside the main window: the five pages behind tabs along the bottom edge,
 // the commands that concern the whole wizard (document-list files and their recent list, the
-// edit commands for the focused box, options, the web site), the pages' saved state, and the
-// task handed over on the command line.
+// edit commands for the focused box, options, help, the web site), the pages' saved state,
+// and the task handed over on the command line.
 #include <QString>
 #include <QWidget>
 

@@ -1,0 +1,24 @@
+#pragma once
+// The help pages: HTML files that the build places beside the program, one per wizard page,
+// shown in the user's browser.
+#include <QString>
+
+namespace numdesk {
+
+// String resources naming the topics, one per wizard page and one for Quick Labels.
+inline constexpr int kHelpAbout = 61288;
+inline constexpr int kHelpDocuments = 61289;
+inline constexpr int kHelpBates = 61290;
+inline constexpr int kHelpRun = 61291;
+inline constexpr int kHelpRename = 61294;
+inline constexpr int kHelpQuickLabels = 61298;
+
+// The file of help topic `topic` ("numerel.chm::/bates.html"): its name after "::/", in the
+// folder of the running program, whatever the current folder is.
+QString HelpTopicPath(const QString& topic);
+
+// Opens the help topic of string resource `string_id`. A missing file is reported by the
+// program that opens it, not by us.
+void ShowHelpTopic(int string_id);
+
+}  // namespace numdesk

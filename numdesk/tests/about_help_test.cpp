@@ -1,0 +1,197 @@
+// The About page as the user meets it, and help: each page's topic opens from the program's own
+// folder whatever the current folder is, F1 in Quick Labels opens its topic, and the pages the
+// topics name are where the build put the program.
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "numerel_test/temp_dir.hpp"
+#include "opened_files.hpp"
+#include "pages/bates_page.hpp"
+#include "pages/welcome_page.hpp"
+#include "resources/string_table.hpp"
+#include "runs/quick_label_dlg.hpp"
+#include "shell/app_messages.hpp"
+#include "shell/window_messages.hpp"
+#include "shell_fixture.hpp"
+#include "ui/control_id.hpp"
+
+namespace numdesk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ForgetShellValues;
+using testing::OpenedFiles;
+using testing::RecordingStateFiles;
+using testing::WaitFor;
+
+// The folder of this program, as the system tells it.
+fs::path ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
+
+// Works in another folder while it lives.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ~CurrentFolder() { fs::current_path(previous_); }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+class AboutAndHelp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ForgetShellValues();
+    ReadVersionInfo(version_);
+    frame_ = std::make_unique<CMainFrame>(version_, nullptr);
+    frame_->view().SetStateFiles(std::make_unique<RecordingStateFiles>(
+        std::make_shared<RecordingStateFiles::Record>()));
+    frame_->show();
+    frame_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
+  }
+
+  CChildView& view() const { return frame_->view(); }
+  QWidget* AboutControl(int id) const { return FindControl(&view().welcome_page(), id); }
+  void ShowTab(int tab) {
+    ASSERT_EQ(SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab), 1);
+  }
+  void PressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, key, modifiers);
+  }
+
+  VersionInfo version_;
+  std::unique_ptr<CMainFrame> frame_;
+  OpenedFiles opened_;
+};
+
+TEST_F(AboutAndHelp, AboutShowsTheBuildsNameVersionAndCopyrightBesideTheLogoWithNextFocused) {
+  const QString expected = QStringLiteral(NUMEREL_PRODUCT_NAME " " NUMEREL_PRODUCT_VERSION
+                                          "\n\nCopyright (C) " NUMEREL_COPYRIGHT_YEAR
+                                          " Tallowmere");
+  auto* box = qobject_cast<QPlainTextEdit*>(AboutControl(1037));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->toPlainText(), expected);
+  EXPECT_TRUE(box->isReadOnly());
+  EXPECT_TRUE(WaitFor([&] { return QApplication::focusWidget() == AboutControl(1003); }));
+
+  // The logo's red stamp lies inside the 58-pixel square at 10,10; outside it is the page.
+  const QImage page = view().welcome_page().grab().toImage();
+  const QColor stamp = page.pixelColor(10 + 34, 10 + 44);
+  EXPECT_GT(stamp.red(), 150);
+  EXPECT_LT(stamp.green(), 80);
+  EXPECT_EQ(page.pixelColor(10 + 34, 10 + 58 + 4), page.pixelColor(5, 150));
+}
+
+// Of the page's own keys, only Ctrl+Tab and Ctrl+Shift+Tab do something; the others are taken
+// by the page, so Enter does not press the focused button and F1 opens nothing.
+TEST_F(AboutAndHelp, OnTheAboutPageCtrlTabTurnsThePageAndTheOtherTableKeysDoNothing) {
+  const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> idle_keys = {
+      {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier},
+      {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_F1, Qt::NoModifier},
+      {Qt::Key_F2, Qt::NoModifier},     {Qt::Key_A, Qt::ControlModifier}};
+  ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == AboutControl(1003); }));
+  for (const auto& [key, modifiers] : idle_keys) PressOnFocus(key, modifiers);
+  QTest::qWait(50);
+  EXPECT_EQ(view().CurrentTab(), CChildView::kAboutTab);
+  EXPECT_TRUE(opened_.paths.empty());
+  EXPECT_EQ(QApplication::focusWidget(), AboutControl(1003));
+
+  PressOnFocus(Qt::Key_Tab, Qt::ControlModifier);
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  ShowTab(CChildView::kAboutTab);
+  // Ctrl+Shift+Tab reaches a widget as Backtab.
+  PressOnFocus(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kRunTab; }));
+}
+
+TEST_F(AboutAndHelp, HelpOpensTheShownPagesTopicFromTheProgramsFolderNotTheCurrentOne) {
+  const numerel_test::TempDir elsewhere;
+  const CurrentFolder moved(elsewhere.path());
+  ASSERT_NE(fs::current_path(), ProgramFolder());
+  const std::vector<std::pair<int, const char*>> topics = {
+      {CChildView::kAboutTab, "welcome.html"}, {CChildView::kBatesTab, "bates.html"},
+      {CChildView::kDocumentsTab, "list.html"}, {CChildView::kRenameTab, "rename.html"},
+      {CChildView::kRunTab, "run.html"}};
+  for (const auto& [tab, file] : topics) {
+    ShowTab(tab);
+    frame_->Action(kIdHelp)->trigger();
+    ASSERT_EQ(opened_.paths.size(), 1u) << file;
+    EXPECT_EQ(opened_.paths.front(), ProgramFolder() / file);
+    opened_.paths.clear();
+  }
+}
+
+TEST_F(AboutAndHelp, F1InQuickLabelsOpensItsTopic) {
+  CQuickLabelDlg dialog(&view());
+  bool open_after_help = false;
+  QTimer::singleShot(0, [&] {
+    dialog.activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+    PressOnFocus(Qt::Key_F1);
+    open_after_help = dialog.isVisible();
+    dialog.reject();
+  });
+  dialog.exec();
+  ASSERT_EQ(opened_.paths.size(), 1u);
+  EXPECT_EQ(opened_.paths.front(), ProgramFolder() / "quicklabels.html");
+  EXPECT_TRUE(open_after_help) << "help leaves the dialog open";
+}
+
+// The help command that arrives while Quick Labels is open names its topic; once the dialog has
+// closed, help on the Bates Numbers page names the page's own again.
+TEST_F(AboutAndHelp, HelpWhileQuickLabelsIsOpenNamesItsTopicAndTheBatesPagesAfterwards) {
+  ShowTab(CChildView::kBatesTab);
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    ASSERT_TRUE(WaitFor([] {
+      return qobject_cast<CQuickLabelDlg*>(QApplication::activeModalWidget()) != nullptr;
+    }));
+    frame_->OnCommand(kIdHelp);
+    asked = true;
+    QApplication::activeModalWidget()->close();
+  });
+  QTest::mouseClick(FindControl(&view().bates_page(), 1077), Qt::LeftButton);
+  ASSERT_TRUE(asked);
+  frame_->Action(kIdHelp)->trigger();
+  EXPECT_EQ(opened_.paths, (std::vector<fs::path>{ProgramFolder() / "quicklabels.html",
+                                                  ProgramFolder() / "bates.html"}));
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every topic the program can open is a page beside the program, and the links between the
+// pages lead to files that are there too.
+TEST(HelpPages, EveryTopicAndEveryLinkIsAFileBesideTheProgram) {
+  const fs::path folder = NUMEREL_PROGRAM_DIR;
+  for (int id : {61288, 61289, 61290, 61291, 61294, 61298}) {
+    const QString topic = LoadResourceString(id);
+    ASSERT_TRUE(topic.startsWith(QStringLiteral("numerel.chm::/"))) << id;
+    const fs::path page = folder / topic.mid(14).toStdString();
+    ASSERT_TRUE(fs::is_regular_file(page)) << page;
+    const QString html = QString::fromStdString(ReadText(page));
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>Numerel Help: "))) << page;
+    const QRegularExpression link(QStringLiteral(R"((?:href|src)="([^"#:]+))"));
+    for (const QRegularExpressionMatch& match : link.globalMatch(html))
+      EXPECT_TRUE(fs::is_regular_file(folder / match.captured(1).toStdString()))
+          << page << " links to " << match.captured(1).toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace numdesk
