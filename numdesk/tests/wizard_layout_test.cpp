@@ -109,11 +109,7 @@ INSTANTIATE_TEST_SUITE_P(OpeningSize, WizardLayout,
                          ::testing::Values(LayoutCase{WindowSize::kOpening, false, "Basic"},
                                            LayoutCase{WindowSize::kOpening, true, "Advanced"}),
                          CaseName);
-// The smallest window is narrower than every page was laid out for, so the controls that keep
-// to the left edge (Next among them) reach past the page. Run with
-// --gtest_also_run_disabled_tests to see them; it passes once the smallest size holds the
-// widest page.
-INSTANTIATE_TEST_SUITE_P(DISABLED_SmallestSize, WizardLayout,
+INSTANTIATE_TEST_SUITE_P(SmallestSize, WizardLayout,
                          ::testing::Values(LayoutCase{WindowSize::kSmallest, false, "Basic"},
                                            LayoutCase{WindowSize::kSmallest, true, "Advanced"}),
                          CaseName);

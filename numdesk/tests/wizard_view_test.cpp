@@ -212,10 +212,10 @@ TEST_F(WizardView, SavedPlacementCountsOnlyWhenWhollyOnTheDesktop) {
     QRect saved;
     bool restored;
   };
-  for (const PlacementCase& c : {PlacementCase{{10, 20, 500, 420}, true},
-                                 PlacementCase{{0, 20, 500, 420}, false},
-                                 PlacementCase{{10, 0, 500, 420}, false},
-                                 PlacementCase{{10, 20, 50000, 420}, false}}) {
+  for (const PlacementCase& c : {PlacementCase{{10, 20, 700, 560}, true},
+                                 PlacementCase{{0, 20, 700, 560}, false},
+                                 PlacementCase{{10, 0, 700, 560}, false},
+                                 PlacementCase{{10, 20, 50000, 560}, false}}) {
     registry.SetDWORD(QStringLiteral("frame_x"), c.saved.x());
     registry.SetDWORD(QStringLiteral("frame_y"), c.saved.y());
     registry.SetDWORD(QStringLiteral("frame_cx"), c.saved.width());
@@ -224,10 +224,16 @@ TEST_F(WizardView, SavedPlacementCountsOnlyWhenWhollyOnTheDesktop) {
     EXPECT_EQ(QRect(frame.pos(), frame.size()) == c.saved, c.restored)
         << c.saved.x() << "," << c.saved.y() << " " << c.saved.width();
   }
-  // The smallest size is 223 by 230 dialog units.
+  // The smallest size is 223 by 230 dialog units, or what the pages need when that is more
+  // (the layout test checks that they fit).
   CMainFrame frame(version_, nullptr);
   const DialogUnits units(frame.font());
-  EXPECT_EQ(frame.minimumSize(), units.ToPixels(QSize(223, 230)));
+  EXPECT_EQ(frame.minimumSize().expandedTo(units.ToPixels(QSize(223, 230))), frame.minimumSize());
+  // A saved place smaller than that opens at the smallest size.
+  registry.SetDWORD(QStringLiteral("frame_cx"), 300);
+  registry.SetDWORD(QStringLiteral("frame_cy"), 200);
+  CMainFrame small(version_, nullptr);
+  EXPECT_EQ(small.size(), small.minimumSize());
 }
 
 TEST_F(WizardView, NewAsksOnlyWhenAListWithRowsChanged) {

@@ -28,6 +28,8 @@ class WizardPage : public QWidget {
   }
   // The page's size as designed, in pixels of the dialog font.
   QSize sizeHint() const override { return design_size_; }
+  // Narrower or lower than designed, controls that keep to one edge would leave the page.
+  QSize minimumSizeHint() const override { return design_size_; }
 
  protected:
   bool event(QEvent* event) override;

@@ -20,7 +20,8 @@ namespace numdesk {
 namespace {
 
 constexpr int kIdView = 0xE900;
-// The smallest size the user can drag the window to, in dialog units.
+// The smallest size the user can drag the window to, in dialog units, unless the pages need
+// more.
 constexpr QSize kMinimumSize(223, 230);
 // The size the window opens with before a place has been saved, in dialog units.
 constexpr QSize kCreationSize(318, 262);
@@ -39,6 +40,7 @@ CMainFrame::CMainFrame(const VersionInfo& version, std::function<void()> stop_li
   view_ = new CChildView(version, file_menu_, this);
   SetControlId(view_, kIdView);
   setCentralWidget(view_);
+  setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
   setWindowTitle(LoadResourceString(128));
 }
 
