@@ -203,7 +203,7 @@ TEST_F(ListPageTest, ColumnWidthsComeFromTheRegistryAndGoBackToIt) {
   CVORegistry& registry = GetRegistry();
   registry.SetDWORD(QStringLiteral("listcol0"), 250);
   registry.SetDWORD(QStringLiteral("listcol1"), 0x10000 + 80);  // the low 16 bits count
-  registry.SetDWORD(QStringLiteral("listcol2"), 0);              // 0 keeps 100
+  registry.SetDWORD(QStringLiteral("listcol2"), 0x10000);        // none there keeps 100
   auto stored = std::make_unique<CListPage>();
   auto* list = FindControlAs<CListControlWithTip>(stored.get(), 1002);
   EXPECT_EQ(list->columnWidth(0), 250);

@@ -363,6 +363,17 @@ TEST_F(ListPageEditTest, CopyCutPasteAndSelectAllWorkOnTheRows) {
   EXPECT_EQ(Page().GetPath(1), a);
   EXPECT_EQ(Page().GetPagesText(1), "2");
 
+  // Showing the page again focuses the list, which makes its first row current without
+  // selecting it: a paste still appends.
+  List()->selectionModel()->clear();
+  SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kAboutTab);
+  SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kDocumentsTab);
+  QApplication::processEvents();
+  Press(Qt::Key_V);
+  ASSERT_EQ(Page().GetCount(), 2);
+  EXPECT_EQ(Page().GetPath(0), b);
+  EXPECT_EQ(Page().GetPath(1), a);
+
   // Elsewhere the list takes no edit command.
   SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kAboutTab);
   EXPECT_FALSE(Enabled(ID_EDIT_SELECT_ALL));

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
@@ -194,6 +195,28 @@ TEST_F(RunPage, TheWarningStopsTheRunOnCancelAndIsGoneOnceTheUserClearsItsBox) {
                                "have already made back-up copies of your files.");
   EXPECT_EQ(qobject_cast<QAbstractButton*>(FindControl(&warning, 1))->text(), "Continue");
   EXPECT_EQ(qobject_cast<QAbstractButton*>(FindControl(&warning, 2))->text(), "Cancel");
+}
+
+// The warning's event loop lets a Run posted meanwhile through (a second instance's task
+// posts one); it must not start a run of its own beside the one being confirmed.
+TEST_F(RunPage, ARunPostedWhileTheWarningIsOpenStartsNothing) {
+  const auto file = Pdf("a.pdf", 1);
+  List({{file, 1}});
+  Choose(kIdUndo);
+  GetRegistry().SetDWORD(QStringLiteral("show_warning"), 1);
+  bool posted = false;
+  ModalAnswer<CModifyWarning> go_on([&](CModifyWarning& warning) {
+    if (!std::exchange(posted, true)) PostCommand(&run(), kIdRun);
+    QApplication::processEvents();
+    QTest::mouseClick(FindControl(&warning, 1), Qt::LeftButton);
+  });
+  ClickRun();
+  WaitForRunEnd();
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(go_on.shown(), 1);
+  EXPECT_EQ(run().log_text().count("The file has no stamp to undo."), 1)
+      << run().log_text().toStdString();
+  EXPECT_TRUE(Control(kIdRun)->isEnabled());
 }
 
 // Before anything runs, a stamp checks the Rename page, then every action but an undo the

@@ -100,8 +100,9 @@ CListPage::CListPage(QWidget* parent)
   view->SetHintText(LoadResourceString(61308));
   CVORegistry& registry = GetRegistry();
   for (int column = 0; column < DocumentRows::kColumnCount; ++column) {
-    const std::int32_t stored = registry.GetDWORD(ColumnWidthName(column), 0);
-    view->setColumnWidth(column, stored != 0 ? stored & 0xFFFF : kColumnWidth);
+    // Only the low 16 bits count; none set would hide the column.
+    const std::int32_t stored = registry.GetDWORD(ColumnWidthName(column), 0) & 0xFFFF;
+    view->setColumnWidth(column, stored != 0 ? stored : kColumnWidth);
   }
   for (const IconButton& button : kIconButtons) {
     auto* control = ControlAs<QAbstractButton>(button.id);
@@ -400,9 +401,12 @@ void CListPage::OnPaste() {
   const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
   if (offered == nullptr || !OffersDocuments(*offered)) return;
   const QStringList paths = DocumentPaths(*offered);
+  // The list makes its first row current whenever it takes the focus from the keyboard, so
+  // only a selected current row marks where the documents go.
   const QModelIndex current = List()->currentIndex();
-  AddDocuments(paths, current.isValid() ? current.row() : std::numeric_limits<int>::max(), this,
-               true, true);
+  const bool marked =
+      current.isValid() && List()->selectionModel()->isRowSelected(current.row(), {});
+  AddDocuments(paths, marked ? current.row() : std::numeric_limits<int>::max(), this, true, true);
 }
 
 void CListPage::OnInsert() { OpenDocumentsFolder(DesktopUrlOpener()); }

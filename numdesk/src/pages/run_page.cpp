@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QScopedValueRollback>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -112,7 +113,8 @@ CRunPage::CRunPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnchors
   ShowBar();
 }
 
-CRunPage::~CRunPage() = default;
+// A job still running is told to stop, so that its destructor's wait is short.
+CRunPage::~CRunPage() { stop_.Cancel(); }
 
 void CRunPage::OnButton(int id) {
   switch (id) {
@@ -149,7 +151,10 @@ void CRunPage::OnRun() {
 }
 
 void CRunPage::Run(int action) {
-  if (stop_.running()) return;
+  // The checks' message boxes and the warning run nested event loops, in which a posted Run
+  // could start a job of its own that this one would then replace while it runs.
+  if (stop_.running() || checking_) return;
+  const QScopedValueRollback checking(checking_, true);
   if (list_page_->IsEmpty()) {
     QMessageBox box(QMessageBox::NoIcon, LoadResourceString(kNoDocumentsCaption),
                     LoadResourceString(kNoDocumentsText), QMessageBox::Ok, this);

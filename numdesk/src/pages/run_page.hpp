@@ -108,6 +108,7 @@ class CRunPage : public WizardPage, public PageState {
   CRenamePage* rename_page_ = nullptr;
   EnginePool* pool_ = nullptr;
   RunStopState stop_;
+  bool checking_ = false;  // Run is making its checks
   // The last job; a new one replaces it only once it has ended.
   std::unique_ptr<RunJob> job_;
   QMenu* export_menu_ = nullptr;
