@@ -55,13 +55,13 @@ class ListPageDropTest : public CheckerTest {
   // Drag events reach the page's window, which hands them to the widget that takes drops.
   void Send(QEvent& event) { QCoreApplication::sendEvent(page.windowHandle(), &event); }
   // Moves the drag to `at`; whether a drop there would be taken.
-  bool DragOver(const QMimeData& data, QPoint at) {
+  bool DragOver(const QMimeData& offered, QPoint at) {
     if (!dragging_) {
-      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QDragEnterEvent enter(at, Qt::CopyAction, &offered, Qt::LeftButton, Qt::NoModifier);
       Send(enter);
       dragging_ = true;
     }
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at, Qt::CopyAction, &offered, Qt::LeftButton, Qt::NoModifier);
     Send(move);
     return move.isAccepted();
   }
@@ -70,10 +70,10 @@ class ListPageDropTest : public CheckerTest {
     Send(leave);
     dragging_ = false;
   }
-  // Drags `data` to `at` and drops it there; whether the drop was taken.
-  bool Drop(const QMimeData& data, QPoint at) {
-    DragOver(data, at);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  // Drags `offered` to `at` and drops it there; whether the drop was taken.
+  bool Drop(const QMimeData& offered, QPoint at) {
+    DragOver(offered, at);
+    QDropEvent drop(at, Qt::CopyAction, &offered, Qt::LeftButton, Qt::NoModifier);
     AsUser([&] { Send(drop); });
     dragging_ = false;
     return drop.isAccepted();
@@ -199,11 +199,11 @@ TEST_F(ListPageDropTest, RowsDraggedFromTheListMoveToTheDropRow) {
 
 TEST_F(ListPageDropTest, TheDropRowIsHighlightedAndAboveTheListItScrollsAndRefuses) {
   for (int i = 59; i >= 0; --i) page.InsertDocument(QStringLiteral("/a/%1.pdf").arg(i), 1);
-  const std::unique_ptr<QMimeData> data = DocumentMimeData({"/a/0.pdf"});
+  const std::unique_ptr<QMimeData> offered = DocumentMimeData({"/a/0.pdf"});
 
-  ASSERT_TRUE(DragOver(*data, RowPoint(1)));
+  ASSERT_TRUE(DragOver(*offered, RowPoint(1)));
   EXPECT_EQ(HighlightedRow(), 1);
-  ASSERT_TRUE(DragOver(*data, RowPoint(2)));
+  ASSERT_TRUE(DragOver(*offered, RowPoint(2)));
   EXPECT_EQ(HighlightedRow(), 2);
   Leave();
   EXPECT_EQ(HighlightedRow(), -1);
@@ -214,18 +214,18 @@ TEST_F(ListPageDropTest, TheDropRowIsHighlightedAndAboveTheListItScrollsAndRefus
   const int bottom = bar->value();
   ASSERT_GT(bottom, 100);
   const QPoint list_top_left = List()->mapTo(&page, QPoint(0, 0));
-  EXPECT_FALSE(DragOver(*data, list_top_left + QPoint(-3, 40)));
+  EXPECT_FALSE(DragOver(*offered, list_top_left + QPoint(-3, 40)));
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(250));
   EXPECT_EQ(bar->value(), bottom);
   Leave();
 
   // Six pixels above the list: it scrolls up by six pixels every 100 ms.
-  EXPECT_FALSE(DragOver(*data, list_top_left + QPoint(40, -6)));
+  EXPECT_FALSE(DragOver(*offered, list_top_left + QPoint(40, -6)));
   EXPECT_EQ(HighlightedRow(), -1);
   ASSERT_TRUE(numdesk_test::WaitUntil([&] { return bar->value() <= bottom - 12; }));
   EXPECT_EQ((bottom - bar->value()) % 6, 0) << bottom - bar->value();
   // A drop there is refused, and the scrolling stops.
-  EXPECT_FALSE(Drop(*data, list_top_left + QPoint(40, -6)));
+  EXPECT_FALSE(Drop(*offered, list_top_left + QPoint(40, -6)));
   const int stopped = bar->value();
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(250));
   EXPECT_EQ(bar->value(), stopped);

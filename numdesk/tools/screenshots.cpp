@@ -162,11 +162,11 @@ int main(int argc, char** argv) {
   QTemporaryDir documents;
   view.ClearDocumentList();
   view.list_page().InsertDocument(documents.filePath(QStringLiteral("receipt.jpg")), 1);
-  for (const auto& [name, pages] : {std::pair{"exhibit 2 - contract.pdf", 5},
-                                    std::pair{"exhibit 1 - complaint.pdf", 3}}) {
+  for (const auto& [name, page_count] : {std::pair{"exhibit 2 - contract.pdf", 5},
+                                         std::pair{"exhibit 1 - complaint.pdf", 3}}) {
     const QString path = documents.filePath(QString::fromUtf8(name));
-    std::ofstream(path.toStdString(), std::ios::binary) << SamplePdf(pages);
-    view.list_page().InsertDocument(path, pages);
+    std::ofstream(path.toStdString(), std::ios::binary) << SamplePdf(page_count);
+    view.list_page().InsertDocument(path, page_count);
   }
   ShowTab(view, CChildView::kRunTab);
   QWidget* run = view.run_page().Control(numdesk::kIdRun);

@@ -307,9 +307,9 @@ void CListPage::Beep() {
   emit beeped();
 }
 
-void CListPage::MoveSelection(std::vector<int> (*move)(std::vector<bool>&), int landing) {
+void CListPage::MoveSelection(std::vector<int> (*plan_move)(std::vector<bool>&), int landing) {
   std::vector<bool> selected = SelectedRows();
-  const std::vector<int> swaps = move(selected);
+  const std::vector<int> swaps = plan_move(selected);
   if (swaps.empty()) {
     Beep();
     return;

@@ -98,7 +98,7 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   // Moves the selected rows one place by `move` (MoveSelectedUp or MoveSelectedDown), with
   // their selection and the current row; the row that the first swap moved, `landing` rows
   // below the swap's upper row, is made visible. A beep when nothing can move.
-  void MoveSelection(std::vector<int> (*move)(std::vector<bool>&), int landing);
+  void MoveSelection(std::vector<int> (*plan_move)(std::vector<bool>&), int landing);
 
   DocumentRows* rows_;
   EnginePool* pool_ = nullptr;
