@@ -34,10 +34,12 @@ class GatedCheckerTest : public CheckerTest {
     WaitForIdleEngines();
   }
   bool Asked(int i) const { return fs::exists(Marker(i, ".asked")); }
-  // The engine that holds file i; 0 until it has said so.
+  // The engine that holds file i; 0 until it has said so. Never 0 or less once returned, since
+  // kill() with such a pid signals whole process groups.
   pid_t AskedEngine(int i) const {
     const std::string text = Asked(i) ? et::read_file(Marker(i, ".asked")) : "";
-    return text.empty() ? 0 : std::stoi(text);
+    const pid_t pid = text.empty() ? 0 : std::stoi(text);
+    return pid > 0 ? pid : 0;
   }
   void LetGo(int i) const { et::write_file(Marker(i, ".go"), ""); }
   void LetAllGo() const {
@@ -94,7 +96,8 @@ TEST_F(GatedCheckerTest, CancelWhileCountingWaitsForEveryCountAndAddsNothing) {
   MakeFiles(3);
   std::vector<pid_t> holders;
   OnTick([&](CProgressDlg& dialog) {
-    if (!holders.empty() || AskedEngine(3) == 0) return;
+    if (!holders.empty() || AskedEngine(1) == 0 || AskedEngine(2) == 0 || AskedEngine(3) == 0)
+      return;
     for (int i = 1; i <= 3; ++i) holders.push_back(AskedEngine(i));
     QTest::mouseClick(FindControlAs<QPushButton>(&dialog, CProgressDlg::kCancelId), Qt::LeftButton);
     EXPECT_EQ(FindControlAs<QPlainTextEdit>(&dialog, CProgressDlg::kStatusId)->toPlainText(),
@@ -116,6 +119,7 @@ TEST_F(GatedCheckerTest, AnEngineThatDiesMidCountIsAskedAboutAndTheOthersKeepThe
   OnTick([&](CProgressDlg&) {
     if (killed || AskedEngine(3) == 0) return;
     const pid_t engine = AskedEngine(2);
+    if (engine == 0) return;
     engines.insert(engine);
     ASSERT_EQ(::kill(engine, SIGKILL), 0);
     killed = true;

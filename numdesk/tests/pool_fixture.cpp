@@ -73,6 +73,7 @@ pid_t PoolTest::EnginePid(std::uint64_t id) { return pool->lookup(id)->process.p
 
 void PoolTest::KillEngine(std::uint64_t id) {
   const pid_t pid = EnginePid(id);
+  ASSERT_GT(pid, 0) << "kill() would signal a whole process group";
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   for (int tries = 0; tries < 1000; ++tries) {
     const auto process = StateAndParent(pid);

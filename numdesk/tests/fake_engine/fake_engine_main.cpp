@@ -9,6 +9,7 @@
 // the file's size as its page count. It ends when the pool closes its pipe.
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -61,7 +62,11 @@ std::string RequestedFile(const numerel::RequestWrapper& request) {
 }
 
 void AnswerGatedCount(platform::LocalStream& pipe, const std::string& file) {
-  std::ofstream(file + ".asked") << ::getpid();
+  // Written aside and renamed, so a test never reads the marker half written: a pid read as
+  // 0 would make its kill() signal the test's whole process group.
+  const std::string marker = file + ".asked";
+  std::ofstream(marker + ".part") << ::getpid();
+  std::rename((marker + ".part").c_str(), marker.c_str());
   while (!std::ifstream(file + ".go")) ::usleep(5000);
   numerel::ResponseWrapper reply;
   reply.mutable_count_pages()->set_page_count(static_cast<std::uint32_t>(FileBytes(file).size()));
