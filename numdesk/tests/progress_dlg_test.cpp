@@ -195,6 +195,20 @@ TEST_F(ProgressDialogTest, AWorkerThatStartsAfterTheCancelIsStoppedAtOnce) {
   EXPECT_FALSE(Button(1007)->isEnabled()) << "a question while cancelling is not shown";
 }
 
+// A thread that cannot be made (here: a stack smaller than any thread may have) ends the dialog as a
+// finished worker would, and the object still goes away.
+TEST_F(ProgressDialogTest, AWorkerWhoseThreadCannotStartEndsTheDialog) {
+  std::atomic<bool> ran = false;
+  Start([&](ProgressReporter&) { ran = true; });
+  thread->setStackSize(1);
+  QTimer::singleShot(10s, dialog.get(), [&] {
+    ADD_FAILURE() << "the dialog waits for a thread that never started";
+    dialog->done(0);
+  });
+  dialog->DoModal();
+  EXPECT_FALSE(ran);
+}
+
 // The worker's reporter may be gone before the user cancels: its callback is not called.
 TEST_F(ProgressDialogTest, ACancelAfterTheReporterIsGoneIsHarmless) {
   std::latch reporter_gone(1), cancel_done(1);

@@ -465,6 +465,40 @@ TEST_F(RunPage, CloseWhileRunningStopsTheJobThenSavesAndCloses) {
   EXPECT_LT(text.count("no stamp to undo"), 200) << "stopped before the end";
 }
 
+// A second instance's "/undo" arriving while a run goes neither replaces the list that the
+// running job reports to nor is lost: it waits for the run's end, then undoes its file.
+TEST_F(RunPage, ACommandLineTaskDuringARunWaitsForItsEnd) {
+  std::vector<std::pair<std::filesystem::path, int>> listed;
+  const auto first = Pdf("d0.pdf", 1);
+  for (int i = 1; i < 200; ++i)
+    std::filesystem::copy_file(first, docs / ("d" + std::to_string(i) + ".pdf"));
+  for (int i = 0; i < 200; ++i) listed.emplace_back(docs / ("d" + std::to_string(i) + ".pdf"), 1);
+  List(listed);
+  const QString handed_over = QString::fromStdString(Pdf("handed over.pdf", 2).string());
+  Choose(kIdUndo);
+  ClickRun();
+  ASSERT_FALSE(Control(kIdRun)->isEnabled());
+
+  CVORegistry& registry = GetRegistry();
+  registry.SetString(QStringLiteral("nextfile"), handed_over);
+  registry.SetDWORD(QStringLiteral("todo"), 2);
+  SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
+  ASSERT_FALSE(Control(kIdRun)->isEnabled()) << "the first run ended too soon to tell";
+  EXPECT_EQ(view().list_page().GetCount(), 200);
+  EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), handed_over);
+
+  ASSERT_TRUE(WaitUntil([&] { return view().list_page().GetCount() == 1; },
+                        std::chrono::seconds(60)));
+  EXPECT_EQ(view().list_page().GetPath(0), handed_over);
+  ASSERT_TRUE(WaitUntil([&] { return run().log_text().contains("handed over.pdf"); },
+                        std::chrono::seconds(60)));
+  WaitForRunEnd();
+  const QString text = run().log_text();
+  EXPECT_FALSE(text.contains("d0.pdf")) << "the first run's lines went with its list";
+  EXPECT_TRUE(text.contains("The file has no stamp to undo.")) << text.toStdString();
+  EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), QString());
+}
+
 // The Bates page's two stamp buttons of a command-line stamp reach the Run page through the
 // view as its own stamp action.
 TEST_F(RunPage, TheBatesPagesStampCommandsRunAStamp) {

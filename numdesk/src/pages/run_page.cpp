@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <array>
+#include <stdexcept>
 
 #include "labels/label_papers.hpp"
 #include "pages/bates_page.hpp"
@@ -192,7 +193,9 @@ void CRunPage::StartLabelSheet() {
   auto thread = LabelThreadFactory(ControlAs<QComboBox>(kIdPapers)->currentIndex(),
                                    LabelDocuments());
   thread->SetWindow(this);
-  thread.release()->CreateThread();  // it deletes itself when it has finished
+  // It deletes itself when it has finished, or at once when it could not start.
+  if (!thread.release()->CreateThread())
+    throw std::runtime_error("the label sheet's thread could not be started");
 }
 
 void CRunPage::StartJob(int action) {
@@ -315,7 +318,10 @@ void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
       const RunStopState::Ended ended = stop_.Finish();
       if (ended.stop_seen) PostLogText(kStoppedText);
       SetRunning(false);
-      if (ended.close_now) OnClose();
+      if (ended.close_now)
+        OnClose();
+      else
+        emit RunEnded();
       break;
     }
     case WM_WORKER_STRING:

@@ -46,6 +46,8 @@ class CRunPage : public WizardPage, public PageState {
   void AppendLog(const QString& text);
   // Empties the log box and disables Export.
   void ClearLog();
+  // True from a run's start until its worker has finished.
+  bool IsRunning() const { return stop_.running(); }
   // The application is closing: when idle, asks the view to save the state and the frame to
   // close; while a worker runs, stops it and closes once it has ended.
   void OnClose();
@@ -79,6 +81,10 @@ class CRunPage : public WizardPage, public PageState {
   // The page's member of the state document: its stored controls and the CSV log.
   void LoadJson(const nlohmann::json& member) override;
   nlohmann::json SaveJson() override;
+
+ signals:
+  // A run's worker has finished and the page is ready for the next run.
+  void RunEnded();
 
  protected:
   bool event(QEvent* event) override;

@@ -15,7 +15,17 @@ CProgressThread::~CProgressThread() {
   if (window_) PostAppMessage(window_, WM_WORKER_FINISHED);
 }
 
-void CProgressThread::CreateThread() { start(); }
+bool CProgressThread::CreateThread() {
+  start();
+  if (isRunning() || isFinished()) return true;
+  // No thread came (Qt only warns). The window hears WM_WORKER_FINISHED at once, as if the work
+  // had returned, rather than wait for ever; the object's deletion may come later, since a
+  // modal loop that starts it does not run the deletions of the loop it was started from.
+  if (window_) PostAppMessage(window_, WM_WORKER_FINISHED);
+  window_ = nullptr;
+  deleteLater();
+  return false;
+}
 
 void CProgressThread::run() {
   try {

@@ -20,8 +20,9 @@ class CProgressThread : public QThread {
   void SetWindow(QObject* window) { window_ = window; }
   QObject* Window() const { return window_.data(); }
 
-  // Starts the work at default priority.
-  void CreateThread();
+  // Starts the work at default priority. False when no thread could be made: the window is
+  // then told that the work has finished, as after a run, and the object deletes itself later.
+  bool CreateThread();
 
  protected:
   // The work; on the new thread. A UserCanceledException that escapes ends the work quietly.
