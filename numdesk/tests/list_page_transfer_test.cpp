@@ -39,7 +39,7 @@ class ListPageDropTest : public CheckerTest {
  protected:
   void SetUp() override {
     CheckerTest::SetUp();
-    page.SetEnginePool(*pool);
+    if (with_engines_) page.SetEnginePool(*pool);
     page.resize(600, 420);
     page.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
@@ -100,10 +100,33 @@ class ListPageDropTest : public CheckerTest {
   }
 
   CListPage page;
+  // False: the page uses the process's own engines, found as the application finds them.
+  bool with_engines_ = true;
 
  private:
   bool dragging_ = false;
 };
+
+// Without an engine program to be found, a drop says so and adds nothing, and an empty saved
+// list still loads.
+class ListPageWithoutEnginesTest : public ListPageDropTest {
+ protected:
+  ListPageWithoutEnginesTest() { with_engines_ = false; }
+  et::ScopedEnv no_engine_{"NUMERENGINE_EXE", std::nullopt};
+};
+
+TEST_F(ListPageWithoutEnginesTest, ADropSaysNoEngineIsFoundAndAnEmptyListLoads) {
+  et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "a.pdf");
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  Drop(QStringList{PathOf(dir / "a.pdf")}, BelowTheRows());
+  EXPECT_EQ(answer.shown(), 1);
+  EXPECT_EQ(answer.text(), "Could not find numerengine.exe.");
+  EXPECT_EQ(page.GetCount(), 0);
+
+  page.InsertDocument("/old/row.pdf", 1);
+  page.LoadJson(json::array());
+  EXPECT_EQ(page.GetCount(), 0);
+}
 
 TEST_F(ListPageDropTest, DroppedDocumentsAreCountedAndDroppedRowsMoveWithTheirCounts) {
   fs::create_directory(dir / "d");

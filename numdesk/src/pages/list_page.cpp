@@ -6,12 +6,14 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSet>
 #include <QShortcut>
 #include <QStyle>
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <limits>
 
 #include "checker/check_documents.hpp"
@@ -119,7 +121,7 @@ CListPage::CListPage(QWidget* parent)
   connect(view->header(), &QHeaderView::sectionClicked, this, &CListPage::OnColumnClick);
   connect(view, &QAbstractItemView::doubleClicked, this, &CListPage::OnOpen);
   new ListDropTarget(this, view, [this](const QStringList& paths, int index) {
-    AddDocuments(paths, index, this, true, true);
+    AddUserDocuments(paths, index);
   });
   AddShortcuts();
   view->setFocus(Qt::OtherFocusReason);
@@ -163,7 +165,8 @@ void CListPage::InsertDocument(const QString& path, std::int32_t page_count) {
 void CListPage::LoadJson(const nlohmann::json& list) {
   Clear();
   const QStringList paths = ListRowsFromJson(list);
-  AddDocuments(paths, 0, this, false, false);
+  // An empty list needs no engine, so it loads even where none can be started.
+  if (!paths.isEmpty()) AddDocuments(paths, 0, this, false, false);
 }
 
 void CListPage::SaveJson(nlohmann::json& list) {
@@ -406,7 +409,17 @@ void CListPage::OnPaste() {
   const QModelIndex current = List()->currentIndex();
   const bool marked =
       current.isValid() && List()->selectionModel()->isRowSelected(current.row(), {});
-  AddDocuments(paths, marked ? current.row() : std::numeric_limits<int>::max(), this, true, true);
+  AddUserDocuments(paths, marked ? current.row() : std::numeric_limits<int>::max());
+}
+
+// Dropped and pasted documents arrive in event handlers, through which nothing may be thrown:
+// engines that cannot be found are said in a message box.
+void CListPage::AddUserDocuments(const QStringList& paths, int index) {
+  try {
+    AddDocuments(paths, index, this, true, true);
+  } catch (const std::exception& error) {
+    QMessageBox::warning(this, LoadResourceString(128), QString::fromLocal8Bit(error.what()));
+  }
 }
 
 void CListPage::OnInsert() { OpenDocumentsFolder(DesktopUrlOpener()); }

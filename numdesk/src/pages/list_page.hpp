@@ -78,6 +78,8 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   void OnButton(int id) override;
 
  private:
+  // AddDocuments for the documents the user drops or pastes, with its errors shown.
+  void AddUserDocuments(const QStringList& paths, int index);
   void OnCommand(int id);
   void AddShortcuts();
   void OnInsert();
