@@ -417,6 +417,12 @@ TEST_F(RunPage, WorkerMessagesFromAnotherThreadKeepTheSelectionAndTheLineBreaks)
   EXPECT_EQ(run().SaveJson()["Log"],
             "Earlier run.\r\nRemoved Bates numbers from /d/a.pdf.\r\nCould not open file "
             "/d/b.pdf.\r\n");
+  // A CR LF that arrives in two appends is one line break, and the log keeps both bytes.
+  run().AppendLog(QStringLiteral("Split\r"));
+  run().AppendLog(QStringLiteral("\nthen\rlone\r\n"));
+  EXPECT_TRUE(box->toPlainText().endsWith("/d/b.pdf.\nSplit\nthen\nlone\n"))
+      << box->toPlainText().toStdString();
+  EXPECT_TRUE(run().log_text().endsWith("/d/b.pdf.\r\nSplit\r\nthen\rlone\r\n"));
 }
 
 // Cancel during an undo: "Stopping..." comes before anything the job says after it, and the

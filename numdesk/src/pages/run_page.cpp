@@ -343,7 +343,9 @@ void CRunPage::AppendLog(const QString& text) {
   const int position = kept.position();
   QTextCursor end(box->document());
   end.movePosition(QTextCursor::End);
-  end.insertText(DisplayText(text));
+  // A CR LF split between two appends is still one line break.
+  const bool pair_split = log_text_.endsWith(u'\r') && text.startsWith(u'\n');
+  end.insertText(DisplayText(pair_split ? text.mid(1) : text));
   QTextCursor restored(box->document());
   restored.setPosition(anchor);
   restored.setPosition(position, QTextCursor::KeepAnchor);
