@@ -56,11 +56,12 @@ class RecordingStateFiles : public PageStateFiles {
     if (std::ranges::find(record_->unreadable, path) != record_->unreadable.end())
       throw std::runtime_error("[json.exception.parse_error.101] unexpected end of input");
   }
-  void Write(const QString& path) override {
+  std::string Write(const QString& path) override {
     record_->writes.push_back(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write");
     file.write(record_->text.data(), static_cast<qint64>(record_->text.size()));
+    return record_->text;
   }
   std::string Text() override { return record_->text; }
 

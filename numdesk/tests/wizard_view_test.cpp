@@ -257,16 +257,17 @@ TEST_F(WizardView, NewAsksOnlyWhenAListWithRowsChanged) {
     EXPECT_EQ(view().list_page().GetCount(), 0);
     EXPECT_EQ(view().CurrentTab(), CChildView::kDocumentsTab);
   }
-  // Yes, then Cancel in the file dialog: the command goes on without saving.
+  // Yes, then Cancel in the file dialog: nothing is saved, so the list stays.
   view().list_page().InsertDocument(QStringLiteral("/cases/a.pdf"), 3);
   view().SetFileDialog([](CChildView::FileDialog) { return QString(); });
   {
     MessageBoxAnswer answer(QMessageBox::Yes);
     frame_->Action(kIdListNew)->trigger();
     EXPECT_EQ(answer.shown(), 1);
-    EXPECT_EQ(view().list_page().GetCount(), 0);
+    EXPECT_EQ(view().list_page().GetCount(), 1);
     EXPECT_TRUE(record_->writes.empty());
   }
+  view().ClearDocumentList();
   // Rows whose state equals the last opened text need no question.
   const QString path = ListFile(QStringLiteral("case.nmv4"));
   ASSERT_TRUE(view().OpenList(path, false, true));

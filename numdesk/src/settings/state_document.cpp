@@ -43,13 +43,14 @@ void LoadStateDocument(const StateDocumentPages& pages, const QString& path, boo
   pages.rename.LoadJson(document[kRenameMember]);
 }
 
-void WriteStateDocument(const StateDocumentPages& pages, const QString& path) {
+std::string WriteStateDocument(const StateDocumentPages& pages, const QString& path) {
   const std::string text = StateDocumentText(pages);
   const std::filesystem::path local = LocalPath(path);
   if (auto replaced = ReplaceFileWhole(local, text); !replaced) {
     throw StateFileError(
         fmt::format("{}: {}", platform::utf8_lossy(local.native()), replaced.error().text()));
   }
+  return text;
 }
 
 }  // namespace numdesk

@@ -65,8 +65,9 @@ enum class UnreadableFile { Ignore, Raise };
 void LoadStateDocument(const StateDocumentPages& pages, const QString& path, bool skip_list,
                        UnreadableFile unreadable = UnreadableFile::Ignore);
 
-// Replaces the file at `path` with the pages' state; raises StateFileError, with the path and
-// the reason, when it cannot, and the file is then left as it was.
-void WriteStateDocument(const StateDocumentPages& pages, const QString& path);
+// Replaces the file at `path` with the pages' state and returns the text written; raises
+// StateFileError, with the path and the reason, when it cannot, and the file is then left as
+// it was.
+std::string WriteStateDocument(const StateDocumentPages& pages, const QString& path);
 
 }  // namespace numdesk

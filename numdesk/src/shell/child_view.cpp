@@ -374,8 +374,7 @@ bool CChildView::OnListSave() {
     return true;
   }
   try {
-    state_files_->Write(current_path_);
-    snapshot_ = state_files_->Text();
+    snapshot_ = state_files_->Write(current_path_);
     return true;
   } catch (const std::exception& error) {
     ShowError(SaveErrorMessage(error));
@@ -386,11 +385,11 @@ bool CChildView::OnListSave() {
 bool CChildView::OnListSaveAs() {
   EnsureRestored();
   const QString path = ChooseFile(FileDialog::kSaveAs);
-  if (path.isEmpty()) return true;
+  // A cancelled dialog saved nothing: a command waiting on the save must not discard the list.
+  if (path.isEmpty()) return false;
   current_path_ = path;
   try {
-    state_files_->Write(current_path_);
-    snapshot_ = state_files_->Text();
+    snapshot_ = state_files_->Write(current_path_);
     AddRecent(current_path_);
     SetTitle();
     return true;

@@ -56,7 +56,9 @@ class CChildView : public QWidget {
   bool PromptSave();
   void OnListNew();
   void OnListOpen();
+  // Whether the list was saved; without a current path Save runs Save As and reports success.
   bool OnListSave();
+  // Whether the list was saved: a failed write or a cancelled dialog is false.
   bool OnListSaveAs();
   // The application is closing: the recent list is stored and the Run page asked to close.
   void OnClose();

@@ -14,8 +14,8 @@ class PageStateFiles {
   // Reads `path` into the pages; the document list is left alone with `skip_list`. A file
   // that cannot be read loads nothing; with `must_exist` that is an error.
   virtual void Load(const QString& path, bool skip_list, bool must_exist) = 0;
-  // Writes the pages' state to `path`.
-  virtual void Write(const QString& path) = 0;
+  // Writes the pages' state to `path`; the text written.
+  virtual std::string Write(const QString& path) = 0;
   // The pages' state as Write puts it into a file.
   virtual std::string Text() = 0;
 };

@@ -11,7 +11,9 @@ void WizardStateFiles::Load(const QString& path, bool skip_list, bool must_exist
                     must_exist ? UnreadableFile::Raise : UnreadableFile::Ignore);
 }
 
-void WizardStateFiles::Write(const QString& path) { WriteStateDocument(pages_, path); }
+std::string WizardStateFiles::Write(const QString& path) {
+  return WriteStateDocument(pages_, path);
+}
 
 std::string WizardStateFiles::Text() { return StateDocumentText(pages_); }
 
