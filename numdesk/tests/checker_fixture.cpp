@@ -23,6 +23,24 @@ CProgressDlg* VisibleProgressDialog() {
   return nullptr;
 }
 
+// Notes every progress dialog that is shown, however briefly: the user's timer looks only every
+// 20 ms, and a quick count may have come and gone between two looks.
+class ShownDialogWatch : public QObject {
+ public:
+  explicit ShownDialogWatch(bool& seen) : seen_(seen) { qApp->installEventFilter(this); }
+  ~ShownDialogWatch() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && qobject_cast<CProgressDlg*>(watched) != nullptr)
+      seen_ = true;
+    return false;
+  }
+
+ private:
+  bool& seen_;
+};
+
 }  // namespace
 
 void CheckerTest::SetUp() { StartPool(EngineProgram(), EnginePool::kEngineCount); }
@@ -45,6 +63,7 @@ void CheckerTest::AsUser(const std::function<void()>& action, Answer answer) {
   user_.setInterval(20);
   user_.callOnTimeout([this, answer] { Drive(answer); });
   user_.start();
+  const ShownDialogWatch watch(dialog_seen);
   action();
   user_.stop();
   user_.disconnect();

@@ -56,7 +56,7 @@ class CheckerTest : public PoolTest {
   // Called on every look at the progress dialog while it is shown.
   std::function<void(CProgressDlg&)> on_tick;
   FakeList list;
-  bool dialog_seen = false;
+  bool dialog_seen = false;  // whether a progress dialog was shown during AsUser
   QStringList questions;  // the dialog's text at each question
 
  private:
