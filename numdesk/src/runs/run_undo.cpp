@@ -5,9 +5,9 @@
 #include "progress/user_canceled_exception.hpp"
 #include "protocol/os_string_units.hpp"
 #include "runs/document_ticket.hpp"
-#include "runs/path_text.hpp"
 #include "runs/run_job.hpp"
 #include "runs/run_texts.hpp"
+#include "settings/local_path.hpp"
 
 namespace numdesk {
 
