@@ -8,6 +8,7 @@ target_sources(platform PRIVATE
 if(NUMEREL_TESTS)
   numerel_add_test(platform_socket_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/child_process_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/frame_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/local_socket_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/pipe_name_test.cpp
     LIBRARIES platform)

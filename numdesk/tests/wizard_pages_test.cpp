@@ -58,8 +58,9 @@ TEST(WizardPages, TextsFitTheirControlsAndControlsFitThePage) {
       auto* button = qobject_cast<QAbstractButton*>(control);
       const bool shows_text =
           (button != nullptr && button->icon().isNull()) || qobject_cast<QLabel*>(control) != nullptr;
-      if (shows_text)
+      if (shows_text) {
         EXPECT_GE(control->width(), control->sizeHint().width()) << Describe(*page, control);
+      }
     }
   }
 }

@@ -68,9 +68,15 @@ class WizardView : public ::testing::Test {
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     return path;
   }
+  // The menu that the frame adds its list commands to, and the recent list with them.
+  QMenu* FileMenu() const {
+    auto* menu = qobject_cast<QMenu*>(frame_->Action(kIdListNew)->parent());
+    EXPECT_NE(menu, nullptr);
+    return menu;
+  }
   QStringList RecentMenuTexts() const {
     QStringList texts;
-    for (QAction* action : frame_->Action(kIdListNew)->parentWidget()->actions())
+    for (QAction* action : FileMenu()->actions())
       if (action->text().startsWith(u'&') && action->text().at(1).isDigit())
         texts.push_back(action->text());
     return texts;
@@ -161,7 +167,7 @@ TEST_F(WizardView, RecentListKeepsFourNewestFirstAndShortensLongPaths) {
   ASSERT_EQ(texts.size(), 4);
   EXPECT_TRUE(texts[0].startsWith("&1 ")) << texts[0].toStdString();
   EXPECT_TRUE(texts[3].startsWith("&4 ")) << texts[3].toStdString();
-  for (QAction* action : frame_->Action(kIdListNew)->parentWidget()->actions())
+  for (QAction* action : FileMenu()->actions())
     if (action->text().startsWith("&4 ")) action->trigger();
   EXPECT_EQ(view().current_path(), paths[1]);
 

@@ -1,5 +1,6 @@
 #include "platform/frame.hpp"
 
+#include <array>
 #include <limits>
 
 #include <fmt/format.h>
@@ -22,6 +23,19 @@ std::expected<std::string, IoError> frame_of(std::string_view message) {
 std::uint32_t frame_length(std::span<const std::uint8_t, kFrameHeaderSize> header) {
   return std::uint32_t{header[0]} << 24 | std::uint32_t{header[1]} << 16 |
          std::uint32_t{header[2]} << 8 | std::uint32_t{header[3]};
+}
+
+std::expected<std::vector<std::uint8_t>, FrameReadError> read_frame(LocalStream& stream,
+                                                                    std::uint32_t max_length) {
+  std::array<std::uint8_t, kFrameHeaderSize> header{};
+  if (auto read = stream.read_exact(header); !read)
+    return std::unexpected(FrameCutShort{std::move(read.error()), std::nullopt});
+  const std::uint32_t length = frame_length(header);
+  if (length > max_length) return std::unexpected(FrameTooLong{length});
+  std::vector<std::uint8_t> message(length);
+  if (auto read = stream.read_exact(message); !read)
+    return std::unexpected(FrameCutShort{std::move(read.error()), length});
+  return message;
 }
 
 }  // namespace platform

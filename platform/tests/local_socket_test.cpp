@@ -44,23 +44,9 @@ extern "C" int chmod(const char* path, mode_t mode) {
 namespace platform {
 namespace {
 
+using testing::connected_pair;
+using testing::Pair;
 using testing::TempDir;
-
-struct Pair {
-  LocalListener listener;
-  LocalStream client;
-  LocalStream server;
-};
-
-Pair connected_pair(const std::filesystem::path& path) {
-  auto listener = LocalListener::listen(path);
-  EXPECT_TRUE(listener) << listener.error().text();
-  auto client = LocalStream::connect(path);
-  EXPECT_TRUE(client) << client.error().text();
-  auto server = listener->accept();
-  EXPECT_TRUE(server) << server.error().text();
-  return {std::move(*listener), std::move(*client), std::move(*server)};
-}
 
 bool is_close_on_exec(int fd) { return (::fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0; }
 

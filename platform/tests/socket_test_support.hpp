@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -12,6 +14,7 @@
 
 #include "numerel_test/other_user.hpp"
 #include "numerel_test/scoped_env.hpp"
+#include "platform/local_socket.hpp"
 
 namespace platform::testing {
 
@@ -33,6 +36,23 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Both ends of one connection, and the listener that made it.
+struct Pair {
+  LocalListener listener;
+  LocalStream client;
+  LocalStream server;
+};
+
+inline Pair connected_pair(const std::filesystem::path& path) {
+  auto listener = LocalListener::listen(path);
+  EXPECT_TRUE(listener) << listener.error().text();
+  auto client = LocalStream::connect(path);
+  EXPECT_TRUE(client) << client.error().text();
+  auto server = listener->accept();
+  EXPECT_TRUE(server) << server.error().text();
+  return {std::move(*listener), std::move(*client), std::move(*server)};
+}
 
 using numerel_test::other_user;
 using numerel_test::ScopedEnv;

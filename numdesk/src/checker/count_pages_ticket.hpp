@@ -1,34 +1,27 @@
 #pragma once
-// One page count in flight: the engine lent for it and the file it counts. An engine whose
-// reply was read in full goes back to the pool; any other is closed and replaced, since its
-// pipe may still hold an unread reply.
+// One page count in flight: the engine lent for it and the file it counts.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
 
-namespace numdesk {
+#include "pool/engine_loan.hpp"
 
-class EnginePool;
+namespace numdesk {
 
 class CountPagesTicket {
  public:
   CountPagesTicket(EnginePool& pool, std::size_t position, std::uint64_t id)
-      : pool_(pool), position_(position), id_(id) {}
-  ~CountPagesTicket();
-  CountPagesTicket(const CountPagesTicket&) = delete;
-  CountPagesTicket& operator=(const CountPagesTicket&) = delete;
+      : loan_(pool, id), position_(position) {}
 
   // The file's position in the checker's file sequence.
   std::size_t position() const { return position_; }
-  std::uint64_t id() const { return id_; }
-  void SetAnswered() { answered_ = true; }
+  std::uint64_t id() const { return loan_.id(); }
+  void SetAnswered() { loan_.SetAnswered(); }
 
  private:
-  EnginePool& pool_;
+  EngineLoan loan_;
   std::size_t position_;
-  std::uint64_t id_;
-  bool answered_ = false;
 };
 
 // The tickets of one count loop, oldest first; the ones left are dropped newest first.

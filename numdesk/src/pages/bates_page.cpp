@@ -28,15 +28,10 @@
 namespace numdesk {
 namespace {
 
-constexpr int kIdNumberText = 1010;
-constexpr int kIdDistance = 1011;
 constexpr int kIdFontName = 1012;
-constexpr int kIdFontSize = 1014;
 constexpr int kIdLocation = 1021;
 constexpr int kIdDodge = 1015;
 constexpr int kIdAlternate = 1027;
-constexpr int kIdNext = 1003;
-constexpr int kIdQuickLabels = 1077;
 constexpr int kFontCount = 12;
 // The range of the distance and of the font size.
 constexpr double kMinNumber = 0;
@@ -53,17 +48,17 @@ constexpr int kEnterANumberBetween = 61715;
 
 constexpr auto kControls = std::to_array<ControlSpec>({
     {1065, ControlKind::kGroupBox, u"&Starting Number", {7, 3, 150, 87}},
-    {kIdNumberText, ControlKind::kPatternBox, u"", {14, 15, 136, 69}},
+    {CBatesPage::kIdNumberText, ControlKind::kPatternBox, u"", {14, 15, 136, 69}},
     {1070, ControlKind::kGroupBox, u"&Location on Page", {163, 3, 110, 87}},
     {kIdLocation, ControlKind::kDropDownList, u"", {169, 15, 98, 14}},
     {kIdAlternate, ControlKind::kCheckBox, u"&Alternate Left && Right", {169, 34, 100, 10}},
     {1071, ControlKind::kLabel, u"&Distance From Edge of Paper", {168, 51, 100, 8}},
-    {kIdDistance, ControlKind::kEdit, u"", {169, 62, 40, 14}},
+    {CBatesPage::kIdDistance, ControlKind::kEdit, u"", {169, 62, 40, 14}},
     {1072, ControlKind::kLabel, u"inches", {213, 65, 40, 8}},
     {1066, ControlKind::kGroupBox, u"Fon&t", {7, 94, 266, 46}},
     {kIdFontName, ControlKind::kDropDownList, u"", {14, 106, 252, 14}},
     {1068, ControlKind::kLabel, u"Si&ze", {14, 125, 22, 8}},
-    {kIdFontSize, ControlKind::kEdit, u"", {38, 122, 40, 14}},
+    {CBatesPage::kIdFontSize, ControlKind::kEdit, u"", {38, 122, 40, 14}},
     {1069, ControlKind::kLabel, u"points", {82, 125, 40, 8}},
     {1067, ControlKind::kGroupBox, u"Number Dodge", {7, 144, 266, 28}},
     {1015, ControlKind::kCheckBox, u"A&void overlapping the page contents.", {14, 157, 200, 10}},
@@ -75,10 +70,10 @@ constexpr auto kControls = std::to_array<ControlSpec>({
 
 // How the controls follow the page's edges.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
-    {1065, 15}, {kIdNumberText, 15}, {1066, 0x4B}, {kIdFontName, 0x4B}, {1068, 8},
-    {kIdFontSize, 8}, {1069, 8}, {1070, 0x0E}, {kIdLocation, 2}, {kIdAlternate, 2}, {1071, 2},
-    {kIdDistance, 2}, {1072, 2}, {1067, 0x0B}, {1015, 8}, {1003, 8}, {1077, 8}, {1080, 8},
-    {1079, 8},
+    {1065, 15}, {CBatesPage::kIdNumberText, 15}, {1066, 0x4B}, {kIdFontName, 0x4B}, {1068, 8},
+    {CBatesPage::kIdFontSize, 8}, {1069, 8}, {1070, 0x0E}, {kIdLocation, 2}, {kIdAlternate, 2},
+    {1071, 2}, {CBatesPage::kIdDistance, 2}, {1072, 2}, {1067, 0x0B}, {1015, 8}, {1003, 8},
+    {1077, 8}, {1080, 8}, {1079, 8},
 });
 
 struct Location {

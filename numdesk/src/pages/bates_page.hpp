@@ -17,6 +17,12 @@ class CBatesPage : public WizardPage, public PageState {
   Q_OBJECT
 
  public:
+  // The starting-number box, the distance and the font size.
+  static constexpr int kIdNumberText = 1010;
+  static constexpr int kIdDistance = 1011;
+  static constexpr int kIdFontSize = 1014;
+  static constexpr int kIdQuickLabels = 1077;
+
   explicit CBatesPage(QWidget* parent = nullptr);
 
   // The text of the starting-number box as it stands.

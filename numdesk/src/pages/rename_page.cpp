@@ -59,7 +59,6 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
 
 constexpr int kIdCustomPage = 1053;
 constexpr int kIdCustomDocument = 1062;
-constexpr int kIdNext = 1003;
 
 constexpr auto kPageChoices = std::to_array<CRenamePage::ChoiceEntry>({
     {kIdKeepPageNames, 0}, {1051, 1}, {1052, 2}, {kIdCustomPage, 3}});

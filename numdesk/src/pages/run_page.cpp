@@ -37,14 +37,10 @@
 namespace numdesk {
 namespace {
 
-constexpr int kIdStampAll = 1018;
-constexpr int kIdUndo = 1019;
-constexpr int kIdLabels = 1020;
 constexpr int kIdStampFirst = 1088;
 constexpr int kIdPapers = 1064;
 constexpr int kIdCancel = 1047;
 constexpr int kIdBar = 1026;
-constexpr int kIdLog = 1017;
 constexpr int kIdExport = 1090;
 
 // The wizard's tabs that a failed check shows.
@@ -60,34 +56,34 @@ constexpr int kStoppedText = 61272;   // "Stopped."
 
 constexpr auto kControls = std::to_array<ControlSpec>({
     {1048, ControlKind::kGroupBox, u"Action", {7, 3, 266, 70}},
-    {kIdStampAll, ControlKind::kRadioButton, u"Stamp &All Pages", {14, 15, 120, 10}},
+    {CRunPage::kIdStampAll, ControlKind::kRadioButton, u"Stamp &All Pages", {14, 15, 120, 10}},
     {kIdStampFirst, ControlKind::kRadioButton, u"Sta&mp First Pages", {14, 28, 120, 10}},
-    {kIdUndo, ControlKind::kRadioButton, u"&Undo Stamps", {14, 41, 120, 10}},
-    {kIdLabels, ControlKind::kRadioButton, u"Create &Label Sheet:", {14, 55, 86, 10}},
+    {CRunPage::kIdUndo, ControlKind::kRadioButton, u"&Undo Stamps", {14, 41, 120, 10}},
+    {CRunPage::kIdLabels, ControlKind::kRadioButton, u"Create &Label Sheet:", {14, 55, 86, 10}},
     {kIdPapers, ControlKind::kDropDownList, u"", {102, 53, 164, 14}, kDisabled},
     {kIdRun, ControlKind::kPushButton, u"&Run", {7, 79, 50, 14}},
     {kIdCancel, ControlKind::kPushButton, u"&Cancel", {61, 79, 50, 14}, kDisabled},
     {kIdBar, ControlKind::kProgressBar, u"", {7, 97, 266, 10}},
-    {kIdLog, ControlKind::kReadOnlyMultiLineEdit, u"", {7, 111, 266, 63}},
+    {CRunPage::kIdLog, ControlKind::kReadOnlyMultiLineEdit, u"", {7, 111, 266, 63}},
     {1022, ControlKind::kPushButton, u"<< &Back", {167, 179, 50, 14}},
     {kIdExport, ControlKind::kPushButton, u"E&xport...", {223, 179, 50, 14}, kDisabled},
 });
 
 // How the controls follow the page's edges.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
-    {1048, 3}, {kIdRun, 0x101}, {kIdCancel, 0x102}, {1026, 3}, {kIdLog, 15}, {1022, 8},
+    {1048, 3}, {kIdRun, 0x101}, {kIdCancel, 0x102}, {1026, 3}, {CRunPage::kIdLog, 15}, {1022, 8},
     {kIdExport, 8},
 });
 
 // The log is the first stored control; the page keeps its text itself.
-static_assert(kRunControls[0].id == kIdLog);
+static_assert(kRunControls[0].id == CRunPage::kIdLog);
 constexpr auto kStoredChoices = std::span(kRunControls).subspan(1);
 
 // A second number for WM_WORKER_DELTA_POS.
 constexpr int kWorkerDeltaPosToo = 32779;
 
 bool IsStampAction(int action) {
-  return action == kIdStampAll || action == kIdStampFirst || action == kIdStampAndSave ||
+  return action == CRunPage::kIdStampAll || action == kIdStampFirst || action == kIdStampAndSave ||
          action == kIdStampAndPrint;
 }
 

@@ -35,6 +35,11 @@ class CRunPage : public WizardPage, public PageState {
   // The commands of the Export menu.
   static constexpr int kIdExportText = 32800;
   static constexpr int kIdExportCsv = 32801;
+  // The actions and the log.
+  static constexpr int kIdStampAll = 1018;
+  static constexpr int kIdUndo = 1019;
+  static constexpr int kIdLabels = 1020;
+  static constexpr int kIdLog = 1017;
 
   explicit CRunPage(QWidget* parent = nullptr);
   ~CRunPage() override;

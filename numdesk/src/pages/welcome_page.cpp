@@ -11,7 +11,6 @@ namespace numdesk {
 namespace {
 
 constexpr int kIdVersion = 1037;
-constexpr int kIdNext = 1003;
 // Commands of the table that nothing on this page handles.
 constexpr int kIdEscapeOrEnter = 32771;
 constexpr int kIdF2 = 32780;
@@ -19,11 +18,11 @@ constexpr QRect kLogoPixels(10, 10, 58, 58);
 
 constexpr auto kControls = std::to_array<ControlSpec>({
     {kIdVersion, ControlKind::kReadOnlyMultiLineEdit, u"", {55, 9, 218, 26}},
-    {kIdNext, ControlKind::kPushButton, u"&Next >>", {223, 173, 50, 14}},
+    {WizardPage::kIdNext, ControlKind::kPushButton, u"&Next >>", {223, 173, 50, 14}},
 });
 
 // The button keeps its distance to the bottom.
-constexpr std::array kAnchors = {AnchorTableEntry{kIdNext, 8}};
+constexpr std::array kAnchors = {AnchorTableEntry{WizardPage::kIdNext, 8}};
 
 constexpr auto kAccelerators = std::to_array<Accelerator>({
     {Qt::CTRL | Qt::Key_A, ID_EDIT_SELECT_ALL},

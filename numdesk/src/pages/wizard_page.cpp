@@ -8,7 +8,6 @@
 namespace numdesk {
 namespace {
 
-constexpr int kIdNext = 1003;
 constexpr int kIdBack = 1022;
 
 }  // namespace

@@ -16,6 +16,9 @@ class WizardPage : public QWidget {
   Q_OBJECT
 
  public:
+  // "&Next >>", on every page that has one.
+  static constexpr int kIdNext = 1003;
+
   // `size` is the page's design size in dialog units; `anchors` say how controls follow the
   // page's edges when it is resized.
   WizardPage(std::span<const ControlSpec> controls, QSize size,

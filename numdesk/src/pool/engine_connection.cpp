@@ -2,12 +2,13 @@
 
 #include <sys/socket.h>
 
-#include <array>
 #include <string>
+#include <variant>
 
 #include <fmt/format.h>
 
 #include "platform/frame.hpp"
+#include "platform/overloaded.hpp"
 #include "pool/pool_exceptions.hpp"
 
 namespace numdesk {
@@ -16,14 +17,6 @@ namespace {
 platform::LocalStream& ConnectedPipe(EngineConnection& connection) {
   if (!connection.pipe) throw IoException("The engine has not connected yet.", 0);
   return *connection.pipe;
-}
-
-void ReadWhole(platform::LocalStream& pipe, std::span<std::uint8_t> bytes) {
-  auto read = pipe.read_exact(bytes);
-  if (read) return;
-  if (read.error().kind() == platform::IoErrorKind::UnexpectedEof)
-    throw IoException("The engine closed its pipe before it replied.", 0);
-  throw IoException::FromIoError(read.error());
 }
 
 }  // namespace
@@ -41,17 +34,24 @@ void EngineConnection::writeRequest(const numerel::RequestWrapper& request) {
 
 void EngineConnection::readReply(numerel::ResponseWrapper& reply) {
   platform::LocalStream& stream = ConnectedPipe(*this);
-  std::array<std::uint8_t, platform::kFrameHeaderSize> header{};
-  ReadWhole(stream, header);
-  const std::uint32_t length = platform::frame_length(header);
-  if (length > kMaxReplyLength)
-    throw IoException(fmt::format("The engine's reply of {} bytes is longer than the limit of {} "
-                                  "bytes.",
-                                  length, kMaxReplyLength),
-                      0);
-  std::string bytes(length, '\0');
-  ReadWhole(stream, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-  if (!reply.ParseFromString(bytes))
+  auto frame = platform::read_frame(stream, kMaxReplyLength);
+  if (!frame) {
+    std::visit(platform::Overloaded{
+                   [](const platform::FrameTooLong& too_long) {
+                     throw IoException(fmt::format("The engine's reply of {} bytes is longer "
+                                                   "than the limit of {} bytes.",
+                                                   too_long.length, kMaxReplyLength),
+                                       0);
+                   },
+                   [](const platform::FrameCutShort& cut) {
+                     if (cut.error.kind() == platform::IoErrorKind::UnexpectedEof)
+                       throw IoException("The engine closed its pipe before it replied.", 0);
+                     throw IoException::FromIoError(cut.error);
+                   },
+               },
+               frame.error());
+  }
+  if (!reply.ParseFromArray(frame->data(), static_cast<int>(frame->size())))
     throw IoException("The engine's reply is not a valid response.", 0);
 }
 

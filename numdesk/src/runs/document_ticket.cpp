@@ -2,13 +2,6 @@
 
 namespace numdesk {
 
-DocumentTicket::~DocumentTicket() {
-  if (answered)
-    pool.release(request_id);
-  else
-    pool.abandon(request_id);
-}
-
 void ReportRename(DocumentTicket& ticket, std::u16string new_path) {
   auto notice =
       std::make_unique<RenameNotice>(ticket.document.item_id, ticket.document.path, new_path);

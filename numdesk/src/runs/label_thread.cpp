@@ -5,6 +5,7 @@
 #include "progress/worker_messages.hpp"
 #include "runs/shell_open.hpp"
 #include "runs/temp_file_name.hpp"
+#include "settings/local_path.hpp"
 #include "settings/registry.hpp"
 #include "runs/run_texts.hpp"
 
@@ -44,7 +45,7 @@ void LabelThread::Post(int text_id, std::initializer_list<FormatArgument> argume
 }
 
 int LabelThread::Run() {
-  const QString output_text = QString::fromStdString(output_.native());
+  const QString output_text = PathText(output_);
   try {
     Work();
   } catch (const UserCanceledException&) {
@@ -76,7 +77,7 @@ void LabelThread::Work() {
   Post(kSavingLabels);
   writer_->Save();
   for (int step = steps_taken + 1; step <= kLastStep; ++step) SendAppMessage(window, WM_WORKER_STEP);
-  Post(kOpeningSheet, {QString::fromStdString(output_.native())});
+  Post(kOpeningSheet, {PathText(output_)});
   writer_.reset();
   owner_.release();
   OpenWithShell(output_);

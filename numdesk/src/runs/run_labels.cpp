@@ -2,6 +2,7 @@
 #include "progress/user_canceled_exception.hpp"
 #include "runs/run_job.hpp"
 #include "runs/shell_open.hpp"
+#include "settings/local_path.hpp"
 #include "vitrel/errors.hpp"
 #include "runs/run_texts.hpp"
 
@@ -16,7 +17,7 @@ constexpr std::int64_t kLabelsPerStep = 100;
 
 void RunJob::RunLabels() {
   const std::filesystem::path output = label_output_.path();
-  const QString output_text = QString::fromStdString(output.native());
+  const QString output_text = PathText(output);
   try {
     ThrowIfCanceled();
     reporter_->Say(kCreatingLabels);

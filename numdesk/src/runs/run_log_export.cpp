@@ -4,6 +4,7 @@
 #include "runs/shell_open.hpp"
 #include "runs/temp_file_name.hpp"
 #include "runs/run_texts.hpp"
+#include "settings/local_path.hpp"
 
 namespace numdesk {
 namespace {
@@ -15,13 +16,12 @@ std::expected<std::filesystem::path, QString> ExportBytes(std::string_view exten
   auto fresh = MakeTempFile("NumerelRunLog_", extension);
   if (!fresh)
     return std::unexpected(FormatResourceString(
-        kProcessingError, {QString::fromStdString((platform::temporary_folder() / "NumerelRunLog_").native()),
-                                QString::fromStdString(fresh.error().text())}));
+        kProcessingError, {PathText(platform::temporary_folder() / "NumerelRunLog_"),
+                           QString::fromStdString(fresh.error().text())}));
   const std::filesystem::path path = fresh->owner.path();
   if (auto written = fresh->file.write_all(bytes); !written)
     return std::unexpected(FormatResourceString(
-        kProcessingError,
-        {QString::fromStdString(path.native()), QString::fromStdString(written.error().text())}));
+        kProcessingError, {PathText(path), QString::fromStdString(written.error().text())}));
   fresh->owner.release();
   OpenWithShell(path);
   return path;
@@ -45,7 +45,7 @@ std::expected<std::filesystem::path, QString> ExportCsvText(const std::string& c
 }
 
 QString ExportedLine(const std::filesystem::path& path) {
-  return FormatText(QStringLiteral("Exported %s\r\n"), {QString::fromStdString(path.native())});
+  return FormatText(QStringLiteral("Exported %s\r\n"), {PathText(path)});
 }
 
 }  // namespace numdesk

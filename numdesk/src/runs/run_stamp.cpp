@@ -7,10 +7,10 @@
 #include "progress/user_canceled_exception.hpp"
 #include "protocol/os_string_units.hpp"
 #include "runs/document_ticket.hpp"
-#include "runs/path_text.hpp"
 #include "runs/run_job.hpp"
 #include "runs/run_paths.hpp"
 #include "runs/run_texts.hpp"
+#include "settings/local_path.hpp"
 
 namespace numdesk {
 namespace {
@@ -75,13 +75,13 @@ void RunJob::RunStamp() {
         if (document.page_count <= 0) document.page_count = 1;
         auto ticket = std::make_unique<StampTicket>(document, *pool_, id);
         // Until its request is written the engine holds nothing of this document.
-        ticket->answered = true;
+        ticket->loan.SetAnswered();
         numerel::RequestWrapper request;
         settings_->BuildStampRequest(document.path, document.page_count, request);
         const std::u16string new_name = settings_->BuildDocumentName(SuffixOf(document.path));
         if (!new_name.empty()) ticket->new_path = JoinPath(DirectoryOf(document.path), new_name);
         ticket->settings_copy = std::make_unique<StampSettings>(settings_->Clone());
-        ticket->answered = false;
+        ticket->loan.SetAnswered(false);
         pool_->send(request, id, 1);
         settings_->Context().NextDocument();
         stamp_queue.push_back(std::move(ticket));
@@ -94,7 +94,7 @@ void RunJob::RunStamp() {
         const std::u16string old_path = ticket->document.path;
         current_path = old_path;
         numerel::ResponseWrapper response;
-        pool_->receive(response, ticket->request_id);
+        pool_->receive(response, ticket->loan.id());
         if (!ticket->new_path.empty()) ReportRename(*ticket, ticket->new_path);
         reporter_->Say(kStampedLine, {ticket->settings_copy->FormatBatesRange(),
                                       PathText(ticket->document.path)});
@@ -102,7 +102,7 @@ void RunJob::RunStamp() {
         reporter_->SetPos(static_cast<double>(progress_));
         const BatesRange range = ticket->settings_copy->GetBatesRange();
         WriteCsvLine(range.begin, range.end, old_path, ticket->new_path, {});
-        ticket->answered = true;
+        ticket->loan.SetAnswered();
         continue;
       }
 
@@ -116,14 +116,14 @@ void RunJob::RunStamp() {
       auto ticket = TakeFront(stamp_queue);
       current_path = ticket->document.path;
       numerel::ResponseWrapper response;
-      pool_->receive(response, ticket->request_id);
+      pool_->receive(response, ticket->loan.id());
       const std::uint32_t page_count = response.has_stamp() ? response.stamp().page_count() : 0;
       if (page_count == static_cast<std::uint32_t>(ticket->document.page_count)) {
         numerel::RequestWrapper save;
         save.set_uri("/nmv/save");
         if (!ticket->new_path.empty())
           *save.mutable_save()->mutable_file_path() = ToOsString(ticket->new_path);
-        pool_->send(save, ticket->request_id, 0);
+        pool_->send(save, ticket->loan.id(), 0);
         save_queue.push_back(std::move(ticket));
         continue;
       }
@@ -142,7 +142,7 @@ void RunJob::RunStamp() {
         again.push_back(later->document);
         try {
           numerel::ResponseWrapper ignored;
-          pool_->receive(ignored, later->request_id);
+          pool_->receive(ignored, later->loan.id());
         } catch (const std::exception&) {
         }
       }

@@ -5,9 +5,9 @@
 #include "progress/user_canceled_exception.hpp"
 #include "protocol/os_string_units.hpp"
 #include "runs/document_ticket.hpp"
-#include "runs/path_text.hpp"
 #include "runs/run_job.hpp"
 #include "runs/run_texts.hpp"
+#include "settings/local_path.hpp"
 
 namespace numdesk {
 
@@ -54,9 +54,9 @@ void RunJob::RunUndo() {
         queue.pop_front();
         current_path = ticket->document.path;
         // Whatever the read brings, the engine is free again afterwards.
-        ticket->answered = true;
+        ticket->loan.SetAnswered();
         numerel::ResponseWrapper response;
-        pool_->receive(response, ticket->request_id);
+        pool_->receive(response, ticket->loan.id());
         reporter_->Say(kRemovedLine, {PathText(current_path)});
         if (response.has_undo() && response.undo().has_new_file_path())
           ReportRename(*ticket, OsStringToWide(response.undo().new_file_path()));

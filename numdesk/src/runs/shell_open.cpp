@@ -5,10 +5,13 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include "settings/local_path.hpp"
+#include "transfer/uri_list_paths.hpp"
+
 namespace numdesk {
 
 void OpenWithShell(const std::filesystem::path& path) {
-  const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.native()));
+  const QUrl url = LocalFileUrl(PathText(path));
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [url] { QDesktopServices::openUrl(url); },
       Qt::QueuedConnection);

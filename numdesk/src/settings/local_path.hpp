@@ -4,10 +4,13 @@
 #include <QString>
 
 #include <filesystem>
+#include <string>
 
 namespace numdesk {
 
 std::filesystem::path LocalPath(const QString& path);
 QString PathText(const std::filesystem::path& path);
+// A path held as UTF-16 units already, as text to show.
+inline QString PathText(const std::u16string& path) { return QString::fromStdU16String(path); }
 
 }  // namespace numdesk

@@ -37,14 +37,8 @@ constexpr int kFileMenuRecentPosition = 4;
 constexpr auto kWebsite = "https://numerel.tallowmere.com/";
 
 // The starting-number box, the distance and the font size: the boxes the edit commands reach.
-constexpr std::array kNumberBoxes = {1010, 1011, 1014};
-constexpr int kIdRunLog = 1017;
-// The Run page's actions and the Bates page's buttons that a stamp task swaps.
-constexpr int kIdStampAll = 1018;
-constexpr int kIdUndo = 1019;
-constexpr int kIdLabels = 1020;
-constexpr int kIdQuickLabels = 1077;
-constexpr int kIdNext = 1003;
+constexpr std::array kNumberBoxes = {CBatesPage::kIdNumberText, CBatesPage::kIdDistance,
+                                     CBatesPage::kIdFontSize};
 
 // The help topic of each tab, in tab order; the Bates page's while Quick Labels is open.
 constexpr std::array kHelpTopics = {kHelpAbout, kHelpBates, kHelpDocuments, kHelpRename, kHelpRun};
@@ -229,7 +223,7 @@ QWidget* CChildView::FocusedNumberBox() const {
 bool CChildView::OnEditCommand(int id) {
   if (CurrentTab() == kDocumentsTab && list_page_->OnEditCommand(id)) return true;
   const bool on_run_page = CurrentTab() == kRunTab;
-  QWidget* log = run_page_->Control(kIdRunLog);
+  QWidget* log = run_page_->Control(CRunPage::kIdLog);
   switch (id) {
     case ID_EDIT_COPY:
       if (on_run_page) {
@@ -268,7 +262,7 @@ bool CChildView::IsCommandEnabled(int id) const {
   QWidget* box = FocusedNumberBox();
   switch (id) {
     case ID_EDIT_COPY:
-      if (on_run_page) return HasSelection(run_page_->Control(kIdRunLog));
+      if (on_run_page) return HasSelection(run_page_->Control(CRunPage::kIdLog));
       return box != nullptr && HasSelection(box);
     case ID_EDIT_CUT: return box != nullptr && HasSelection(box);
     case ID_EDIT_PASTE: return box != nullptr;
@@ -470,22 +464,22 @@ void CChildView::RunCommandLineTask() {
     case CommandLineParser::kStamp:
       ClearDocumentList();
       list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
-      run_page_->SelectAction(kIdStampAll);
+      run_page_->SelectAction(CRunPage::kIdStampAll);
       rename_page_->ChooseKeepDocumentNames();
       bates_page_->SetNumberText(
           QStringLiteral("The last number in this box\r\nwill be the starting Bates number."));
-      SetShown(bates_page_->Control(kIdQuickLabels), false);
-      SetShown(bates_page_->Control(kIdNext), false);
+      SetShown(bates_page_->Control(CBatesPage::kIdQuickLabels), false);
+      SetShown(bates_page_->Control(CBatesPage::kIdNext), false);
       SetShown(bates_page_->Control(kIdStampAndSave), true);
       SetShown(bates_page_->Control(kIdStampAndPrint), true);
-      SetShown(run_page_->Control(kIdLabels), false);
+      SetShown(run_page_->Control(CRunPage::kIdLabels), false);
       PostCommand(this, kIdShowBates);
       window()->raise();
       break;
     case CommandLineParser::kUndo:
       ClearDocumentList();
       list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
-      run_page_->SelectAction(kIdUndo);
+      run_page_->SelectAction(CRunPage::kIdUndo);
       PostCommand(this, kIdShowRun);
       PostCommand(run_page_, kIdRun);
       break;

@@ -1,11 +1,12 @@
 #include "server/frame.hpp"
 
-#include <array>
 #include <cstdint>
+#include <variant>
 
 #include <fmt/format.h>
 
 #include "platform/frame.hpp"
+#include "platform/overloaded.hpp"
 
 namespace numerengine::server {
 
@@ -19,16 +20,21 @@ std::string FrameTooLong::debug() const {
 }
 
 platform::Result<std::vector<std::uint8_t>> read_frame(platform::LocalStream& stream) {
-  std::array<std::uint8_t, platform::kFrameHeaderSize> header{};
-  if (auto read = stream.read_exact(header); !read)
-    return platform::fail(std::move(read.error()), "failed to read the length of a request");
-  const std::uint32_t length = platform::frame_length(header);
-  if (length > kMaxFrameLength) return platform::fail(FrameTooLong{length});
-  std::vector<std::uint8_t> message(length);
-  if (auto read = stream.read_exact(message); !read)
-    return platform::fail(std::move(read.error()),
-                          fmt::format("failed to read a request of {} bytes", length));
-  return message;
+  auto frame = platform::read_frame(stream, kMaxFrameLength);
+  if (frame) return std::move(*frame);
+  return std::visit(
+      platform::Overloaded{
+          [](const platform::FrameTooLong& too_long) -> platform::Result<std::vector<std::uint8_t>> {
+            return platform::fail(FrameTooLong{too_long.length});
+          },
+          [](platform::FrameCutShort& cut) -> platform::Result<std::vector<std::uint8_t>> {
+            if (!cut.length)
+              return platform::fail(std::move(cut.error), "failed to read the length of a request");
+            return platform::fail(std::move(cut.error),
+                                  fmt::format("failed to read a request of {} bytes", *cut.length));
+          },
+      },
+      frame.error());
 }
 
 platform::Result<void> write_frame(platform::LocalStream& stream, std::string_view message) {

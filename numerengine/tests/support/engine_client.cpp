@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
+#include <limits>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -115,13 +115,9 @@ void send_frame(platform::LocalStream& stream, const std::string& bytes) {
 }
 
 std::optional<std::string> receive_frame(platform::LocalStream& stream) {
-  std::array<std::uint8_t, platform::kFrameHeaderSize> header{};
-  if (!stream.read_exact(header)) return std::nullopt;
-  const std::uint32_t length = platform::frame_length(header);
-  std::string bytes(length, '\0');
-  auto body = std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size());
-  if (!stream.read_exact(body)) return std::nullopt;
-  return bytes;
+  auto frame = platform::read_frame(stream, std::numeric_limits<std::uint32_t>::max());
+  if (!frame) return std::nullopt;
+  return std::string(frame->begin(), frame->end());
 }
 
 }  // namespace numerengine::testing

@@ -4,11 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "platform/io_error.hpp"
+#include "platform/local_socket.hpp"
 
 namespace platform {
 
@@ -20,5 +24,24 @@ std::expected<std::string, IoError> frame_of(std::string_view message);
 
 // N, from the first 4 bytes of a frame.
 std::uint32_t frame_length(std::span<const std::uint8_t, kFrameHeaderSize> header);
+
+// A frame that announced more than the reader's limit; nothing after its length was read.
+struct FrameTooLong {
+  std::uint32_t length;
+};
+
+// The stream failed or ended inside a frame. `length` is the announced length when the body
+// was cut short, and empty when the length itself could not be read.
+struct FrameCutShort {
+  IoError error;
+  std::optional<std::uint32_t> length;
+};
+
+using FrameReadError = std::variant<FrameTooLong, FrameCutShort>;
+
+// Reads the length, then exactly that many bytes; a length over `max_length` is refused before
+// anything is allocated for it.
+std::expected<std::vector<std::uint8_t>, FrameReadError> read_frame(LocalStream& stream,
+                                                                    std::uint32_t max_length);
 
 }  // namespace platform

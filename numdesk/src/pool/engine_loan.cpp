@@ -1,14 +1,14 @@
-#include "checker/count_pages_ticket.hpp"
+#include "pool/engine_loan.hpp"
 
 #include "pool/engine_pool.hpp"
 
 namespace numdesk {
 
-CountPagesTicket::~CountPagesTicket() {
+EngineLoan::~EngineLoan() {
   if (answered_)
     pool_.release(id_);
   else
-    pool_.abandon(id_);
+    pool_.abandon(id_);  // never throws
 }
 
 }  // namespace numdesk
