@@ -1,6 +1,7 @@
 // The Bates Numbers page in the real wizard view, driven by keys and clicks: what Next and the
 // other buttons accept and refuse, where the focus goes, and what the page stores.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -37,6 +38,7 @@ using testing::WaitFor;
 constexpr int kNumberBox = 1010;
 constexpr int kDistanceBox = 1011;
 constexpr int kSizeBox = 1014;
+constexpr int kFontList = 1012;
 
 class BatesPageTest : public ::testing::Test {
  protected:
@@ -178,6 +180,23 @@ TEST_F(BatesPageTest, EnterStartsANewLineAndEscDoesNothing) {
 
   QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kDocumentsTab; }));
+}
+
+// The page's Esc leaves an open drop-down list alone: Esc closes the list, and the next Esc
+// does nothing.
+TEST_F(BatesPageTest, EscClosesAnOpenFontListFirst) {
+  auto* fonts = ControlAs<QComboBox>(kFontList);
+  fonts->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return fonts->hasFocus(); }));
+  fonts->showPopup();
+  QWidget* list = fonts->view();
+  ASSERT_TRUE(WaitFor([&] { return list->isVisible(); }));
+  QTest::keyClick(list, Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return !list->isVisible(); }));
+  QTest::keyClick(fonts, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(frame_->isVisible());
+  EXPECT_EQ(view().CurrentTab(), CChildView::kBatesTab);
 }
 
 // The stored controls come back as they were; a font or place beyond its list selects the

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -244,6 +245,21 @@ TEST_F(ListPageTest, EnterAndADoubleClickOpenTheFirstSelectedDocumentOnlyFromThe
   QTest::mouseDClick(List()->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
   ASSERT_EQ(opened.urls.size(), 2);
   EXPECT_EQ(opened.urls[1].toLocalFile(), "/docs/a b.pdf");
+}
+
+// The page's keys hold on controls it gains after it was made as well.
+TEST_F(ListPageTest, ALaterControlOnThePageTakesThePagesKeys) {
+  Fill({"a.pdf", "b.pdf", "c.pdf"});
+  auto* later = new QPushButton(QStringLiteral("later"), page.get());
+  later->show();
+  later->setFocus();
+  ASSERT_TRUE(numdesk_test::WaitUntil([&] { return later->hasFocus(); }));
+  SelectRows({1});
+  QTest::keyClick(later, Qt::Key_Delete);
+  EXPECT_EQ(Names(), QStringList({"a.pdf", "c.pdf"}));
+  SelectRows({1});
+  QTest::keyClick(later, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(Names(), QStringList({"c.pdf", "a.pdf"}));
 }
 
 TEST_F(ListPageTest, TheIKeyAndTheInsertButtonOpenTheDocumentsFolder) {

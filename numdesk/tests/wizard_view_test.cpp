@@ -116,6 +116,36 @@ TEST_F(WizardView, TabsInOrderAboutFirstAndSwitchingWrapsBothWays) {
   EXPECT_EQ(record_->loads.size(), 1u) << "the state is restored once, at the first switch";
 }
 
+// On every page Esc does nothing, while the window's Ctrl+Tab still turns the page from the
+// page's own controls (the Documents list among them).
+TEST_F(WizardView, EscDoesNothingAndCtrlTabTurnsThePageFromEveryPage) {
+  Open();
+  struct PageControl {
+    CChildView::Tab tab;
+    int control;
+  };
+  const std::vector<PageControl> pages = {
+      {CChildView::kAboutTab, 1003},     {CChildView::kBatesTab, 1010},
+      {CChildView::kDocumentsTab, 1002}, {CChildView::kRenameTab, 1050},
+      {CChildView::kRunTab, 1024}};
+  for (const auto& [tab, id] : pages) {
+    ASSERT_EQ(SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab), 1);
+    QWidget* control = FindControl(view().findChild<QTabWidget*>()->widget(tab), id);
+    ASSERT_NE(control, nullptr) << tab;
+    control->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return control->hasFocus(); })) << tab;
+    QTest::keyClick(control, Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_TRUE(frame_->isVisible()) << tab;
+    EXPECT_EQ(view().CurrentTab(), tab);
+    EXPECT_TRUE(control->hasFocus()) << tab;
+
+    QTest::keyClick(control, Qt::Key_Tab, Qt::ControlModifier);
+    const int next = (tab + 1) % CChildView::kTabCount;
+    EXPECT_TRUE(WaitFor([&] { return view().CurrentTab() == next; })) << tab;
+  }
+}
+
 TEST_F(WizardView, HandedOverListIsOpenedUnlessItIsOpenAlready) {
   Open();
   const QString path = ListFile(QStringLiteral("case.nmv4"));

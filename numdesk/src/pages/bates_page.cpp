@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QShortcut>
 #include <array>
 #include <memory>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "controls/varns_edit_ctrl.hpp"
 #include "fonts/base_font_metrics.hpp"
 #include "fonts/font_metrics.hpp"
+#include "pages/accelerator_table.hpp"
 #include "pages/list_page.hpp"
 #include "pages/run_page.hpp"
 #include "progress/progress_dlg.hpp"
@@ -95,6 +95,11 @@ std::size_t LocationIndex(int index) {
   return listed ? static_cast<std::size_t>(index) : 0;
 }
 
+// The page's keys: Esc does nothing. Enter is not in the table: it reaches the focused box,
+// where it starts a new line. Ctrl+A, Ctrl+Tab and Ctrl+Shift+Tab carry the same commands as
+// the main window's own shortcuts, which therefore serve them here too.
+constexpr std::array kPageKeys = {Accelerator{QKeyCombination(Qt::Key_Escape), kIdTakeKey}};
+
 // A message box with OK and no icon.
 void ShowPlainMessage(QWidget* parent, int caption, int text) {
   QMessageBox box(QMessageBox::NoIcon, LoadResourceString(caption), LoadResourceString(text),
@@ -120,12 +125,7 @@ CBatesPage::CBatesPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnc
   number->EnableChangeNotifications();
   number->setFocus(Qt::OtherFocusReason);
 
-  // The page's keys. Enter is no shortcut: it reaches the focused box, where it starts a new
-  // line. Esc does nothing. Ctrl+A, Ctrl+Tab and Ctrl+Shift+Tab carry the same commands as the
-  // main window's own shortcuts, which therefore serve them here too: a second shortcut on
-  // the same keys would leave both ambiguous, and neither would fire.
-  new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr,
-                Qt::WidgetWithChildrenShortcut);
+  new AcceleratorTable(this, kPageKeys);
 }
 
 QString CBatesPage::GetNumberText() const {

@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSet>
-#include <QShortcut>
 #include <QStyle>
 #include <algorithm>
 #include <array>
@@ -18,6 +17,7 @@
 
 #include "checker/check_documents.hpp"
 #include "controls/list_control_with_tip.hpp"
+#include "pages/accelerator_table.hpp"
 #include "pages/document_rows.hpp"
 #include "pages/list_drop_target.hpp"
 #include "pages/list_order.hpp"
@@ -74,21 +74,16 @@ constexpr std::array kIconButtons = {
     IconButton{CListPage::kIdRemove, QStyle::SP_TrashIcon, 61210},
 };
 
-// The page's own keys. Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A, Ctrl+Tab and Ctrl+Shift+Tab are the
-// main window's as well, which routes them here while the page is shown; a second shortcut
-// on the same keys would leave both ambiguous. Esc is taken and does nothing.
-struct PageKey {
-  QKeyCombination keys;
-  int command;  // 0: nothing
-};
+// The page's own keys; the keypad's Enter counts as Enter. Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+A,
+// Ctrl+Tab and Ctrl+Shift+Tab are the main window's, which routes them here while the page
+// is shown. Esc is taken and does nothing.
 constexpr std::array kPageKeys = {
-    PageKey{QKeyCombination(Qt::Key_I), CListPage::kIdInsert},
-    PageKey{QKeyCombination(Qt::CTRL, Qt::Key_Up), CListPage::kIdMoveUp},
-    PageKey{QKeyCombination(Qt::CTRL, Qt::Key_Down), CListPage::kIdMoveDown},
-    PageKey{QKeyCombination(Qt::Key_Delete), CListPage::kIdRemove},
-    PageKey{QKeyCombination(Qt::Key_Return), CListPage::kIdOpenDocument},
-    PageKey{QKeyCombination(Qt::Key_Enter), CListPage::kIdOpenDocument},
-    PageKey{QKeyCombination(Qt::Key_Escape), 0},
+    Accelerator{QKeyCombination(Qt::Key_I), CListPage::kIdInsert},
+    Accelerator{QKeyCombination(Qt::CTRL, Qt::Key_Up), CListPage::kIdMoveUp},
+    Accelerator{QKeyCombination(Qt::CTRL, Qt::Key_Down), CListPage::kIdMoveDown},
+    Accelerator{QKeyCombination(Qt::Key_Delete), CListPage::kIdRemove},
+    Accelerator{QKeyCombination(Qt::Key_Return), CListPage::kIdOpenDocument},
+    Accelerator{QKeyCombination(Qt::Key_Escape), kIdTakeKey},
 };
 
 QString ColumnWidthName(int column) { return QStringLiteral("listcol%1").arg(column); }
@@ -123,7 +118,7 @@ CListPage::CListPage(QWidget* parent)
   new ListDropTarget(this, view, [this](const QStringList& paths, int index) {
     AddUserDocuments(paths, index);
   });
-  AddShortcuts();
+  new AcceleratorTable(this, kPageKeys, [this](int id) { OnCommand(id); });
   view->setFocus(Qt::OtherFocusReason);
 }
 
@@ -134,15 +129,6 @@ CListPage::~CListPage() {
 }
 
 CListControlWithTip* CListPage::List() const { return ControlAs<CListControlWithTip>(kIdList); }
-
-void CListPage::AddShortcuts() {
-  for (const PageKey& key : kPageKeys) {
-    auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    if (key.command != 0)
-      connect(shortcut, &QShortcut::activated, this, [this, id = key.command] { OnCommand(id); });
-  }
-}
 
 int CListPage::GetCount() const { return rows_->rowCount(); }
 

@@ -81,7 +81,6 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   // AddDocuments for the documents the user drops or pastes, with its errors shown.
   void AddUserDocuments(const QStringList& paths, int index);
   void OnCommand(int id);
-  void AddShortcuts();
   void OnInsert();
   void OnRemove();
   void OnOpen();

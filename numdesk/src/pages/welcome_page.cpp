@@ -11,8 +11,7 @@ namespace numdesk {
 namespace {
 
 constexpr int kIdVersion = 1037;
-// Commands of the table that nothing on this page handles.
-constexpr int kIdEscapeOrEnter = 32771;
+// A command of the table that nothing on this page handles.
 constexpr int kIdF2 = 32780;
 constexpr QRect kLogoPixels(10, 10, 58, 58);
 
@@ -26,10 +25,10 @@ constexpr std::array kAnchors = {AnchorTableEntry{WizardPage::kIdNext, 8}};
 
 constexpr auto kAccelerators = std::to_array<Accelerator>({
     {Qt::CTRL | Qt::Key_A, ID_EDIT_SELECT_ALL},
-    {QKeyCombination(Qt::Key_Escape), kIdEscapeOrEnter},
+    {QKeyCombination(Qt::Key_Escape), kIdTakeKey},
     {QKeyCombination(Qt::Key_F1), kIdHelp},
     {QKeyCombination(Qt::Key_F2), kIdF2},
-    {QKeyCombination(Qt::Key_Return), kIdEscapeOrEnter},
+    {QKeyCombination(Qt::Key_Return), kIdTakeKey},
     {Qt::CTRL | Qt::Key_Tab, kIdNextPage},
     {Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, kIdPreviousPage},
 });
