@@ -94,6 +94,18 @@ class RunPage : public RunTest {
     for (auto row = documents.rbegin(); row != documents.rend(); ++row)
       view().list_page().InsertDocument(QString::fromStdString(row->first.string()), row->second);
   }
+  // Lists `count` copies of one one-page PDF, d0.pdf and on, in that order.
+  std::vector<std::pair<std::filesystem::path, int>> ListCopies(int count) {
+    std::vector<std::pair<std::filesystem::path, int>> listed;
+    const auto first = Pdf("d0.pdf", 1);
+    for (int i = 0; i < count; ++i) {
+      const auto path = docs / ("d" + std::to_string(i) + ".pdf");
+      if (i > 0) std::filesystem::copy_file(first, path);
+      listed.emplace_back(path, 1);
+    }
+    List(listed);
+    return listed;
+  }
   std::filesystem::path Pdf(const std::string& name, int pages) {
     const std::filesystem::path path = docs / name;
     WritePdf(path, pages);
@@ -428,15 +440,8 @@ TEST_F(RunPage, WorkerMessagesFromAnotherThreadKeepTheSelectionAndTheLineBreaks)
 // Cancel during an undo: "Stopping..." comes before anything the job says after it, and the
 // job ends with "Canceled"; the documents are as they were.
 TEST_F(RunPage, CancelStopsTheRunningJob) {
-  std::vector<std::pair<std::filesystem::path, int>> listed;
-  const auto first = Pdf("d0.pdf", 1);
-  const std::string bytes = et::read_file(first);
-  for (int i = 0; i < 40; ++i) {
-    const auto path = docs / ("d" + std::to_string(i) + ".pdf");
-    if (i > 0) et::write_file(path, bytes);
-    listed.emplace_back(path, 1);
-  }
-  List(listed);
+  const auto listed = ListCopies(40);
+  const std::string bytes = et::read_file(listed[0].first);
   Choose(kIdUndo);
   ClickRun();
   EXPECT_FALSE(Control(kIdRun)->isEnabled());
@@ -454,12 +459,7 @@ TEST_F(RunPage, CancelStopsTheRunningJob) {
 // Closing the application while a job runs stops it; the state is saved and the frame closes
 // once the job has ended.
 TEST_F(RunPage, CloseWhileRunningStopsTheJobThenSavesAndCloses) {
-  std::vector<std::pair<std::filesystem::path, int>> listed;
-  const auto first = Pdf("d0.pdf", 1);
-  for (int i = 1; i < 200; ++i)
-    std::filesystem::copy_file(first, docs / ("d" + std::to_string(i) + ".pdf"));
-  for (int i = 0; i < 200; ++i) listed.emplace_back(docs / ("d" + std::to_string(i) + ".pdf"), 1);
-  List(listed);
+  ListCopies(200);
   Choose(kIdUndo);
   ClickRun();
   frame_->close();
@@ -474,12 +474,7 @@ TEST_F(RunPage, CloseWhileRunningStopsTheJobThenSavesAndCloses) {
 // A second instance's "/undo" arriving while a run goes neither replaces the list that the
 // running job reports to nor is lost: it waits for the run's end, then undoes its file.
 TEST_F(RunPage, ACommandLineTaskDuringARunWaitsForItsEnd) {
-  std::vector<std::pair<std::filesystem::path, int>> listed;
-  const auto first = Pdf("d0.pdf", 1);
-  for (int i = 1; i < 200; ++i)
-    std::filesystem::copy_file(first, docs / ("d" + std::to_string(i) + ".pdf"));
-  for (int i = 0; i < 200; ++i) listed.emplace_back(docs / ("d" + std::to_string(i) + ".pdf"), 1);
-  List(listed);
+  ListCopies(200);
   const QString handed_over = QString::fromStdString(Pdf("handed over.pdf", 2).string());
   Choose(kIdUndo);
   ClickRun();
