@@ -96,6 +96,7 @@ TEST_F(ProgressDialogTest, ShowsItsControlsAndEndsByItselfWhenTheWorkerFinishes)
   });
   EXPECT_EQ(dialog->DoModal(), 2);
   EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(dialog->WorkerFailedToStart());
 }
 
 TEST_F(ProgressDialogTest, ContinueAnswersTheWorkersQuestion) {
@@ -207,6 +208,7 @@ TEST_F(ProgressDialogTest, AWorkerWhoseThreadCannotStartEndsTheDialog) {
   });
   dialog->DoModal();
   EXPECT_FALSE(ran);
+  EXPECT_TRUE(dialog->WorkerFailedToStart());
 }
 
 // The worker's reporter may be gone before the user cancels: its callback is not called.

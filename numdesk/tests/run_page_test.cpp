@@ -500,6 +500,35 @@ TEST_F(RunPage, ACommandLineTaskDuringARunWaitsForItsEnd) {
   EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), QString());
 }
 
+// A task handed over while the backup warning of a Run is open waits too: the run the user is
+// confirming keeps its documents and its action, and the task comes once the user has decided.
+TEST_F(RunPage, ACommandLineTaskDuringTheChecksWaitsForThem) {
+  ListCopies(2);
+  const QString handed_over = QString::fromStdString(Pdf("handed over.pdf", 2).string());
+  CVORegistry& registry = GetRegistry();
+  registry.SetDWORD(QStringLiteral("show_warning"), 1);
+  int rows_while_warned = -1;
+  ModalAnswer<CModifyWarning> warning([&](CModifyWarning& dialog) {
+    if (warning.shown() == 1) {
+      registry.SetDWORD(QStringLiteral("todo"), 2);
+      registry.SetString(QStringLiteral("nextfile"), handed_over);
+      SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
+      rows_while_warned = view().list_page().GetCount();
+    }
+    QTest::mouseClick(FindControl(&dialog, CModifyWarning::IDCANCEL), Qt::LeftButton);
+  });
+  Choose(kIdStampAll);
+  ClickRun();
+  EXPECT_EQ(rows_while_warned, 2);
+
+  // Cancelled: the task replaces the list and asks for its undo, which warns in turn.
+  ASSERT_TRUE(WaitUntil([&] { return warning.shown() == 2; }));
+  ASSERT_EQ(view().list_page().GetCount(), 1);
+  EXPECT_EQ(view().list_page().GetPath(0), handed_over);
+  EXPECT_TRUE(run().ControlAs<QAbstractButton>(kIdUndo)->isChecked());
+  EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), QString());
+}
+
 // The Bates page's two stamp buttons of a command-line stamp reach the Run page through the
 // view as its own stamp action.
 TEST_F(RunPage, TheBatesPagesStampCommandsRunAStamp) {

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <stdexcept>
+
 #include "checker/checker_thread.hpp"
 #include "checker/reuse_listed_counts.hpp"
 #include "progress/progress_dlg.hpp"
@@ -18,6 +20,9 @@ bool CheckDocuments(const ListedDocuments& list, const QStringList& paths, QWidg
     const QPointer<CCheckerThread> running(thread);
     CProgressDlg dialog(parent, thread);
     dialog.DoModal();
+    // Nothing was counted: that is no empty result.
+    if (dialog.WorkerFailedToStart())
+      throw std::runtime_error("No thread could be started to count the pages.");
     // The dialog ends on the worker's last report; its last steps still use this frame.
     if (running) running->wait();
     if (canceled) return false;

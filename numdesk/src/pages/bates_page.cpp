@@ -216,6 +216,9 @@ void CBatesPage::OnQuickLabels() {
     // The progress dialog starts the thread, which deletes itself once it has ended.
     CProgressDlg progress(window(), thread.release());
     progress.DoModal();
+    if (progress.WorkerFailedToStart())
+      QMessageBox::warning(this, LoadResourceString(128),
+                           QStringLiteral("No thread could be started for the label sheet."));
   }
   quick_labels_open_ = false;
 }

@@ -10,7 +10,6 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <array>
-#include <stdexcept>
 
 #include "labels/label_papers.hpp"
 #include "pages/bates_page.hpp"
@@ -150,24 +149,16 @@ void CRunPage::OnRun() {
 void CRunPage::Run(int action) {
   // The checks' message boxes and the warning run nested event loops, in which a posted Run
   // could start a job of its own that this one would then replace while it runs.
-  if (stop_.running() || checking_) return;
-  const QScopedValueRollback checking(checking_, true);
-  if (list_page_->IsEmpty()) {
-    QMessageBox box(QMessageBox::NoIcon, LoadResourceString(kNoDocumentsCaption),
-                    LoadResourceString(kNoDocumentsText), QMessageBox::Ok, this);
-    box.exec();
-    PostAppMessage(view_, WM_VIEW_SELECT_TAB, kDocumentsTab);
+  if (IsBusy()) return;
+  bool go = false;
+  {
+    const QScopedValueRollback checking(checking_, true);
+    go = PassesChecks(action);
+  }
+  if (!go) {
+    emit RunEnded();  // a task that waited for the checks may go now
     return;
   }
-  if (IsStampAction(action) && !rename_page_->Validate()) {
-    SendAppMessage(view_, WM_VIEW_SELECT_TAB, kRenameTab);
-    return;
-  }
-  if (action != kIdUndo && !bates_page_->Validate()) {
-    SendAppMessage(view_, WM_VIEW_SELECT_TAB, kBatesTab);
-    return;
-  }
-  if (!ConfirmModifyingDocuments(this)) return;
   SetRunning(true);
   try {
     if (action == kIdLabels)
@@ -181,7 +172,27 @@ void CRunPage::Run(int action) {
               QStringLiteral("\r\n"));
     Control(kIdExport)->setEnabled(true);
     SetRunning(false);
+    emit RunEnded();
   }
+}
+
+bool CRunPage::PassesChecks(int action) {
+  if (list_page_->IsEmpty()) {
+    QMessageBox box(QMessageBox::NoIcon, LoadResourceString(kNoDocumentsCaption),
+                    LoadResourceString(kNoDocumentsText), QMessageBox::Ok, this);
+    box.exec();
+    PostAppMessage(view_, WM_VIEW_SELECT_TAB, kDocumentsTab);
+    return false;
+  }
+  if (IsStampAction(action) && !rename_page_->Validate()) {
+    SendAppMessage(view_, WM_VIEW_SELECT_TAB, kRenameTab);
+    return false;
+  }
+  if (action != kIdUndo && !bates_page_->Validate()) {
+    SendAppMessage(view_, WM_VIEW_SELECT_TAB, kBatesTab);
+    return false;
+  }
+  return ConfirmModifyingDocuments(this);
 }
 
 void CRunPage::StartLabelSheet() {
@@ -189,9 +200,14 @@ void CRunPage::StartLabelSheet() {
   auto thread = LabelThreadFactory(ControlAs<QComboBox>(kIdPapers)->currentIndex(),
                                    LabelDocuments());
   thread->SetWindow(this);
-  // It deletes itself when it has finished, or at once when it could not start.
-  if (!thread.release()->CreateThread())
-    throw std::runtime_error("the label sheet's thread could not be started");
+  // It deletes itself when it has finished. One that cannot start has already posted
+  // WM_WORKER_FINISHED, which ends the run as a finished sheet would.
+  if (!thread.release()->CreateThread()) {
+    AppendLog(FormatResourceString(run_texts::kErrorMessage,
+                                   {std::string("no thread could be started for the label sheet")}) +
+              QStringLiteral("\r\n"));
+    Control(kIdExport)->setEnabled(true);
+  }
 }
 
 void CRunPage::StartJob(int action) {

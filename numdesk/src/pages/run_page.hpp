@@ -51,8 +51,9 @@ class CRunPage : public WizardPage, public PageState {
   void AppendLog(const QString& text);
   // Empties the log box and disables Export.
   void ClearLog();
-  // True from a run's start until its worker has finished.
-  bool IsRunning() const { return stop_.running(); }
+  // True while a run is being checked (its message boxes and the warning may be open) and from
+  // its start until its worker has finished.
+  bool IsBusy() const { return checking_ || stop_.running(); }
   // The application is closing: when idle, asks the view to save the state and the frame to
   // close; while a worker runs, stops it and closes once it has ended.
   void OnClose();
@@ -88,7 +89,8 @@ class CRunPage : public WizardPage, public PageState {
   nlohmann::json SaveJson() override;
 
  signals:
-  // A run's worker has finished and the page is ready for the next run.
+  // The page is no longer busy: a run's worker has finished, or a run stopped at its checks
+  // or could not start.
   void RunEnded();
 
  protected:
@@ -97,6 +99,8 @@ class CRunPage : public WizardPage, public PageState {
 
  private:
   void OnRun();
+  // The checks before a run, in order; false when one stops it.
+  bool PassesChecks(int action);
   void OnCancel();
   void OnActionChanged();
   void OnExport();

@@ -84,7 +84,8 @@ void CProgressDlg::showEvent(QShowEvent* event) {
 void CProgressDlg::OnInitDialog() {
   if (thread_ != nullptr) {
     thread_->SetWindow(this);
-    thread_->CreateThread();
+    // A thread that cannot start ends the dialog as a finished worker would.
+    worker_failed_to_start_ = !thread_->CreateThread();
   }
   if (indeterminate_) {
     bar_model_.SetStep(1);

@@ -35,6 +35,8 @@ class CProgressDlg : public QDialog {
   int DoModal();
   // Before DoModal: a bar that moves ever more slowly instead of the worker's positions.
   void SetIndeterminate(bool on) { indeterminate_ = on; }
+  // After DoModal: whether no thread could be made for the worker, which then did nothing.
+  bool WorkerFailedToStart() const { return worker_failed_to_start_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -62,6 +64,7 @@ class CProgressDlg : public QDialog {
   int timer_interval_ = 0;
   QTimer indeterminate_timer_;
   bool initialized_ = false;
+  bool worker_failed_to_start_ = false;
   CProgressThread* thread_;
   WorkerCancelState cancel_state_;
   ProgressBarModel bar_model_;

@@ -105,7 +105,7 @@ CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* pa
   // A click selects before the tab changes, so the saved state is in the pages first.
   connect(tabs_, &QTabWidget::tabBarClicked, this, [this] { EnsureRestored(); });
   connect(tabs_, &QTabWidget::currentChanged, this, &CChildView::OnTabChanged);
-  // A task handed over while a run was going waits for its end.
+  // A task handed over while a run was being checked or going waits for its end.
   connect(run_page_, &CRunPage::RunEnded, this, &CChildView::RunCommandLineTask,
           Qt::QueuedConnection);
 }
@@ -451,7 +451,7 @@ void CChildView::ApplyAdvancedRenaming(bool on) {
 void CChildView::RunCommandLineTask() {
   // A task replaces the list and the log, which a running job still reports to; it stays in
   // the registry until the run has ended.
-  if (run_page_->IsRunning()) return;
+  if (run_page_->IsBusy()) return;
   CVORegistry& registry = GetRegistry();
   const QString path = registry.GetString(QStringLiteral("nextfile"));
   registry.SetString(QStringLiteral("nextfile"), QString());

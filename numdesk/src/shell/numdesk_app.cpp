@@ -39,10 +39,13 @@ bool CNumdeskApp::InitInstance(const QStringList& arguments) {
   command_line.ParseArguments(arguments);
   CVORegistry& registry = GetRegistry();
   if (!command_line.file_name().isEmpty()) {
-    // The running instance may work in another folder.
-    registry.SetString(QStringLiteral("nextfile"), QDir::current().absoluteFilePath(command_line.file_name()));
+    // The running instance may take a task whenever "nextfile" is set (a run of its own
+    // ending, say), so the file comes last, after what to do with it. It may work in another
+    // folder, so the path is absolute.
     registry.SetDWORD(QStringLiteral("todo"), command_line.todo());
     registry.SetDWORD(QStringLiteral("pagecount"), command_line.pagecount());
+    registry.SetString(QStringLiteral("nextfile"),
+                       QDir::current().absoluteFilePath(command_line.file_name()));
   }
 
   // A task left by an earlier run is not this run's: a first instance without a file clears
