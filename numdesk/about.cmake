@@ -30,7 +30,3 @@ if(NUMEREL_TESTS)
     NUMEREL_PROGRAM_DIR="$<TARGET_FILE_DIR:Numerel>")
   add_dependencies(numdesk_about_tests Numerel)
 endif()
-
-# The screenshots stamp small documents that the tests' PDF builder writes.
-target_include_directories(numdesk_screenshots PRIVATE ${PROJECT_SOURCE_DIR}/platform/tests/support)
-target_link_libraries(numdesk_screenshots PRIVATE fmt::fmt)

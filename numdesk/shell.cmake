@@ -53,4 +53,7 @@ endif()
 
 # Pictures of the window on every page, for review (scripts/screenshots.sh).
 add_executable(numdesk_screenshots ${CMAKE_CURRENT_LIST_DIR}/tools/screenshots.cpp)
-target_link_libraries(numdesk_screenshots PRIVATE numdesk_ui numerel_options)
+target_link_libraries(numdesk_screenshots PRIVATE numdesk_ui numerel_options fmt::fmt)
+# It stamps small documents that the tests' PDF builder writes, and waits as the tests do.
+target_include_directories(numdesk_screenshots PRIVATE ${PROJECT_SOURCE_DIR}/platform/tests/support
+                                                       ${CMAKE_CURRENT_LIST_DIR}/tests/support)

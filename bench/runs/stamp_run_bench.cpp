@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "pool/engine_pool.hpp"
 #include "progress/worker_messages.hpp"
 #include "runs/run_job.hpp"
+#include "settings/local_path.hpp"
 #include "stamp/location_bits.hpp"
 #include "support/started_pool.hpp"
 
@@ -49,17 +49,15 @@ std::unique_ptr<numdesk::StampSettings> Settings() {
 std::vector<std::uint32_t> CountPages(numdesk::EnginePool& pool,
                                       const std::vector<std::filesystem::path>& files) {
   QStringList paths;
-  for (const auto& file : files)
-    paths.push_back(QString::fromStdU16String(platform::bytes_to_utf16(file.native())));
+  for (const auto& file : files) paths.push_back(numdesk::PathText(file));
   FinishWatcher page;
   std::vector<std::uint32_t> counts;
-  std::atomic<bool> done = false;
   std::thread worker([&] {
     numdesk::ProgressReporter reporter(&page, numdesk::ProgressReporter::Mode::kReplace);
     numdesk::CountPagesLoop(reporter, pool, paths, counts);
-    done = true;
+    reporter.Finish();
   });
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (!page.finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   worker.join();
   return counts;
 }

@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "numerel_test/temp_dir.hpp"
 #include "opened_files.hpp"
@@ -170,11 +168,6 @@ TEST_F(AboutAndHelp, HelpWhileQuickLabelsIsOpenNamesItsTopicAndTheBatesPagesAfte
                                                   ProgramFolder() / "bates.html"}));
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Every topic the program can open is a page beside the program, and the links between the
 // pages lead to files that are there too.
 TEST(HelpPages, EveryTopicAndEveryLinkIsAFileBesideTheProgram) {
@@ -184,7 +177,7 @@ TEST(HelpPages, EveryTopicAndEveryLinkIsAFileBesideTheProgram) {
     ASSERT_TRUE(topic.startsWith(QStringLiteral("numerel.chm::/"))) << id;
     const fs::path page = folder / topic.mid(14).toStdString();
     ASSERT_TRUE(fs::is_regular_file(page)) << page;
-    const QString html = QString::fromStdString(ReadText(page));
+    const QString html = QString::fromStdString(numerel_test::read_file(page));
     EXPECT_TRUE(html.contains(QStringLiteral("<title>Numerel Help: "))) << page;
     const QRegularExpression link(QStringLiteral(R"((?:href|src)="([^"#:]+))"));
     for (const QRegularExpressionMatch& match : link.globalMatch(html))

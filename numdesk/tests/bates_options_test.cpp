@@ -14,19 +14,17 @@
 #include "pages/bates_page.hpp"
 #include "shell/window_messages.hpp"
 #include "shell_fixture.hpp"
+#include "user_input.hpp"
 #include "ui/control_id.hpp"
 
 namespace numdesk {
 namespace {
 
+using numdesk_test::ClickIndicator;
 using testing::ForgetShellValues;
 using testing::ModalAnswer;
 using testing::RecordingStateFiles;
 
-// Where a user clicks a radio button or check box: its indicator, at the left.
-void ClickIndicator(QWidget* control) {
-  QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
-}
 
 struct SeenInDialog {
   bool advanced = false;

@@ -22,6 +22,7 @@
 #include "shell/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
+#include "user_input.hpp"
 
 namespace numdesk {
 namespace {
@@ -75,15 +76,7 @@ class BatesPageTest : public ::testing::Test {
     QWidget* box = Control(id);
     box->setFocus();
     ASSERT_TRUE(WaitFor([&] { return box->hasFocus(); }));
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty()) {
-      QTest::keyClick(box, Qt::Key_Delete);
-      return;
-    }
-    for (const QChar c : text) {
-      if (c == u'\n') QTest::keyClick(box, Qt::Key_Return);
-      else QTest::keyClicks(box, QString(c));
-    }
+    numdesk_test::ReplaceTextByKeys(box, text);
   }
   void Click(int id) { QTest::mouseClick(Control(id), Qt::LeftButton); }
 

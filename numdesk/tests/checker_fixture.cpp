@@ -75,7 +75,6 @@ void CheckerTest::AsUser(const std::function<void()>& action, Answer answer) {
 void CheckerTest::Drive(Answer answer) {
   CProgressDlg* dialog = VisibleProgressDialog();
   if (dialog == nullptr) return;
-  dialog_seen = true;
   if (on_tick) on_tick(*dialog);
   auto* continue_button = FindControlAs<QPushButton>(dialog, CProgressDlg::kContinueId);
   auto* cancel_button = FindControlAs<QPushButton>(dialog, CProgressDlg::kCancelId);

@@ -17,6 +17,7 @@
 #include "shell/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
+#include "user_input.hpp"
 #include "wait_until.hpp"
 
 namespace numdesk {
@@ -61,21 +62,12 @@ class RenamePage : public ::testing::Test {
   }
   QAbstractButton* Radio(int id) const { return FindControlAs<QAbstractButton>(page_, id); }
   QPlainTextEdit* Box(int id) const { return FindControlAs<QPlainTextEdit>(page_, id); }
-  void Click(int id) const {
-    QAbstractButton* radio = Radio(id);
-    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(6, radio->height() / 2));
-  }
+  void Click(int id) const { numdesk_test::ClickIndicator(Radio(id)); }
   // Replaces the box's text by typing, as the user does.
   void Type(int box_id, const QString& text) const {
     QPlainTextEdit* box = Box(box_id);
     box->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    const QStringList lines = text.split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      if (i > 0) QTest::keyClick(box, Qt::Key_Return);
-      QTest::keyClicks(box, lines[i]);
-    }
+    numdesk_test::ReplaceTextByKeys(box, text);
   }
   std::vector<int> Checked() const {
     std::vector<int> checked;
@@ -391,7 +383,7 @@ TEST(RenameInTheWizard, TheTypedStartingNumberAndTheWayOn) {
   ASSERT_TRUE(WaitFor([&] { return radio(1059)->text() == "Doe && Roe 000300-000301"; }))
       << radio(1059)->text().toStdString();
   EXPECT_EQ(radio(1052)->text(), "Doe && Roe 000300");
-  QTest::mouseClick(radio(1058), Qt::LeftButton, {}, QPoint(6, radio(1058)->height() / 2));
+  numdesk_test::ClickIndicator(radio(1058));
   EXPECT_EQ(page.GetDocumentPattern(), "Doe & Roe [no-bates-number][first-bates:000300]");
 
   // In a pattern box Enter and Ctrl+A are the box's own keys.

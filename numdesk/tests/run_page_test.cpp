@@ -31,6 +31,7 @@
 #include "shell/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
+#include "user_input.hpp"
 #include "wait_until.hpp"
 
 namespace numdesk::testing {
@@ -131,9 +132,7 @@ class RunPage : public RunTest {
   static void Type(QWidget* page, int id, const QString& text) {
     auto* box = FindControlAs<QPlainTextEdit>(page, id);
     box->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, text);
+    numdesk_test::ReplaceTextByKeys(box, text);
   }
   void ShowTab(int tab) { SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab); }
   // Waits until the page is idle again after a run.

@@ -17,6 +17,7 @@
 #include "shell/child_view.hpp"
 #include "shell/main_frame.hpp"
 #include "shell/page_state_files.hpp"
+#include "modal_answer.hpp"
 
 namespace numdesk::testing {
 
@@ -69,33 +70,26 @@ class RecordingStateFiles : public PageStateFiles {
   std::shared_ptr<Record> record_;
 };
 
-// Answers the next message box with `button` and keeps its text, caption and icon.
+// Answers each message box with `button` and keeps the last one's text, caption and icon.
 class MessageBoxAnswer {
  public:
-  explicit MessageBoxAnswer(QMessageBox::StandardButton button) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this, button] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      text_ = box->text();
-      title_ = box->windowTitle();
-      icon_ = box->icon();
-      ++shown_;
-      box->button(button)->click();
-    });
-    timer_.start();
-  }
+  explicit MessageBoxAnswer(QMessageBox::StandardButton button)
+      : answer_([this, button](QMessageBox& box) {
+          text_ = box.text();
+          title_ = box.windowTitle();
+          icon_ = box.icon();
+          box.button(button)->click();
+        }) {}
   const QString& text() const { return text_; }
   const QString& title() const { return title_; }
   QMessageBox::Icon icon() const { return icon_; }
-  int shown() const { return shown_; }
+  int shown() const { return answer_.shown(); }
 
  private:
-  QTimer timer_;
   QString text_;
   QString title_;
   QMessageBox::Icon icon_ = QMessageBox::NoIcon;
-  int shown_ = 0;
+  ModalAnswer<QMessageBox> answer_;  // last: it may answer once the rest is made
 };
 
 }  // namespace numdesk::testing

@@ -15,14 +15,13 @@
 #include "pages/run_page.hpp"
 #include "pages/welcome_page.hpp"
 #include "ui/control_id.hpp"
+#include "user_input.hpp"
 
 namespace numdesk {
 namespace {
 
-// Where a user clicks a radio button or check box: its indicator, at the left.
-void ClickIndicator(QWidget* control) {
-  QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
-}
+using numdesk_test::ClickIndicator;
+
 
 std::vector<std::unique_ptr<WizardPage>> AllPages(const VersionInfo& version) {
   std::vector<std::unique_ptr<WizardPage>> pages;

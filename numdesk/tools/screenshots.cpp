@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -28,6 +27,7 @@
 #include "ui/control_id.hpp"
 
 #include "numerel_test/pdf_builder.hpp"
+#include "wait_until.hpp"
 
 namespace {
 
@@ -70,15 +70,6 @@ class Shots {
 
 void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
-}
-
-// Runs the event loop until `done` holds or `timeout_ms` pass; returns `done()`.
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < timeout_ms)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
 }
 
 // A PDF of `pages` empty letter-size pages.
@@ -173,8 +164,9 @@ int main(int argc, char** argv) {
   shots.SaveModal(
       QStringLiteral("9-backup-warning"), [&] { ClickButton(&view.run_page(), numdesk::kIdRun); },
       [](QWidget* warning) { ClickButton(warning, 1); });
-  if (!WaitUntil([&] { return run->isEnabled() && !view.run_page().log_text().isEmpty(); },
-                 60000)) {
+  if (!numdesk_test::WaitUntil(
+          [&] { return run->isEnabled() && !view.run_page().log_text().isEmpty(); },
+          std::chrono::seconds(60))) {
     std::fprintf(stderr, "Error: the run did not end\n");
     shots.Fail();
   }

@@ -100,13 +100,6 @@ std::size_t LocationIndex(int index) {
 // the main window's own shortcuts, which therefore serve them here too.
 constexpr std::array kPageKeys = {Accelerator{QKeyCombination(Qt::Key_Escape), kIdTakeKey}};
 
-// A message box with OK and no icon.
-void ShowPlainMessage(QWidget* parent, int caption, int text) {
-  QMessageBox box(QMessageBox::NoIcon, LoadResourceString(caption), LoadResourceString(text),
-                  QMessageBox::Ok, parent);
-  box.exec();
-}
-
 }  // namespace
 
 CBatesPage::CBatesPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnchors, parent) {
@@ -172,7 +165,7 @@ bool CBatesPage::Validate() {
   const bool alternate = ControlAs<QCheckBox>(kIdAlternate)->isChecked();
   // Blanks and line breaks alone would stamp nothing visible and still report success.
   if (number_text.trimmed().isEmpty()) {
-    ShowPlainMessage(this, kNoNumberCaption, kNoNumberText);
+    ShowPlainMessage(kNoNumberCaption, kNoNumberText);
     PostAppMessage(this, WM_PAGE_FOCUS_CONTROL, kIdNumberText);
     return false;
   }
@@ -217,7 +210,7 @@ void CBatesPage::OnQuickLabels() {
     CProgressDlg progress(window(), thread.release());
     progress.DoModal();
     if (progress.WorkerFailedToStart())
-      QMessageBox::warning(this, LoadResourceString(128),
+      QMessageBox::warning(this, LoadResourceString(kAppName),
                            QStringLiteral("No thread could be started for the label sheet."));
   }
   quick_labels_open_ = false;
@@ -231,7 +224,7 @@ void CBatesPage::OnStampAndPrint() {
     PostToMainWindow(kIdStampAndPrint);
     return;
   }
-  ShowPlainMessage(this, kCantPrintCaption, rows == 0 ? kNoneToPrint : kTooManyToPrint);
+  ShowPlainMessage(kCantPrintCaption, rows == 0 ? kNoneToPrint : kTooManyToPrint);
 }
 
 void CBatesPage::LoadJson(const nlohmann::json& member) {
@@ -259,8 +252,7 @@ void CBatesPage::SetNumberColoring(bool on) {
 
 // Alternating left and right needs a corner: it means nothing for a centred number.
 void CBatesPage::UpdateAlternateEnabling() {
-  const bool corner = (GetLocationBits() & (kLocationLeft | kLocationRight)) != 0;
-  Control(kIdAlternate)->setEnabled(corner);
+  Control(kIdAlternate)->setEnabled(HasSide(GetLocationBits()));
 }
 
 }  // namespace numdesk

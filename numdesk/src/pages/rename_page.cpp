@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -85,19 +86,6 @@ std::string TrimmedPattern(const std::string& pattern) {
   if (first == std::string::npos) return {};
   return pattern.substr(first, pattern.find_last_not_of(kEdges) - first + 1);
 }
-
-// Sets a flag for as long as it lives.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
-  ~FlagScope() { flag_ = was_; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
-};
 
 }  // namespace
 
@@ -188,7 +176,7 @@ void CRenamePage::OnPatternChanged(const ChoiceSet& set) {
 }
 
 void CRenamePage::ShowCurrentPattern(const ChoiceSet& set) {
-  const FlagScope writing(suppress_changes_);
+  const QScopedValueRollback writing(suppress_changes_, true);
   ControlAs<QPlainTextEdit>(set.box_id)->setPlainText(FromUtf8(Current(set).pattern));
 }
 
@@ -237,7 +225,7 @@ bool CRenamePage::Validate() {
 void CRenamePage::LoadJson(const nlohmann::json& member) {
   {
     // The boxes take the stored texts; the stored indices say which choices are current.
-    const FlagScope writing(suppress_changes_);
+    const QScopedValueRollback writing(suppress_changes_, true);
     DialogJsonBinder binder(*this, member);
     binder.LoadRichText(kIdDocumentPattern, kRenameDocCustomKey);
     binder.LoadRichText(kIdPagePattern, kRenamePageCustomKey);
@@ -255,9 +243,8 @@ void CRenamePage::SelectByIndex(const ChoiceSet& set, std::int32_t index) {
   for (const ChoiceEntry& entry : set.table) {
     if (entry.index != index) continue;
     if (entry.choice_id == set.custom_id) {
-      const bool was_suppressed = std::exchange(suppress_changes_, false);
+      const QScopedValueRollback heard(suppress_changes_, false);
       OnPatternChanged(set);
-      suppress_changes_ = was_suppressed;
     } else {
       ControlAs<QAbstractButton>(entry.choice_id)->click();
     }

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QScopedValueRollback>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -30,7 +29,6 @@
 #include "settings/bound_controls.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
-#include "stamp/location_bits.hpp"
 #include "text/wide_text.hpp"
 
 namespace numdesk {
@@ -168,9 +166,7 @@ void CRunPage::Run(int action) {
   } catch (const std::exception& error) {
     // A run that cannot start (no engine program, settings the pages cannot make) says why
     // and leaves the page ready for the next.
-    AppendLog(FormatResourceString(run_texts::kErrorMessage, {std::string(error.what())}) +
-              QStringLiteral("\r\n"));
-    Control(kIdExport)->setEnabled(true);
+    LogError(error.what());
     SetRunning(false);
     emit RunEnded();
   }
@@ -178,9 +174,7 @@ void CRunPage::Run(int action) {
 
 bool CRunPage::PassesChecks(int action) {
   if (list_page_->IsEmpty()) {
-    QMessageBox box(QMessageBox::NoIcon, LoadResourceString(kNoDocumentsCaption),
-                    LoadResourceString(kNoDocumentsText), QMessageBox::Ok, this);
-    box.exec();
+    ShowPlainMessage(kNoDocumentsCaption, kNoDocumentsText);
     PostAppMessage(view_, WM_VIEW_SELECT_TAB, kDocumentsTab);
     return false;
   }
@@ -202,12 +196,8 @@ void CRunPage::StartLabelSheet() {
   thread->SetWindow(this);
   // It deletes itself when it has finished. One that cannot start has already posted
   // WM_WORKER_FINISHED, which ends the run as a finished sheet would.
-  if (!thread.release()->CreateThread()) {
-    AppendLog(FormatResourceString(run_texts::kErrorMessage,
-                                   {std::string("no thread could be started for the label sheet")}) +
-              QStringLiteral("\r\n"));
-    Control(kIdExport)->setEnabled(true);
-  }
+  if (!thread.release()->CreateThread())
+    LogError("no thread could be started for the label sheet");
 }
 
 void CRunPage::StartJob(int action) {
@@ -232,9 +222,7 @@ std::unique_ptr<StampSettings> CRunPage::BuildStampSettings() {
   StampOptions options;
   options.bates_text = WideToUtf8(bates_page_->number_text().toStdU16String());
   options.location_bits = bates_page_->GetLocationBits();
-  // Alternating swaps left and right: a centred stamp has nothing to swap.
-  options.alternate =
-      bates_page_->alternate() && (options.location_bits & (kLocationLeft | kLocationRight)) != 0;
+  options.alternate = bates_page_->alternate();
   options.distance_in_points = bates_page_->distance() * 72;
   options.font_index = bates_page_->GetFontIndex();
   options.font_size_in_points = bates_page_->font_size();
@@ -365,6 +353,11 @@ void CRunPage::AppendLog(const QString& text) {
   // The new text is in view, wherever the user's selection is.
   box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
   log_text_ += text;
+}
+
+void CRunPage::LogError(const std::string& what) {
+  AppendLog(FormatResourceString(run_texts::kErrorMessage, {what}) + QStringLiteral("\r\n"));
+  Control(kIdExport)->setEnabled(true);
 }
 
 void CRunPage::ClearLog() {

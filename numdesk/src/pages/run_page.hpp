@@ -113,6 +113,8 @@ class CRunPage : public WizardPage, public PageState {
   void StartLabelSheet();
   void StartJob(int action);
   std::vector<LabelDocument> LabelDocuments() const;
+  // Appends "Error: `what`" to the log, which can then be exported.
+  void LogError(const std::string& what);
   // Posts a string-table text to the page's own log, as workers post theirs.
   void PostLogText(int text_id);
   void ShowBar();

@@ -1,7 +1,9 @@
 #include "pages/wizard_page.hpp"
 
 #include <QAbstractButton>
+#include <QMessageBox>
 
+#include "resources/string_table.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
 
@@ -43,6 +45,12 @@ void WizardPage::resizeEvent(QResizeEvent* event) {
 }
 
 void WizardPage::PostToMainWindow(int id) { PostCommand(window(), id); }
+
+void WizardPage::ShowPlainMessage(int caption, int text) {
+  QMessageBox box(QMessageBox::NoIcon, LoadResourceString(caption), LoadResourceString(text),
+                  QMessageBox::Ok, this);
+  box.exec();
+}
 
 void WizardPage::OnButton(int id) {
   if (id == kIdNext) PostToMainWindow(kIdNextPage);

@@ -39,6 +39,8 @@ class WizardPage : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   // Posts command `id` to the main window, which offers it to the wizard view first.
   void PostToMainWindow(int id);
+  // A modal message box with OK and no icon; its caption and text from the string table.
+  void ShowPlainMessage(int caption, int text);
   // A button of the page was clicked; by default "&Next >>" (1003) goes to the next page and
   // "<< &Back" (1022) to the previous one.
   virtual void OnButton(int id);

@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "platform/frame.hpp"
-#include "platform/overloaded.hpp"
 #include "pool/pool_exceptions.hpp"
 
 namespace numdesk {
@@ -36,20 +35,15 @@ void EngineConnection::readReply(numerel::ResponseWrapper& reply) {
   platform::LocalStream& stream = ConnectedPipe(*this);
   auto frame = platform::read_frame(stream, kMaxReplyLength);
   if (!frame) {
-    std::visit(platform::Overloaded{
-                   [](const platform::FrameTooLong& too_long) {
-                     throw IoException(fmt::format("The engine's reply of {} bytes is longer "
-                                                   "than the limit of {} bytes.",
-                                                   too_long.length, kMaxReplyLength),
-                                       0);
-                   },
-                   [](const platform::FrameCutShort& cut) {
-                     if (cut.error.kind() == platform::IoErrorKind::UnexpectedEof)
-                       throw IoException("The engine closed its pipe before it replied.", 0);
-                     throw IoException::FromIoError(cut.error);
-                   },
-               },
-               frame.error());
+    if (const auto* too_long = std::get_if<platform::FrameTooLong>(&frame.error()))
+      throw IoException(fmt::format("The engine's reply of {} bytes is longer than the limit of "
+                                    "{} bytes.",
+                                    too_long->length, kMaxReplyLength),
+                        0);
+    const auto& cut = std::get<platform::FrameCutShort>(frame.error());
+    if (cut.error.kind() == platform::IoErrorKind::UnexpectedEof)
+      throw IoException("The engine closed its pipe before it replied.", 0);
+    throw IoException::FromIoError(cut.error);
   }
   if (!reply.ParseFromArray(frame->data(), static_cast<int>(frame->size())))
     throw IoException("The engine's reply is not a valid response.", 0);

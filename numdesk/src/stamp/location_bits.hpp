@@ -12,6 +12,9 @@ inline constexpr std::int32_t kLocationRight = 2;
 inline constexpr std::int32_t kLocationTop = 4;
 inline constexpr std::int32_t kLocationBottom = 8;
 
+// Whether the stamp is at the left or the right, not centred.
+constexpr bool HasSide(std::int32_t bits) { return (bits & (kLocationLeft | kLocationRight)) != 0; }
+
 // Alternating stamps swap left and right after every page.
 constexpr std::int32_t AlternateSide(std::int32_t bits) {
   return bits ^ (kLocationLeft | kLocationRight);

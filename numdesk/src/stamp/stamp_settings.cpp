@@ -27,7 +27,8 @@ StampSettings::StampSettings(const StampOptions& options)
                   options.font_size_in_points),
       location_bits_(options.location_bits),
       base_location_bits_(options.location_bits),
-      alternate_(options.alternate),
+      // A centred stamp has no side to swap.
+      alternate_(options.alternate && HasSide(options.location_bits)),
       dodge_(options.dodge),
       first_pages_only_(options.first_pages_only) {
   bates_.Parse(options.bates_text, context_);

@@ -19,7 +19,7 @@ struct StampOptions {
   std::string bates_text;
   // kLocation* bits of stamp/location_bits.hpp.
   std::int32_t location_bits = 0;
-  // Swap left and right after every stamped page; only meaningful with a left or right bit.
+  // Swap left and right after every stamped page; ignored for a centred stamp.
   bool alternate = false;
   // From the page's edge; on label sheets, the text's margin inside the label.
   double distance_in_points = 0;

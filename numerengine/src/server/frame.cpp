@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "platform/frame.hpp"
-#include "platform/overloaded.hpp"
 
 namespace numerengine::server {
 
@@ -22,19 +21,13 @@ std::string FrameTooLong::debug() const {
 platform::Result<std::vector<std::uint8_t>> read_frame(platform::LocalStream& stream) {
   auto frame = platform::read_frame(stream, kMaxFrameLength);
   if (frame) return std::move(*frame);
-  return std::visit(
-      platform::Overloaded{
-          [](const platform::FrameTooLong& too_long) -> platform::Result<std::vector<std::uint8_t>> {
-            return platform::fail(FrameTooLong{too_long.length});
-          },
-          [](platform::FrameCutShort& cut) -> platform::Result<std::vector<std::uint8_t>> {
-            if (!cut.length)
-              return platform::fail(std::move(cut.error), "failed to read the length of a request");
-            return platform::fail(std::move(cut.error),
-                                  fmt::format("failed to read a request of {} bytes", *cut.length));
-          },
-      },
-      frame.error());
+  if (const auto* too_long = std::get_if<platform::FrameTooLong>(&frame.error()))
+    return platform::fail(FrameTooLong{too_long->length});
+  auto& cut = std::get<platform::FrameCutShort>(frame.error());
+  if (!cut.length)
+    return platform::fail(std::move(cut.error), "failed to read the length of a request");
+  return platform::fail(std::move(cut.error),
+                        fmt::format("failed to read a request of {} bytes", *cut.length));
 }
 
 platform::Result<void> write_frame(platform::LocalStream& stream, std::string_view message) {
