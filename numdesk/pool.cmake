@@ -9,6 +9,7 @@ target_sources(numdesk_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_locations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_pool_watch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/pool/count_pages_request.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/font_request.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/guid_string.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/pool_exceptions.cpp)

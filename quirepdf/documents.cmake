@@ -26,6 +26,7 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/deflate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save_helpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/update_journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/write_changes.cpp)
 
 if(NUMEREL_TESTS)
@@ -33,6 +34,7 @@ if(NUMEREL_TESTS)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mutate_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/write_changes_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/save_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/update_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/compact_test.cpp
     LIBRARIES quirepdf)
 endif()

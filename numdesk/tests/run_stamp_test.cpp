@@ -5,8 +5,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "engine_client.hpp"
+#include "numerel_test/file_size_limit.hpp"
 #include "platform/utf8.hpp"
 #include "run_fixture.hpp"
 #include "stamp_options.hpp"
@@ -283,10 +286,9 @@ TEST_F(StampRun, AnEngineKilledMidRunFailsOnlyItsDocument) {
   list.on_message = nullptr;
   ASSERT_NE(killed, 0);
 
+  // Each file is untouched, or stamped and whole: one whose engine died half way through its
+  // save was taken back by the engine that opened it after.
   std::vector<RunDocument> to_undo;
-  // Known and still open: the engine appends its update to the file in place, so one killed
-  // in the middle of that write leaves the file torn. That document is reported, not failed.
-  std::string torn;
   for (int i = 0; i < kCount; ++i) {
     const std::string name = Name(i);
     const std::filesystem::path renamed = docs / StampedName(i);
@@ -294,11 +296,7 @@ TEST_F(StampRun, AnEngineKilledMidRunFailsOnlyItsDocument) {
       EXPECT_TRUE(QpdfAccepts(renamed)) << name;
       to_undo.push_back(Listed(renamed, i, 2));
     } else if (!SameBytes(docs / name, Original(name))) {
-      if (torn.empty() && !QpdfAccepts(docs / name)) {
-        torn = name;
-        continue;
-      }
-      // The engine died after its save and before its rename: a whole, stamped file.
+      // The engine died after its save and before its rename.
       EXPECT_TRUE(QpdfAccepts(docs / name)) << name;
       to_undo.push_back(Listed(docs / name, i, 2));
     }
@@ -308,15 +306,43 @@ TEST_F(StampRun, AnEngineKilledMidRunFailsOnlyItsDocument) {
 
   RunJob undo(to_undo, PageReporter(), *pool);
   RunToEnd(undo);
-  for (int i = 0; i < kCount; ++i) {
-    const std::string name = Name(i);
-    if (name != torn) EXPECT_TRUE(SameBytes(docs / name, Original(name))) << name;
-  }
+  for (int i = 0; i < kCount; ++i) EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i)))) << Name(i);
   // Five engines again, each lent once.
   std::vector<std::uint64_t> lent;
   for (int i = 0; i < EnginePool::kEngineCount; ++i) lent.push_back(AcquireWithin());
   for (std::uint64_t id : lent) pool->release(id);
-  if (!torn.empty()) GTEST_SKIP() << torn << " was torn by the engine killed in its save";
+}
+
+// Every engine of the pool dies half way through its first save. Each document comes out of the
+// run byte for byte as it went in, and nothing is left beside it: the engine that opens it
+// after takes the half-written update back.
+TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
+  constexpr int kCount = 3;
+  const std::vector<RunDocument> documents = NumberedDocuments(kCount, 2);
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < kCount; ++i)
+    largest = std::max(largest, std::filesystem::file_size(docs / Name(i)));
+  pool.reset();
+  {
+    // Room for the update's journal, not for the update. Engines that replace the dead ones
+    // start without the limit.
+    numerel_test::ScopedFileSizeLimit limit(largest + 200);
+    StartPool(et::engine_binary(), EnginePool::kEngineCount);
+  }
+  RunJob job(Settings(), documents, PageReporter(), *pool);
+  RunToEnd(job);
+
+  const QString run_log = page.Log();
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(Name(i));
+    EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(docs / Name(i)) +
+                             ":\r\nThe engine closed its pipe before it replied."))
+        << run_log.toStdString();
+    EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i))));
+  }
+  std::set<std::string> names;
+  for (int i = 0; i < kCount; ++i) names.insert(Name(i));
+  EXPECT_EQ(FolderNames(), names);
 }
 
 // A JPEG and a three-frame TIFF from ImageMagick go through the same run and back.

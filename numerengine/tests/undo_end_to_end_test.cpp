@@ -13,6 +13,7 @@
 
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
+#include "numerel_test/file_size_limit.hpp"
 #include "server/end_of_revision_marker.hpp"
 #include "server/os_string.hpp"
 #include "undo_fixtures.hpp"
@@ -59,6 +60,14 @@ class Client {
     request.set_uri("/nmv/save");
     if (new_path) *request.mutable_save()->mutable_file_path() = os_string_from_path(*new_path);
     return exchange(*stream_, request);
+  }
+
+  // Sends a save and tells whether the engine closed its socket instead of replying.
+  bool save_goes_unanswered() {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/save");
+    send_frame(*stream_, request.SerializeAsString());
+    return !receive_frame(*stream_).has_value();
   }
 
   numerel::ResponseWrapper undo(const fs::path& file) {
@@ -128,6 +137,27 @@ TEST_F(UndoServed, StampSaveUndoGivesBackTheOriginalBytes) {
 
 // The update that the save appends is recognised as ours whatever the file's form: its
 // cross-reference data as a stream, or chained to the first-page table of a linearized file.
+// An engine killed half way through its save (for outgrowing its file size limit) leaves part of
+// an update behind. The next undo takes that back first, and then finds no stamp of ours.
+TEST_F(UndoServed, ASaveCutShortByItsEnginesDeathIsTakenBackByTheNextUndo) {
+  std::optional<Client> dying;
+  {
+    numerel_test::ScopedFileSizeLimit limit(fs::file_size(file) + 200);
+    fs::create_directory(dir / "dying");
+    dying.emplace(dir / "dying");
+  }
+  ASSERT_TRUE(dying->connected());
+  ASSERT_TRUE(dying->stamp(file, 1, 3, true).has_stamp());
+  ASSERT_TRUE(dying->save_goes_unanswered());
+  ASSERT_GT(fs::file_size(file), fs::file_size(original));
+
+  const numerel::ResponseWrapper undone = client->undo(file);
+  ASSERT_TRUE(undone.has_error()) << undone.DebugString();
+  EXPECT_EQ(undone.error().error_code(), numerel::NoUndoHistory);
+  EXPECT_TRUE(same_bytes(file, original));
+  EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
+}
+
 TEST_F(UndoServed, EveryFormIsCutBackByItsMarker) {
   for (const char* form : {"--object-streams=generate", "--linearize", "--qdf"}) {
     SCOPED_TRACE(form);

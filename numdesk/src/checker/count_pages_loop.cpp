@@ -6,10 +6,9 @@
 
 #include "checker/count_pages_ticket.hpp"
 #include "errors/engine_exceptions.hpp"
+#include "pool/count_pages_request.hpp"
 #include "pool/engine_pool.hpp"
-#include "pool/guid_string.hpp"
 #include "progress/progress_reporter.hpp"
-#include "protocol/os_string_units.hpp"
 #include "runs/run_texts.hpp"
 #include "vitrel/errors.hpp"
 
@@ -21,14 +20,6 @@ constexpr int kEncryptedText = 61220;  // "%s is encrypted and cannot be modifed
 constexpr int kNotADocumentText = 61305;
 constexpr int kErrorText = run_texts::kErrorMessage;
 constexpr auto kNoEngineIdleWait = std::chrono::milliseconds(10);
-
-numerel::RequestWrapper CountPagesRequest(const QString& path) {
-  numerel::RequestWrapper request;
-  request.set_uri("/nmv/countpages");
-  request.set_id(NewGuidString());
-  *request.mutable_count_pages()->mutable_file_path() = ToOsString(path.toStdU16String());
-  return request;
-}
 
 class CountPagesPass {
  public:
@@ -84,7 +75,7 @@ class CountPagesPass {
     reporter_.Step();
     auto ticket = std::make_unique<CountPagesTicket>(pool_, static_cast<std::size_t>(file), id);
     tickets_.push_back(std::move(ticket));
-    pool_.send(CountPagesRequest(files_[file]), id, 1);
+    pool_.send(CountPagesRequest(files_[file].toStdU16String()), id, 1);
   }
 
   void Read() {

@@ -1,5 +1,9 @@
 #include "runs/run_job.hpp"
 
+#include <thread>
+
+#include "pool/count_pages_request.hpp"
+#include "pool/engine_loan.hpp"
 #include "progress/user_canceled_exception.hpp"
 #include "runs/csv_field.hpp"
 #include "runs/run_texts.hpp"
@@ -55,8 +59,43 @@ void RunJob::ThreadMain() {
     // The loops handle their documents' failures; this is what they could not, never a crash.
     reporter_->Say(kErrorMessage, {std::string(error.what())});
   }
+  ReopenDocumentsOfLostEngines();
   if (!csv_.empty()) reporter_->AppendPayload(csv_);
   reporter_->Finish();
+}
+
+void RunJob::ReceiveWriteReply(numerel::ResponseWrapper& reply, std::uint64_t id,
+                               const std::u16string& path) {
+  try {
+    pool_->receive(reply, id);
+  } catch (const IoException&) {
+    lost_engines_documents_.push_back(path);
+    throw;
+  }
+}
+
+void RunJob::ReopenDocumentsOfLostEngines() {
+  for (const std::u16string& path : lost_engines_documents_) {
+    // Whatever the engine answers, the run has logged the document already.
+    try {
+      std::uint64_t id = 0;
+      // Every loan of the run has ended: an engine is idle or on its way, else acquire throws.
+      while ((id = pool_->acquire()) == 0) std::this_thread::sleep_for(kIdleWait);
+      EngineLoan loan(*pool_, id);
+      pool_->send(CountPagesRequest(path), id, 1);
+      numerel::ResponseWrapper reply;
+      try {
+        pool_->receive(reply, id);
+      } catch (const IoException&) {
+        continue;  // its pipe failed: the loan replaces the engine
+      } catch (const std::exception&) {
+        // An error reply: the engine answered all the same.
+      }
+      loan.SetAnswered();
+    } catch (const std::exception&) {
+    }
+  }
+  lost_engines_documents_.clear();
 }
 
 void RunJob::ThrowIfCanceled() const {

@@ -53,6 +53,13 @@ class RunJob {
   void RunStamp();
   void RunUndo();
   void RunLabels();
+  // Reads the reply of a request that writes `path`. When the engine went away before it
+  // replied, it may have died half way through writing, and the document is noted.
+  void ReceiveWriteReply(numerel::ResponseWrapper& reply, std::uint64_t id,
+                         const std::u16string& path);
+  // Has each noted document opened once more: an engine that opens a document takes back an
+  // update that a dead engine left half written, so the run leaves no document torn.
+  void ReopenDocumentsOfLostEngines();
   void ThrowIfCanceled() const;
   std::int64_t ProgressTotal() const;
 
@@ -61,6 +68,7 @@ class RunJob {
   platform::OwnedFile label_output_;
   std::unique_ptr<ProgressReporter> reporter_;
   std::vector<RunDocument> documents_;
+  std::vector<std::u16string> lost_engines_documents_;
   std::string csv_;
   std::int64_t progress_ = 0;
   EnginePool* pool_ = nullptr;

@@ -94,7 +94,7 @@ void RunJob::RunStamp() {
         const std::u16string old_path = ticket->document.path;
         current_path = old_path;
         numerel::ResponseWrapper response;
-        pool_->receive(response, ticket->loan.id());
+        ReceiveWriteReply(response, ticket->loan.id(), old_path);
         if (!ticket->new_path.empty()) ReportRename(*ticket, ticket->new_path);
         reporter_->Say(kStampedLine, {ticket->settings_copy->FormatBatesRange(),
                                       PathText(ticket->document.path)});

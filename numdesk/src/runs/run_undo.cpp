@@ -56,7 +56,7 @@ void RunJob::RunUndo() {
         // Whatever the read brings, the engine is free again afterwards.
         ticket->loan.SetAnswered();
         numerel::ResponseWrapper response;
-        pool_->receive(response, ticket->loan.id());
+        ReceiveWriteReply(response, ticket->loan.id(), current_path);
         reporter_->Say(kRemovedLine, {PathText(current_path)});
         if (response.has_undo() && response.undo().has_new_file_path())
           ReportRename(*ticket, OsStringToWide(response.undo().new_file_path()));

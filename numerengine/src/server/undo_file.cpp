@@ -5,6 +5,7 @@
 
 #include "cos/read_write_seek.hpp"
 #include "cos/save.hpp"
+#include "cos/update_journal.hpp"
 #include "magick/undo_image.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
@@ -26,6 +27,8 @@ namespace cos = quirepdf::cos;
 using numerlib::server::Error;
 
 HandlerResult<numerel::UndoResponse> undo_pdf(const std::filesystem::path& path) {
+  // A stamp whose save was cut short is taken back first; the marker may be in its torn part.
+  cos::recover_interrupted_update(path);
   auto opened = platform::File::open_document(path);
   if (!opened) return std::unexpected(numerlib::server::from_io_error(std::move(opened.error())));
   auto file = std::make_unique<cos::FileReadWriteSeek>(std::move(*opened));

@@ -7,6 +7,7 @@
 #include "cos/document.hpp"
 #include "cos/parser.hpp"
 #include "cos/startxref.hpp"
+#include "cos/update_journal.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
@@ -19,6 +20,8 @@ constexpr const char* kTarget = "quirepdf::cos::doc";
 }  // namespace
 
 platform::Result<Document> Document::open(const std::filesystem::path& path) {
+  // An update that a killed writer left half appended would make the file unreadable.
+  recover_interrupted_update(path);
   auto file = platform::File::open_document(path);
   if (!file) return platform::fail(std::move(file.error()));
   return load(std::make_unique<FileReadWriteSeek>(std::move(*file)), path);

@@ -29,6 +29,8 @@ class ReadWriteSeek {
   virtual std::expected<void, platform::IoError> sync() = 0;
   // Whether reads should go through a buffer (a file: yes).
   virtual bool wants_buffer() const = 0;
+  // The file on disk behind this one, if there is one.
+  virtual const platform::File* disk_file() const { return nullptr; }
 
   std::expected<std::uint64_t, platform::IoError> seek_to(std::uint64_t offset);
 };
@@ -50,6 +52,7 @@ class FileReadWriteSeek final : public ReadWriteSeek {
   }
   std::expected<void, platform::IoError> sync() override { return file_.sync(); }
   bool wants_buffer() const override { return true; }
+  const platform::File* disk_file() const override { return &file_; }
   platform::File& file() { return file_; }
 
  private:

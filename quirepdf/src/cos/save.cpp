@@ -5,9 +5,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "buffered_reader.hpp"
 #include "buffered_writer.hpp"
+#include "cos/update_journal.hpp"
 #include "cos/write_changes.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
@@ -17,34 +19,54 @@ namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::doc";
 
+// How one update is appended: the label under which the file is taken, the context of a
+// failure of the changes, whether the separator goes first, and whether the file is the user's
+// document itself rather than our own copy of it.
+struct AppendPlan {
+  const char* label;
+  const char* changes_context;
+  bool write_separator;
+  bool in_place;
+};
+
 // Writes the separator and the update behind the file's end; on failure cuts the file back to
-// its old length, so that a failed save leaves it as it was.
+// its old length, so that a failed save leaves it as it was. In place, a journal covers the
+// append, so that one cut short by the process's death is taken back by the next opener.
 platform::Result<void> append_update(Document& document, std::string_view separator,
-                                     const char* label, const char* changes_context,
-                                     bool write_separator) {
-  TakenFile file(document.file(), label);
+                                     const AppendPlan& plan) {
+  TakenFile file(document.file(), plan.label);
   auto end = file->seek(ReadWriteSeek::SeekFrom::End, 0);
   if (!end) return platform::fail(std::move(end.error()), "Seek to end of file.");
+  std::optional<UpdateJournal> journal;
+  if (plan.in_place && file->disk_file() != nullptr) {
+    auto begun = UpdateJournal::begin(document.path(), *file->disk_file(), *end);
+    if (!begun) return platform::fail(std::move(begun.error()), "Begin the update's journal.");
+    journal = std::move(*begun);
+  }
 
   platform::Result<void> written;
   {
     BufferedWriter writer(*file);
-    if (write_separator) {
+    if (plan.write_separator) {
       if (auto separated = writer.write(separator); !separated)
         written = platform::fail(std::move(separated.error()), "write_all(separator)");
     }
     if (written) {
       if (auto changes = write_changes(document, writer); !changes)
-        written = platform::fail(std::move(changes.error()), changes_context);
+        written = platform::fail(std::move(changes.error()), plan.changes_context);
     }
     if (auto flushed = writer.flush(); !flushed)
       written = platform::fail(std::move(flushed.error()), "buf_writer.flush()");
   }
   if (!written) {
-    if (auto cut = file->set_len(*end); !cut)
+    if (auto cut = file->set_len(*end); !cut) {
+      // The journal stays, so that the next opener tries again.
       LOG_WARN(kTarget, "{}: could not cut a failed update back: {}", display_path(document.path()),
                cut.error().text());
+      return written;
+    }
   }
+  if (journal) std::move(*journal).end();
   return written;
 }
 
@@ -83,7 +105,11 @@ platform::Result<void> save_changes(Document& document, std::string_view separat
     return platform::fail(platform::IoError(platform::IoErrorKind::NotFound,
                                             "Call save() instead of save_changes() for new files."));
   if (auto loaded = document.load_streams_into_memory(); !loaded) return loaded;
-  auto appended = append_update(document, separator, "save_changes()", "write_changes", true);
+  auto appended = append_update(document, separator,
+                                {.label = "save_changes()",
+                                 .changes_context = "write_changes",
+                                 .write_separator = true,
+                                 .in_place = true});
   if (appended || !permission_denied(appended.error())) return appended;
   return save_as(document, separator, rng);
 }
@@ -109,8 +135,11 @@ platform::Result<void> save_as(Document& document, std::string_view separator,
   if (auto loaded = document.load_streams_into_memory(); !loaded)
     return platform::fail(std::move(loaded.error()), in_temp);
   const bool separate = copied_length.value_or(0) != 0;
-  if (auto appended = append_update(document, separator, "save_as(), append new contents",
-                                    "write_changes()", separate);
+  if (auto appended = append_update(document, separator,
+                                    {.label = "save_as(), append new contents",
+                                     .changes_context = "write_changes()",
+                                     .write_separator = separate,
+                                     .in_place = false});
       !appended)
     return platform::fail(std::move(appended.error()), in_temp);
 

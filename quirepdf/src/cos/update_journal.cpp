@@ -1,0 +1,201 @@
+#include "cos/update_journal.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "cos/save.hpp"
+#include "platform/log.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+constexpr const char* kTarget = "quirepdf::cos::journal";
+constexpr std::string_view kHeading = "quirepdf update journal\n";
+// Writers that find their new journal removed under them before they could lock it try again
+// this often; only an opener that looked in that very moment removes it.
+constexpr int kCreateAttempts = 3;
+
+struct JournalRecord {
+  std::uint64_t length = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+std::string record_text(const JournalRecord& record) {
+  return fmt::format("{}length {}\ndevice {}\ninode {}\n", kHeading, record.length, record.device,
+                     record.inode);
+}
+
+// Reads "{key} {decimal}\n" at the front of `text`.
+bool take_field(std::string_view& text, std::string_view key, std::uint64_t& value) {
+  if (!text.starts_with(key) || text.size() <= key.size() || text[key.size()] != ' ') return false;
+  text.remove_prefix(key.size() + 1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data() || end == text.data() + text.size() || *end != '\n')
+    return false;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  return true;
+}
+
+// The record of a complete journal; nothing for an empty, partial or foreign one.
+std::optional<JournalRecord> read_record(int fd) {
+  std::array<char, 256> buffer{};
+  std::size_t filled = 0;
+  while (filled < buffer.size()) {
+    const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  std::string_view text(buffer.data(), filled);
+  if (!text.starts_with(kHeading)) return std::nullopt;
+  text.remove_prefix(kHeading.size());
+  JournalRecord record;
+  if (!take_field(text, "length", record.length) || !take_field(text, "device", record.device) ||
+      !take_field(text, "inode", record.inode) || !text.empty())
+    return std::nullopt;
+  return record;
+}
+
+std::expected<void, platform::IoError> write_whole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return std::unexpected(platform::IoError::last_os_error());
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void remove_journal(const std::filesystem::path& journal) {
+  if (::unlink(journal.c_str()) != 0 && errno != ENOENT)
+    LOG_WARN(kTarget, "{}: could not remove the journal: {}", display_path(journal),
+             platform::IoError::last_os_error().text());
+}
+
+}  // namespace
+
+std::filesystem::path update_journal_path(const std::filesystem::path& document_path) {
+  std::string name = ".";
+  name += document_path.filename().native();
+  name += ".save-journal";
+  return document_path.parent_path() / name;
+}
+
+std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::begin(
+    const std::filesystem::path& document_path, const platform::File& file, std::uint64_t length) {
+  // A file open for reading only refuses the append; there is nothing to take back.
+  if (!file.writable()) return std::nullopt;
+  struct stat document {};
+  if (::fstat(file.fd(), &document) != 0) return std::nullopt;
+  const JournalRecord record{length, static_cast<std::uint64_t>(document.st_dev),
+                             static_cast<std::uint64_t>(document.st_ino)};
+  const std::filesystem::path journal = update_journal_path(document_path);
+
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    platform::UniqueFd fd(
+        ::open(journal.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+    if (!fd.valid()) {
+      if (errno == EEXIST)
+        return std::unexpected(platform::IoError(
+            platform::IoErrorKind::AlreadyExists,
+            "an earlier update of this document is still being written, or was cut short: " +
+                display_path(journal) + " is there"));
+      LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", display_path(document_path),
+                platform::IoError::last_os_error().text());
+      return std::nullopt;
+    }
+    // Blocks only while an opener that found the journal still empty looks at it.
+    if (::flock(fd.get(), LOCK_EX) != 0) {
+      remove_journal(journal);
+      return std::nullopt;
+    }
+    struct stat own {};
+    if (::fstat(fd.get(), &own) != 0) {
+      remove_journal(journal);
+      return std::nullopt;
+    }
+    // That opener took the empty journal for a dead writer's and removed it: make it again.
+    if (own.st_nlink == 0) continue;
+    if (auto written = write_whole(fd.get(), record_text(record)); !written) {
+      LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", display_path(document_path),
+                written.error().text());
+      remove_journal(journal);
+      return std::nullopt;
+    }
+    return UpdateJournal(journal, std::move(fd));
+  }
+  return std::nullopt;
+}
+
+void UpdateJournal::end() && {
+  // Removed while still locked, so that an opener that gets the lock finds it gone.
+  remove_journal(path_);
+  lock_.reset();
+}
+
+void recover_interrupted_update(const std::filesystem::path& document_path) {
+  const std::filesystem::path journal = update_journal_path(document_path);
+  platform::UniqueFd fd(::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) return;
+  // Locked by its writer: the update is being written right now.
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+  struct stat own {};
+  struct stat linked {};
+  // Ended by its writer between our open and our lock.
+  if (::fstat(fd.get(), &own) != 0 || ::lstat(journal.c_str(), &linked) != 0 ||
+      !same_inode(own, linked) || !S_ISREG(own.st_mode))
+    return;
+
+  const std::string shown = display_path(document_path);
+  const auto record = read_record(fd.get());
+  if (!record) {
+    LOG_INFO(kTarget, "{}: removing a journal whose update never began", shown);
+    remove_journal(journal);
+    return;
+  }
+  platform::UniqueFd document(::open(document_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  struct stat info {};
+  if (!document.valid() || ::fstat(document.get(), &info) != 0) {
+    LOG_WARN(kTarget, "{}: an update was cut short, but the document cannot be opened to take it back: {}",
+             shown, platform::IoError::last_os_error().text());
+    return;
+  }
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_dev) != record->device ||
+      static_cast<std::uint64_t>(info.st_ino) != record->inode) {
+    LOG_WARN(kTarget, "{}: the journal of a cut-short update names another file; removed", shown);
+    remove_journal(journal);
+    return;
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (size < record->length) {
+    LOG_WARN(kTarget, "{}: shorter than before its cut-short update ({} < {} bytes); left as it is",
+             shown, size, record->length);
+    remove_journal(journal);
+    return;
+  }
+  if (size > record->length && ::ftruncate(document.get(), static_cast<off_t>(record->length)) != 0) {
+    LOG_WARN(kTarget, "{}: could not take back an update that was cut short: {}", shown,
+             platform::IoError::last_os_error().text());
+    return;
+  }
+  LOG_WARN(kTarget, "{}: took back an update that was cut short ({} bytes)", shown,
+           size - record->length);
+  remove_journal(journal);
+}
+
+}  // namespace quirepdf::cos

@@ -1,0 +1,197 @@
+// An update cut short by the writer's death is taken back by the next opener, and only then.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "cos/save.hpp"
+#include "cos/update_journal.hpp"
+#include "pdf_builder.hpp"
+#include "temp_dir.hpp"
+#include "tool_run.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+using quirepdf::testing::PdfBuilder;
+using quirepdf::testing::read_file;
+using quirepdf::testing::run_tool_capturing;
+using quirepdf::testing::TempDir;
+using numerel_test::folder_entries;
+
+std::string small_pdf() {
+  PdfBuilder pdf;
+  pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>").object(2, "<</Type/Pages/Kids[]/Count 0>>");
+  const auto xref = pdf.classic_xref("/Size 3/Root 1 0 R");
+  return pdf.startxref(xref).bytes();
+}
+
+int qpdf_check(const std::filesystem::path& file) {
+  return run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
+}
+
+bool journal_exists(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Saves a change of 200 KB in a child process that the system kills when the file grows past
+// `room` more bytes (SIGXFSZ): a writer dying half way through its append. Gives the child's
+// wait status.
+int save_and_die_after(const std::filesystem::path& path, std::size_t room) {
+  const auto size = std::filesystem::file_size(path);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    const rlimit file_limit{size + room, size + room};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (::setrlimit(RLIMIT_FSIZE, &file_limit) != 0) ::_exit(90);
+    auto document = Document::open(path);
+    if (!document) ::_exit(91);
+    document->add_object(Object::parens_string(std::string(200'000, 'x')));
+    auto rng = boxed_thread_rng();
+    (void)save_changes(*document, "\n%marker\n", *rng);
+    ::_exit(92);  // not reached: the append outgrows the limit
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+TEST(UpdateJournal, AnAppendCutShortByTheWritersDeathIsTakenBackByTheNextOpener) {
+  TempDir dir;
+  const auto path = dir.write("cut short.pdf", small_pdf());
+  const int status = save_and_die_after(path, 10'000);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+  // What the dead writer left: a torn file that no reader takes, and its journal.
+  ASSERT_GT(std::filesystem::file_size(path), small_pdf().size());
+  EXPECT_NE(qpdf_check(path), 0);
+  EXPECT_TRUE(journal_exists(update_journal_path(path)));
+
+  auto reopened = Document::open(path);
+  ASSERT_TRUE(reopened.has_value()) << reopened.error().text();
+  EXPECT_EQ(read_file(path), small_pdf());
+  EXPECT_EQ(qpdf_check(path), 0);
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"cut short.pdf"});
+
+  // The document is saved as usual afterwards.
+  reopened->add_object(Object::parens_string("saved"));
+  auto rng = boxed_thread_rng();
+  ASSERT_TRUE(save_changes(*reopened, "\n", *rng).has_value());
+  EXPECT_EQ(qpdf_check(path), 0);
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"cut short.pdf"});
+}
+
+TEST(UpdateJournal, ASavedDocumentKeepsNoJournal) {
+  TempDir dir;
+  const auto path = dir.write("a.pdf", small_pdf());
+  auto document = Document::open(path);
+  ASSERT_TRUE(document.has_value());
+  document->update_object(2, 0, Object::parens_string("changed"), {});
+  auto rng = boxed_thread_rng();
+  ASSERT_TRUE(save_changes(*document, "\n", *rng).has_value());
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"a.pdf"});
+}
+
+// A writer at work holds its journal locked: the opener leaves the growing file alone, and the
+// writer's own save is refused while another's journal is there.
+TEST(UpdateJournal, AJournalWhoseWriterLivesIsLeftAlone) {
+  TempDir dir;
+  const auto path = dir.write("busy.pdf", small_pdf());
+  auto writer = platform::File::open_document(path);
+  ASSERT_TRUE(writer.has_value());
+  auto journal = UpdateJournal::begin(path, *writer, small_pdf().size());
+  ASSERT_TRUE(journal.has_value() && journal->has_value());
+  ASSERT_TRUE(writer->seek(0, SEEK_END).has_value());
+  ASSERT_TRUE(writer->write_all("half an upd").has_value());
+
+  recover_interrupted_update(path);
+  EXPECT_EQ(read_file(path), small_pdf() + "half an upd");
+
+  auto other = Document::open(path);
+  ASSERT_TRUE(other.has_value());
+  other->update_object(2, 0, Object::parens_string("second writer"), {});
+  auto rng = boxed_thread_rng();
+  auto refused = save_changes(*other, "\n", *rng);
+  ASSERT_FALSE(refused.has_value());
+  const auto* io = refused.error().find<platform::IoError>();
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->kind(), platform::IoErrorKind::AlreadyExists);
+  EXPECT_EQ(read_file(path), small_pdf() + "half an upd");
+
+  std::move(**journal).end();
+  EXPECT_FALSE(journal_exists(update_journal_path(path)));
+  recover_interrupted_update(path);
+  EXPECT_EQ(read_file(path), small_pdf() + "half an upd");
+}
+
+// Journals left behind that must not cut the document: each is removed, the document untouched.
+TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
+  struct Case {
+    const char* name;
+    // Leaves a journal for `path` as a writer that died would, or as something else would.
+    std::function<void(const std::filesystem::path& path)> leave;
+  };
+  const auto died_with_length = [](std::uint64_t length) {
+    return [length](const std::filesystem::path& path) {
+      auto file = platform::File::open_document(path);
+      ASSERT_TRUE(file.has_value());
+      auto journal = UpdateJournal::begin(path, *file, length);
+      ASSERT_TRUE(journal.has_value() && journal->has_value());
+    };
+  };
+  const Case cases[] = {
+      {"longer than the document", died_with_length(small_pdf().size() + 100)},
+      {"another file now at the name",
+       [&](const std::filesystem::path& path) {
+         died_with_length(4)(path);
+         const auto replacement = path.parent_path() / "replacement";
+         std::ofstream(replacement, std::ios::binary) << small_pdf() << "%% trailing";
+         std::filesystem::rename(replacement, path);
+       }},
+      {"empty: the writer died before writing it",
+       [](const std::filesystem::path& path) { std::ofstream(update_journal_path(path)); }},
+      {"not a journal",
+       [](const std::filesystem::path& path) {
+         std::ofstream(update_journal_path(path)) << "quirepdf update journal\nlength 4\n";
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TempDir dir;
+    const auto path = dir.write("doc.pdf", small_pdf());
+    test.leave(path);
+    ASSERT_TRUE(journal_exists(update_journal_path(path)));
+    const std::string before = read_file(path);
+    auto opened = Document::open(path);
+    EXPECT_TRUE(opened.has_value());
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_FALSE(journal_exists(update_journal_path(path)));
+  }
+}
+
+// Where no journal can be made beside the document, it is saved as before.
+TEST(UpdateJournal, ADocumentWhoseJournalCannotBeMadeIsSavedWithoutOne) {
+  TempDir dir;
+  // ".{name}.save-journal" is longer than a file name may be.
+  const std::string name = std::string(240, 'n') + ".pdf";
+  const auto path = dir.write(name, small_pdf());
+  auto document = Document::open(path);
+  ASSERT_TRUE(document.has_value());
+  document->add_object(Object::parens_string("saved"));
+  auto rng = boxed_thread_rng();
+  ASSERT_TRUE(save_changes(*document, "\n", *rng).has_value());
+  EXPECT_EQ(qpdf_check(path), 0);
+  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{name});
+}
+
+}  // namespace
+}  // namespace quirepdf::cos
