@@ -1,5 +1,5 @@
 #pragma once
-// Documents in memory for tests of saving, and access to the bytes they end up with.
+// Documents for tests of saving, in memory or on disk, and access to the bytes they end up with.
 #include <memory>
 #include <string>
 
@@ -7,8 +7,17 @@
 
 #include "cos/document.hpp"
 #include "cos/save.hpp"
+#include "pdf_builder.hpp"
 
 namespace quirepdf::testing {
+
+// A catalog and an empty page tree in a classic table.
+inline std::string small_pdf() {
+  PdfBuilder pdf;
+  pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>").object(2, "<</Type/Pages/Kids[]/Count 0>>");
+  const auto xref = pdf.classic_xref("/Size 3/Root 1 0 R");
+  return pdf.startxref(xref).bytes();
+}
 
 inline cos::Document load_memory(const std::string& bytes) {
   auto document = cos::Document::load(std::make_unique<cos::MemoryReadWriteSeek>(bytes), "mem.pdf");

@@ -30,16 +30,9 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
 namespace quirepdf::cos {
 namespace {
 
-using quirepdf::testing::PdfBuilder;
 using quirepdf::testing::read_file;
+using quirepdf::testing::small_pdf;
 using quirepdf::testing::TempDir;
-
-std::string small_pdf() {
-  PdfBuilder pdf;
-  pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>").object(2, "<</Type/Pages/Kids[]/Count 0>>");
-  const auto xref = pdf.classic_xref("/Size 3/Root 1 0 R");
-  return pdf.startxref(xref).bytes();
-}
 
 // A document file whose writes fail with the given errno after `room` bytes.
 class FailingWrites final : public ReadWriteSeek {
@@ -94,6 +87,8 @@ TEST(SaveChanges, AppendsBehindTheSeparator) {
   EXPECT_EQ(saved.substr(small_pdf().size(), 9), "\n%marker\n");
   auto reopened = Document::open(path);
   EXPECT_EQ(display_rendered(*reopened->get_object({2, 0})), "(changed)");
+  // The journal that covered the append is gone with it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(SaveChanges, AFailedAppendIsCutBack) {

@@ -13,25 +13,18 @@
 
 #include "cos/save.hpp"
 #include "cos/update_journal.hpp"
-#include "pdf_builder.hpp"
+#include "save_fixtures.hpp"
 #include "temp_dir.hpp"
 #include "tool_run.hpp"
 
 namespace quirepdf::cos {
 namespace {
 
-using quirepdf::testing::PdfBuilder;
 using quirepdf::testing::read_file;
+using quirepdf::testing::small_pdf;
 using quirepdf::testing::run_tool_capturing;
 using quirepdf::testing::TempDir;
 using numerel_test::folder_entries;
-
-std::string small_pdf() {
-  PdfBuilder pdf;
-  pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>").object(2, "<</Type/Pages/Kids[]/Count 0>>");
-  const auto xref = pdf.classic_xref("/Size 3/Root 1 0 R");
-  return pdf.startxref(xref).bytes();
-}
 
 int qpdf_check(const std::filesystem::path& file) {
   return run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
@@ -88,17 +81,6 @@ TEST(UpdateJournal, AnAppendCutShortByTheWritersDeathIsTakenBackByTheNextOpener)
   ASSERT_TRUE(save_changes(*reopened, "\n", *rng).has_value());
   EXPECT_EQ(qpdf_check(path), 0);
   EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"cut short.pdf"});
-}
-
-TEST(UpdateJournal, ASavedDocumentKeepsNoJournal) {
-  TempDir dir;
-  const auto path = dir.write("a.pdf", small_pdf());
-  auto document = Document::open(path);
-  ASSERT_TRUE(document.has_value());
-  document->update_object(2, 0, Object::parens_string("changed"), {});
-  auto rng = boxed_thread_rng();
-  ASSERT_TRUE(save_changes(*document, "\n", *rng).has_value());
-  EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"a.pdf"});
 }
 
 // A writer at work holds its journal locked: the opener leaves the growing file alone, and the
