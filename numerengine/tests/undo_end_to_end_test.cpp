@@ -135,8 +135,6 @@ TEST_F(UndoServed, StampSaveUndoGivesBackTheOriginalBytes) {
   }
 }
 
-// The update that the save appends is recognised as ours whatever the file's form: its
-// cross-reference data as a stream, or chained to the first-page table of a linearized file.
 // An engine killed half way through its save (for outgrowing its file size limit) leaves part of
 // an update behind. The next undo takes that back first, and then finds no stamp of ours.
 TEST_F(UndoServed, ASaveCutShortByItsEnginesDeathIsTakenBackByTheNextUndo) {
@@ -158,6 +156,8 @@ TEST_F(UndoServed, ASaveCutShortByItsEnginesDeathIsTakenBackByTheNextUndo) {
   EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
 }
 
+// The update that the save appends is recognised as ours whatever the file's form: its
+// cross-reference data as a stream, or chained to the first-page table of a linearized file.
 TEST_F(UndoServed, EveryFormIsCutBackByItsMarker) {
   for (const char* form : {"--object-streams=generate", "--linearize", "--qdf"}) {
     SCOPED_TRACE(form);

@@ -139,6 +139,19 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
          std::ofstream(replacement, std::ios::binary) << small_pdf() << "%% trailing";
          std::filesystem::rename(replacement, path);
        }},
+      {"followed by a whole update saved through another name",
+       [&](const std::filesystem::path& path) {
+         died_with_length(small_pdf().size())(path);
+         std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
+         const auto link = path.parent_path() / "link.pdf";
+         std::filesystem::create_symlink(path.filename(), link);
+         auto document = Document::open(link);
+         ASSERT_TRUE(document.has_value());
+         document->add_object(Object::parens_string("saved whole"));
+         auto rng = boxed_thread_rng();
+         ASSERT_TRUE(save_changes(*document, "\n", *rng).has_value());
+         std::filesystem::remove(link);
+       }},
       {"empty: the writer died before writing it",
        [](const std::filesystem::path& path) { std::ofstream(update_journal_path(path)); }},
       {"not a journal",
@@ -157,7 +170,32 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
     EXPECT_TRUE(opened.has_value());
     EXPECT_EQ(read_file(path), before);
     EXPECT_FALSE(journal_exists(update_journal_path(path)));
+    EXPECT_EQ(qpdf_check(path), 0);
   }
+}
+
+// Locks on a shared folder may not reach from one machine to another: a journal that another
+// machine wrote is left to it, and the document is not cut.
+TEST(UpdateJournal, AnotherMachinesJournalIsLeftToIt) {
+  TempDir dir;
+  const auto path = dir.write("shared.pdf", small_pdf());
+  {
+    auto file = platform::File::open_document(path);
+    ASSERT_TRUE(file.has_value());
+    auto journal = UpdateJournal::begin(path, *file, small_pdf().size());
+    ASSERT_TRUE(journal.has_value() && journal->has_value());
+  }
+  std::ofstream(path, std::ios::binary | std::ios::app) << "half an upd";
+  const auto journal = update_journal_path(path);
+  std::string text = read_file(journal);
+  const std::size_t host = text.find("\nhost ");
+  ASSERT_NE(host, std::string::npos) << text;
+  text = text.substr(0, host) + "\nhost another-machine\n";
+  std::ofstream(journal, std::ios::binary | std::ios::trunc) << text;
+
+  recover_interrupted_update(path);
+  EXPECT_EQ(read_file(path), small_pdf() + "half an upd");
+  EXPECT_TRUE(journal_exists(journal));
 }
 
 // Where no journal can be made beside the document, it is saved as before.

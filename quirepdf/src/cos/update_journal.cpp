@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cctype>
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -25,15 +27,27 @@ constexpr std::string_view kHeading = "quirepdf update journal\n";
 // this often; only an opener that looked in that very moment removes it.
 constexpr int kCreateAttempts = 3;
 
+// The bytes at the end of a file that are looked at for a complete ending.
+constexpr std::size_t kEndingWindow = 1024;
+
 struct JournalRecord {
   std::uint64_t length = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // Locks on a shared folder may hold only between processes of one machine, so only that
+  // machine may judge its writer dead.
+  std::string host;
 };
 
+std::string this_host() {
+  std::array<char, 256> name{};
+  if (::gethostname(name.data(), name.size() - 1) != 0) return {};
+  return name.data();
+}
+
 std::string record_text(const JournalRecord& record) {
-  return fmt::format("{}length {}\ndevice {}\ninode {}\n", kHeading, record.length, record.device,
-                     record.inode);
+  return fmt::format("{}length {}\ndevice {}\ninode {}\nhost {}\n", kHeading, record.length,
+                     record.device, record.inode, record.host);
 }
 
 // Reads "{key} {decimal}\n" at the front of `text`.
@@ -62,9 +76,49 @@ std::optional<JournalRecord> read_record(int fd) {
   text.remove_prefix(kHeading.size());
   JournalRecord record;
   if (!take_field(text, "length", record.length) || !take_field(text, "device", record.device) ||
-      !take_field(text, "inode", record.inode) || !text.empty())
+      !take_field(text, "inode", record.inode) || !text.starts_with("host ") || !text.ends_with('\n'))
     return std::nullopt;
+  record.host = text.substr(5, text.size() - 6);
+  if (record.host.find('\n') != std::string::npos) return std::nullopt;
   return record;
+}
+
+bool is_pdf_white_space(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+std::string_view trim_end(std::string_view text) {
+  while (!text.empty() && is_pdf_white_space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Whether `tail` ends as a complete update does: "startxref", an offset and "%%EOF".
+bool ends_as_whole_update(std::string_view tail) {
+  tail = trim_end(tail);
+  if (!tail.ends_with("%%EOF")) return false;
+  tail = trim_end(tail.substr(0, tail.size() - 5));
+  std::size_t digits = 0;
+  while (digits < tail.size() && std::isdigit(static_cast<unsigned char>(tail[tail.size() - 1 - digits])))
+    ++digits;
+  if (digits == 0) return false;
+  tail = trim_end(tail.substr(0, tail.size() - digits));
+  return tail.ends_with("startxref");
+}
+
+// Whether the bytes after `length` end with a complete update: one that someone saved whole
+// after the writer died (or the writer's own, finished just before its death). It stays.
+bool whole_update_follows(int fd, std::uint64_t length, std::uint64_t size) {
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size - length, kEndingWindow));
+  std::string tail(count, '\0');
+  std::size_t filled = 0;
+  while (filled < count) {
+    const ssize_t got = ::pread(fd, tail.data() + filled, count - filled,
+                                static_cast<off_t>(size - count + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    filled += static_cast<std::size_t>(got);
+  }
+  return ends_as_whole_update(tail);
 }
 
 std::expected<void, platform::IoError> write_whole(int fd, std::string_view bytes) {
@@ -103,7 +157,7 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
   struct stat document {};
   if (::fstat(file.fd(), &document) != 0) return std::nullopt;
   const JournalRecord record{length, static_cast<std::uint64_t>(document.st_dev),
-                             static_cast<std::uint64_t>(document.st_ino)};
+                             static_cast<std::uint64_t>(document.st_ino), this_host()};
   const std::filesystem::path journal = update_journal_path(document_path);
 
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
@@ -168,6 +222,11 @@ void recover_interrupted_update(const std::filesystem::path& document_path) {
     remove_journal(journal);
     return;
   }
+  if (record->host != this_host()) {
+    LOG_INFO(kTarget, "{}: an update begun on {} was not finished; left to that machine", shown,
+             record->host);
+    return;
+  }
   platform::UniqueFd document(::open(document_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   struct stat info {};
   if (!document.valid() || ::fstat(document.get(), &info) != 0) {
@@ -185,6 +244,11 @@ void recover_interrupted_update(const std::filesystem::path& document_path) {
   if (size < record->length) {
     LOG_WARN(kTarget, "{}: shorter than before its cut-short update ({} < {} bytes); left as it is",
              shown, size, record->length);
+    remove_journal(journal);
+    return;
+  }
+  if (size > record->length && whole_update_follows(document.get(), record->length, size)) {
+    LOG_INFO(kTarget, "{}: a whole update follows the one that was cut short; left as it is", shown);
     remove_journal(journal);
     return;
   }

@@ -5,9 +5,9 @@
 // document next cuts it back and the user's file is as it was.
 //
 // The journal is ".{file name}.save-journal" in the document's folder. It records the
-// document's length, device and inode. Its writer holds an exclusive flock on it for as long
-// as the append runs and removes it before letting go, so a journal that someone else can lock
-// was left by a writer that died.
+// document's length, device and inode, and the machine of its writer. Its writer holds an
+// exclusive flock on it for as long as the append runs and removes it before letting go, so a
+// journal that someone else on that machine can lock was left by a writer that died.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -49,9 +49,11 @@ class UpdateJournal {
 };
 
 // Takes back an update whose writer died half way: cuts the document back to the length its
-// journal recorded, then removes the journal. Nothing happens without a journal or while its
-// writer is still at work. A journal that names another file, or that its writer never
-// finished writing (it dies before the append begins), is removed and the document left alone.
+// journal recorded, then removes the journal. Nothing happens without a journal, while its
+// writer is still at work, or when it was written on another machine. A journal that names
+// another file, that its writer never finished writing (it died before the append began), or
+// behind which the document ends with a whole update (saved after the death, or the writer's
+// own, complete) is removed and the document left alone.
 void recover_interrupted_update(const std::filesystem::path& document_path);
 
 }  // namespace quirepdf::cos
