@@ -35,6 +35,14 @@ bool journal_exists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// Begins a journal for `path` and lets it go as a writer that died would: unlocked, on disk.
+void leave_dead_writers_journal(const std::filesystem::path& path, std::uint64_t length) {
+  auto file = platform::File::open_document(path);
+  ASSERT_TRUE(file.has_value());
+  auto journal = UpdateJournal::begin(path, *file, length);
+  ASSERT_TRUE(journal.has_value() && journal->has_value());
+}
+
 // Saves a change of 200 KB in a child process that the system kills when the file grows past
 // `room` more bytes (SIGXFSZ): a writer dying half way through its append. Gives the child's
 // wait status.
@@ -122,26 +130,21 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
     // Leaves a journal for `path` as a writer that died would, or as something else would.
     std::function<void(const std::filesystem::path& path)> leave;
   };
-  const auto died_with_length = [](std::uint64_t length) {
-    return [length](const std::filesystem::path& path) {
-      auto file = platform::File::open_document(path);
-      ASSERT_TRUE(file.has_value());
-      auto journal = UpdateJournal::begin(path, *file, length);
-      ASSERT_TRUE(journal.has_value() && journal->has_value());
-    };
-  };
   const Case cases[] = {
-      {"longer than the document", died_with_length(small_pdf().size() + 100)},
+      {"longer than the document",
+       [](const std::filesystem::path& path) {
+         leave_dead_writers_journal(path, small_pdf().size() + 100);
+       }},
       {"another file now at the name",
-       [&](const std::filesystem::path& path) {
-         died_with_length(4)(path);
+       [](const std::filesystem::path& path) {
+         leave_dead_writers_journal(path, 4);
          const auto replacement = path.parent_path() / "replacement";
          std::ofstream(replacement, std::ios::binary) << small_pdf() << "%% trailing";
          std::filesystem::rename(replacement, path);
        }},
       {"followed by a whole update saved through another name",
-       [&](const std::filesystem::path& path) {
-         died_with_length(small_pdf().size())(path);
+       [](const std::filesystem::path& path) {
+         leave_dead_writers_journal(path, small_pdf().size());
          std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
          const auto link = path.parent_path() / "link.pdf";
          std::filesystem::create_symlink(path.filename(), link);
@@ -179,12 +182,7 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
 TEST(UpdateJournal, AnotherMachinesJournalIsLeftToIt) {
   TempDir dir;
   const auto path = dir.write("shared.pdf", small_pdf());
-  {
-    auto file = platform::File::open_document(path);
-    ASSERT_TRUE(file.has_value());
-    auto journal = UpdateJournal::begin(path, *file, small_pdf().size());
-    ASSERT_TRUE(journal.has_value() && journal->has_value());
-  }
+  leave_dead_writers_journal(path, small_pdf().size());
   std::ofstream(path, std::ios::binary | std::ios::app) << "half an upd";
   const auto journal = update_journal_path(path);
   std::string text = read_file(journal);

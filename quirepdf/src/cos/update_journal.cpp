@@ -1,6 +1,5 @@
 #include "cos/update_journal.hpp"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <cerrno>
 #include <cctype>
 #include <charconv>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,17 +61,23 @@ bool take_field(std::string_view& text, std::string_view key, std::uint64_t& val
   return true;
 }
 
-// The record of a complete journal; nothing for an empty, partial or foreign one.
-std::optional<JournalRecord> read_record(int fd) {
-  std::array<char, 256> buffer{};
+// Up to `limit` bytes from the file's position; fewer at its end or on a failed read.
+std::string read_up_to(platform::File& file, std::size_t limit) {
+  std::string bytes(limit, '\0');
   std::size_t filled = 0;
-  while (filled < buffer.size()) {
-    const ssize_t got = ::read(fd, buffer.data() + filled, buffer.size() - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    filled += static_cast<std::size_t>(got);
+  while (filled < limit) {
+    auto got = file.read(std::span<char>(bytes.data() + filled, limit - filled));
+    if (!got || *got == 0) break;
+    filled += *got;
   }
-  std::string_view text(buffer.data(), filled);
+  bytes.resize(filled);
+  return bytes;
+}
+
+// The record of a complete journal; nothing for an empty, partial or foreign one.
+std::optional<JournalRecord> read_record(platform::File& journal) {
+  const std::string bytes = read_up_to(journal, 256);
+  std::string_view text(bytes);
   if (!text.starts_with(kHeading)) return std::nullopt;
   text.remove_prefix(kHeading.size());
   JournalRecord record;
@@ -107,28 +113,11 @@ bool ends_as_whole_update(std::string_view tail) {
 
 // Whether the bytes after `length` end with a complete update: one that someone saved whole
 // after the writer died (or the writer's own, finished just before its death). It stays.
-bool whole_update_follows(int fd, std::uint64_t length, std::uint64_t size) {
-  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size - length, kEndingWindow));
-  std::string tail(count, '\0');
-  std::size_t filled = 0;
-  while (filled < count) {
-    const ssize_t got = ::pread(fd, tail.data() + filled, count - filled,
-                                static_cast<off_t>(size - count + filled));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    filled += static_cast<std::size_t>(got);
-  }
-  return ends_as_whole_update(tail);
-}
-
-std::expected<void, platform::IoError> write_whole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return std::unexpected(platform::IoError::last_os_error());
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
+bool whole_update_follows(platform::File& document, std::uint64_t length, std::uint64_t size) {
+  const std::uint64_t count = std::min<std::uint64_t>(size - length, kEndingWindow);
+  if (!document.seek(static_cast<std::int64_t>(size - count), SEEK_SET)) return false;
+  const std::string tail = read_up_to(document, static_cast<std::size_t>(count));
+  return tail.size() == count && ends_as_whole_update(tail);
 }
 
 bool same_inode(const struct stat& a, const struct stat& b) {
@@ -161,37 +150,37 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
   const std::filesystem::path journal = update_journal_path(document_path);
 
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    platform::UniqueFd fd(
-        ::open(journal.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
-    if (!fd.valid()) {
-      if (errno == EEXIST)
+    // Made new or not at all: a journal already there, or a link in its place, is never opened.
+    auto created = platform::File::create_new(journal, 0600);
+    if (!created) {
+      if (created.error().kind() == platform::IoErrorKind::AlreadyExists)
         return std::unexpected(platform::IoError(
             platform::IoErrorKind::AlreadyExists,
             "an earlier update of this document is still being written, or was cut short: " +
                 display_path(journal) + " is there"));
       LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", display_path(document_path),
-                platform::IoError::last_os_error().text());
+                created.error().text());
       return std::nullopt;
     }
     // Blocks only while an opener that found the journal still empty looks at it.
-    if (::flock(fd.get(), LOCK_EX) != 0) {
+    if (::flock(created->fd(), LOCK_EX) != 0) {
       remove_journal(journal);
       return std::nullopt;
     }
     struct stat own {};
-    if (::fstat(fd.get(), &own) != 0) {
+    if (::fstat(created->fd(), &own) != 0) {
       remove_journal(journal);
       return std::nullopt;
     }
     // That opener took the empty journal for a dead writer's and removed it: make it again.
     if (own.st_nlink == 0) continue;
-    if (auto written = write_whole(fd.get(), record_text(record)); !written) {
+    if (auto written = created->write_all(record_text(record)); !written) {
       LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", display_path(document_path),
                 written.error().text());
       remove_journal(journal);
       return std::nullopt;
     }
-    return UpdateJournal(journal, std::move(fd));
+    return UpdateJournal(journal, std::move(*created));
   }
   return std::nullopt;
 }
@@ -204,19 +193,19 @@ void UpdateJournal::end() && {
 
 void recover_interrupted_update(const std::filesystem::path& document_path) {
   const std::filesystem::path journal = update_journal_path(document_path);
-  platform::UniqueFd fd(::open(journal.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK));
-  if (!fd.valid()) return;
+  auto opened = platform::File::open_read_only(journal);
+  if (!opened) return;
   // Locked by its writer: the update is being written right now.
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+  if (::flock(opened->fd(), LOCK_EX | LOCK_NB) != 0) return;
   struct stat own {};
   struct stat linked {};
-  // Ended by its writer between our open and our lock.
-  if (::fstat(fd.get(), &own) != 0 || ::lstat(journal.c_str(), &linked) != 0 ||
-      !same_inode(own, linked) || !S_ISREG(own.st_mode))
+  // Ended by its writer between our open and our lock, or a link rather than a journal.
+  if (::fstat(opened->fd(), &own) != 0 || ::lstat(journal.c_str(), &linked) != 0 ||
+      !same_inode(own, linked))
     return;
 
   const std::string shown = display_path(document_path);
-  const auto record = read_record(fd.get());
+  const auto record = read_record(*opened);
   if (!record) {
     LOG_INFO(kTarget, "{}: removing a journal whose update never began", shown);
     remove_journal(journal);
@@ -227,14 +216,14 @@ void recover_interrupted_update(const std::filesystem::path& document_path) {
              record->host);
     return;
   }
-  platform::UniqueFd document(::open(document_path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  auto document = platform::File::open_document(document_path);
   struct stat info {};
-  if (!document.valid() || ::fstat(document.get(), &info) != 0) {
-    LOG_WARN(kTarget, "{}: an update was cut short, but the document cannot be opened to take it back: {}",
-             shown, platform::IoError::last_os_error().text());
+  if (!document || !document->writable() || ::fstat(document->fd(), &info) != 0) {
+    LOG_WARN(kTarget, "{}: an update was cut short, but the document cannot be opened to take it back",
+             shown);
     return;
   }
-  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_dev) != record->device ||
+  if (static_cast<std::uint64_t>(info.st_dev) != record->device ||
       static_cast<std::uint64_t>(info.st_ino) != record->inode) {
     LOG_WARN(kTarget, "{}: the journal of a cut-short update names another file; removed", shown);
     remove_journal(journal);
@@ -247,15 +236,17 @@ void recover_interrupted_update(const std::filesystem::path& document_path) {
     remove_journal(journal);
     return;
   }
-  if (size > record->length && whole_update_follows(document.get(), record->length, size)) {
+  if (size > record->length && whole_update_follows(*document, record->length, size)) {
     LOG_INFO(kTarget, "{}: a whole update follows the one that was cut short; left as it is", shown);
     remove_journal(journal);
     return;
   }
-  if (size > record->length && ::ftruncate(document.get(), static_cast<off_t>(record->length)) != 0) {
-    LOG_WARN(kTarget, "{}: could not take back an update that was cut short: {}", shown,
-             platform::IoError::last_os_error().text());
-    return;
+  if (size > record->length) {
+    if (auto cut = document->set_len(record->length); !cut) {
+      LOG_WARN(kTarget, "{}: could not take back an update that was cut short: {}", shown,
+               cut.error().text());
+      return;
+    }
   }
   LOG_WARN(kTarget, "{}: took back an update that was cut short ({} bytes)", shown,
            size - record->length);

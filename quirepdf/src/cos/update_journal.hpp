@@ -15,7 +15,6 @@
 
 #include "platform/file.hpp"
 #include "platform/io_error.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace quirepdf::cos {
 
@@ -41,11 +40,11 @@ class UpdateJournal {
   void end() &&;
 
  private:
-  UpdateJournal(std::filesystem::path path, platform::UniqueFd lock)
+  UpdateJournal(std::filesystem::path path, platform::File lock)
       : path_(std::move(path)), lock_(std::move(lock)) {}
 
   std::filesystem::path path_;
-  platform::UniqueFd lock_;
+  std::optional<platform::File> lock_;  // open, and so locked, until the journal ends
 };
 
 // Takes back an update whose writer died half way: cuts the document back to the length its
