@@ -1,12 +1,19 @@
 // The program itself as a user starts it: five engines once the window is up, none left
-// once it has gone.
+// once it has gone; and run.sh, which starts it from the caller's folder.
 #include <signal.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
+#include "numerel_test/temp_dir.hpp"
+#include "platform/pipe_name.hpp"
+#include "settings/file_bytes.hpp"
+#include "settings/settings_file_path.hpp"
 #include "shell_fixture.hpp"
 
 namespace numdesk {
@@ -50,6 +57,87 @@ TEST(DesktopProcess, FiveEnginesStartOnceTheWindowIsUpAndNoneOutliveTheProgram) 
   ASSERT_TRUE(desktop.waitForFinished(10000));
   EXPECT_TRUE(WaitFor([&] { return std::ranges::none_of(engines, Running); }, 10000))
       << "the engines end when the program's sockets close";
+}
+
+// A signal to end closes the program as File > Exit does: the state that a hand-over
+// restored is saved, the instance socket is removed and the engines end.
+TEST(DesktopProcess, SignalsToEndCloseInOrder) {
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(number);
+    testing::ForgetShellValues();
+    QFile::remove(GetSettingsFilePath());
+    const std::filesystem::path socket = *platform::private_runtime_folder() / "Numerel.KVL";
+    numerel_test::TempDir work;
+    QProcess desktop;
+    desktop.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {});
+    ASSERT_TRUE(desktop.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return EngineChildren(desktop.processId()).size() == 5; }, 30000));
+    const QStringList engines = EngineChildren(desktop.processId());
+
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString(work.path().string()));
+    second.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {"/stamp", "report.pdf"});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_EQ(second.exitCode(), 0);
+    // The task is taken, and carried out in the same turn of the first's event loop.
+    ASSERT_TRUE(WaitFor(
+        [] { return GetRegistry().GetString(QStringLiteral("nextfile")).isEmpty(); }, 30000));
+
+    ::kill(static_cast<pid_t>(desktop.processId()), number);
+    ASSERT_TRUE(desktop.waitForFinished(30000));
+    EXPECT_EQ(desktop.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(desktop.exitCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket)) << "the instance socket is removed";
+    const std::string saved = ReadFileBytes(GetSettingsFilePath());
+    EXPECT_NE(saved.find((work.path() / "report.pdf").string()), std::string::npos) << saved;
+    EXPECT_TRUE(WaitFor([&] { return std::ranges::none_of(engines, Running); }, 10000));
+  }
+}
+
+// A shell script at `path` that runs `body`.
+void WriteScript(const std::filesystem::path& path, const std::string& body) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// run.sh in a copy of the repository whose installer, cmake and program are stand-ins that
+// note the folder they run in: the build runs in the repository, the program in the caller's
+// folder, so a relative "a.pdf" names the caller's file even when the repository holds one.
+TEST(RunScript, RelativeArgumentsNameFilesInTheCallersFolder) {
+  const char* source = std::getenv("NUMEREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  numerel_test::TempDir repo_dir, case_dir, tools_dir;
+  const std::filesystem::path repo = std::filesystem::canonical(repo_dir.path());
+  const std::filesystem::path folder = std::filesystem::canonical(case_dir.path());
+  const std::filesystem::path tools = std::filesystem::canonical(tools_dir.path());
+  std::filesystem::copy_file(std::filesystem::path(source) / "run.sh", repo / "run.sh");
+  WriteScript(repo / "scripts/install-deps.sh", R"(pwd -P >> "$RUN_LOG/install")");
+  WriteScript(tools / "bin/cmake", R"(pwd -P >> "$RUN_LOG/cmake")");
+  WriteScript(repo / "build/release/numerengine/Numerel",
+              R"(pwd -P > "$RUN_LOG/program"; printf '%s\n' "$@" >> "$RUN_LOG/program")");
+  repo_dir.write("a.pdf", "the repository's");
+  case_dir.write("a.pdf", "the caller's");
+
+  QProcess run;
+  run.setWorkingDirectory(QString::fromStdString(folder.string()));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("RUN_LOG"), QString::fromStdString(tools.string()));
+  environment.insert(QStringLiteral("PATH"), QString::fromStdString((tools / "bin").string()) +
+                                                 u':' + environment.value(QStringLiteral("PATH")));
+  run.setProcessEnvironment(environment);
+  run.start(QString::fromStdString((repo / "run.sh").string()), {"/stamp", "a.pdf"});
+  ASSERT_TRUE(run.waitForFinished(30000));
+  ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+  EXPECT_EQ(FileText(tools / "program"), folder.string() + "\n/stamp\na.pdf\n");
+  EXPECT_EQ(FileText(tools / "install"), repo.string() + "\n");
+  EXPECT_EQ(FileText(tools / "cmake"), repo.string() + "\n" + repo.string() + "\n");
 }
 
 }  // namespace
