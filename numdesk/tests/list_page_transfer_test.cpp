@@ -120,12 +120,25 @@ TEST_F(ListPageWithoutEnginesTest, ADropSaysNoEngineIsFoundAndAnEmptyListLoads) 
   MessageBoxAnswer answer(QMessageBox::Ok);
   Drop(QStringList{PathOf(dir / "a.pdf")}, BelowTheRows());
   EXPECT_EQ(answer.shown(), 1);
-  EXPECT_EQ(answer.text(), "Could not find numerengine.exe.");
+  EXPECT_EQ(answer.text(), "Could not find numerengine.");
   EXPECT_EQ(page.GetCount(), 0);
 
   page.InsertDocument("/old/row.pdf", 1);
   page.LoadJson(json::array());
   EXPECT_EQ(page.GetCount(), 0);
+}
+
+TEST_F(ListPageWithoutEnginesTest, ALoadedListStaysListedWithoutCountsAndSaysWhy) {
+  const json stored{"/case/a.pdf", "/case/b.pdf"};
+  page.LoadJson(stored);
+  ASSERT_EQ(page.GetCount(), 2);
+  EXPECT_EQ(page.GetPath(1), "/case/b.pdf");
+  EXPECT_EQ(page.GetPagesText(1), "");
+  json saved;
+  page.SaveJson(saved);
+  EXPECT_EQ(saved, stored);
+  EXPECT_EQ(page.TakeCountFailure(), "Could not find numerengine.");
+  EXPECT_EQ(page.TakeCountFailure(), "");
 }
 
 TEST_F(ListPageDropTest, DroppedDocumentsAreCountedAndDroppedRowsMoveWithTheirCounts) {
@@ -304,7 +317,8 @@ TEST_F(ListPageDropTest, ASavedListIsPlainJsonAndIsCountedAnewWhenLoaded) {
   EXPECT_EQ(loaded.GetPagesText(1), "2");
   EXPECT_TRUE(dialog_seen);
 
-  // An object's values and a lone string load too; any element that is no string loads none.
+  // An object's values and a lone string load too; an element that is no string loads none
+  // and leaves the rows as they were.
   const std::string a = (dir / "a.pdf").string();
   AsUser([&] { loaded.LoadJson(json{{"first", a}}); });
   EXPECT_EQ(loaded.GetCount(), 1);
@@ -318,7 +332,23 @@ TEST_F(ListPageDropTest, ASavedListIsPlainJsonAndIsCountedAnewWhenLoaded) {
               std::string::npos)
         << error.what();
   }
-  EXPECT_EQ(loaded.GetCount(), 0);
+  EXPECT_EQ(loaded.GetCount(), 1);
+  EXPECT_EQ(loaded.GetPath(0), PathOf(a));
+}
+
+// A list whose counting is cancelled is the user's list all the same: its documents stay
+// listed, without counts, and are saved as they came.
+TEST_F(ListPageDropTest, ALoadedListWhoseCountIsCancelledStaysListed) {
+  et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "a.pdf");
+  et::write_file(dir / "broken.pdf", "no PDF at all");
+  const json stored{(dir / "a.pdf").string(), (dir / "broken.pdf").string()};
+  AsUser([&] { page.LoadJson(stored); }, Answer::kCancel);
+  ASSERT_FALSE(questions.isEmpty()) << "the broken file was asked about";
+  ASSERT_EQ(page.GetCount(), 2);
+  EXPECT_EQ(page.GetPagesText(0), "");
+  json saved;
+  page.SaveJson(saved);
+  EXPECT_EQ(saved, stored);
 }
 
 // The main window's edit commands reach the list while the Documents page is shown.

@@ -162,7 +162,17 @@ TEST(LoadStateDocument, DamagedFilesRaiseTheLibrarysErrorsAndKeepWhatLoadedBefor
     std::string font_size;  // Bates 1014 afterwards
     bool dodge;             // Bates 1015 afterwards
   };
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   const Case cases[] = {
+      {"nested far deeper than a state file is: no page loads, nothing overflows",
+       R"({"List":[],"Bates":{"NumberText":)" + nested(60000) + "}}", false, Raised::ParseError,
+       "[json.exception.parse_error.101] parse error: objects and arrays nested deeper than 16 "
+       "levels",
+       {}, "0.2", "10", false},
+      {"nested as deep as may be: read, and refused by the page",
+       R"({"Bates":{"Distance":"0.7","FontSize":"9","NumberText":)" + nested(14) + "}}", false,
+       Raised::TypeError, "[json.exception.type_error.302] type must be string, but is array",
+       {"List.LoadJson", "Bates.LoadJson"}, "0.7", "9", false},
       {"not JSON", "Numerel", false, Raised::ParseError,
        "[json.exception.parse_error.101] parse error at line 1, column 1: syntax error while "
        "parsing value - invalid literal; last read: 'N'",

@@ -23,6 +23,7 @@ namespace {
 using testing::ForgetShellValues;
 using testing::MessageBoxAnswer;
 using testing::WaitFor;
+namespace et = testing::et;
 
 constexpr const char* kFreshState =
     R"({"Bates":{"Distance":"0.2","DoAlternate":false,"DoNumberDodge":false,"FontName":0,)"
@@ -131,6 +132,67 @@ TEST_F(WizardState, ASavedListOpensAgainUnchangedAndAMissingOneIsReported) {
   EXPECT_TRUE(answer.text().startsWith("Error while trying to open " + Path("gone.nmv4") + "\r\n"))
       << answer.text().toStdString();
   EXPECT_EQ(view.current_path(), list);
+}
+
+// A list file that fails to open, however it fails, leaves the open list as it was: its
+// rows, the pages, the title and the file that Save writes.
+TEST_F(WizardState, AListThatFailsToOpenLeavesTheOpenListAndItsFile) {
+  auto frame = OpenFrame();
+  CChildView& view = frame->view();
+  const QString a = Document("a.pdf", 3);
+  view.list_page().InsertDocument(a, 3);
+  const QString list = Path("case.nmv4");
+  view.SetFileDialog([&](CChildView::FileDialog) { return list; });
+  ASSERT_TRUE(view.OnListSaveAs());
+  const std::string saved = ReadFileBytes(list);
+
+  const QString b = Document("b.pdf", 2);
+  const std::string nested = std::string(60000, '[') + std::string(60000, ']');
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"a page lacks a key",
+       QStringLiteral(R"({"List":["%1"],"Bates":{"Distance":"1.5"}})").arg(b).toStdString()},
+      {"a row is no string", R"({"List":["/x.pdf",5],"Bates":{"Distance":"1.5"}})"},
+      {"nested far too deep", R"({"List":[],"Bates":{"NumberText":)" + nested + "}}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString damaged = Path("damaged.nmv4");
+    et::write_file(dir / "damaged.nmv4", c.text);
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    EXPECT_FALSE(view.OpenList(damaged, false, true));
+    EXPECT_EQ(answer.shown(), 1);
+    EXPECT_TRUE(answer.text().startsWith("Error while trying to open " + damaged));
+    ASSERT_EQ(view.list_page().GetCount(), 1);
+    EXPECT_EQ(view.list_page().GetPath(0), a);
+    EXPECT_EQ(view.list_page().GetPagesText(0), "3");
+    EXPECT_EQ(FindControlAs<QLineEdit>(&view.bates_page(), 1011)->text(), "0.2");
+    EXPECT_EQ(view.current_path(), list);
+    EXPECT_EQ(frame->windowTitle(), "Numerel - case.nmv4");
+  }
+  ASSERT_TRUE(view.OnListSave());
+  EXPECT_EQ(ReadFileBytes(list), saved);
+}
+
+// Engines that cannot count a restored list leave it listed, and the close saves it whole.
+TEST_F(WizardState, ARestoredListThatCannotBeCountedIsKeptAndSavedBack) {
+  et::ScopedEnv no_engine("NUMERENGINE_EXE", std::nullopt);
+  std::string state = kFreshState;
+  const std::string rows = R"("List":["/case/a.pdf","/case/b.pdf"])";
+  state.replace(state.find(R"("List":[])"), 9, rows);
+  et::write_file(GetSettingsFilePath().toStdString(), state);
+  {
+    auto frame = std::make_unique<CMainFrame>(version_, nullptr);  // the process's engines
+    frame->show();
+    SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kDocumentsTab);
+    ASSERT_EQ(frame->view().list_page().GetCount(), 2);
+    EXPECT_EQ(frame->view().list_page().GetPath(0), "/case/a.pdf");
+    EXPECT_EQ(frame->view().list_page().GetPagesText(0), "");
+    CloseFrame(*frame);
+  }
+  EXPECT_EQ(ReadFileBytes(GetSettingsFilePath()), state);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "checker/check_documents.hpp"
 #include "controls/list_control_with_tip.hpp"
@@ -149,11 +150,24 @@ void CListPage::InsertDocument(const QString& path, std::int32_t page_count) {
 }
 
 void CListPage::LoadJson(const nlohmann::json& list) {
-  Clear();
   const QStringList paths = ListRowsFromJson(list);
+  Clear();
+  count_failure_.clear();
   // An empty list needs no engine, so it loads even where none can be started.
-  if (!paths.isEmpty()) AddDocuments(paths, 0, this, false, false);
+  if (paths.isEmpty()) return;
+  std::optional<int> entered;
+  try {
+    entered = EnterCounted(paths, 0, this, false, false);
+  } catch (const std::exception& error) {
+    count_failure_ = QString::fromLocal8Bit(error.what());
+  }
+  // The user's list is never lost to engines that cannot count it, nor to Cancel: its
+  // documents stay listed, without counts, until the user removes them.
+  if (!entered)
+    for (int row = 0; row < paths.size(); ++row) rows_->InsertDocument(row, paths[row], QString());
 }
+
+QString CListPage::TakeCountFailure() { return std::exchange(count_failure_, QString()); }
 
 void CListPage::SaveJson(nlohmann::json& list) {
   QStringList paths;
@@ -163,10 +177,15 @@ void CListPage::SaveJson(nlohmann::json& list) {
 
 int CListPage::AddDocuments(const QStringList& paths, int index, QWidget* parent,
                             bool expand_folders, bool select) {
+  return EnterCounted(paths, index, parent, expand_folders, select).value_or(0);
+}
+
+std::optional<int> CListPage::EnterCounted(const QStringList& paths, int index, QWidget* parent,
+                                           bool expand_folders, bool select) {
   CheckedDocuments documents;
   if (!CheckDocuments(*this, paths, parent, expand_folders,
                       pool_ != nullptr ? *pool_ : EnginePool::instance(), documents))
-    return 0;
+    return std::nullopt;
   int at = std::min(index, GetCount());
   QSet<QString> entering;
   for (const auto& document : documents) entering.insert(document.first);

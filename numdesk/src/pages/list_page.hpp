@@ -50,9 +50,13 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   void InsertDocument(const QString& path, std::int32_t page_count);
 
   // The "List" member. A loaded list replaces the rows and is counted anew by the engines;
-  // files that fail and are skipped, and files without pages, are left out. An element that
-  // is no string raises the JSON library's type error and leaves the list empty.
+  // files that fail and are skipped, and files without pages, are left out. When the engines
+  // cannot count the list, or the user cancels, its documents are listed without counts. An
+  // element that is no string raises the JSON library's type error and leaves the rows as
+  // they were.
   void LoadJson(const nlohmann::json& list) override;
+  // Why the last loaded list could not be counted; empty when it was. Cleared by the call.
+  QString TakeCountFailure();
   void SaveJson(nlohmann::json& list) override;
 
   // Enters the documents of `paths` from row `index` on (the end when past it), each with the
@@ -78,6 +82,9 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   void OnButton(int id) override;
 
  private:
+  // AddDocuments, with nothing when the user cancelled.
+  std::optional<int> EnterCounted(const QStringList& paths, int index, QWidget* parent,
+                                  bool expand_folders, bool select);
   // AddDocuments for the documents the user drops or pastes, with its errors shown.
   void AddUserDocuments(const QStringList& paths, int index);
   void OnCommand(int id);
@@ -103,6 +110,7 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
 
   DocumentRows* rows_;
   EnginePool* pool_ = nullptr;
+  QString count_failure_;
 };
 
 }  // namespace numdesk

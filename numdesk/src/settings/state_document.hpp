@@ -59,11 +59,19 @@ enum class UnreadableFile { Ignore, Raise };
 
 // Loads the file into the pages: the list unless `skip_list`, then Bates, Run and Rename. A
 // file that cannot be read loads nothing; with UnreadableFile::Raise that is a StateFileError.
-// Text that is no JSON raises the library's parse error before any page loads, a root that is
+// Text that is no JSON, or whose objects and arrays nest deeper than a state file ever does,
+// raises the library's parse error before any page loads, a root that is
 // not an object (nor null) its type error; a page's type error leaves the pages before it
 // loaded and the rest as they were.
 void LoadStateDocument(const StateDocumentPages& pages, const QString& path, bool skip_list,
                        UnreadableFile unreadable = UnreadableFile::Ignore);
+
+// Loads a document-list file that the user opens by name, whole or not at all: a file that
+// cannot be read, is no JSON, or holds a member or key that a page cannot take raises the
+// error of LoadStateDocument, and every page keeps what it held. The list loads last, once
+// every other page has taken its member, and a list whose documents cannot be counted still
+// loads.
+void OpenStateDocument(const StateDocumentPages& pages, const QString& path);
 
 // Replaces the file at `path` with the pages' state and returns the text written; raises
 // StateFileError, with the path and the reason, when it cannot, and the file is then left as

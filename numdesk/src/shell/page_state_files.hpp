@@ -12,7 +12,8 @@ class PageStateFiles {
   virtual ~PageStateFiles() = default;
   virtual QString SettingsFilePath() = 0;
   // Reads `path` into the pages; the document list is left alone with `skip_list`. A file
-  // that cannot be read loads nothing; with `must_exist` that is an error.
+  // that cannot be read loads nothing; with `must_exist` (a list the user opens) that is an
+  // error, and a file that fails in any way leaves every page as it was.
   virtual void Load(const QString& path, bool skip_list, bool must_exist) = 0;
   // Writes the pages' state to `path`; the text written.
   virtual std::string Write(const QString& path) = 0;

@@ -7,8 +7,11 @@ namespace numdesk {
 QString WizardStateFiles::SettingsFilePath() { return GetSettingsFilePath(); }
 
 void WizardStateFiles::Load(const QString& path, bool skip_list, bool must_exist) {
-  LoadStateDocument(pages_, path, skip_list,
-                    must_exist ? UnreadableFile::Raise : UnreadableFile::Ignore);
+  if (must_exist && !skip_list)
+    OpenStateDocument(pages_, path);
+  else
+    LoadStateDocument(pages_, path, skip_list,
+                      must_exist ? UnreadableFile::Raise : UnreadableFile::Ignore);
 }
 
 std::string WizardStateFiles::Write(const QString& path) {
