@@ -2,6 +2,8 @@
 // lent in order and never again, engines that fail are replaced under the same id, the
 // engines' errors arrive as the desktop's exceptions, and nothing outlives the pool.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,31 @@ TEST_F(RealEnginePool, FiveEnginesCountFromSeveralThreadsAsQpdfDoes) {
     });
   for (std::thread& worker : workers) worker.join();
   for (const std::filesystem::path& file : files) EXPECT_EQ(counted[file], et::qpdf_page_count(file)) << file;
+}
+
+// Another user who made the runtime folder first does not stop the engines: they work on
+// sockets in a private folder that the desktop makes under the temporary folder.
+TEST_F(RealEnginePool, AForeignRuntimeFolderLeavesTheEnginesAFolderOfTheirOwn) {
+  const auto other = et::other_user();
+  if (!other) GTEST_SKIP() << "needs root to act as a second user";
+  const std::filesystem::path taken = dir / "numerel";
+  ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(taken.c_str(), other->uid, other->gid), 0);
+  std::filesystem::create_directory(dir / "tmp");
+  et::ScopedEnv tmp("TMPDIR", (dir / "tmp").string());
+  et::qpdf_rewrite(et::simple_pdf(3), {}, dir / "a.pdf");
+
+  Start(2);
+  EXPECT_EQ(CountThroughPool(dir / "a.pdf"), 3u);
+  std::vector<std::filesystem::path> made;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "tmp")) made.push_back(entry);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_TRUE(made[0].filename().string().starts_with("numerel-")) << made[0];
+  struct stat info {};
+  ASSERT_EQ(::lstat(made[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_TRUE(std::filesystem::is_empty(taken)) << "nothing of ours in the other user's folder";
 }
 
 TEST_F(RealEnginePool, IdsAreLentInOrderAndNeverReused) {
@@ -283,7 +310,7 @@ TEST(EngineLocations, TheEngineAndImageMagickAreFoundOrNamed) {
       EnginePool::findEngineExe();
       FAIL() << "an engine was found beside the tests";
     } catch (const std::exception& error) {
-      EXPECT_STREQ(error.what(), "Could not find numerengine.exe.");
+      EXPECT_STREQ(error.what(), "Could not find numerengine.");
     }
   }
   {
@@ -302,7 +329,8 @@ TEST(EngineLocations, TheEngineAndImageMagickAreFoundOrNamed) {
     EnginePool::findImageMagick();
     FAIL() << "ImageMagick was found on an empty search path";
   } catch (const std::exception& error) {
-    EXPECT_STREQ(error.what(), "MAGICK_HOME and magick.exe not found.");
+    EXPECT_STREQ(error.what(),
+                 "MAGICK_HOME and magick not found, nor identify and convert on the search path.");
   }
 }
 

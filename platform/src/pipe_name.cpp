@@ -26,6 +26,8 @@ bool is_plain_file_name(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
+}  // namespace
+
 // Another user could have made the folder first, or made it a link; only our own closed
 // folder keeps other users from our sockets.
 std::expected<void, IoError> check_private_folder(const std::filesystem::path& folder) {
@@ -46,8 +48,6 @@ std::expected<void, IoError> check_private_folder(const std::filesystem::path& f
                     info.st_mode & 07777)));
   return {};
 }
-
-}  // namespace
 
 std::expected<std::filesystem::path, IoError> private_runtime_folder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/pipe_name.hpp"
+#include "pool/engine_pipe_name.hpp"
 #include "pool/guid_string.hpp"
 #include "pool/pool_exceptions.hpp"
 
@@ -28,8 +29,7 @@ platform::LocalListener CreatePipe(const std::string& pipeName) {
 
 PendingEngine LaunchEngine(const std::filesystem::path& engineExe,
                            const std::filesystem::path& magickHome) {
-  const std::string pipeName =
-      std::string(platform::kPipeNamePrefix) + "Numerel-" + NewGuidString();
+  const std::string pipeName = EnginePipeName("Numerel-" + NewGuidString());
   PendingEngine engine;
   engine.listener.emplace(CreatePipe(pipeName));
 

@@ -23,7 +23,8 @@ struct PendingEngine {
   int failedStarts = 0;
 };
 
-// Creates the pipe "\\.\pipe\Numerel-<GUID>" and starts "<engine> connect-to-server <pipe>"
+// Creates the pipe "\\.\pipe\Numerel-<GUID>" (or a socket of that name in the desktop's own
+// folder, engine_pipe_name.hpp) and starts "<engine> connect-to-server <pipe>"
 // with the ImageMagick folder as its only MAGICK_HOME. Throws wkx::CreatePipeFailedException,
 // wkx::CreateProcessFailedException, IoException or the error of EnginePool::findImageMagick.
 PendingEngine LaunchEngine(const std::filesystem::path& engineExe,

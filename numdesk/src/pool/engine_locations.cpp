@@ -27,7 +27,7 @@ std::filesystem::path EnginePool::findEngineExe() {
   if (const char* named = std::getenv("NUMERENGINE_EXE")) return named;
   const std::filesystem::path folder = ProgramFolder();
   if (IsBesideProgram(folder, "numerengine")) return folder / "numerengine";
-  throw std::runtime_error("Could not find numerengine.exe.");
+  throw std::runtime_error("Could not find numerengine.");
 }
 
 std::filesystem::path EnginePool::findImageMagick() {
@@ -37,7 +37,8 @@ std::filesystem::path EnginePool::findImageMagick() {
   // ImageMagick 6 has no single program; the engine runs its tools from the search path.
   if (platform::find_on_search_path("identify") && platform::find_on_search_path("convert"))
     return {};
-  throw std::runtime_error("MAGICK_HOME and magick.exe not found.");
+  throw std::runtime_error(
+      "MAGICK_HOME and magick not found, nor identify and convert on the search path.");
 }
 
 }  // namespace numdesk

@@ -12,6 +12,10 @@ namespace platform {
 // The Windows form of a pipe name ("\\.\pipe\" in any case); the rest names the socket.
 inline constexpr std::string_view kPipeNamePrefix = R"(\\.\pipe\)";
 
+// Whether `folder` is a real folder (not a link) of this user that no one else may enter; the
+// error says what it is instead.
+std::expected<void, IoError> check_private_folder(const std::filesystem::path& folder);
+
 // The user's private folder for sockets: `$XDG_RUNTIME_DIR/numerel` (an absolute
 // XDG_RUNTIME_DIR only), else `/tmp/numerel-<uid>`. Created with mode 0700 when missing; an
 // existing one must be a real folder (not a link) of this user that no one else may enter.
