@@ -18,6 +18,7 @@ target_sources(numdesk_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/pages/run_page.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/command_line_parser.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/single_instance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/shell/termination_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/instance_listener_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/version_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/recent_list.cpp

@@ -11,8 +11,9 @@ packages=(
   zlib1g-dev libprotobuf-dev protobuf-compiler libcli11-dev
   libspdlog-dev libfmt-dev libre2-dev nlohmann-json3-dev qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # the desktop: Qt's platform plugins (offscreen for tests, xcb under Xvfb), a UI font
-  qt6-qpa-plugins xvfb xauth fonts-dejavu-core
+  # the desktop: Qt's platform plugins (offscreen for tests, xcb under Xvfb), a UI font, and
+  # xdg-open, which shows help pages in the user's browser
+  qt6-qpa-plugins xvfb xauth fonts-dejavu-core xdg-utils
   # image stamping and fonts
   imagemagick fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei ruby-prawn
   # independent checks used by the tests

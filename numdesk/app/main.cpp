@@ -2,9 +2,12 @@
 #include <google/protobuf/stubs/common.h>
 
 #include <QApplication>
+#include <QStringList>
+#include <filesystem>
 
 #include "platform/log.hpp"
 #include "pool/engine_pool.hpp"
+#include "settings/local_path.hpp"
 #include "shell/numdesk_app.hpp"
 
 int main(int argc, char** argv) {
@@ -13,7 +16,11 @@ int main(int argc, char** argv) {
   {
     QApplication application(argc, argv);
     numdesk::CNumdeskApp numdesk([] { numdesk::EnginePool::instance().startAll(); });
-    if (numdesk.InitInstance(QApplication::arguments())) result = QApplication::exec();
+    // Qt has taken its own arguments out of argv. The rest are bytes, which need not be
+    // UTF-8: they become text the lossless way, as every path here does.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(numdesk::PathText(std::filesystem::path(argv[i])));
+    if (numdesk.InitInstance(arguments)) result = QApplication::exec();
   }
   google::protobuf::ShutdownProtobufLibrary();
   return result;

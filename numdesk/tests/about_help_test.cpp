@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "numerel_test/scoped_env.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "opened_files.hpp"
 #include "pages/bates_page.hpp"
@@ -129,6 +130,26 @@ TEST_F(AboutAndHelp, HelpOpensTheShownPagesTopicFromTheProgramsFolderNotTheCurre
     ASSERT_EQ(opened_.paths.size(), 1u) << file;
     EXPECT_EQ(opened_.paths.front(), ProgramFolder() / file);
     opened_.paths.clear();
+  }
+}
+
+// Where no program can show a page (no xdg-open, no browser on the search path), Help and the
+// web site say so instead of doing nothing.
+TEST_F(AboutAndHelp, APageThatNoProgramCanShowIsSaidInAMessageBox) {
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  const numerel_test::TempDir empty;
+  const numerel_test::ScopedEnv path("PATH", empty.path().string());
+  const numerel_test::ScopedEnv browser("BROWSER", std::nullopt);
+  const numerel_test::ScopedEnv default_browser("DEFAULT_BROWSER", std::nullopt);
+  const std::vector<std::pair<int, QString>> commands = {
+      {kIdHelp, QString::fromStdString((ProgramFolder() / "welcome.html").string())},
+      {kIdVisitWebsite, QStringLiteral("https://")}};
+  for (const auto& [id, named] : commands) {
+    testing::MessageBoxAnswer answer(QMessageBox::Ok);
+    frame_->Action(id)->trigger();
+    ASSERT_TRUE(WaitFor([&] { return answer.shown() == 1; })) << id;
+    EXPECT_TRUE(answer.text().startsWith("Could not open " + named)) << answer.text().toStdString();
+    EXPECT_TRUE(answer.text().contains("xdg-open")) << answer.text().toStdString();
   }
 }
 

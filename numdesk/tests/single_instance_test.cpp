@@ -1,5 +1,9 @@
 // One instance per user: the socket that a later start wakes, a socket left by a crash, and
 // the hand-over between two real processes of the program.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -11,10 +15,14 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "numerel_test/other_user.hpp"
+#include "numerel_test/scoped_env.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
 #include "pages/run_page.hpp"
+#include "settings/local_path.hpp"
+#include "platform/child_process.hpp"
 #include "platform/pipe_name.hpp"
 #include "platform/unique_fd.hpp"
 #include "shell/app_messages.hpp"
@@ -46,12 +54,12 @@ TEST(SingleInstance, TheFirstListensALaterOneSignalsAStaleSocketIsReplaced) {
   int first_calls = 0;
   const auto count_first = [&] { ++first_calls; };
   LeaveStaleSocket(SocketPath());
-  SingleInstance first = SingleInstance::Claim(QStringLiteral("Numerel.KVL"), count_first);
+  SingleInstance first = SingleInstance::Claim(QStringLiteral("Numerel.KVL"), [] {}, count_first);
   ASSERT_EQ(first.outcome(), SingleInstance::Outcome::kFirst) << first.error().toStdString();
   auto listener = first.TakeListener();
   ASSERT_NE(listener, nullptr);
 
-  SingleInstance second = SingleInstance::Claim(QStringLiteral("Numerel.KVL"), count_first);
+  SingleInstance second = SingleInstance::Claim(QStringLiteral("Numerel.KVL"), [] {}, count_first);
   EXPECT_EQ(second.outcome(), SingleInstance::Outcome::kSignalled);
   EXPECT_EQ(first_calls, 1);
   auto client = listener->accept();
@@ -154,6 +162,50 @@ TEST_F(HandOver, WithoutAFileTheWindowComesForwardAndNothingElse) {
   EXPECT_EQ(view().list_page().GetCount(), 0);
 }
 
+TEST_F(HandOver, AStampOrUndoAsksBeforeAnUnsavedListGoes) {
+  GetRegistry().SetDWORD(QStringLiteral("show_warning"), 0);
+  SendAppMessage(&view(), 32786, CChildView::kDocumentsTab);
+  view().list_page().InsertDocument(InFolder("mine.pdf"), 4);
+  for (const char* task : {"/stamp", "/undo"}) {
+    SCOPED_TRACE(task);
+    testing::MessageBoxAnswer answer(QMessageBox::Cancel);
+    EXPECT_EQ(StartSecond({task, "report.pdf"}), 0);
+    ASSERT_TRUE(WaitFor([&] { return answer.shown() == 1; }));
+    EXPECT_EQ(answer.text(), "This document list has changed.\r\n\r\nSave it?");
+    ASSERT_EQ(view().list_page().GetCount(), 1);
+    EXPECT_EQ(view().list_page().GetPath(0), InFolder("mine.pdf"));
+  }
+  testing::MessageBoxAnswer answer(QMessageBox::No);
+  EXPECT_EQ(StartSecond({"/stamp", "report.pdf"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  ASSERT_EQ(view().list_page().GetCount(), 1);
+  EXPECT_EQ(view().list_page().GetPath(0), InFolder("report.pdf"));
+}
+
+// A path is bytes: one that is no UTF-8 reaches the list as those bytes, relative or not.
+TEST_F(HandOver, APathThatIsNoUtf8ArrivesByteForByte) {
+  const std::string name = "caf\xe9.pdf";
+  for (const std::string& given : {(folder_.path() / name).string(), name}) {
+    SCOPED_TRACE(given);
+    // The program in `folder_`, through a shell, with the argument's bytes as they are.
+    auto second = platform::ChildProcess::spawn(
+        {"/bin/sh",
+         {"-c", "cd \"$0\" && exec \"$1\" /pagecount 2 /stamp \"$2\"", folder_.path().string(),
+          NUMEREL_DESKTOP_EXE, given}},
+        platform::ChildOutput::DiscardAll);
+    ASSERT_TRUE(second.has_value());
+    std::optional<platform::ExitStatus> ended;
+    ASSERT_TRUE(WaitFor([&] {
+      if (auto status = second->try_wait(); status && *status) ended = **status;
+      return ended.has_value();
+    }, 30000));
+    EXPECT_TRUE(ended->success()) << ended->text();
+    ASSERT_TRUE(WaitFor([&] { return view().list_page().GetCount() == 1; }));
+    EXPECT_EQ(LocalPath(view().list_page().GetPath(0)), folder_.path() / name);
+    view().list_page().Clear();
+  }
+}
+
 TEST_F(HandOver, AnUnknownTaskOnlyEmptiesTheHandedOverFile) {
   CVORegistry& registry = GetRegistry();
   registry.SetString(QStringLiteral("nextfile"), InFolder("report.pdf"));
@@ -163,6 +215,83 @@ TEST_F(HandOver, AnUnknownTaskOnlyEmptiesTheHandedOverFile) {
   QTest::qWait(50);
   EXPECT_EQ(view().list_page().GetCount(), 0);
   EXPECT_EQ(view().CurrentTab(), CChildView::kAboutTab);
+}
+
+// Whether process `pid` waits for a lock on the file of `fd` (the kernel lists a waiter after
+// "->" in /proc/locks, with its pid and the file's device and inode).
+bool WaitsForLockOn(qint64 pid, int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() > 6 && fields[1] == "->" && fields[5].toLongLong() == pid &&
+        fields[6].endsWith(":" + QByteArray::number(static_cast<qulonglong>(info.st_ino))))
+      return true;
+  }
+  return false;
+}
+
+// A start with a file writes its task only once it holds the lock under which a starting
+// first instance clears an old task; so a first instance that starts at the same moment
+// (here: this test, acting as one while it holds the lock) cannot clear the new task.
+TEST(StartUp, AHandOverIsWrittenUnderTheLockThatAFirstInstanceClearsUnder) {
+  ForgetShellValues();
+  const std::filesystem::path socket = SocketPath();
+  platform::UniqueFd folder(::open(socket.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder.valid());
+  ASSERT_EQ(::flock(folder.get(), LOCK_EX), 0);
+
+  numerel_test::TempDir work;
+  QProcess second;
+  second.setWorkingDirectory(QString::fromStdString(work.path().string()));
+  second.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {"/undo", "report.pdf"});
+  ASSERT_TRUE(second.waitForStarted());
+  ASSERT_TRUE(WaitFor([&] { return WaitsForLockOn(second.processId(), folder.get()); }, 30000));
+
+  // What a first instance without a file does under the lock: clear, then listen.
+  CVORegistry& registry = GetRegistry();
+  registry.SetString(QStringLiteral("nextfile"), QString());
+  auto listener = platform::LocalListener::listen(socket);
+  ASSERT_TRUE(listener.has_value());
+  ASSERT_EQ(::flock(folder.get(), LOCK_UN), 0);
+
+  pollfd waiting{listener->fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 30000), 1) << "the second start wakes the first";
+  auto woken = listener->accept();
+  ASSERT_TRUE(woken.has_value());
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")),
+            QString::fromStdString((work.path() / "report.pdf").string()));
+  EXPECT_EQ(registry.GetDWORD(QStringLiteral("todo"), 0), 2);
+}
+
+// Another user who made the socket folder first is named on screen, with the folder, and the
+// desktop runs on without single-instance handling.
+TEST(StartUp, ASocketFolderOfAnotherUserIsNamedAndTheDesktopRunsOn) {
+  const auto other = numerel_test::other_user();
+  if (!other) GTEST_SKIP() << "needs root to act as a second user";
+  ForgetShellValues();
+  numerel_test::TempDir runtime;
+  const numerel_test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
+  const std::filesystem::path taken = runtime.path() / "numerel";
+  ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+  ASSERT_EQ(::chown(taken.c_str(), other->uid, other->gid), 0);
+
+  CNumdeskApp app(nullptr);
+  ASSERT_TRUE(app.InitInstance({QStringLiteral("Numerel")}));
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    box = app.main_frame()->findChild<QMessageBox*>();
+    return box != nullptr && box->isVisible();
+  }));
+  EXPECT_TRUE(box->text().contains(QString::fromStdString(taken.string()) +
+                                   QStringLiteral(" belongs to user %1").arg(other->uid)))
+      << box->text().toStdString();
+  EXPECT_TRUE(app.main_frame()->isVisible());
+  box->button(QMessageBox::Ok)->click();
 }
 
 TEST(StartUp, AFirstInstanceWithoutAFileForgetsAnEarlierRunsTask) {

@@ -54,7 +54,7 @@ CQuickLabelDlg::CQuickLabelDlg(QWidget* parent)
 
   // F1 in the dialog is the help command while it is open: the Quick Labels topic.
   connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-          [] { ShowHelpTopic(kHelpQuickLabels); });
+          [this] { ShowHelpTopic(kHelpQuickLabels, this); });
 
   CVORegistry& registry = GetRegistry();
   count_ = registry.GetDWORD(QStringLiteral("LabelCount"), 1);

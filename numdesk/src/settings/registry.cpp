@@ -1,9 +1,12 @@
 #include "settings/registry.hpp"
 
+#include <QByteArray>
 #include <QFileInfo>
+#include <filesystem>
 #include <limits>
 
 #include "resources/string_table.hpp"
+#include "settings/local_path.hpp"
 
 namespace numdesk {
 
@@ -54,6 +57,24 @@ QString CVORegistry::GetString(const QString& name, const std::optional<QString>
 
 QString CVORegistry::GetString(const QString& name, int resource_id) {
   return GetString(name, LoadResourceString(resource_id));
+}
+
+bool CVORegistry::SetPath(const QString& name, const QString& path) {
+  const std::filesystem::path bytes = LocalPath(path);
+  std::lock_guard lock(mutex_);
+  return WriteLocked(name, QByteArray::fromStdString(bytes.native()));
+}
+
+QString CVORegistry::GetPath(const QString& name) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!settings_) return {};
+    settings_->sync();
+    const QVariant value = settings_->value(name);
+    if (value.typeId() == QMetaType::QByteArray)
+      return PathText(std::filesystem::path(value.toByteArray().toStdString()));
+  }
+  return GetString(name);
 }
 
 bool CVORegistry::SetDWORD(const QString& name, std::int32_t value) {

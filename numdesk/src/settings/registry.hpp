@@ -35,6 +35,10 @@ class CVORegistry {
   QString GetString(const QString& name, const std::optional<QString>& fallback = std::nullopt);
   // A missing value reads as string resource `resource_id`, which is written back.
   QString GetString(const QString& name, int resource_id);
+  // A path is stored as its bytes, so that one that is no UTF-8 comes back whole; GetPath
+  // reads such a value, and text stored with SetString as it is.
+  bool SetPath(const QString& name, const QString& path);
+  QString GetPath(const QString& name);
   bool SetDWORD(const QString& name, std::int32_t value);
   bool SetString(const QString& name, const QString& text);
   // Whether a value was there to delete.

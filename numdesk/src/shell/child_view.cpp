@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTabWidget>
@@ -190,9 +189,9 @@ bool CChildView::OnCommand(int id) {
     case kIdListSaveAs: OnListSaveAs(); return true;
     case kIdOptions: OnOptions(); return true;
     case kIdHelp:
-      ShowHelpTopic(HelpTopicOf(CurrentTab(), bates_page_->quick_labels_open()));
+      ShowHelpTopic(HelpTopicOf(CurrentTab(), bates_page_->quick_labels_open()), this);
       return true;
-    case kIdVisitWebsite: QDesktopServices::openUrl(QUrl(QString::fromLatin1(kWebsite))); return true;
+    case kIdVisitWebsite: OpenInBrowser(QUrl(QString::fromLatin1(kWebsite)), this); return true;
     case kIdShowBates: ShowPage(kBatesTab); return true;
     case kIdShowDocuments: ShowPage(kDocumentsTab); return true;
     case kIdShowRun: ShowPage(kRunTab); return true;
@@ -275,7 +274,7 @@ bool CChildView::IsCommandEnabled(int id) const {
 void CChildView::RestoreState() {
   try {
     CVORegistry& registry = GetRegistry();
-    const QString next_file = registry.GetString(QStringLiteral("nextfile"));
+    const QString next_file = registry.GetPath(QStringLiteral("nextfile"));
     const bool skip_list =
         !next_file.isEmpty() && registry.GetDWORD(QStringLiteral("todo"), 0) != 0;
     state_files_->Load(state_files_->SettingsFilePath(), skip_list, false);
@@ -354,6 +353,9 @@ bool CChildView::OpenList(const QString& path, bool ask_to_save, bool show_error
     AddRecent(path);
     ShowPage(kDocumentsTab);
     SetTitle();
+    // The list is open; its documents wait for engines that can count them.
+    const QString count_failure = list_page_->TakeCountFailure();
+    if (show_errors && !count_failure.isEmpty()) ShowError(count_failure);
     return true;
   } catch (const std::exception& error) {
     if (show_errors) ShowError(OpenErrorMessage(path, error));
@@ -450,10 +452,11 @@ void CChildView::ApplyAdvancedRenaming(bool on) {
 
 void CChildView::RunCommandLineTask() {
   // A task replaces the list and the log, which a running job still reports to; it stays in
-  // the registry until the run has ended.
+  // the registry until the run has ended. Like New and Open, it asks before an unsaved list
+  // goes; Cancel drops the task.
   if (run_page_->IsBusy()) return;
   CVORegistry& registry = GetRegistry();
-  const QString path = registry.GetString(QStringLiteral("nextfile"));
+  const QString path = registry.GetPath(QStringLiteral("nextfile"));
   registry.SetString(QStringLiteral("nextfile"), QString());
   if (path.isEmpty() || path == current_path_) return;
   const std::int32_t todo = registry.GetDWORD(QStringLiteral("todo"), 0);
@@ -462,6 +465,7 @@ void CChildView::RunCommandLineTask() {
       OpenList(path, true, true);
       break;
     case CommandLineParser::kStamp:
+      if (!PromptSave()) break;
       ClearDocumentList();
       list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
       run_page_->SelectAction(CRunPage::kIdStampAll);
@@ -477,6 +481,7 @@ void CChildView::RunCommandLineTask() {
       window()->raise();
       break;
     case CommandLineParser::kUndo:
+      if (!PromptSave()) break;
       ClearDocumentList();
       list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
       run_page_->SelectAction(CRunPage::kIdUndo);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QMessageBox>
 #include <QUrl>
 
 #include "resources/string_table.hpp"
@@ -22,8 +23,18 @@ QString HelpTopicPath(const QString& topic) {
   return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 
-void ShowHelpTopic(int string_id) {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(HelpTopicPath(LoadResourceString(string_id))));
+void ShowHelpTopic(int string_id, QWidget* parent) {
+  OpenInBrowser(QUrl::fromLocalFile(HelpTopicPath(LoadResourceString(string_id))), parent);
+}
+
+void OpenInBrowser(const QUrl& url, QWidget* parent) {
+  if (QDesktopServices::openUrl(url)) return;
+  QMessageBox::warning(
+      parent, LoadResourceString(128),
+      QStringLiteral("Could not open %1.\r\n\r\nNo program was found to show it in a browser: "
+                     "xdg-open (of the package xdg-utils) or the one that BROWSER names.")
+          .arg(url.toDisplayString(QUrl::PreferLocalFile)),
+      QMessageBox::Ok);
 }
 
 }  // namespace numdesk

@@ -3,6 +3,9 @@
 // shown in the user's browser.
 #include <QString>
 
+class QUrl;
+class QWidget;
+
 namespace numdesk {
 
 // String resources naming the topics, one per wizard page and one for Quick Labels.
@@ -18,7 +21,11 @@ inline constexpr int kHelpQuickLabels = 61298;
 QString HelpTopicPath(const QString& topic);
 
 // Opens the help topic of string resource `string_id`. A missing file is reported by the
-// program that opens it, not by us.
-void ShowHelpTopic(int string_id);
+// program that opens it; that no such program could be started is said in a message box over
+// `parent`.
+void ShowHelpTopic(int string_id, QWidget* parent);
+
+// Opens `url` in the user's browser, or says in a message box over `parent` that it could not.
+void OpenInBrowser(const QUrl& url, QWidget* parent);
 
 }  // namespace numdesk

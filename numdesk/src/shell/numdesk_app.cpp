@@ -1,23 +1,34 @@
 #include "shell/numdesk_app.hpp"
 
-#include <QDir>
 #include <QMessageBox>
 #include <QTimer>
 #include <clocale>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/log.hpp"
 #include "resources/string_table.hpp"
+#include "settings/local_path.hpp"
 #include "settings/registry.hpp"
 #include "shell/command_line_parser.hpp"
 #include "shell/instance_listener_thread.hpp"
 #include "shell/main_frame.hpp"
 #include "shell/single_instance.hpp"
+#include "shell/termination_signals.hpp"
 
 namespace numdesk {
 namespace {
 
 constexpr const char* kTarget = "numdesk::app";
+
+// `path` from the current folder, byte for byte as the system names both.
+QString AbsolutePath(const QString& path) {
+  if (path.startsWith(u'/')) return path;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  return error ? path : PathText(folder / LocalPath(path));
+}
 
 }  // namespace
 
@@ -38,26 +49,29 @@ bool CNumdeskApp::InitInstance(const QStringList& arguments) {
   CommandLineParser command_line;
   command_line.ParseArguments(arguments);
   CVORegistry& registry = GetRegistry();
-  if (!command_line.file_name().isEmpty()) {
+  const auto hand_over = [&] {
+    if (command_line.file_name().isEmpty()) return;
     // The running instance may take a task whenever "nextfile" is set (a run of its own
     // ending, say), so the file comes last, after what to do with it. It may work in another
     // folder, so the path is absolute.
     registry.SetDWORD(QStringLiteral("todo"), command_line.todo());
     registry.SetDWORD(QStringLiteral("pagecount"), command_line.pagecount());
-    registry.SetString(QStringLiteral("nextfile"),
-                       QDir::current().absoluteFilePath(command_line.file_name()));
-  }
-
+    registry.SetPath(QStringLiteral("nextfile"), AbsolutePath(command_line.file_name()));
+  };
   // A task left by an earlier run is not this run's: a first instance without a file clears
   // it before a later instance can hand over a new one.
   const auto forget_old_task = [&] {
     if (command_line.file_name().isEmpty()) registry.SetString(QStringLiteral("nextfile"), QString());
   };
-  SingleInstance instance = SingleInstance::Claim(LoadResourceString(61300), forget_old_task);
+  SingleInstance instance =
+      SingleInstance::Claim(LoadResourceString(61300), hand_over, forget_old_task);
   if (instance.outcome() == SingleInstance::Outcome::kSignalled) return false;
-  if (instance.outcome() == SingleInstance::Outcome::kUnavailable) {
+  const bool alone = instance.outcome() == SingleInstance::Outcome::kUnavailable;
+  if (alone) {
     LOG_WARN(kTarget, "Running without single-instance handling: {}",
              instance.error().toStdString());
+    // Where no lock could be taken neither has run yet; running them again changes nothing.
+    hand_over();
     forget_old_task();
   }
 
@@ -65,12 +79,30 @@ bool CNumdeskApp::InitInstance(const QStringList& arguments) {
 
   main_frame_ = std::make_unique<CMainFrame>(version_info_, [this] { StopInstanceListener(); });
   main_frame_->show();
+  if (alone) ShowRunningAlone(instance.error());
+  // A signal to end closes the window as File > Exit does.
+  connect(new TerminationSignals(this), &TerminationSignals::Received, main_frame_.get(),
+          &QWidget::close);
 
   if (auto listener = instance.TakeListener())
     listener_ = InstanceListenerThread::Start(std::move(listener), main_frame_.get());
 
   QTimer::singleShot(0, this, &CNumdeskApp::OnIdle);
   return true;
+}
+
+// Said without stopping the start: the window and its engines work all the same.
+void CNumdeskApp::ShowRunningAlone(const QString& reason) {
+  auto* box = new QMessageBox(
+      QMessageBox::Warning, LoadResourceString(128),
+      QStringLiteral("Numerel cannot use its folder for sockets: %1.\r\n\r\nIt works without it: "
+                     "its engines use a private folder of its own, and a later start opens a "
+                     "window of its own instead of handing its file to this one.")
+          .arg(reason),
+      QMessageBox::Ok, main_frame_.get());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
 }
 
 void CNumdeskApp::OnIdle() {

@@ -38,6 +38,8 @@ class CNumdeskApp : public QObject {
  private:
   // The first idle moment after the window shows: the engines start.
   void OnIdle();
+  // Says, over the window, why later starts will not find this instance.
+  void ShowRunningAlone(const QString& reason);
 
   std::function<void()> start_engines_;
   VersionInfo version_info_;

@@ -48,7 +48,8 @@ bool RemoveStaleSocket(const std::filesystem::path& path) {
 
 }  // namespace
 
-SingleInstance SingleInstance::Claim(const QString& name, const std::function<void()>& as_first) {
+SingleInstance SingleInstance::Claim(const QString& name, const std::function<void()>& hand_over,
+                                     const std::function<void()>& as_first) {
   auto socket_path =
       platform::socket_path_of_pipe_name(std::string(platform::kPipeNamePrefix) + name.toStdString());
   if (!socket_path) return {Outcome::kUnavailable, TextOf(socket_path.error()), nullptr};
@@ -56,6 +57,7 @@ SingleInstance SingleInstance::Claim(const QString& name, const std::function<vo
   const FolderLock lock(socket_path->parent_path());
   if (!lock.held())
     return {Outcome::kUnavailable, TextOf(platform::IoError::last_os_error()), nullptr};
+  hand_over();
 
   auto running = platform::LocalStream::connect(*socket_path);
   if (running) {

@@ -21,9 +21,12 @@ class SingleInstance {
   };
 
   // Claims the name `name` (a plain file name, the pipe-name form is added here).
-  // `as_first` runs when this instance becomes the first one, before any later instance can
-  // reach it.
-  static SingleInstance Claim(const QString& name, const std::function<void()>& as_first);
+  // `hand_over` runs first, before a running instance is looked for; `as_first` runs when this
+  // instance becomes the first one, before any later instance can reach it. Both run under
+  // the lock that starting instances take in turn, so that one start's hand-over is never
+  // undone by another start's clearing of an old one.
+  static SingleInstance Claim(const QString& name, const std::function<void()>& hand_over,
+                              const std::function<void()>& as_first);
 
   Outcome outcome() const { return outcome_; }
   // What went wrong when the outcome is kUnavailable.
