@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -466,8 +467,11 @@ void CChildView::RunCommandLineTask() {
       list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
       run_page_->SelectAction(CRunPage::kIdStampAll);
       rename_page_->ChooseKeepDocumentNames();
-      bates_page_->SetNumberText(
-          QStringLiteral("The last number in this box\r\nwill be the starting Bates number."));
+      // The user's own starting number stays in the box (and so in the settings); the
+      // instruction shows while the box is empty.
+      bates_page_->ControlAs<QPlainTextEdit>(CBatesPage::kIdNumberText)
+          ->setPlaceholderText(
+              QStringLiteral("The last number in this box\nwill be the starting Bates number."));
       SetShown(bates_page_->Control(CBatesPage::kIdQuickLabels), false);
       SetShown(bates_page_->Control(CBatesPage::kIdNext), false);
       SetShown(bates_page_->Control(kIdStampAndSave), true);
