@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -363,27 +364,36 @@ TEST_F(RunPage, EachDocumentsRangeIsTheNumbersItsStampedPagesTook) {
     QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(5, radio->height() / 2));
     ASSERT_TRUE(radio->isChecked()) << id;
   };
+  // Lists a 3-page and a 2-page document made afresh, chooses on the Rename page, and runs.
+  const auto run_list = [&](int action, const std::string& prefix,
+                            const std::function<void()>& choose_names) {
+    const auto three = Pdf(prefix + "three.pdf", 3);
+    const auto two = Pdf(prefix + "two.pdf", 2);
+    view().ClearDocumentList();
+    List({{three, 3}, {two, 2}});
+    ShowTab(CChildView::kRenameTab);
+    choose_names();
+    ShowTab(CChildView::kRunTab);
+    Choose(action);
+    ClickRun();
+    WaitForRunEnd();
+    return std::pair{three, two};
+  };
   struct Case {
     int action;
     std::string folder;
     std::vector<std::pair<std::string, std::string>> ranges;  // three.pdf's, then two.pdf's
     std::string bates_count;
   };
-  for (const Case& c : {Case{kIdStampFirst, "first", {{"000001", "000001"}, {"000002", "000002"}}, "000002"},
-                        Case{kIdStampAll, "all", {{"000001", "000003"}, {"000004", "000005"}}, "000005"}}) {
+  for (const Case& c :
+       {Case{kIdStampFirst, "first", {{"000001", "000001"}, {"000002", "000002"}}, "000002"},
+        Case{kIdStampAll, "all", {{"000001", "000003"}, {"000004", "000005"}}, "000005"}}) {
     SCOPED_TRACE(c.folder);
     std::filesystem::create_directories(docs / c.folder);
-    const auto three = Pdf(c.folder + "/three.pdf", 3);
-    const auto two = Pdf(c.folder + "/two.pdf", 2);
-    view().ClearDocumentList();
-    List({{three, 3}, {two, 2}});
-    ShowTab(CChildView::kRenameTab);
-    click_radio(1050);
-    click_radio(1057);  // [first-bates]-[last-bates]
-    ShowTab(CChildView::kRunTab);
-    Choose(c.action);
-    ClickRun();
-    WaitForRunEnd();
+    const auto [three, two] = run_list(c.action, c.folder + "/", [&] {
+      click_radio(1050);
+      click_radio(1057);  // [first-bates]-[last-bates]
+    });
 
     QString log;
     std::string rows = "Bates|Number|File|New Name (if renamed) |Error (if any)\n";
@@ -402,17 +412,10 @@ TEST_F(RunPage, EachDocumentsRangeIsTheNumbersItsStampedPagesTook) {
     EXPECT_EQ(CsvRowsAsRead(run().csv_text(), dir / "log.csv"), rows);
 
     // The same list again, kept names, a page label of the run's last number.
-    const auto three_again = Pdf(c.folder + "/three again.pdf", 3);
-    const auto two_again = Pdf(c.folder + "/two again.pdf", 2);
-    view().ClearDocumentList();
-    List({{three_again, 3}, {two_again, 2}});
-    ShowTab(CChildView::kRenameTab);
-    click_radio(1055);
-    Type(&view().rename_page(), 1080, QStringLiteral("[bates-count:000000]"));
-    ShowTab(CChildView::kRunTab);
-    Choose(c.action);
-    ClickRun();
-    WaitForRunEnd();
+    const auto [three_again, two_again] = run_list(c.action, c.folder + "/again ", [&] {
+      click_radio(1055);
+      Type(&view().rename_page(), 1080, QStringLiteral("[bates-count:000000]"));
+    });
     for (const auto& labelled : {three_again, two_again}) {
       const std::string labels =
           et::run_tool("qpdf", {"--json", "--json-key=pagelabels", labelled.string()}).output;
@@ -447,7 +450,8 @@ TEST_F(RunPage, ACommandLineStampKeepsTheUsersStartingNumber) {
     QTest::mouseClick(stamp_and_save, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return answer.shown() == 1; }));
     EXPECT_EQ(answer.text(), "Please enter a starting bates number.");
-    EXPECT_TRUE(WaitUntil([&] { return frame_->focusWidget() == view().bates_page().Control(1010); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return frame_->focusWidget() == view().bates_page().Control(1010); }));
   }
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
   EXPECT_EQ(run().log_text(), QString());

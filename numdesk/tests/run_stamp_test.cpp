@@ -210,7 +210,8 @@ TEST_F(StampRun, ACommaInTheBatesRangeKeepsTheCsvColumns) {
   RunToEnd(job);
   EXPECT_EQ(CsvRowsAsRead(job.CsvText(), dir / "log.csv"),
             "Bates|Number|File|New Name (if renamed) |Error (if any)\n"
-            "Smith, \"Jones\" 000001|Smith, \"Jones\" 000002|" + (docs / "a.pdf").string() + "||\n");
+            "Smith, \"Jones\" 000001|Smith, \"Jones\" 000002|" + (docs / "a.pdf").string() +
+                "||\n");
 }
 
 // A cancel in mid-run: every document is either stamped, renamed and logged, or untouched;
