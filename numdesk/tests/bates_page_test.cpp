@@ -96,6 +96,8 @@ TEST_F(BatesPageTest, NextChecksTheBoxesInOrderAndFocusesTheOneRefused) {
     QString text, title;
   } cases[] = {
       {"100", "10", "ABC\n000001", 0, "", ""},
+      {"100", "10", "[no-bates-number] Confidential", 0, "", ""},
+      {"100", "10", "[bates-number]", 0, "", ""},
       {" 0 ", "1e2", "000001", 0, "", ""},
       {"100.5", "10", "000001", kDistanceBox, "Enter a number between 0 and 100.", "Numerel"},
       {"-0.1", "10", "000001", kDistanceBox, "Enter a number between 0 and 100.", "Numerel"},
@@ -107,6 +109,11 @@ TEST_F(BatesPageTest, NextChecksTheBoxesInOrderAndFocusesTheOneRefused) {
       {"0.2", "1e999", "000001", kSizeBox, "Enter a number.", "Numerel"},
       {"0.2", "10", "", kNumberBox, "Please enter a starting bates number.", "No Number"},
       {"0.2", "10", "  \n \n", kNumberBox, "Please enter a starting bates number.", "No Number"},
+      // No number to count from: every page would carry the same words.
+      {"0.2", "10", "The last number in this box\nwill be the starting Bates number.", kNumberBox,
+       "Please enter a starting bates number.", "No Number"},
+      {"0.2", "10", "Confidential [bates-count]", kNumberBox,
+       "Please enter a starting bates number.", "No Number"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(("distance \"" + test.distance + "\" size \"" + test.size + "\" number \"" +

@@ -2,6 +2,7 @@
 // patterns, the document-name check on "&Next >>", advanced mode and the saved state.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -290,6 +291,27 @@ TEST_F(RenamePage, LeavingAdvancedModeDropsTheTypedPattern) {
   EXPECT_TRUE(page_->Control(1084)->isVisible());
   ASSERT_NE(QApplication::focusWidget(), nullptr);
   EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+  EXPECT_EQ(page_->SaveJson()["RenameDocCustom"], "[file-name] B") << "kept for advanced mode";
+}
+
+// Enter adds no line break to a pattern box, and pasted lines are joined: a break there would
+// be out of sight in the one-line box, yet reach the page labels and the names.
+TEST_F(RenamePage, PatternBoxesKeepToOneLine) {
+  page_->SetAdvanced(true);
+  ShowWithStartingNumber("ABC000001");
+  for (int id : {1080, 1081}) {
+    SCOPED_TRACE(id);
+    Type(id, "[file-name]\nx");
+    QTest::keyClick(Box(id), Qt::Key_Enter);
+    QTest::keyClick(Box(id), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(Box(id)->toPlainText(), "[file-name]x");
+    QApplication::clipboard()->setText(" A\r\n  [doc-number]\nB");
+    QTest::keyClick(Box(id), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Box(id)->toPlainText(), "[file-name]x A [doc-number] B");
+    EXPECT_EQ(Box(id)->document()->blockCount(), 1);
+  }
+  EXPECT_EQ(page_->GetPagePattern(), "[file-name]x A [doc-number] B");
+  EXPECT_EQ(page_->GetDocumentPattern(), "[file-name]x A [doc-number] B");
 }
 
 TEST_F(RenamePage, StateRoundTrips) {
@@ -298,17 +320,21 @@ TEST_F(RenamePage, StateRoundTrips) {
   Click(1057);
   Click(1052);
   const nlohmann::json chosen = page_->SaveJson();
+  // Nothing typed yet: no pattern of the user's own to keep.
   EXPECT_EQ(chosen, (nlohmann::json{{"RenameDoc", 2},
                                     {"RenamePage", 2},
-                                    {"RenameDocCustom", kRange},
-                                    {"RenamePageCustom", "Halvik vs. Halvik 000001"}}));
-  Type(1081, "[doc-number]\n[file-name]");
+                                    {"RenameDocCustom", ""},
+                                    {"RenamePageCustom", ""}}));
+  Type(1081, "[doc-number] [file-name]");
   Type(1080, "P[page-number]");
   const nlohmann::json typed = page_->SaveJson();
   EXPECT_EQ(typed, (nlohmann::json{{"RenameDoc", 7},
                                    {"RenamePage", 3},
-                                   {"RenameDocCustom", "[doc-number]\r\n[file-name]"},
+                                   {"RenameDocCustom", "[doc-number] [file-name]"},
                                    {"RenamePageCustom", "P[page-number]"}}));
+  // A click on a choice keeps the typed pattern in the state.
+  Click(1056);
+  EXPECT_EQ(page_->SaveJson()["RenameDocCustom"], "[doc-number] [file-name]");
 
   for (const nlohmann::json& saved : {chosen, typed}) {
     CRenamePage loaded;
@@ -322,7 +348,7 @@ TEST_F(RenamePage, StateRoundTrips) {
   loaded.SetBatesPage(&bates_);
   loaded.SetAdvanced(true);
   loaded.LoadJson(typed);
-  EXPECT_EQ(loaded.GetDocumentPattern(), "[doc-number]\r\n[file-name]");
+  EXPECT_EQ(loaded.GetDocumentPattern(), "[doc-number] [file-name]");
   EXPECT_EQ(loaded.GetPagePattern(), "P[page-number]");
 
   // An index that no choice has selects nothing.
@@ -338,8 +364,9 @@ TEST_F(RenamePage, StateRoundTrips) {
   EXPECT_EQ(kept.SaveJson()["RenameDoc"], 0);
 }
 
-// A typed pattern that the user could neither see nor change would rename behind their back.
-TEST_F(RenamePage, ATypedPatternLoadedOutsideAdvancedModeIsNotUsed) {
+// A typed pattern that the user could neither see nor change would rename behind their back;
+// it stays in the state for advanced mode.
+TEST_F(RenamePage, ATypedPatternLoadedOutsideAdvancedModeIsNotUsedButKept) {
   const nlohmann::json saved = {{"RenameDoc", 7},
                                 {"RenamePage", 3},
                                 {"RenameDocCustom", "[file-name] B"},
@@ -348,7 +375,13 @@ TEST_F(RenamePage, ATypedPatternLoadedOutsideAdvancedModeIsNotUsed) {
   EXPECT_EQ(Checked(), (std::vector<int>{1050, 1055}));
   EXPECT_EQ(page_->GetDocumentPattern(), "");
   EXPECT_EQ(page_->GetPagePattern(), "");
-  EXPECT_EQ(page_->SaveJson()["RenameDoc"], 0);
+  const nlohmann::json kept = {{"RenameDoc", 0},
+                               {"RenamePage", 0},
+                               {"RenameDocCustom", "[file-name] B"},
+                               {"RenamePageCustom", "P[page-number]"}};
+  EXPECT_EQ(page_->SaveJson(), kept);
+  page_->SetAdvanced(true);
+  EXPECT_EQ(page_->SaveJson(), kept) << "until the user writes another";
 }
 
 // In the main window: the starting number typed on the Bates page reaches the Rename page's
@@ -386,7 +419,7 @@ TEST(RenameInTheWizard, TheTypedStartingNumberAndTheWayOn) {
   numdesk_test::ClickIndicator(radio(1058));
   EXPECT_EQ(page.GetDocumentPattern(), "Doe & Roe [no-bates-number][first-bates:000300]");
 
-  // In a pattern box Enter and Ctrl+A are the box's own keys.
+  // In a pattern box Enter and Ctrl+A are the box's own keys; Enter adds no line break.
   page.SetAdvanced(true);
   auto* box = FindControlAs<QPlainTextEdit>(&page, 1081);
   box->setFocus();
@@ -396,7 +429,7 @@ TEST(RenameInTheWizard, TheTypedStartingNumberAndTheWayOn) {
   QTest::keyClicks(box, "x");
   QApplication::processEvents();
   EXPECT_EQ(frame.view().CurrentTab(), CChildView::kRenameTab);
-  EXPECT_EQ(page.GetDocumentPattern(), "[file-name]\r\nx");
+  EXPECT_EQ(page.GetDocumentPattern(), "[file-name]x");
   QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(box, "[file-name] ");
   EXPECT_EQ(page.GetDocumentPattern(), "[file-name]");

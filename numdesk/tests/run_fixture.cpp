@@ -64,4 +64,24 @@ bool QpdfAccepts(const std::filesystem::path& file) {
   return et::run_tool("qpdf", {"--check", file.string()}).exit_code == 0;
 }
 
+std::string InfoValue(const std::filesystem::path& file, const std::string& key) {
+  const std::string info = et::run_tool("pdfinfo", {"-custom", file.string()}).output;
+  const std::string label = "\n" + key + ":";
+  const std::size_t at = ("\n" + info).find(label);
+  if (at == std::string::npos) return {};
+  const std::size_t value = info.find_first_not_of(' ', at + label.size() - 1);
+  if (value == std::string::npos) return {};
+  return info.substr(value, info.find('\n', value) - value);
+}
+
+std::string CsvRowsAsRead(const std::string& csv, const std::filesystem::path& scratch) {
+  et::write_file(scratch, csv);
+  return et::run_tool("python3", {"-c",
+                                  "import csv,sys\n"
+                                  "for r in csv.reader(open(sys.argv[1], newline='', "
+                                  "encoding='utf-8')): print('|'.join(r))",
+                                  scratch.string()})
+      .output;
+}
+
 }  // namespace numdesk::testing

@@ -45,5 +45,10 @@ void WritePdf(const std::filesystem::path& path, int pages);
 // What pdftotext reads on page `page` (1-based), blanks and line ends removed.
 std::string PageText(const std::filesystem::path& file, int page);
 bool QpdfAccepts(const std::filesystem::path& file);
+// The value that pdfinfo shows for a custom key of the document information; empty when none.
+std::string InfoValue(const std::filesystem::path& file, const std::string& key);
+// The rows of a CSV text as Python's csv module reads them: fields joined by "|", a line each.
+// The text is written to `scratch` first.
+std::string CsvRowsAsRead(const std::string& csv, const std::filesystem::path& scratch);
 
 }  // namespace numdesk::testing

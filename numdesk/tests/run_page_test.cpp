@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -288,7 +289,7 @@ TEST_F(RunPage, AFailedCheckShowsItsPageAndRunsNothingButAnUndoNeedsNoBatesNumbe
 }
 
 // Stamp First Pages of a 10-page and a 2-page document: one stamp each, at the place chosen,
-// numbered as the list counts (the last number of the run is the start + 11), and the bar's
+// one number per document (the last number of the run is the start + 1), and the bar's
 // total 10 + 2 + 2 + 2. The requests are read by protoc.
 TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
   const auto ten = Pdf("ten.pdf", 10);
@@ -315,7 +316,7 @@ TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
   const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
   const std::vector<RunDocument> documents = run().CollectDocuments();
   ASSERT_EQ(documents.size(), 2u);
-  const std::vector<std::string> texts = {"X000001 of 000012", "X000002 of 000012"};
+  const std::vector<std::string> texts = {"X000001 of 000002", "X000002 of 000002"};
   for (std::size_t i = 0; i < documents.size(); ++i) {
     EXPECT_EQ(documents[i].item_id, static_cast<std::int32_t>(i));
     EXPECT_EQ(documents[i].list_window, &view().list_page());
@@ -340,12 +341,128 @@ TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
   WaitForRunEnd();
   EXPECT_EQ(Bar()->maximum(), 16);
   EXPECT_EQ(Bar()->value(), 16);
-  EXPECT_EQ(PageText(ten, 1), "X000001of000012");
+  EXPECT_EQ(PageText(ten, 1), "X000001of000002");
   EXPECT_EQ(PageText(ten, 2), "");
-  EXPECT_EQ(PageText(two, 1), "X000002of000012");
+  EXPECT_EQ(PageText(two, 1), "X000002of000002");
   EXPECT_EQ(PageText(two, 2), "");
   EXPECT_TRUE(QpdfAccepts(ten));
   EXPECT_TRUE(QpdfAccepts(two));
+}
+
+// A document's range is the numbers its stamped pages took: with Stamp First Pages the one
+// number of its first page. The range the file records, its new name from the first and last
+// numbers, the log line, the CSV row and the run's last number ([bates-count] in a page label)
+// agree; with every page stamped the ranges are the documents' pages.
+TEST_F(RunPage, EachDocumentsRangeIsTheNumbersItsStampedPagesTook) {
+  view().SetOptionsDialog([](const OptionsValues&) { return OptionsValues{1, 0}; });
+  frame_->OnCommand(kIdOptions);
+  ShowTab(CChildView::kBatesTab);
+  Type(&view().bates_page(), 1010, QStringLiteral("ABC000001"));
+  const auto click_radio = [&](int id) {
+    auto* radio = view().rename_page().ControlAs<QAbstractButton>(id);
+    ASSERT_TRUE(WaitUntil([&] { return radio->isVisible(); })) << id;
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(5, radio->height() / 2));
+    ASSERT_TRUE(radio->isChecked()) << id;
+  };
+  // Lists a 3-page and a 2-page document made afresh, chooses on the Rename page, and runs.
+  const auto run_list = [&](int action, const std::string& prefix,
+                            const std::function<void()>& choose_names) {
+    const auto three = Pdf(prefix + "three.pdf", 3);
+    const auto two = Pdf(prefix + "two.pdf", 2);
+    view().ClearDocumentList();
+    List({{three, 3}, {two, 2}});
+    ShowTab(CChildView::kRenameTab);
+    choose_names();
+    ShowTab(CChildView::kRunTab);
+    Choose(action);
+    ClickRun();
+    WaitForRunEnd();
+    return std::pair{three, two};
+  };
+  struct Case {
+    int action;
+    std::string folder;
+    std::vector<std::pair<std::string, std::string>> ranges;  // three.pdf's, then two.pdf's
+    std::string bates_count;
+  };
+  for (const Case& c :
+       {Case{kIdStampFirst, "first", {{"000001", "000001"}, {"000002", "000002"}}, "000002"},
+        Case{kIdStampAll, "all", {{"000001", "000003"}, {"000004", "000005"}}, "000005"}}) {
+    SCOPED_TRACE(c.folder);
+    std::filesystem::create_directories(docs / c.folder);
+    const auto [three, two] = run_list(c.action, c.folder + "/", [&] {
+      click_radio(1050);
+      click_radio(1057);  // [first-bates]-[last-bates]
+    });
+
+    QString log;
+    std::string rows = "Bates|Number|File|New Name (if renamed) |Error (if any)\n";
+    for (std::size_t i = 0; i < c.ranges.size(); ++i) {
+      const auto& [first, last] = c.ranges[i];
+      const std::filesystem::path renamed = docs / c.folder / (first + "-" + last + ".pdf");
+      ASSERT_TRUE(std::filesystem::exists(renamed)) << run().log_text().toStdString();
+      EXPECT_EQ(InfoValue(renamed, "vkmt_bates_NumBegin"), first);
+      EXPECT_EQ(InfoValue(renamed, "vkmt_bates_NumEnd"), last);
+      EXPECT_EQ(PageText(renamed, 1), "ABC" + first);
+      log += QString::fromStdString(first + "-" + last + "  " + renamed.string() + "\r\n");
+      rows += first + "|" + last + "|" + (i == 0 ? three : two).string() + "|" + renamed.string() +
+              "|\n";
+    }
+    EXPECT_EQ(run().log_text(), log);
+    EXPECT_EQ(CsvRowsAsRead(run().csv_text(), dir / "log.csv"), rows);
+
+    // The same list again, kept names, a page label of the run's last number.
+    const auto [three_again, two_again] = run_list(c.action, c.folder + "/again ", [&] {
+      click_radio(1055);
+      Type(&view().rename_page(), 1080, QStringLiteral("[bates-count:000000]"));
+    });
+    for (const auto& labelled : {three_again, two_again}) {
+      const std::string labels =
+          et::run_tool("qpdf", {"--json", "--json-key=pagelabels", labelled.string()}).output;
+      EXPECT_NE(labels.find("\"/P\": \"u:" + c.bates_count + "\""), std::string::npos)
+          << labelled << labels;
+    }
+  }
+}
+
+// A stamp task from the command line keeps the user's starting number, which Stamp and Save
+// then stamps; the box's instruction alone is no number to count from and is refused.
+TEST_F(RunPage, ACommandLineStampKeepsTheUsersStartingNumber) {
+  ShowTab(CChildView::kBatesTab);
+  Type(&view().bates_page(), 1010, QStringLiteral("Case 000777"));
+  const auto file = Pdf("four.pdf", 4);
+  const std::string bytes = et::read_file(file);
+  CVORegistry& registry = GetRegistry();
+  registry.SetString(QStringLiteral("nextfile"), QString::fromStdString(file.string()));
+  registry.SetDWORD(QStringLiteral("todo"), 1);
+  registry.SetDWORD(QStringLiteral("pagecount"), 4);
+  SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
+  ASSERT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  EXPECT_EQ(view().bates_page().GetNumberText(), "Case 000777");
+  QWidget* stamp_and_save = view().bates_page().Control(kIdStampAndSave);
+  ASSERT_TRUE(stamp_and_save->isVisible());
+
+  // The instruction typed back into the box stops the stamp before anything changes.
+  Type(&view().bates_page(), 1010,
+       QStringLiteral("The last number in this box\nwill be the starting Bates number."));
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    QTest::mouseClick(stamp_and_save, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return answer.shown() == 1; }));
+    EXPECT_EQ(answer.text(), "Please enter a starting bates number.");
+    EXPECT_TRUE(
+        WaitUntil([&] { return frame_->focusWidget() == view().bates_page().Control(1010); }));
+  }
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(run().log_text(), QString());
+  EXPECT_EQ(et::read_file(file), bytes);
+
+  Type(&view().bates_page(), 1010, QStringLiteral("Case 000777"));
+  QTest::mouseClick(stamp_and_save, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return !Control(kIdRun)->isEnabled(); }));
+  WaitForRunEnd();
+  const char* stamps[] = {"Case000777", "Case000778", "Case000779", "Case000780"};
+  for (int page = 1; page <= 4; ++page) EXPECT_EQ(PageText(file, page), stamps[page - 1]) << page;
 }
 
 // Alternating swaps left and right on every stamped page, and only a stamp at the left or

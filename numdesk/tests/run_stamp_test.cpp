@@ -199,6 +199,21 @@ TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
                             ":\r\nThe file has no stamp to undo.\r\n");
 }
 
+// Page labels put the Bates text's own words into the range, commas and quotes included: the
+// range's two fields are quoted like the others, so every row keeps its five columns.
+TEST_F(StampRun, ACommaInTheBatesRangeKeepsTheCsvColumns) {
+  StampOptions options = BatesOptions("Smith, \"Jones\" 000001");
+  options.page_label_pattern = "Smith, \"Jones\" 000001";
+  WritePdf(docs / "a.pdf", 2);
+  RunJob job(std::make_unique<StampSettings>(options), {Listed(docs / "a.pdf", 0, 2)},
+             PageReporter(), *pool);
+  RunToEnd(job);
+  EXPECT_EQ(CsvRowsAsRead(job.CsvText(), dir / "log.csv"),
+            "Bates|Number|File|New Name (if renamed) |Error (if any)\n"
+            "Smith, \"Jones\" 000001|Smith, \"Jones\" 000002|" + (docs / "a.pdf").string() +
+                "||\n");
+}
+
 // A cancel in mid-run: every document is either stamped, renamed and logged, or untouched;
 // an undo run cancelled likewise reports each document it changed.
 TEST_F(StampRun, ACancelLeavesEachDocumentWholeAndLogged) {

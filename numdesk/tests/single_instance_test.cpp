@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTest>
 #include <cstring>
@@ -148,8 +149,10 @@ TEST_F(HandOver, StampPreparesTheBatesPageAndRaisesTheWindow) {
   EXPECT_FALSE(FindControl(&bates, 1003)->isEnabled());
   EXPECT_FALSE(FindControl(&view().run_page(), 1020)->isVisibleTo(&view().run_page()));
   EXPECT_TRUE(FindControlAs<QAbstractButton>(&view().run_page(), 1018)->isChecked());
-  EXPECT_EQ(view().bates_page().GetNumberText(),
-            "The last number in this box\r\nwill be the starting Bates number.");
+  EXPECT_EQ(view().bates_page().GetNumberText(), "Halvik vs. Halvik\r\n000001")
+      << "the user's starting number stays";
+  EXPECT_EQ(FindControlAs<QPlainTextEdit>(&bates, 1010)->placeholderText(),
+            "The last number in this box\nwill be the starting Bates number.");
   EXPECT_TRUE(WaitFor([&] { return state_changes_.count >= 2; })) << "minimised, then restored";
   EXPECT_FALSE(frame().isMinimized());
 }

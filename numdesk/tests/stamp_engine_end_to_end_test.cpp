@@ -145,8 +145,8 @@ TEST_F(StampRequestServed, EveryStampLandsOnItsPageAndTheDocumentTakesItsNewName
   }
 }
 
-// With first pages only, each document gets one stamp on its first page and uses one number;
-// its range still spans its pages.
+// With first pages only, each document gets one stamp on its first page and uses one number,
+// which is its whole range.
 TEST_F(StampRequestServed, FirstPagesOnlyStampsEachDocumentOnce) {
   StampOptions options = BatesOptions("ABC000001");
   options.first_pages_only = true;
@@ -156,8 +156,8 @@ TEST_F(StampRequestServed, FirstPagesOnlyStampsEachDocumentOnce) {
     const char* stamp;
     const char* begin;
     const char* end;
-  } documents[] = {{"one.pdf", "ABC000001", "000001", "000003"},
-                   {"two.pdf", "ABC000002", "000002", "000004"}};
+  } documents[] = {{"one.pdf", "ABC000001", "000001", "000001"},
+                   {"two.pdf", "ABC000002", "000002", "000002"}};
   for (const auto& [name, first, begin, end] : documents) {
     SCOPED_TRACE(name);
     const std::filesystem::path file = dir / name;

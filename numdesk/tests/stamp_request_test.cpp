@@ -68,16 +68,19 @@ TEST(StampRequest, FirstPagesOnlyStampsOnePagePerDocument) {
   EXPECT_EQ(StampTexts(request), (Texts{"ABC000001"}));
   EXPECT_EQ(Labels(request), (Texts{"1"}));
   EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "1");
-  EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "3");
+  EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "1");
 
   settings.BuildStampRequest(u"/d/two.pdf", 5, request);
   EXPECT_EQ(StampTexts(request), (Texts{"ABC000002"}));
   EXPECT_EQ(StampLocations(request), (Locations{numerel::BottomRight}));
   EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "2");
-  EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "6");
+  EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "2");
 
+  // A document without pages takes no number: the next one starts where it did.
   settings.BuildStampRequest(u"/d/empty.pdf", 0, request);
   EXPECT_EQ(request.stamp().stamp_specs_size(), 0);
+  settings.BuildStampRequest(u"/d/three.pdf", 1, request);
+  EXPECT_EQ(StampTexts(request), (Texts{"ABC000003"}));
 }
 
 TEST(StampRequest, PageLabels) {

@@ -107,7 +107,7 @@ stamp {
   }
   font: "Courier-Bold"
   vkmt_bates_num_begin: "0101"
-  vkmt_bates_num_end: "0102"
+  vkmt_bates_num_end: "0101"
 }
 )";
   for (const auto& schema : Schemas())

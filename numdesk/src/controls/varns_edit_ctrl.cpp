@@ -1,7 +1,11 @@
 #include "controls/varns_edit_ctrl.hpp"
 
+#include <QKeyEvent>
+#include <QMimeData>
+
 #include "controls/pattern_code_spans.hpp"
 #include "controls/pattern_highlighter.hpp"
+#include "patterns/line_text.hpp"
 
 namespace numdesk {
 
@@ -22,6 +26,28 @@ void VarnsEditCtrl::Refresh() {
     Highlight();
   else
     highlighter_->SetSpans({});
+}
+
+void VarnsEditCtrl::SetSingleLine() {
+  single_line_ = true;
+  setLineWrapMode(QPlainTextEdit::NoWrap);
+}
+
+void VarnsEditCtrl::keyPressEvent(QKeyEvent* event) {
+  // A line break here would be invisible, yet reach the page labels and names.
+  if (single_line_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    event->accept();
+    return;
+  }
+  QPlainTextEdit::keyPressEvent(event);
+}
+
+void VarnsEditCtrl::insertFromMimeData(const QMimeData* source) {
+  if (!single_line_ || !source->hasText()) {
+    QPlainTextEdit::insertFromMimeData(source);
+    return;
+  }
+  insertPlainText(QString::fromStdString(CollapseLines(source->text().toStdString())));
 }
 
 void VarnsEditCtrl::OnChange() {

@@ -24,12 +24,21 @@ class VarnsEditCtrl : public QPlainTextEdit {
   void SetColoringOn(bool on) { coloring_on_ = on; }
   bool IsColoringOn() const { return coloring_on_; }
 
+  // A box of one line: Enter adds nothing, pasted or dropped lines are joined with a blank,
+  // and long text scrolls instead of wrapping onto a line the box cannot show.
+  void SetSingleLine();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+
  private:
   void OnChange();
 
   PatternHighlighter* highlighter_;
   bool coloring_on_ = true;
   bool notifying_ = false;
+  bool single_line_ = false;
 };
 
 }  // namespace numdesk

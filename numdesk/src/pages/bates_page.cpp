@@ -15,6 +15,7 @@
 #include "pages/accelerator_table.hpp"
 #include "pages/list_page.hpp"
 #include "pages/run_page.hpp"
+#include "patterns/name_pattern_check.hpp"
 #include "progress/progress_dlg.hpp"
 #include "resources/string_table.hpp"
 #include "runs/label_thread.hpp"
@@ -24,6 +25,7 @@
 #include "shell/window_messages.hpp"
 #include "stamp/location_bits.hpp"
 #include "text/decimal_text.hpp"
+#include "text/wide_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -86,6 +88,13 @@ constexpr std::array kLocations = {
     Location{61229, kLocationTop | kLocationRight},   Location{61230, kLocationBottom | kLocationLeft},
     Location{61231, kLocationBottom},                 Location{61232, kLocationBottom | kLocationRight},
 };
+
+NamePattern ParsedBatesText(const QString& text) {
+  NamePatternContext scratch;
+  NamePattern pattern;
+  pattern.Parse(WideToUtf8(text.toStdU16String()), scratch);
+  return pattern;
+}
 
 QString ShortestText(double value) { return QString::fromStdString(ShortestDecimalText(value)); }
 
@@ -163,8 +172,9 @@ bool CBatesPage::Validate() {
   const QString number_text = GetNumberText();
   const bool dodge = ControlAs<QCheckBox>(kIdDodge)->isChecked();
   const bool alternate = ControlAs<QCheckBox>(kIdAlternate)->isChecked();
-  // Blanks and line breaks alone would stamp nothing visible and still report success.
-  if (number_text.trimmed().isEmpty()) {
+  // Blanks and line breaks alone would stamp nothing visible and still report success; words
+  // without a number would stamp the same words on every page.
+  if (!HasStartingNumber(ParsedBatesText(number_text))) {
     ShowPlainMessage(kNoNumberCaption, kNoNumberText);
     PostAppMessage(this, WM_PAGE_FOCUS_CONTROL, kIdNumberText);
     return false;

@@ -94,6 +94,7 @@ CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kA
   for (int id : {kIdPagePattern, kIdDocumentPattern}) {
     auto* box = ControlAs<VarnsEditCtrl>(id);
     box->EnableChangeNotifications();
+    box->SetSingleLine();
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->document()->setDocumentMargin(1);
@@ -230,6 +231,9 @@ void CRenamePage::LoadJson(const nlohmann::json& member) {
     binder.LoadRichText(kIdDocumentPattern, kRenameDocCustomKey);
     binder.LoadRichText(kIdPagePattern, kRenamePageCustomKey);
   }
+  // The stored texts are the hand-made patterns, kept whichever choice is current.
+  for (const ChoiceSet& set : kChoiceSets)
+    choices_.at(set.custom_id).pattern = BoxPattern(set.box_id);
   // Looked up on a copy, as the binder does: a missing key reads as null and is refused.
   nlohmann::json keys = member;
   SelectByIndex(kDocumentSet, JsonToInt32(keys[kRenameDocKey]));
@@ -254,8 +258,15 @@ void CRenamePage::SelectByIndex(const ChoiceSet& set, std::int32_t index) {
 
 nlohmann::json CRenamePage::SaveJson() {
   DialogJsonBinder binder(*this);
-  binder.SaveRichText(kIdDocumentPattern, kRenameDocCustomKey);
-  binder.SaveRichText(kIdPagePattern, kRenamePageCustomKey);
+  // The custom keys keep the user's own patterns also while a radio button's choice stands in
+  // the box, or while the hidden boxes of simple mode gave way to their fallback choices.
+  for (const auto& [set, key] : {std::pair{kDocumentSet, kRenameDocCustomKey},
+                                 std::pair{kPageSet, kRenamePageCustomKey}}) {
+    if (CurrentOf(set) == set.custom_id)
+      binder.SaveRichText(set.box_id, key);
+    else
+      binder.SaveString(choices_.at(set.custom_id).pattern, key);
+  }
   nlohmann::json member = binder.value();
   member[kRenameDocKey] = Current(kDocumentSet).index;
   member[kRenamePageKey] = Current(kPageSet).index;

@@ -232,9 +232,12 @@ std::unique_ptr<StampSettings> CRunPage::BuildStampSettings() {
   options.first_pages_only = ChosenAction() == kIdStampFirst;
   auto settings = std::make_unique<StampSettings>(options);
 
+  // The run's last number: with first pages only, each document takes one.
+  const std::int64_t numbered = options.first_pages_only ? list_page_->GetCount()
+                                                          : list_page_->GetTotalPages();
   NamePatternContext& context = settings->Context();
   context.SetNumber(TokenKind::kBatesCount,
-                    context.Number(TokenKind::kBatesNumber) + list_page_->GetTotalPages() - 1);
+                    context.Number(TokenKind::kBatesNumber) + numbered - 1);
   context.SetNumber(TokenKind::kDocCount,
                     context.Number(TokenKind::kDocNumber) + list_page_->GetCount() - 1);
   return settings;

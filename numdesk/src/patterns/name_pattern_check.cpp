@@ -40,4 +40,8 @@ NamePatternCheck CheckNamePattern(const NamePattern& pattern) {
   return {};
 }
 
+bool HasStartingNumber(const NamePattern& bates) {
+  return bates.HasToken(TokenKind::kBatesNumber) || bates.HasToken(TokenKind::kNoBatesNumber);
+}
+
 }  // namespace numdesk

@@ -1,5 +1,5 @@
 #pragma once
-// Whether a pattern can name documents.
+// Whether a pattern can name documents, and whether a starting-number text can number pages.
 #include "patterns/name_pattern.hpp"
 
 namespace numdesk {
@@ -20,5 +20,10 @@ struct NamePatternCheck {
 
 // An empty pattern is usable: the documents keep their names.
 NamePatternCheck CheckNamePattern(const NamePattern& pattern);
+
+// Whether the Bates text gives a number to count from (a bates-number code or a run of
+// digits), or says with "[no-bates-number]" that it has none. Any other text would stamp
+// the same words on every page.
+bool HasStartingNumber(const NamePattern& bates);
 
 }  // namespace numdesk

@@ -105,9 +105,9 @@ void RunJob::ThrowIfCanceled() const {
 void RunJob::WriteCsvLine(std::string_view begin, std::string_view end, std::u16string_view path,
                           std::u16string_view new_path, std::string_view error) {
   if (csv_.empty()) (csv_ += kCsvHeader) += '\n';
-  csv_ += begin;
+  csv_ += CsvField(begin);
   csv_ += ',';
-  csv_ += end;
+  csv_ += CsvField(end);
   csv_ += ',';
   csv_ += CsvFieldUtf8(path);
   csv_ += ',';

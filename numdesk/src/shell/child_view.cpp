@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -470,8 +471,11 @@ void CChildView::RunCommandLineTask() {
       list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
       run_page_->SelectAction(CRunPage::kIdStampAll);
       rename_page_->ChooseKeepDocumentNames();
-      bates_page_->SetNumberText(
-          QStringLiteral("The last number in this box\r\nwill be the starting Bates number."));
+      // The user's own starting number stays in the box (and so in the settings); the
+      // instruction shows while the box is empty.
+      bates_page_->ControlAs<QPlainTextEdit>(CBatesPage::kIdNumberText)
+          ->setPlaceholderText(
+              QStringLiteral("The last number in this box\nwill be the starting Bates number."));
       SetShown(bates_page_->Control(CBatesPage::kIdQuickLabels), false);
       SetShown(bates_page_->Control(CBatesPage::kIdNext), false);
       SetShown(bates_page_->Control(kIdStampAndSave), true);

@@ -37,10 +37,19 @@ StampSettings::StampSettings(const StampOptions& options)
   page_label_.Parse(options.page_label_pattern, scratch);
 }
 
+std::int32_t StampSettings::StampedPages(std::int32_t page_count) const {
+  return first_pages_only_ ? std::clamp(page_count, 0, 1) : page_count;
+}
+
 void StampSettings::BeginDocument(std::u16string_view path, std::int32_t page_count) {
   location_bits_ = base_location_bits_;
-  context_.SetDocument(WideToUtf8(path), context_.Number(TokenKind::kBatesNumber), page_count,
+  const std::int64_t first = context_.Number(TokenKind::kBatesNumber);
+  context_.SetDocument(WideToUtf8(path), first, page_count,
                        context_.Number(TokenKind::kDocNumber));
+  // A document's range is the numbers it takes: with first pages only, the one its first
+  // page carries, so that the next document's range does not overlap it.
+  if (first_pages_only_)
+    context_.SetNumber(TokenKind::kLastBates, first + StampedPages(page_count) - 1);
 }
 
 void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t page_count,
@@ -52,8 +61,7 @@ void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t pag
   *request.mutable_file_path() = ToOsString(path);
   request.set_font(font_sizer_.Metrics().PostScriptName());
   // Pages after the first that are not stamped take no Bates number.
-  const std::int32_t stamped_pages = first_pages_only_ ? std::min(page_count, 1) : page_count;
-  for (std::int32_t page = 0; page < stamped_pages; ++page) {
+  for (std::int32_t page = 0; page < StampedPages(page_count); ++page) {
     numerel::StampSpec& spec = *request.add_stamp_specs();
     spec.set_text(bates_.Render(context_));
     spec.set_location(LocationFromBits(location_bits_));
@@ -79,14 +87,15 @@ BatesRange StampSettings::GetBatesRange() const {
   const std::int64_t first = context_.Number(TokenKind::kFirstBates);
   const std::int64_t last = context_.Number(TokenKind::kLastBates);
   if (page_label_.Text().empty()) return {Padded(bates_, first), Padded(bates_, last)};
-  // The labels of the first and the last page, page numbers included: after the stamped pages
-  // the context's page number stands past the document's end.
+  // The labels of the first and the last stamped page, page numbers included: after the
+  // stamped pages the context's page number stands past them.
   NamePatternContext labels = context_;
   labels.SetNumber(TokenKind::kBatesNumber, first);
   labels.SetNumber(TokenKind::kPageNumber, 1);
   std::string begin = page_label_.Render(labels);
   labels.SetNumber(TokenKind::kBatesNumber, last);
-  labels.SetNumber(TokenKind::kPageNumber, context_.Number(TokenKind::kPageCount));
+  labels.SetNumber(TokenKind::kPageNumber,
+                   StampedPages(static_cast<std::int32_t>(context_.Number(TokenKind::kPageCount))));
   return {std::move(begin), page_label_.Render(labels)};
 }
 

@@ -64,8 +64,9 @@ class StampSettings {
   void BuildStampRequest(std::u16string_view path, std::int32_t page_count,
                          numerel::RequestWrapper& wrapper);
 
-  // The current document's range: the page labels of its first and last Bates numbers when
-  // pages get labels, else the bare numbers; empty when the Bates text has no Bates number.
+  // The current document's range, the first and last of the numbers its stamped pages take:
+  // their page labels when pages get labels, else the bare numbers; empty when the Bates text
+  // has no Bates number.
   BatesRange GetBatesRange() const;
 
   // "first-last " of the document just stamped, for the run log: its first number and the one
@@ -104,6 +105,9 @@ class StampSettings {
   std::int32_t FontIndex() const { return font_index_; }
 
  private:
+  // How many of a document's pages are stamped, each taking a Bates number.
+  std::int32_t StampedPages(std::int32_t page_count) const;
+
   double distance_in_points_;
   std::int32_t font_index_;
   pdf::Fontsizer font_sizer_;
