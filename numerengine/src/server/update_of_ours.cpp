@@ -15,7 +15,6 @@
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
 #include "server/end_of_revision_marker.hpp"
-#include "server/renamed_name.hpp"
 
 namespace numerengine::server {
 namespace {
@@ -123,18 +122,29 @@ platform::Result<bool> is_whole_object(quirepdf::BufferedReader& reader, const L
   return !stream || closing.ends_with("endstream");
 }
 
+// Where the update's first object begins: behind the marker and the comment line (the rename
+// line, of any length) that may follow it.
+std::expected<std::uint64_t, platform::IoError> update_start(quirepdf::BufferedReader& reader,
+                                                             std::uint64_t marker_offset,
+                                                             const std::string& label) {
+  if (auto moved = reader.seek_to(marker_offset + kEndOfRevisionMarker.size()); !moved)
+    return std::unexpected(std::move(moved.error()));
+  quirepdf::ParseState state = quirepdf::ParseState::over_file(reader, label);
+  state.skip_whitespace();
+  if (state.failure()) return std::unexpected(*state.failure());
+  return state.position();
+}
+
 }  // namespace
 
 platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint64_t marker_offset,
                                              const std::string& label) {
-  auto name = read_renamed_name(file, marker_offset);
-  if (!name) return platform::fail(std::move(name.error()));
-  std::uint64_t update_start = marker_offset + kEndOfRevisionMarker.size();
-  if (!name->empty()) update_start += kRenameLinePrefix.size() + name->size() + 1;
-
   auto file_end = file.seek(cos::ReadWriteSeek::SeekFrom::End, 0);
   if (!file_end) return platform::fail(std::move(file_end.error()));
   quirepdf::BufferedReader reader(file);
+  auto start = update_start(reader, marker_offset, label);
+  if (!start) return platform::fail(std::move(start.error()));
+  const std::uint64_t update_start = *start;
 
   // The file ends exactly as a save ends it.
   auto last = cos::read_startxref(file, reader, label);

@@ -10,7 +10,7 @@
 
 namespace numerengine::server {
 
-// True when, after the marker at `marker_offset` and its rename line, one update section runs to
+// True when, after the marker at `marker_offset` and its rename line, one update runs to
 // the end of the file: the file ends with the lines "startxref", its offset and "%%EOF"; the
 // cross-reference section there lies behind the marker, its trailer's /Prev is the startxref of
 // the bytes before the marker, and the objects that it lists, each read as an object, fill
