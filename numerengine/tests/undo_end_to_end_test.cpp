@@ -507,9 +507,9 @@ class ForeignJournal : public ::testing::Test {
   std::optional<numerel_test::LocalUser> attacker;
 };
 
-// Writes `text` as a new file of mode 0600 at `path`.
-bool write_private(const fs::path& path, const std::string& text) {
-  auto made = platform::File::create_new(path, 0600);
+// Writes `text` as a new file at `path` that everyone may read, so that the victim's engine can.
+bool write_readable(const fs::path& path, const std::string& text) {
+  auto made = platform::File::create_new(path, 0644);
   return made && made->write_all(text).has_value();
 }
 
@@ -524,7 +524,9 @@ TEST_F(ForeignJournal, ALinkInATeamFolderWithAJournalNeverEmptiesItsTarget) {
   } cases[] = {
       {"a document, journal as engines wrote them before", read_file(original), false},
       {"a document, journal with the document's opening", read_file(original), true},
-      {"a file of another type", "The victim's notes, not a PDF at all.\n", true},
+      {"a file of another type, journal as engines wrote them before",
+       "The victim's notes, not a PDF at all.\n", false},
+      {"a file of another type, journal with its opening", "The victim's notes.\n", true},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -534,7 +536,7 @@ TEST_F(ForeignJournal, ALinkInATeamFolderWithAJournalNeverEmptiesItsTarget) {
     victims_file(target, c.bytes);
     ASSERT_TRUE(as_attacker([&] {
       return ::symlink(target.c_str(), link.c_str()) == 0 &&
-             write_private(quirepdf::cos::update_journal_path(link), forged_journal(target, 0, c.opening));
+             write_readable(quirepdf::cos::update_journal_path(link), forged_journal(target, 0, c.opening));
     }));
     const std::string journal = read_file(quirepdf::cos::update_journal_path(link));
 
@@ -564,18 +566,22 @@ TEST_F(ForeignJournal, ForgedJournalsInAStickyFolderNeitherCutNorBlock) {
   } cases[] = {
       {"a journal cutting into the last lines", pdf,
        [](const fs::path& journal, const fs::path& document) {
-         return write_private(journal, forged_journal(document, fs::file_size(document) - 14, true));
+         return write_readable(journal, forged_journal(document, fs::file_size(document) - 14, false));
+       }},
+      {"a journal cutting into the last lines, with their opening", pdf,
+       [](const fs::path& journal, const fs::path& document) {
+         return write_readable(journal, forged_journal(document, fs::file_size(document) - 14, true));
        }},
       {"a journal of length 0 before a comment line", pdf + "% a note after the end\n",
        [](const fs::path& journal, const fs::path& document) {
-         return write_private(journal, forged_journal(document, 0, true));
+         return write_readable(journal, forged_journal(document, 0, false));
        }},
-      {"a journal of length 0 before NUL padding", pdf + std::string(100, '\0'),
+      {"a journal of length 0 before NUL padding", pdf + std::string(4096, '\0'),
        [](const fs::path& journal, const fs::path& document) {
-         return write_private(journal, forged_journal(document, 0, false));
+         return write_readable(journal, forged_journal(document, 0, false));
        }},
       {"an empty file", pdf,
-       [](const fs::path& journal, const fs::path&) { return write_private(journal, ""); }},
+       [](const fs::path& journal, const fs::path&) { return write_readable(journal, ""); }},
       {"a FIFO", pdf,
        [](const fs::path& journal, const fs::path&) { return ::mkfifo(journal.c_str(), 0666) == 0; }},
       {"a folder", pdf,
