@@ -1,5 +1,9 @@
 #include "cos/journaled_append.hpp"
 
+#include <utility>
+
+#include "cos/save.hpp"
+
 namespace quirepdf::cos {
 
 std::expected<void, platform::IoError> JournaledAppend::release() {
@@ -14,19 +18,8 @@ std::expected<void, platform::IoError> JournaledAppend::release() {
   }
   journal_ = std::move(*begun);
   released_ = true;
-  for (std::string_view rest = held_; !rest.empty();) {
-    auto written = file_.write(rest);
-    if (!written) {
-      if (written.error().kind() == platform::IoErrorKind::Interrupted) continue;
-      return std::unexpected(std::move(written.error()));
-    }
-    if (*written == 0)
-      return std::unexpected(
-          platform::IoError(platform::IoErrorKind::WriteZero, "failed to write whole buffer"));
-    rest.remove_prefix(*written);
-  }
-  held_.clear();
-  return {};
+  const std::string held = std::exchange(held_, {});
+  return write_all(file_, held);
 }
 
 std::expected<std::size_t, platform::IoError> JournaledAppend::write(std::string_view bytes) {
