@@ -4,6 +4,7 @@
 // private data, and names that a crafted file records are refused. A save that fails leaves
 // nothing for undo to do: the document is as it was.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,12 @@
 
 #include <sstream>
 
+#include "cos/update_journal.hpp"
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
 #include "numerel_test/file_size_limit.hpp"
+#include "numerel_test/local_users.hpp"
+#include "platform/file.hpp"
 #include "server/end_of_revision_marker.hpp"
 #include "server/os_string.hpp"
 #include "undo_fixtures.hpp"
@@ -35,23 +39,24 @@ class Client {
   bool connected() const { return stream_.has_value(); }
 
   // Stamps the first `pages` pages with dodging, and labels them when asked.
-  numerel::ResponseWrapper stamp(const fs::path& file, int first, int pages, bool labels) {
+  numerel::ResponseWrapper stamp(const fs::path& file, int first, int pages, bool labels,
+                                 std::string_view prefix = "BATES") {
     numerel::RequestWrapper request;
     request.set_uri("/nmv/stamp");
     numerel::StampRequest& stamp = *request.mutable_stamp();
     *stamp.mutable_file_path() = os_string_from_path(file);
     for (int i = 0; i < pages; ++i) {
       numerel::StampSpec& spec = *stamp.add_stamp_specs();
-      spec.set_text(fmt::format("BATES{:04}", first + i));
+      spec.set_text(fmt::format("{}{:04}", prefix, first + i));
       spec.set_location(i % 2 == 0 ? numerel::BottomRight : numerel::TopCenter);
       spec.set_font_size_in_points(11);
       spec.set_distance_in_points(10);
       spec.set_dodge(true);
-      if (labels) stamp.add_page_labels()->set_label(fmt::format("BATES{:04}", first + i));
+      if (labels) stamp.add_page_labels()->set_label(fmt::format("{}{:04}", prefix, first + i));
     }
     stamp.set_font("Helvetica-Bold");
-    stamp.set_vkmt_bates_num_begin(fmt::format("BATES{:04}", first));
-    stamp.set_vkmt_bates_num_end(fmt::format("BATES{:04}", first + pages - 1));
+    stamp.set_vkmt_bates_num_begin(fmt::format("{}{:04}", prefix, first));
+    stamp.set_vkmt_bates_num_end(fmt::format("{}{:04}", prefix, first + pages - 1));
     return exchange(*stream_, request);
   }
 
@@ -76,6 +81,13 @@ class Client {
     *request.mutable_undo()->mutable_file_path() = os_string_from_path(file);
     return exchange(*stream_, request);
   }
+
+  numerel::ResponseWrapper count(const fs::path& file) {
+    return exchange(*stream_, count_request(file, "1"));
+  }
+
+  // What the engine has logged so far.
+  std::string log() const { return engine_.standard_output(); }
 
  private:
   EngineProcess engine_;
@@ -169,6 +181,21 @@ TEST_F(UndoServed, EveryFormIsCutBackByItsMarker) {
     ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
     EXPECT_TRUE(same_bytes(file, original));
   }
+}
+
+// Texts of the stamp land in the update as strings (page labels, the private data); bytes that
+// look like the end of a revision inside them are still our one update, cut back by its marker.
+TEST_F(UndoServed, AnUpdateWhoseStringsHoldAnEndOfFileIsStillCutBack) {
+  ASSERT_TRUE(client->stamp(file, 1, 3, true, "%%EOF ").has_stamp());
+  ASSERT_TRUE(client->save(std::nullopt).has_save());
+  const std::string saved = read_file(file);
+  const std::size_t update = saved.find(server::kEndOfRevisionMarker);
+  ASSERT_NE(update, std::string::npos);
+  ASSERT_NE(saved.find("%%EOF", update), saved.rfind("%%EOF")) << "no end of file inside the update";
+
+  const numerel::ResponseWrapper undone = client->undo(file);
+  ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+  EXPECT_TRUE(same_bytes(file, original));
 }
 
 TEST_F(UndoServed, TwoCyclesAreUndoneOneAtATimeAndThenThereIsNoHistory) {
@@ -408,6 +435,192 @@ TEST_F(UndoServed, ASaveThatCannotRenameLeavesTheDocumentAsItWas) {
     EXPECT_EQ(*status, 0);
     EXPECT_TRUE(same_bytes(c.document, original));
     EXPECT_FALSE(fs::exists(c.target));
+  }
+}
+
+// Another user of the machine who may write a folder beside the victim's documents: a team
+// folder of a group they share, or a sticky folder as /tmp. Both are real users made for the
+// test; the victim's engine runs as the victim.
+class ForeignJournal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto group = numerel_test::LocalGroup::create("team");
+    if (!group) GTEST_SKIP() << "needs root to make two users";
+    team.emplace(std::move(*group));
+    for (auto [user, role] : {std::pair{&victim, "victim"}, std::pair{&attacker, "attacker"}}) {
+      auto made = numerel_test::LocalUser::create(role, &*team);
+      ASSERT_TRUE(made.has_value()) << role;
+      user->emplace(std::move(*made));
+    }
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    qpdf_rewrite(undo_sample_pdf(true), {}, original);
+    fs::create_directories(home / "engine");
+    for (const fs::path& path : {home, home / "engine"})
+      ASSERT_EQ(::chown(path.c_str(), victim->uid(), victim->gid()), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+  }
+
+  // A copy of `bytes` that the victim owns, as its own documents are.
+  void victims_file(const fs::path& path, const std::string& bytes) {
+    write_file(path, bytes);
+    ASSERT_EQ(::chown(path.c_str(), victim->uid(), victim->gid()), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  }
+
+  // A folder that others may write: the group's (setgid), or everyone's with the sticky bit.
+  fs::path shared_folder(const std::string& name, bool sticky) {
+    const fs::path folder = dir / name;
+    fs::create_directory(folder);
+    EXPECT_EQ(::chown(folder.c_str(), 0, team->gid()), 0);
+    EXPECT_EQ(::chmod(folder.c_str(), sticky ? 01777 : 02770), 0);
+    return folder;
+  }
+
+  // The attacker's journal for `document` in the form that the engine itself writes, naming
+  // the file behind it, with `length` and the bytes that follow it as its update's opening.
+  static std::string forged_journal(const fs::path& document, std::uint64_t length, bool opening) {
+    struct stat info {};
+    if (::stat(document.c_str(), &info) != 0) return {};
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::string text = fmt::format("quirepdf update journal\nlength {}\ndevice {}\ninode {}\n",
+                                   length, info.st_dev, info.st_ino);
+    if (opening) {
+      const std::string follows = read_file(document).substr(length, 64);
+      text += "opening ";
+      for (const unsigned char c : follows) text += fmt::format("{:02x}", c);
+      text += "\n";
+    }
+    return text + fmt::format("host {}\n", host);
+  }
+
+  // Runs the attacker's steps; true when they all worked.
+  bool as_attacker(const std::function<bool()>& steps) {
+    return attacker->run([&] { return steps() ? 0 : 1; }) == 0;
+  }
+
+  TempDir dir;
+  fs::path home = dir / "victim";
+  fs::path original = dir / "original.pdf";
+  std::optional<numerel_test::LocalGroup> team;
+  std::optional<numerel_test::LocalUser> victim;
+  std::optional<numerel_test::LocalUser> attacker;
+};
+
+// Writes `text` as a new file at `path` that everyone may read, so that the victim's engine can.
+bool write_readable(const fs::path& path, const std::string& text) {
+  auto made = platform::File::create_new(path, 0644);
+  return made && made->write_all(text).has_value();
+}
+
+// A link in the team folder to a file in the victim's home, and a journal of length 0 for it:
+// the victim's count through the link leaves the file whole, whatever it holds.
+TEST_F(ForeignJournal, ALinkInATeamFolderWithAJournalNeverEmptiesItsTarget) {
+  const fs::path team_folder = shared_folder("team", false);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool opening;
+  } cases[] = {
+      {"a document, journal as engines wrote them before", read_file(original), false},
+      {"a document, journal with the document's opening", read_file(original), true},
+      {"a file of another type, journal as engines wrote them before",
+       "The victim's notes, not a PDF at all.\n", false},
+      {"a file of another type, journal with its opening", "The victim's notes.\n", true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = home / fmt::format("precious{}.dat", n);
+    const fs::path link = team_folder / fmt::format("invoice{}.pdf", n++);
+    victims_file(target, c.bytes);
+    ASSERT_TRUE(as_attacker([&] {
+      return ::symlink(target.c_str(), link.c_str()) == 0 &&
+             write_readable(quirepdf::cos::update_journal_path(link), forged_journal(target, 0, c.opening));
+    }));
+    const std::string journal = read_file(quirepdf::cos::update_journal_path(link));
+
+    const int counted = victim->run([&] {
+      Client engine(home / "engine");
+      if (!engine.connected()) return 2;
+      engine.count(link);
+      return 0;
+    });
+    EXPECT_EQ(counted, 0);
+    EXPECT_EQ(read_file(target), c.bytes) << "the victim's file was cut";
+    EXPECT_EQ(read_file(quirepdf::cos::update_journal_path(link)), journal);
+  }
+}
+
+// In a sticky folder the attacker cannot touch the victim's documents but may put anything at
+// their journals' names: forged journals cut nothing, and the victim still stamps, saves and
+// undoes each document beside whatever sits at its journal's name, which stays as it was.
+TEST_F(ForeignJournal, ForgedJournalsInAStickyFolderNeitherCutNorBlock) {
+  const fs::path shared = shared_folder("shared", true);
+  const std::string pdf = read_file(original);
+  const struct {
+    const char* name;
+    std::string bytes;
+    // The attacker's thing at the journal's name of `document`.
+    std::function<bool(const fs::path& journal, const fs::path& document)> make;
+  } cases[] = {
+      {"a journal cutting into the last lines", pdf,
+       [](const fs::path& journal, const fs::path& document) {
+         return write_readable(journal, forged_journal(document, fs::file_size(document) - 14, false));
+       }},
+      {"a journal cutting into the last lines, with their opening", pdf,
+       [](const fs::path& journal, const fs::path& document) {
+         return write_readable(journal, forged_journal(document, fs::file_size(document) - 14, true));
+       }},
+      {"a journal of length 0 before a comment line", pdf + "% a note after the end\n",
+       [](const fs::path& journal, const fs::path& document) {
+         return write_readable(journal, forged_journal(document, 0, false));
+       }},
+      {"a journal of length 0 before NUL padding", pdf + std::string(4096, '\0'),
+       [](const fs::path& journal, const fs::path& document) {
+         return write_readable(journal, forged_journal(document, 0, false));
+       }},
+      {"an empty file", pdf,
+       [](const fs::path& journal, const fs::path&) { return write_readable(journal, ""); }},
+      {"a FIFO", pdf,
+       [](const fs::path& journal, const fs::path&) { return ::mkfifo(journal.c_str(), 0666) == 0; }},
+      {"a folder", pdf,
+       [](const fs::path& journal, const fs::path&) { return ::mkdir(journal.c_str(), 0777) == 0; }},
+      {"a link", pdf,
+       [](const fs::path& journal, const fs::path&) {
+         return ::symlink("/nonexistent/journal", journal.c_str()) == 0;
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path document = shared / fmt::format("report{}.pdf", n++);
+    const fs::path journal = quirepdf::cos::update_journal_path(document);
+    victims_file(document, c.bytes);
+    ASSERT_TRUE(as_attacker([&] { return c.make(journal, document); }));
+    struct stat made {};
+    ASSERT_EQ(::lstat(journal.c_str(), &made), 0);
+    const fs::path before = dir / "before.pdf";
+    write_file(before, c.bytes);
+
+    const int status = victim->run([&] {
+      Client engine(home / "engine");
+      if (!engine.connected()) return 2;
+      if (!engine.count(document).has_count_pages()) return 3;
+      if (!same_bytes(document, before)) return 4;
+      if (!engine.stamp(document, 1, 3, true).has_stamp()) return 5;
+      if (!engine.save(std::nullopt).has_save()) return 6;
+      if (engine.log().find("is not a journal of ours") == std::string::npos) return 7;
+      if (!qpdf_checks_clean(document)) return 8;
+      if (!engine.undo(document).has_undo()) return 9;
+      return same_bytes(document, before) ? 0 : 10;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(same_bytes(document, before));
+    struct stat after {};
+    ASSERT_EQ(::lstat(journal.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, made.st_ino);
+    EXPECT_EQ(after.st_uid, attacker->uid());
   }
 }
 

@@ -1,20 +1,11 @@
 #include "buffered_writer.hpp"
 
+#include "cos/save.hpp"
+
 namespace quirepdf {
 
 WriteResult BufferedWriter::write_through(std::string_view bytes) {
-  while (!bytes.empty()) {
-    auto count = file_.write(bytes);
-    if (!count) {
-      if (count.error().kind() == platform::IoErrorKind::Interrupted) continue;
-      return std::unexpected(std::move(count.error()));
-    }
-    if (*count == 0)
-      return std::unexpected(
-          platform::IoError(platform::IoErrorKind::WriteZero, "failed to write whole buffer"));
-    bytes.remove_prefix(*count);
-  }
-  return {};
+  return cos::write_all(file_, bytes);
 }
 
 WriteResult BufferedWriter::write(std::string_view bytes) {

@@ -27,10 +27,10 @@ namespace cos = quirepdf::cos;
 using numerlib::server::Error;
 
 HandlerResult<numerel::UndoResponse> undo_pdf(const std::filesystem::path& path) {
-  // A stamp whose save was cut short is taken back first; the marker may be in its torn part.
-  cos::recover_interrupted_update(path);
   auto opened = platform::File::open_document(path);
   if (!opened) return std::unexpected(numerlib::server::from_io_error(std::move(opened.error())));
+  // A stamp whose save was cut short is taken back first; the marker may be in its torn part.
+  cos::recover_interrupted_update(path, *opened);
   auto file = std::make_unique<cos::FileReadWriteSeek>(std::move(*opened));
 
   auto marker = quirepdf::reverse_find(*file, kEndOfRevisionMarker);

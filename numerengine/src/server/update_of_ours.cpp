@@ -1,16 +1,20 @@
 #include "server/update_of_ours.hpp"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "buffered_reader.hpp"
 #include "cos/parser.hpp"
 #include "cos/startxref.hpp"
 #include "cos/xref_section.hpp"
+#include "cos/xref_table.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
-#include "reverse_find.hpp"
 #include "server/end_of_revision_marker.hpp"
-#include "server/renamed_name.hpp"
 
 namespace numerengine::server {
 namespace {
@@ -18,6 +22,8 @@ namespace {
 namespace cos = quirepdf::cos;
 
 constexpr const char* kTarget = "numerengine::server::undo";
+// Enough of an object's end to see its closing keywords behind a line break or two.
+constexpr std::size_t kObjectEndWindow = 64;
 
 // A damaged or foreign tail is an answer (not ours), not a failure; only I/O errors fail.
 platform::Result<bool> unless_io_error(platform::ErrorChain chain) {
@@ -36,18 +42,109 @@ bool not_ours(const std::string& label, std::string_view why) {
   return false;
 }
 
+void skip_white_space(quirepdf::ParseState& state) {
+  while (state.peek() && quirepdf::is_whitespace(*state.peek())) state.skip_byte();
+}
+
+std::string_view trim_end(std::string_view text) {
+  while (!text.empty() && quirepdf::is_whitespace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  return text;
+}
+
+// An object that the update's section lists where it begins.
+struct ListedObject {
+  std::uint64_t start;
+  cos::Id id;
+};
+
+// The section at `section` with its trailer, and the offset where the objects that it lists
+// end: at a table, or, for a stream, at the file's last lines ("startxref" at `keyword_offset`).
+// Nothing when more than white space lies between a table's trailer and those lines.
+struct UpdateSection {
+  std::unique_ptr<cos::XrefSection> section;
+  cos::Dictionary trailer;
+  std::uint64_t objects_end;
+};
+
+platform::Result<std::optional<UpdateSection>> read_update_section(
+    quirepdf::BufferedReader& reader, std::uint64_t section, std::uint64_t keyword_offset,
+    const std::string& label) {
+  if (auto moved = reader.seek_to(section); !moved) return platform::fail(std::move(moved.error()));
+  {
+    quirepdf::ParseState state = quirepdf::ParseState::over_file(reader, label);
+    if (state.peek_is('x')) {
+      auto table = cos::XrefTable::parse(state);
+      if (!table) return platform::fail(std::move(table.error()));
+      auto trailer = cos::parse_trailer(state);
+      if (!trailer) return platform::fail(std::move(trailer.error()));
+      skip_white_space(state);
+      if (state.position() != keyword_offset) return std::optional<UpdateSection>();
+      return std::optional(UpdateSection{std::make_unique<cos::XrefTable>(std::move(*table)),
+                                         std::move(*trailer), section});
+    }
+  }
+  if (auto moved = reader.seek_to(section); !moved) return platform::fail(std::move(moved.error()));
+  cos::NullResolver no_objects;
+  auto loaded = cos::read_xref_section(reader, label, no_objects);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return std::optional(
+      UpdateSection{std::move(loaded->section), std::move(loaded->trailer), keyword_offset});
+}
+
+// Whether the bytes from `object.start` to `end` are that one object and nothing else: read as
+// PDF objects are (a string may hold any bytes), a stream's data passed over by where the next
+// object begins.
+platform::Result<bool> is_whole_object(quirepdf::BufferedReader& reader, const ListedObject& object,
+                                       std::uint64_t end, const std::string& label) {
+  if (auto moved = reader.seek_to(object.start); !moved)
+    return platform::fail(std::move(moved.error()));
+  bool stream = false;
+  {
+    quirepdf::ParseState state = quirepdf::ParseState::over_file(reader, label);
+    auto parsed = cos::parse_indirect_object(state);
+    if (!parsed) return unless_io_error(platform::ErrorChain(std::move(parsed.error())));
+    if (parsed->id != object.id) return false;
+    stream = parsed->object.as_stream() != nullptr;
+    if (!stream) {
+      skip_white_space(state);
+      if (state.position() != end) return false;
+    }
+  }
+  // The reader forgives a misspelt closing keyword; the object's last bytes must be the real one.
+  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(end - object.start, kObjectEndWindow));
+  std::string last(count, '\0');
+  if (auto moved = reader.seek_to(end - count); !moved) return platform::fail(std::move(moved.error()));
+  if (auto read = cos::read_exact(reader, last); !read) return platform::fail(std::move(read.error()));
+  std::string_view closing = trim_end(last);
+  if (!closing.ends_with("endobj")) return false;
+  closing = trim_end(closing.substr(0, closing.size() - 6));
+  return !stream || closing.ends_with("endstream");
+}
+
+// Where the update's first object begins: behind the marker and the comment line (the rename
+// line, of any length) that may follow it.
+std::expected<std::uint64_t, platform::IoError> update_start(quirepdf::BufferedReader& reader,
+                                                             std::uint64_t marker_offset,
+                                                             const std::string& label) {
+  if (auto moved = reader.seek_to(marker_offset + kEndOfRevisionMarker.size()); !moved)
+    return std::unexpected(std::move(moved.error()));
+  quirepdf::ParseState state = quirepdf::ParseState::over_file(reader, label);
+  state.skip_whitespace();
+  if (state.failure()) return std::unexpected(*state.failure());
+  return state.position();
+}
+
 }  // namespace
 
 platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint64_t marker_offset,
                                              const std::string& label) {
-  auto name = read_renamed_name(file, marker_offset);
-  if (!name) return platform::fail(std::move(name.error()));
-  std::uint64_t update_start = marker_offset + kEndOfRevisionMarker.size();
-  if (!name->empty()) update_start += kRenameLinePrefix.size() + name->size() + 1;
-
   auto file_end = file.seek(cos::ReadWriteSeek::SeekFrom::End, 0);
   if (!file_end) return platform::fail(std::move(file_end.error()));
   quirepdf::BufferedReader reader(file);
+  auto start = update_start(reader, marker_offset, label);
+  if (!start) return platform::fail(std::move(start.error()));
+  const std::uint64_t update_start = *start;
 
   // The file ends exactly as a save ends it.
   auto last = cos::read_startxref(file, reader, label);
@@ -61,26 +158,52 @@ platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint
   if (auto read = cos::read_exact(reader, tail); !read) return platform::fail(std::move(read.error()));
   if (tail != ending) return not_ours(label, "the file does not end with the update's startxref");
 
-  // One update: its section behind the marker and no end of another revision inside it.
+  // Its section behind the marker, running up to those last lines.
   std::uint64_t header_offset = 0;
   if (auto moved = reader.seek_to(0); !moved) return platform::fail(std::move(moved.error()));
   if (const auto header = cos::detect_header(reader)) header_offset = header->offset;
   const std::uint64_t section = platform::saturating_add(header_offset, last->value);
   if (section < update_start || section >= last->keyword_offset)
     return not_ours(label, "its cross-reference section lies elsewhere");
-  auto other_end = quirepdf::reverse_find(file, "%%EOF", update_start, last->keyword_offset);
-  if (!other_end) return platform::fail(std::move(other_end.error()));
-  if (*other_end) return not_ours(label, "it holds the end of another revision");
+  auto read_section = read_update_section(reader, section, last->keyword_offset, label);
+  if (!read_section) return unless_io_error(std::move(read_section.error()));
+  if (!*read_section) return not_ours(label, "more follows its trailer");
+  const UpdateSection& update = **read_section;
 
   // Chained to the revision before the marker.
   auto before = cos::read_startxref(file, reader, label, marker_offset);
   if (!before) return unless_io_error(std::move(before.error()));
-  if (auto moved = reader.seek_to(section); !moved) return platform::fail(std::move(moved.error()));
-  cos::NullResolver no_objects;
-  auto loaded = cos::read_xref_section(reader, label, no_objects);
-  if (!loaded) return unless_io_error(std::move(loaded.error()));
-  if (cos::trailer_prev(loaded->trailer) != before->value)
+  if (cos::trailer_prev(update.trailer) != before->value)
     return not_ours(label, "its /Prev is not the startxref before the marker");
+
+  // One update and nothing else: the objects that its section lists fill the bytes from the
+  // marker to the section, or to the last lines when the section is itself one of them.
+  std::vector<ListedObject> objects;
+  for (const std::uint32_t number : update.section->listed_numbers()) {
+    const cos::XrefEntry entry = update.section->lookup_raw(number);
+    const auto* offset = entry.offset();
+    if (offset == nullptr) continue;
+    const std::uint64_t start = platform::saturating_add(header_offset, offset->offset);
+    if (start < update_start || start >= update.objects_end)
+      return not_ours(label, "its section lists an object outside it");
+    objects.push_back({start, cos::Id{number, offset->generation}});
+  }
+  std::ranges::sort(objects, {}, &ListedObject::start);
+  const bool section_is_listed = update.objects_end != section;
+  if (section_is_listed && (objects.empty() || objects.back().start != section))
+    return not_ours(label, "its cross-reference stream is not its last object");
+  std::uint64_t expected = update_start;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i].start != expected)
+      return not_ours(label, "bytes that are none of its objects lie in it");
+    const std::uint64_t end = i + 1 < objects.size() ? objects[i + 1].start : update.objects_end;
+    auto whole = is_whole_object(reader, objects[i], end, label);
+    if (!whole) return whole;
+    if (!*whole) return not_ours(label, fmt::format("object {} is not where its section says", objects[i].id.index));
+    expected = end;
+  }
+  if (expected != update.objects_end)
+    return not_ours(label, "bytes that are none of its objects lie in it");
   return true;
 }
 

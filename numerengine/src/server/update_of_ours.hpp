@@ -10,11 +10,13 @@
 
 namespace numerengine::server {
 
-// True when, after the marker at `marker_offset` and its rename line, one update section runs to
-// the end of the file: its cross-reference section lies behind the marker, no other "%%EOF"
-// comes before the file's last lines "startxref", its offset and "%%EOF", and its trailer's
-// /Prev is the startxref of the bytes before the marker. Fails only when the file cannot be
-// read.
+// True when, after the marker at `marker_offset` and its rename line, one update runs to
+// the end of the file: the file ends with the lines "startxref", its offset and "%%EOF"; the
+// cross-reference section there lies behind the marker, its trailer's /Prev is the startxref of
+// the bytes before the marker, and the objects that it lists, each read as an object, fill
+// every byte from the rename line to the section (to the last lines, for a cross-reference
+// stream), with nothing but white space between the trailer and those lines. Fails only when
+// the file cannot be read.
 platform::Result<bool> is_one_update_of_ours(quirepdf::cos::ReadWriteSeek& file,
                                              std::uint64_t marker_offset, const std::string& label);
 

@@ -20,10 +20,10 @@ constexpr const char* kTarget = "quirepdf::cos::doc";
 }  // namespace
 
 platform::Result<Document> Document::open(const std::filesystem::path& path) {
-  // An update that a killed writer left half appended would make the file unreadable.
-  recover_interrupted_update(path);
   auto file = platform::File::open_document(path);
   if (!file) return platform::fail(std::move(file.error()));
+  // An update that a killed writer left half appended would make the file unreadable.
+  recover_interrupted_update(path, *file);
   return load(std::make_unique<FileReadWriteSeek>(std::move(*file)), path);
 }
 

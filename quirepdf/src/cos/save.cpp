@@ -9,7 +9,7 @@
 
 #include "buffered_reader.hpp"
 #include "buffered_writer.hpp"
-#include "cos/update_journal.hpp"
+#include "cos/journaled_append.hpp"
 #include "cos/write_changes.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
@@ -37,16 +37,13 @@ platform::Result<void> append_update(Document& document, std::string_view separa
   TakenFile file(document.file(), plan.label);
   auto end = file->seek(ReadWriteSeek::SeekFrom::End, 0);
   if (!end) return platform::fail(std::move(end.error()), "Seek to end of file.");
-  std::optional<UpdateJournal> journal;
-  if (plan.in_place && file->disk_file() != nullptr) {
-    auto begun = UpdateJournal::begin(document.path(), *file->disk_file(), *end);
-    if (!begun) return platform::fail(std::move(begun.error()), "Begin the update's journal.");
-    journal = std::move(*begun);
-  }
+  std::optional<JournaledAppend> journaled;
+  if (plan.in_place && file->disk_file() != nullptr) journaled.emplace(*file, document.path(), *end);
+  ReadWriteSeek& target = journaled ? static_cast<ReadWriteSeek&>(*journaled) : *file;
 
   platform::Result<void> written;
   {
-    BufferedWriter writer(*file);
+    BufferedWriter writer(target);
     if (plan.write_separator) {
       if (auto separated = writer.write(separator); !separated)
         written = platform::fail(std::move(separated.error()), "write_all(separator)");
@@ -58,6 +55,8 @@ platform::Result<void> append_update(Document& document, std::string_view separa
     if (auto flushed = writer.flush(); !flushed)
       written = platform::fail(std::move(flushed.error()), "buf_writer.flush()");
   }
+  if (journaled && journaled->refusal())
+    return platform::fail(*journaled->refusal(), "Begin the update's journal.");
   if (!written) {
     if (auto cut = file->set_len(*end); !cut) {
       // The journal stays, so that the next opener tries again.
@@ -66,7 +65,7 @@ platform::Result<void> append_update(Document& document, std::string_view separa
       return written;
     }
   }
-  if (journal) std::move(*journal).end();
+  if (journaled) journaled->end();
   return written;
 }
 

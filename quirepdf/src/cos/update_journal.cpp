@@ -1,5 +1,6 @@
 #include "cos/update_journal.hpp"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +15,12 @@
 #include <string_view>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "cos/save.hpp"
+#include "parse_state.hpp"
 #include "platform/log.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace quirepdf::cos {
 namespace {
@@ -26,7 +30,8 @@ constexpr std::string_view kHeading = "quirepdf update journal\n";
 // Writers that find their new journal removed under them before they could lock it try again
 // this often; only an opener that looked in that very moment removes it.
 constexpr int kCreateAttempts = 3;
-
+// No journal of ours is longer: heading, numbers, the opening in hexadecimal and a host name.
+constexpr std::size_t kJournalLimit = 1024;
 // The bytes at the end of a file that are looked at for a complete ending.
 constexpr std::size_t kEndingWindow = 1024;
 
@@ -34,6 +39,8 @@ struct JournalRecord {
   std::uint64_t length = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // The first bytes of the update, so that the bytes behind `length` are known for its own.
+  std::string opening;
   // Locks on a shared folder may hold only between processes of one machine, so only that
   // machine may judge its writer dead.
   std::string host;
@@ -46,8 +53,10 @@ std::string this_host() {
 }
 
 std::string record_text(const JournalRecord& record) {
-  return fmt::format("{}length {}\ndevice {}\ninode {}\nhost {}\n", kHeading, record.length,
-                     record.device, record.inode, record.host);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(record.opening.data());
+  return fmt::format("{}length {}\ndevice {}\ninode {}\nopening {:02x}\nhost {}\n", kHeading,
+                     record.length, record.device, record.inode,
+                     fmt::join(std::span(bytes, record.opening.size()), ""), record.host);
 }
 
 // Reads "{key} {decimal}\n" at the front of `text`.
@@ -61,46 +70,111 @@ bool take_field(std::string_view& text, std::string_view key, std::uint64_t& val
   return true;
 }
 
-// Up to `limit` bytes from the file's position; fewer at its end or on a failed read.
-std::string read_up_to(platform::File& file, std::size_t limit) {
-  std::string bytes(limit, '\0');
+// Reads "opening {hexadecimal}\n" at the front of `text`: at least one byte, at most a full
+// opening.
+bool take_opening(std::string_view& text, std::string& opening) {
+  constexpr std::string_view kKey = "opening ";
+  if (!text.starts_with(kKey)) return false;
+  text.remove_prefix(kKey.size());
+  const std::size_t line = text.find('\n');
+  if (line == std::string_view::npos || line == 0 || line % 2 != 0 ||
+      line / 2 > UpdateJournal::kOpeningSize)
+    return false;
+  for (std::size_t i = 0; i < line; i += 2) {
+    const auto high = hex_value(static_cast<unsigned char>(text[i]));
+    const auto low = hex_value(static_cast<unsigned char>(text[i + 1]));
+    if (!high || !low) return false;
+    opening.push_back(static_cast<char>(*high * 16 + *low));
+  }
+  text.remove_prefix(line + 1);
+  return true;
+}
+
+// Up to `count` bytes at `offset` of the open file `fd`; fewer at its end or on a failed read.
+std::string read_at(int fd, std::uint64_t offset, std::size_t count) {
+  std::string bytes(count, '\0');
   std::size_t filled = 0;
-  while (filled < limit) {
-    auto got = file.read(std::span<char>(bytes.data() + filled, limit - filled));
-    if (!got || *got == 0) break;
-    filled += *got;
+  while (filled < count) {
+    const ssize_t got = ::pread(fd, bytes.data() + filled, count - filled,
+                                static_cast<off_t>(offset + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
   }
   bytes.resize(filled);
   return bytes;
 }
 
-// The record of a complete journal; nothing for an empty, partial or foreign one.
-std::optional<JournalRecord> read_record(platform::File& journal) {
-  const std::string bytes = read_up_to(journal, 256);
+// The record of a complete journal; nothing for an empty, partial, old or foreign one.
+std::optional<JournalRecord> read_record(int journal) {
+  const std::string bytes = read_at(journal, 0, kJournalLimit + 1);
   std::string_view text(bytes);
-  if (!text.starts_with(kHeading)) return std::nullopt;
+  if (text.size() > kJournalLimit || !text.starts_with(kHeading)) return std::nullopt;
   text.remove_prefix(kHeading.size());
   JournalRecord record;
   if (!take_field(text, "length", record.length) || !take_field(text, "device", record.device) ||
-      !take_field(text, "inode", record.inode) || !text.starts_with("host ") || !text.ends_with('\n'))
+      !take_field(text, "inode", record.inode) || !take_opening(text, record.opening) ||
+      !text.starts_with("host ") || !text.ends_with('\n'))
     return std::nullopt;
   record.host = text.substr(5, text.size() - 6);
   if (record.host.find('\n') != std::string::npos) return std::nullopt;
   return record;
 }
 
-bool is_pdf_white_space(char c) {
-  return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+// Why what `info` describes is not a journal that this process wrote; nothing when it is one.
+std::optional<std::string_view> not_ours(const struct stat& info) {
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  if (info.st_uid != ::geteuid()) return "owned by another user";
+  if ((info.st_mode & 07777) != 0600) return "not of mode 0600";
+  if (info.st_nlink != 1) return "not a file of one name";
+  return std::nullopt;
 }
+
+// The journal's name opened for reading without following a link or waiting on a FIFO, with
+// the reason when it holds no journal of ours. An invalid descriptor when the name is free.
+struct OpenedJournal {
+  platform::UniqueFd fd;
+  struct stat info {};
+  std::optional<std::string> foreign;
+};
+
+OpenedJournal open_journal(const std::filesystem::path& journal) {
+  OpenedJournal opened;
+  opened.fd.reset(::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!opened.fd.valid()) {
+    if (errno != ENOENT) opened.foreign = platform::IoError::last_os_error().text();
+    return opened;
+  }
+  if (::fstat(opened.fd.get(), &opened.info) != 0) {
+    opened.foreign = platform::IoError::last_os_error().text();
+  } else if (const auto why = not_ours(opened.info)) {
+    opened.foreign = std::string(*why);
+  }
+  return opened;
+}
+
+bool is_pdf_white_space(char c) { return is_whitespace(static_cast<unsigned char>(c)); }
 
 std::string_view trim_end(std::string_view text) {
   while (!text.empty() && is_pdf_white_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
-// Whether `tail` ends as a complete update does: "startxref", an offset and "%%EOF".
+// Drops white space and whole comment lines at the end of `text`, down to a "%%EOF".
+std::string_view trim_trailing_comments(std::string_view text) {
+  for (text = trim_end(text); !text.ends_with("%%EOF"); text = trim_end(text)) {
+    const std::size_t line = text.find_last_of("\r\n");
+    const std::size_t start = line == std::string_view::npos ? 0 : line + 1;
+    if (start >= text.size() || text[start] != '%') break;
+    text = text.substr(0, start);
+  }
+  return text;
+}
+
+// Whether `tail` ends as a complete update does: "startxref", an offset and "%%EOF", followed
+// by nothing but white space, NUL padding or comment lines.
 bool ends_as_whole_update(std::string_view tail) {
-  tail = trim_end(tail);
+  tail = trim_trailing_comments(tail);
   if (!tail.ends_with("%%EOF")) return false;
   tail = trim_end(tail.substr(0, tail.size() - 5));
   std::size_t digits = 0;
@@ -113,11 +187,19 @@ bool ends_as_whole_update(std::string_view tail) {
 
 // Whether the bytes after `length` end with a complete update: one that someone saved whole
 // after the writer died (or the writer's own, finished just before its death). It stays.
-bool whole_update_follows(platform::File& document, std::uint64_t length, std::uint64_t size) {
+bool whole_update_follows(int document, std::uint64_t length, std::uint64_t size) {
   const std::uint64_t count = std::min<std::uint64_t>(size - length, kEndingWindow);
-  if (!document.seek(static_cast<std::int64_t>(size - count), SEEK_SET)) return false;
-  const std::string tail = read_up_to(document, static_cast<std::size_t>(count));
+  const std::string tail = read_at(document, size - count, static_cast<std::size_t>(count));
   return tail.size() == count && ends_as_whole_update(tail);
+}
+
+// Whether the bytes after `length` begin as the update that the journal's writer began: all of
+// its recorded opening, or as much of it as the writer got written.
+bool begins_as_recorded(int document, const JournalRecord& record, std::uint64_t size) {
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(size - record.length, record.opening.size()));
+  const std::string begun = read_at(document, record.length, count);
+  return begun.size() == count && record.opening.starts_with(begun);
 }
 
 bool same_inode(const struct stat& a, const struct stat& b) {
@@ -140,27 +222,40 @@ std::filesystem::path update_journal_path(const std::filesystem::path& document_
 }
 
 std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::begin(
-    const std::filesystem::path& document_path, const platform::File& file, std::uint64_t length) {
+    const std::filesystem::path& document_path, const platform::File& file, std::uint64_t length,
+    std::string_view opening) {
   // A file open for reading only refuses the append; there is nothing to take back.
-  if (!file.writable()) return std::nullopt;
+  if (!file.writable() || opening.empty()) return std::nullopt;
   struct stat document {};
   if (::fstat(file.fd(), &document) != 0) return std::nullopt;
   const JournalRecord record{length, static_cast<std::uint64_t>(document.st_dev),
-                             static_cast<std::uint64_t>(document.st_ino), this_host()};
+                             static_cast<std::uint64_t>(document.st_ino),
+                             std::string(opening.substr(0, kOpeningSize)), this_host()};
   const std::filesystem::path journal = update_journal_path(document_path);
 
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-    // Made new or not at all: a journal already there, or a link in its place, is never opened.
+    // Made new or not at all: a journal already there, or a link in its place, is never opened
+    // for writing.
     auto created = platform::File::create_new(journal, 0600);
     if (!created) {
-      if (created.error().kind() == platform::IoErrorKind::AlreadyExists)
-        return std::unexpected(platform::IoError(
-            platform::IoErrorKind::AlreadyExists,
-            "an earlier update of this document is still being written, or was cut short: " +
-                display_path(journal) + " is there"));
-      LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", display_path(document_path),
-                created.error().text());
-      return std::nullopt;
+      if (created.error().kind() != platform::IoErrorKind::AlreadyExists) {
+        LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}",
+                  display_path(document_path), created.error().text());
+        return std::nullopt;
+      }
+      const OpenedJournal there = open_journal(journal);
+      if (!there.fd.valid() && !there.foreign) continue;  // gone meanwhile: make it again
+      if (there.foreign) {
+        // Someone else's file at the name, which we may not even be able to remove, must not
+        // stop our saves; nor may we write into it.
+        LOG_WARN(kTarget, "{}: {} is not a journal of ours ({}); this update goes without a journal",
+                 display_path(document_path), display_path(journal), *there.foreign);
+        return std::nullopt;
+      }
+      return std::unexpected(platform::IoError(
+          platform::IoErrorKind::AlreadyExists,
+          "an earlier update of this document is still being written, or was cut short: " +
+              display_path(journal) + " is there"));
     }
     // Blocks only while an opener that found the journal still empty looks at it.
     if (::flock(created->fd(), LOCK_EX) != 0) {
@@ -191,21 +286,24 @@ void UpdateJournal::end() && {
   lock_.reset();
 }
 
-void recover_interrupted_update(const std::filesystem::path& document_path) {
+void recover_interrupted_update(const std::filesystem::path& document_path,
+                                platform::File& document) {
   const std::filesystem::path journal = update_journal_path(document_path);
-  auto opened = platform::File::open_read_only(journal);
-  if (!opened) return;
-  // Locked by its writer: the update is being written right now.
-  if (::flock(opened->fd(), LOCK_EX | LOCK_NB) != 0) return;
-  struct stat own {};
-  struct stat linked {};
-  // Ended by its writer between our open and our lock, or a link rather than a journal.
-  if (::fstat(opened->fd(), &own) != 0 || ::lstat(journal.c_str(), &linked) != 0 ||
-      !same_inode(own, linked))
-    return;
-
   const std::string shown = display_path(document_path);
-  const auto record = read_record(*opened);
+  const OpenedJournal opened = open_journal(journal);
+  if (opened.foreign) {
+    LOG_WARN(kTarget, "{}: {} is not a journal of ours ({}); left alone", shown,
+             display_path(journal), *opened.foreign);
+    return;
+  }
+  if (!opened.fd.valid()) return;
+  // Locked by its writer: the update is being written right now.
+  if (::flock(opened.fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+  struct stat linked {};
+  // Ended by its writer between our open and our lock.
+  if (::lstat(journal.c_str(), &linked) != 0 || !same_inode(opened.info, linked)) return;
+
+  const auto record = read_record(opened.fd.get());
   if (!record) {
     LOG_INFO(kTarget, "{}: removing a journal whose update never began", shown);
     remove_journal(journal);
@@ -216,17 +314,17 @@ void recover_interrupted_update(const std::filesystem::path& document_path) {
              record->host);
     return;
   }
-  auto document = platform::File::open_document(document_path);
   struct stat info {};
-  if (!document || !document->writable() || ::fstat(document->fd(), &info) != 0) {
-    LOG_WARN(kTarget, "{}: an update was cut short, but the document cannot be opened to take it back",
-             shown);
-    return;
-  }
+  if (::fstat(document.fd(), &info) != 0) return;
   if (static_cast<std::uint64_t>(info.st_dev) != record->device ||
       static_cast<std::uint64_t>(info.st_ino) != record->inode) {
     LOG_WARN(kTarget, "{}: the journal of a cut-short update names another file; removed", shown);
     remove_journal(journal);
+    return;
+  }
+  if (!document.writable()) {
+    LOG_WARN(kTarget, "{}: an update was cut short, but the document cannot be written to take it back",
+             shown);
     return;
   }
   const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -236,17 +334,26 @@ void recover_interrupted_update(const std::filesystem::path& document_path) {
     remove_journal(journal);
     return;
   }
-  if (size > record->length && whole_update_follows(*document, record->length, size)) {
-    LOG_INFO(kTarget, "{}: a whole update follows the one that was cut short; left as it is", shown);
+  if (size == record->length) {
+    LOG_INFO(kTarget, "{}: removing a journal whose update never reached the document", shown);
     remove_journal(journal);
     return;
   }
-  if (size > record->length) {
-    if (auto cut = document->set_len(record->length); !cut) {
-      LOG_WARN(kTarget, "{}: could not take back an update that was cut short: {}", shown,
-               cut.error().text());
-      return;
-    }
+  if (!begins_as_recorded(document.fd(), *record, size)) {
+    LOG_WARN(kTarget, "{}: the bytes behind its length before the cut-short update are not that "
+             "update; left as it is", shown);
+    remove_journal(journal);
+    return;
+  }
+  if (whole_update_follows(document.fd(), record->length, size)) {
+    LOG_INFO(kTarget, "{}: the document ends with a whole update; left as it is", shown);
+    remove_journal(journal);
+    return;
+  }
+  if (auto cut = document.set_len(record->length); !cut) {
+    LOG_WARN(kTarget, "{}: could not take back an update that was cut short: {}", shown,
+             cut.error().text());
+    return;
   }
   LOG_WARN(kTarget, "{}: took back an update that was cut short ({} bytes)", shown,
            size - record->length);

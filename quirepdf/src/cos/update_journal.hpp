@@ -5,13 +5,19 @@
 // document next cuts it back and the user's file is as it was.
 //
 // The journal is ".{file name}.save-journal" in the document's folder. It records the
-// document's length, device and inode, and the machine of its writer. Its writer holds an
-// exclusive flock on it for as long as the append runs and removes it before letting go, so a
-// journal that someone else on that machine can lock was left by a writer that died.
+// document's length, device and inode, the first bytes of the update, and the machine of its
+// writer. Its writer holds an exclusive flock on it for as long as the append runs and removes
+// it before letting go, so a journal that someone else on that machine can lock was left by a
+// writer that died.
+//
+// Documents often sit in folders that others may write (a team folder, /tmp), so anything at
+// the journal's name is ours only when it is a regular file of this process's user with mode
+// 0600 and a single name; anything else is never read, cut by or removed.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "platform/file.hpp"
 #include "platform/io_error.hpp"
@@ -22,14 +28,18 @@ std::filesystem::path update_journal_path(const std::filesystem::path& document_
 
 class UpdateJournal {
  public:
-  // Writes the journal of the open document `file` at `document_path`, `length` bytes long.
-  // Gives no journal where none can be written (a folder that may not be written, a name too
-  // long): the update then goes on as before. Fails only when a journal is already there: an
-  // earlier update of this document is still being written or was never taken back, and
-  // appending behind it would bury it.
+  // The most bytes of the update's opening that a journal records.
+  static constexpr std::size_t kOpeningSize = 256;
+
+  // Writes the journal of the open document `file` at `document_path`, `length` bytes long,
+  // whose update begins with `opening` (its first kOpeningSize bytes count). Gives no journal
+  // where none can be written (a folder that may not be written, a name too long, a name taken
+  // by something not ours): the update then goes on as before. Fails only when a journal of
+  // ours is already there: an earlier update of this document is still being written or was
+  // never taken back, and appending behind it would bury it.
   static std::expected<std::optional<UpdateJournal>, platform::IoError> begin(
       const std::filesystem::path& document_path, const platform::File& file,
-      std::uint64_t length);
+      std::uint64_t length, std::string_view opening);
 
   UpdateJournal(UpdateJournal&&) noexcept = default;
   UpdateJournal& operator=(UpdateJournal&&) noexcept = default;
@@ -47,12 +57,14 @@ class UpdateJournal {
   std::optional<platform::File> lock_;  // open, and so locked, until the journal ends
 };
 
-// Takes back an update whose writer died half way: cuts the document back to the length its
-// journal recorded, then removes the journal. Nothing happens without a journal, while its
-// writer is still at work, or when it was written on another machine. A journal that names
-// another file, that its writer never finished writing (it died before the append began), or
-// behind which the document ends with a whole update (saved after the death, or the writer's
-// own, complete) is removed and the document left alone.
-void recover_interrupted_update(const std::filesystem::path& document_path);
+// Takes back an update whose writer died half way: cuts `document`, the file just opened at
+// `document_path`, back to the length its journal recorded, then removes the journal. Nothing
+// happens without a journal of ours, while its writer is still at work, or when it was written
+// on another machine. The document is cut only when the journal names this very file (its
+// device and inode), the bytes behind the recorded length begin as the journal's update began,
+// and they do not end as a whole update does. A journal of ours that fails one of these is
+// removed and the document left alone.
+void recover_interrupted_update(const std::filesystem::path& document_path,
+                                platform::File& document);
 
 }  // namespace quirepdf::cos

@@ -86,6 +86,21 @@ std::optional<std::uint64_t> trailer_prev(const Dictionary& trailer) {
   return trailer_offset(trailer, "Prev");
 }
 
+std::vector<std::uint32_t> subsection_numbers(const std::map<std::uint32_t, std::string>& subsections,
+                                              std::uint64_t width) {
+  std::vector<std::uint32_t> numbers;
+  if (width == 0) return numbers;
+  for (const auto& [first, entries] : subsections) {
+    const std::uint64_t end = std::min<std::uint64_t>(
+        std::uint64_t{first} + entries.size() / width, std::uint64_t{UINT32_MAX} + 1);
+    for (std::uint64_t number = first; number < end; ++number)
+      numbers.push_back(static_cast<std::uint32_t>(number));
+  }
+  std::ranges::sort(numbers);
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
 std::uint32_t highest_object_number(const XrefSections& sections) {
   std::uint32_t highest = 0;
   for (const auto& section : sections) highest = std::max(highest, section->max_object_number());

@@ -2,6 +2,7 @@
 // Cross-reference sections: classic tables and cross-reference streams, kept raw and parsed
 // one entry at a time on lookup.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ class XrefSection {
   // The entry for an object number, whatever its generation.
   virtual XrefEntry lookup_raw(std::uint32_t number) const = 0;
   virtual std::uint32_t max_object_number() const = 0;
+  // The object numbers that the section has entries for, each once, in increasing order.
+  virtual std::vector<std::uint32_t> listed_numbers() const = 0;
   virtual bool is_classic() const = 0;
   // As lookup_raw, but an in-use entry of another generation is not present.
   XrefEntry lookup(Id id) const;
@@ -69,6 +72,9 @@ std::optional<std::uint64_t> trailer_prev(const Dictionary& trailer);
 // An offset entry of a trailer when it is a number.
 std::optional<std::uint64_t> trailer_offset(const Dictionary& trailer, std::string_view key);
 std::uint32_t highest_object_number(const XrefSections& sections);
+// The numbers of subsections kept as raw entries of `width` bytes each, first number first.
+std::vector<std::uint32_t> subsection_numbers(const std::map<std::uint32_t, std::string>& subsections,
+                                              std::uint64_t width);
 // Wraps the section read last when its entries are numbered one too high.
 void repair_off_by_one(XrefSections& sections);
 

@@ -23,6 +23,9 @@ class XrefStream final : public XrefSection {
 
   XrefEntry lookup_raw(std::uint32_t number) const override;
   std::uint32_t max_object_number() const override;
+  std::vector<std::uint32_t> listed_numbers() const override {
+    return subsection_numbers(subsections_, row_width());
+  }
   bool is_classic() const override { return false; }
 
  private:

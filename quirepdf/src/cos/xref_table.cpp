@@ -128,4 +128,11 @@ std::uint32_t OffByOneXrefTable::max_object_number() const {
   return platform::saturating_narrow<std::uint32_t>(std::uint64_t{table_->max_object_number()} + 1);
 }
 
+std::vector<std::uint32_t> OffByOneXrefTable::listed_numbers() const {
+  std::vector<std::uint32_t> numbers = table_->listed_numbers();
+  if (!numbers.empty() && numbers.front() == 0) numbers.erase(numbers.begin());
+  for (std::uint32_t& number : numbers) --number;
+  return numbers;
+}
+
 }  // namespace quirepdf::cos
