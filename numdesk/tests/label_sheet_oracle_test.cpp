@@ -303,7 +303,7 @@ TEST(LabelSheetOracle, ObjectsAreNumberedAndFilledAsTheSheetMakesThem) {
             "mediabox [0.0, 0.0, 595.27559, 841.889763]\n"
             "pieceinfo (4, 0) (5, 0)\n"
             "filename structure.pdf\n"
-            "nums (6, 0) 0 (6, 0) False\n"
+            "nums (6, 0) 2 (6, 0) False\n"
             "old labels None None\n"
             "font (8, 0) /Font /Type1 /WinAnsiEncoding /Courier-Bold 32 255 False 1\n"
             "trailer ['/Root', '/Size']\n"

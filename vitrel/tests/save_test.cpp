@@ -78,20 +78,22 @@ class FarOffsetBuffer : public std::streambuf {
   std::uint64_t m_position;
 };
 
-TEST_F(CosSave, AnOffsetBeyond32BitsIsAWriteErrorNotAWrappedNumber) {
-  for (int i = 0; i < 3; ++i) doc->AddStream(std::string(40, 'x'));
-  const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
-  FarOffsetBuffer buffer(limit - 100);
-  std::ostream out(&buffer);
-  EXPECT_THROW(doc->Write(out, "%PDF-1.4\n", nullptr), StreamWriteError);
-  EXPECT_EQ(doc->GetXRefTable().Size(), 0u) << "a failed save records no section";
-  // Just below the limit everything fits, with the offsets as they are.
+TEST_F(CosSave, OffsetsPast4GiBKeepTheirValueAndPastTenDigitsAreRefused) {
+  // Past 32 bits the offsets are recorded as they are, not wrapped.
+  const std::uint64_t past_32_bits = std::uint64_t{1} << 32;
   other_doc->AddStream(std::string(40, 'x'));
-  FarOffsetBuffer lower(limit - 1000);
-  std::ostream fits(&lower);
+  FarOffsetBuffer far(past_32_bits);
+  std::ostream fits(&far);
   other_doc->Write(fits, "%PDF-1.4\n", nullptr);
   // Past what the stream already holds: the update's line feed, then the header.
-  EXPECT_EQ(other_doc->GetXRefTable().Get(2).offset, limit - 1000 + 1 + 9);
+  EXPECT_EQ(other_doc->GetXRefTable().Get(2).offset, past_32_bits + 1 + 9);
+
+  // An object that would start past the ten digits of an entry is refused.
+  for (int i = 0; i < 3; ++i) doc->AddStream(std::string(40, 'x'));
+  FarOffsetBuffer beyond(TextWriter::kMaxOffset - 100);
+  std::ostream out(&beyond);
+  EXPECT_THROW(doc->Write(out, "%PDF-1.4\n", nullptr), FileTooLargeError);
+  EXPECT_EQ(doc->GetXRefTable().Size(), 0u) << "a failed save records no section";
 }
 
 TEST_F(CosSave, TenThousandObjectsThroughTheCacheAreEachWrittenOnce) {
