@@ -364,7 +364,7 @@ TEST_F(BatesPageTest, AFailedQuickLabelsSheetKeepsItsErrorOnScreenUntilClosed) {
   EXPECT_TRUE(status_text.startsWith(QStringLiteral("Error while processing ")))
       << status_text.toStdString();
   EXPECT_TRUE(status_text.contains(QRegularExpression(
-      QStringLiteral("\\.pdf:\r\n  This sheet would be larger than a PDF file can be: at most "
+      QStringLiteral("\\.pdf:\r?\n  This sheet would be larger than a PDF file can be: at most "
                      "\\d+ labels\\.$"))))
       << status_text.toStdString();
   QApplication::processEvents();
