@@ -76,15 +76,6 @@ LabelEdges LabelAt(const LabelPaperLayout& layout, std::int32_t flag, int index)
   return {left, top, left + layout.label_width, top + layout.label_height};
 }
 
-StampOptions NumberedOptions(std::string bates_text) {
-  StampOptions options;
-  options.bates_text = std::move(bates_text);
-  options.location_bits = kLocationTop | kLocationLeft;
-  options.distance_in_points = 3;
-  options.font_index = 4;  // Helvetica
-  options.font_size_in_points = 9;
-  return options;
-}
 
 // A full page and three labels more, on every paper in both grid orders: each numbered text
 // lies inside the label its number gives in the grid order.

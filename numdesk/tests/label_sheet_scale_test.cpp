@@ -33,15 +33,7 @@ sys.stdout.buffer.write(b"".join(page.Contents.read_raw_bytes() for page in pdf.
 
 // The options of bench/labels/label_sheet_bench.cpp, with which the expected contents were
 // written before pages went to the file as they were filled.
-StampOptions BenchOptions() {
-  StampOptions options;
-  options.bates_text = "L[bates-number:000001]";
-  options.location_bits = kLocationTop | kLocationLeft;
-  options.distance_in_points = 3;
-  options.font_index = 4;  // Helvetica
-  options.font_size_in_points = 9;
-  return options;
-}
+StampOptions BenchOptions() { return NumberedOptions("L[bates-number:000001]"); }
 
 TEST(LabelSheetScale, PagesAreDrawnByteForByteAsBefore) {
   numerel_test::TempDir folder;
