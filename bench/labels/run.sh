@@ -17,6 +17,8 @@ cmake --build --preset release --target label_sheet_bench >/dev/null
 work=$PWD/build/bench/labels
 mkdir -p "$work"
 bench=./build/release/bench/label_sheet_bench
+# Earlier sheets go first: truncating a large file would be timed with the next run.
+rm -f "$work"/*.pdf
 
 ours=$($bench "$work/ours.pdf" "$labels")
 theirs=$(/usr/bin/python3 bench/labels/labels_pikepdf.py "$work/pikepdf.pdf" "$labels")
