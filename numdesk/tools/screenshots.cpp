@@ -177,24 +177,20 @@ int main(int argc, char** argv) {
   Settle();
   shots.Save(&frame, QStringLiteral("5-run-after-run"));
 
-  // A stamp handed over on the command line swaps the Bates page's buttons.
-  numdesk::GetRegistry().SetString(QStringLiteral("nextfile"),
-                                   QStringLiteral("/home/user/cases/exhibit 1.pdf"));
-  numdesk::GetRegistry().SetDWORD(QStringLiteral("todo"), 1);
-  numdesk::GetRegistry().SetDWORD(QStringLiteral("pagecount"), 12);
-  numdesk::PostAppMessage(&frame, numdesk::WM_RUN_COMMAND_LINE_TASK);
-  Settle();
-  shots.Save(&frame, QStringLiteral("6-bates-numbers-stamp-task"));
-
   // Quick Labels asked for more labels than a PDF file holds: the sheet is refused and the
   // progress dialog keeps the error until it is closed.
   ShowTab(view, CChildView::kBatesTab);
+  if (auto* number = numdesk::FindControlAs<QPlainTextEdit>(&view.bates_page(), 1010))
+    number->setPlainText(QStringLiteral("QL000001"));
   bool quick_labels_error_shown = false;
   QTimer watch;
   watch.setInterval(50);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (auto* quick = qobject_cast<numdesk::CQuickLabelDlg*>(modal)) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      std::fprintf(stderr, "Error: Quick Labels was refused: %s\n", qPrintable(box->text()));
+      box->reject();
+    } else if (auto* quick = qobject_cast<numdesk::CQuickLabelDlg*>(modal)) {
       if (auto* count = numdesk::FindControlAs<QLineEdit>(quick, numdesk::CQuickLabelDlg::kCountEdit))
         count->setText(QStringLiteral("2000000000"));
       ClickButton(quick, 1);
@@ -216,6 +212,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Error: the Quick Labels error did not show\n");
     shots.Fail();
   }
+
+  // A stamp handed over on the command line swaps the Bates page's buttons.
+  numdesk::GetRegistry().SetString(QStringLiteral("nextfile"),
+                                   QStringLiteral("/home/user/cases/exhibit 1.pdf"));
+  numdesk::GetRegistry().SetDWORD(QStringLiteral("todo"), 1);
+  numdesk::GetRegistry().SetDWORD(QStringLiteral("pagecount"), 12);
+  numdesk::PostAppMessage(&frame, numdesk::WM_RUN_COMMAND_LINE_TASK);
+  Settle();
+  shots.Save(&frame, QStringLiteral("6-bates-numbers-stamp-task"));
 
   // The question before a changed list is dropped.
   shots.SaveModal(
