@@ -6,6 +6,7 @@ target_sources(vitrel PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/literal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/obj.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/obj_ref.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/ref_array.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/stream.cpp)
 
 # The document: its file, object cache, cross-reference table and stream byte sources.

@@ -1,6 +1,7 @@
 // Writes a label sheet of N labels on a paper (by default the first, of 80 labels), as the label
-// thread does, and prints its time and the process's peak memory as one line of JSON.
-//   label_sheet_bench OUTPUT.pdf LABELS [PAPER]
+// thread does, and prints its time and the process's peak memory as one line of JSON. With a
+// page-label pattern the sheet is made as while the Rename page has one.
+//   label_sheet_bench OUTPUT.pdf LABELS [PAPER [PAGE_LABEL_PATTERN]]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -16,10 +17,11 @@
 #include "stamp/stamp_settings.hpp"
 
 int main(int argc, char** argv) {
-  const unsigned long paper = argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 0;
-  if ((argc != 3 && argc != 4) || paper >= numdesk::kLabelPaperCount) {
-    std::fprintf(stderr, "usage: %s OUTPUT.pdf LABELS [PAPER from 0 to %zu]\n", argv[0],
-                 numdesk::kLabelPaperCount - 1);
+  const unsigned long paper = argc >= 4 ? std::strtoul(argv[3], nullptr, 10) : 0;
+  if (argc < 3 || argc > 5 || paper >= numdesk::kLabelPaperCount) {
+    std::fprintf(stderr,
+                 "usage: %s OUTPUT.pdf LABELS [PAPER from 0 to %zu [PAGE_LABEL_PATTERN]]\n",
+                 argv[0], numdesk::kLabelPaperCount - 1);
     return 2;
   }
   const std::string output = argv[1];
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   options.distance_in_points = 3;
   options.font_index = 4;  // Helvetica
   options.font_size_in_points = 9;
+  if (argc == 5) options.page_label_pattern = argv[4];
 
   const auto start = std::chrono::steady_clock::now();
   numdesk::LabelSheetWriter writer(std::make_unique<numdesk::StampSettings>(options),

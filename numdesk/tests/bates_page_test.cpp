@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "pages/list_page.hpp"
 #include "pages/modify_warning.hpp"
 #include "pages/run_page.hpp"
+#include "progress/progress_dlg.hpp"
 #include "run_fixture.hpp"
 #include "runs/quick_label_dlg.hpp"
 #include "shell/app_messages.hpp"
@@ -333,6 +335,50 @@ TEST_F(BatesPageTest, QuickLabelsChecksThePageThenWritesAndOpensTheSheet) {
   QApplication::processEvents();
   EXPECT_EQ(opened.paths.size(), 1u);
   EXPECT_FALSE(page().quick_labels_open());
+}
+
+// A sheet that cannot be written (here: more labels than a PDF file can hold) is refused
+// before anything is drawn, and its error stays in the progress dialog until the user closes it.
+TEST_F(BatesPageTest, AFailedQuickLabelsSheetKeepsItsErrorOnScreenUntilClosed) {
+  Type(kSizeBox, QStringLiteral("10"));
+  Type(kNumberBox, QStringLiteral("QL000001"));
+  testing::et::ScopedEnv tmpdir{"TMPDIR", folder_.path().string()};
+  OpenedFiles opened;
+  GetRegistry().SetDWORD(QStringLiteral("LabelPaper"), 0);
+  ModalAnswer<CQuickLabelDlg> quick_labels([&](CQuickLabelDlg& dialog) {
+    QWidget* count = FindControl(&dialog, CQuickLabelDlg::kCountEdit);
+    count->setFocus();
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(count, QStringLiteral("2000000000"));
+    QTest::mouseClick(FindControl(&dialog, 1), Qt::LeftButton);
+  });
+  QString status_text;
+  bool stayed = false;
+  ModalAnswer<CProgressDlg> progress([&](CProgressDlg& dialog) {
+    const QPointer<CProgressDlg> alive(&dialog);
+    auto* status = qobject_cast<QPlainTextEdit*>(FindControl(&dialog, CProgressDlg::kStatusId));
+    auto* close = qobject_cast<QAbstractButton*>(FindControl(&dialog, CProgressDlg::kCancelId));
+    // Finished: the dialog either went away or offers Close.
+    WaitFor([&] { return alive.isNull() || close->text() == QStringLiteral("&Close"); });
+    if (alive.isNull()) return;
+    stayed = dialog.isVisible();
+    status_text = status->toPlainText();
+    QTest::mouseClick(close, Qt::LeftButton);
+  });
+  Click(1077);
+  EXPECT_EQ(progress.shown(), 1);
+  EXPECT_TRUE(stayed) << "the dialog closed itself over its error";
+  EXPECT_TRUE(status_text.startsWith(QStringLiteral("Error while processing ")))
+      << status_text.toStdString();
+  EXPECT_TRUE(status_text.contains(QRegularExpression(
+      QStringLiteral("\\.pdf:\r?\n  This sheet would be larger than a PDF file can be: at most "
+                     "\\d+ labels\\.$"))))
+      << status_text.toStdString();
+  QApplication::processEvents();
+  EXPECT_TRUE(opened.paths.empty());
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("NumerelLabels_"))
+        << "no sheet is left behind: " << entry.path();
 }
 
 }  // namespace

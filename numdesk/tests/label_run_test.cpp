@@ -1,6 +1,8 @@
 // Label sheets written by the label thread and by a run job: the sheet opened once it is
 // complete, the bar's steps at each 1 % of the labels, and a cancel or failure that opens
 // nothing and leaves no file.
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "engine_client.hpp"
@@ -146,6 +148,48 @@ TEST_F(LabelRun, ACancelOrAFailureOpensNothingAndLeavesNoFile) {
   EXPECT_TRUE(text.contains(".pdf:\r\n  ")) << text.toStdString();
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
   EXPECT_TRUE(opened.paths.empty());
+}
+
+// The Run page's documents, like Quick Labels' count, can ask for more labels than a PDF file
+// can hold: refused before anything is drawn, with the most labels that would fit.
+TEST_F(LabelRun, TooManyLabelsAreRefusedBeforeAnythingIsDrawn) {
+  auto thread = LabelThreadFactory(Settings(), 0,
+                                   {LabelDocument{u"/docs/a.pdf", 4000000000u},
+                                    LabelDocument{u"/docs/b.pdf", 4000000000u}});
+  thread->SetWindow(&window);
+  thread.release()->CreateThread();
+  ASSERT_TRUE(WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); },
+                        std::chrono::seconds(60)));
+  ASSERT_FALSE(Texts().empty());
+  const std::string text = Texts().back().toStdString();
+  EXPECT_TRUE(std::regex_search(
+      text, std::regex("^Error while processing .*/NumerelLabels_[0-9a-f]+\\.pdf:\r\n  This "
+                       "sheet would be larger than a PDF file can be: at most ([0-9]+) labels\\.$")))
+      << text;
+  EXPECT_TRUE(window.Of(WM_WORKER_STEP).empty()) << "nothing was drawn";
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
+  EXPECT_TRUE(opened.paths.empty());
+  EXPECT_EQ(TempNames(), std::set<std::string>{});
+}
+
+// The sheet goes into the file that reserved its name: a file put under that name meanwhile
+// is left alone.
+TEST_F(LabelRun, TheSheetIsWrittenThroughTheFileThatReservedItsName) {
+  auto thread = LabelThreadFactory(Settings(), 0, {LabelDocument{u"", 3}});
+  const std::set<std::string> names = TempNames();
+  ASSERT_EQ(names.size(), 1u);
+  const std::filesystem::path reserved = dir / "tmp" / *names.begin();
+  const std::filesystem::path moved = dir / "moved.pdf";
+  std::filesystem::rename(reserved, moved);
+  et::write_file(reserved, "someone else's");
+  thread->SetWindow(&window);
+  thread.release()->CreateThread();
+  ASSERT_TRUE(WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); },
+                        std::chrono::seconds(60)));
+  EXPECT_EQ(et::read_file(reserved), "someone else's");
+  EXPECT_TRUE(et::read_file(moved).starts_with("%PDF-1.4\n"));
+  const auto check = et::run_tool("qpdf", {"--check", moved.string()});
+  EXPECT_EQ(check.exit_code, 0) << check.output;
 }
 
 TEST_F(LabelRun, ARunJobWithAWriterReportsThroughItsReporter) {

@@ -14,6 +14,7 @@
 #include "labels/label_sheet_writer.hpp"
 #include "numerel_test/tool_run.hpp"
 #include "platform/utf8.hpp"
+#include "stamp/location_bits.hpp"
 #include "stamp/stamp_settings.hpp"
 
 namespace numdesk {
@@ -30,6 +31,17 @@ inline std::vector<LabelDocument> Documents(const std::vector<std::uint32_t>& pa
     documents.push_back({u"/docs/doc" + platform::bytes_to_utf16(std::to_string(i + 1)) + u".pdf",
                          page_counts[i]});
   return documents;
+}
+
+// Numbered labels at the top left, 3 points in, in Helvetica 9.
+inline StampOptions NumberedOptions(std::string bates_text) {
+  StampOptions options;
+  options.bates_text = std::move(bates_text);
+  options.location_bits = kLocationTop | kLocationLeft;
+  options.distance_in_points = 3;
+  options.font_index = 4;  // Helvetica
+  options.font_size_in_points = 9;
+  return options;
 }
 
 inline SheetRun WriteSheet(const std::filesystem::path& file, const StampOptions& options,

@@ -76,15 +76,6 @@ LabelEdges LabelAt(const LabelPaperLayout& layout, std::int32_t flag, int index)
   return {left, top, left + layout.label_width, top + layout.label_height};
 }
 
-StampOptions NumberedOptions(std::string bates_text) {
-  StampOptions options;
-  options.bates_text = std::move(bates_text);
-  options.location_bits = kLocationTop | kLocationLeft;
-  options.distance_in_points = 3;
-  options.font_index = 4;  // Helvetica
-  options.font_size_in_points = 9;
-  return options;
-}
 
 // A full page and three labels more, on every paper in both grid orders: each numbered text
 // lies inside the label its number gives in the grid order.
@@ -303,7 +294,7 @@ TEST(LabelSheetOracle, ObjectsAreNumberedAndFilledAsTheSheetMakesThem) {
             "mediabox [0.0, 0.0, 595.27559, 841.889763]\n"
             "pieceinfo (4, 0) (5, 0)\n"
             "filename structure.pdf\n"
-            "nums (6, 0) 0 (6, 0) False\n"
+            "nums (6, 0) 2 (6, 0) False\n"
             "old labels None None\n"
             "font (8, 0) /Font /Type1 /WinAnsiEncoding /Courier-Bold 32 255 False 1\n"
             "trailer ['/Root', '/Size']\n"

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -14,10 +15,13 @@
 #include <fstream>
 #include <functional>
 
+#include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
 #include "pool/engine_pool.hpp"
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
+#include "progress/progress_dlg.hpp"
+#include "runs/quick_label_dlg.hpp"
 #include "settings/registry.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/child_view.hpp"
@@ -172,6 +176,42 @@ int main(int argc, char** argv) {
   }
   Settle();
   shots.Save(&frame, QStringLiteral("5-run-after-run"));
+
+  // Quick Labels asked for more labels than a PDF file holds: the sheet is refused and the
+  // progress dialog keeps the error until it is closed.
+  ShowTab(view, CChildView::kBatesTab);
+  if (auto* number = numdesk::FindControlAs<QPlainTextEdit>(&view.bates_page(), 1010))
+    number->setPlainText(QStringLiteral("QL000001"));
+  bool quick_labels_error_shown = false;
+  QTimer watch;
+  watch.setInterval(50);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      std::fprintf(stderr, "Error: Quick Labels was refused: %s\n", qPrintable(box->text()));
+      box->reject();
+    } else if (auto* quick = qobject_cast<numdesk::CQuickLabelDlg*>(modal)) {
+      if (auto* count = numdesk::FindControlAs<QLineEdit>(quick, numdesk::CQuickLabelDlg::kCountEdit))
+        count->setText(QStringLiteral("2000000000"));
+      ClickButton(quick, 1);
+    } else if (auto* progress = qobject_cast<numdesk::CProgressDlg*>(modal)) {
+      auto* close =
+          numdesk::FindControlAs<QAbstractButton>(progress, numdesk::CProgressDlg::kCancelId);
+      if (close == nullptr || !close->isEnabled() || close->text() != QStringLiteral("&Close"))
+        return;
+      Settle();
+      shots.Save(progress, QStringLiteral("10-quick-labels-error"));
+      quick_labels_error_shown = true;
+      close->click();
+    }
+  });
+  watch.start();
+  ClickButton(&view.bates_page(), 1077);
+  watch.stop();
+  if (!quick_labels_error_shown) {
+    std::fprintf(stderr, "Error: the Quick Labels error did not show\n");
+    shots.Fail();
+  }
 
   // A stamp handed over on the command line swaps the Bates page's buttons.
   numdesk::GetRegistry().SetString(QStringLiteral("nextfile"),

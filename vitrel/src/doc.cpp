@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/utf8.hpp"
+#include "vitrel/assert.hpp"
 #include "vitrel/dict.hpp"
 #include "vitrel/errors.hpp"
 #include "vitrel/factories.hpp"
@@ -51,10 +52,28 @@ Doc::~Doc() = default;
 RefCPtr<Doc> Doc::Create(std::u16string_view path, bool overwrite) {
   std::string bytes = platform::utf16_to_bytes(path);
   std::FILE* const file = open_new_file(bytes, overwrite);
+  return OnFile(file, std::move(bytes));
+}
+
+RefCPtr<Doc> Doc::CreateOn(int fd, std::u16string_view path) {
+  std::string bytes = platform::utf16_to_bytes(path);
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+    ::close(fd);
+    throw FileOpenFailedError(bytes);
+  }
+  std::FILE* const file = ::fdopen(fd, "w+b");
+  if (file == nullptr) {
+    ::close(fd);
+    throw FileOpenFailedError(bytes);
+  }
+  return OnFile(file, std::move(bytes));
+}
+
+RefCPtr<Doc> Doc::OnFile(std::FILE* file, std::string path) {
   auto stream = std::make_unique<wkx::FILEstream>(file);
   ScopedDoc doc(New());
   doc->m_stream = std::move(stream);
-  doc->m_fileName = std::move(bytes);
+  doc->m_fileName = std::move(path);
   return doc.Release();
 }
 
@@ -105,7 +124,7 @@ RefCPtr<Obj> Doc::GetObject(const ObjKey& key) {
       throw NotImplemented();
     case XRefEntry::COMPRESSED:
       if (entry.offset == key.number && key.generation == 0) return NewNull(RefCPtr<Doc>(this));
-      GetObject(ObjKey{entry.offset, 0});
+      GetObject(ObjKey{static_cast<std::uint32_t>(entry.offset), 0});
       throw NotImplemented();
     default:
       throw BadObjectRefError(key.number, key.generation);
@@ -113,44 +132,76 @@ RefCPtr<Obj> Doc::GetObject(const ObjKey& key) {
 }
 
 void Doc::Save(std::string_view header, std::unique_ptr<XRefTable> prior) {
-  if (!m_stream || !m_stream->CanReadAndWrite()) throw CantAppendStreamError();
-  Write(*m_stream, header, std::move(prior));
+  if (!m_writer) {
+    if (!m_stream || !m_stream->CanReadAndWrite()) throw CantAppendStreamError();
+    BeginWrite(*m_stream, header, std::move(prior));
+  }
+  FinishWrite();
 }
 
 void Doc::Write(std::ostream& out, std::string_view header, std::unique_ptr<XRefTable> prior) {
+  BeginWrite(out, header, std::move(prior));
+  FinishWrite();
+}
+
+void Doc::StartWriting(std::string_view header) {
+  VITREL_ASSERT(!m_writer);
+  if (!m_stream || !m_stream->CanReadAndWrite()) throw CantAppendStreamError();
+  BeginWrite(*m_stream, header, nullptr);
+}
+
+void Doc::WriteNow(const RefCPtr<Obj>& obj) {
+  VITREL_ASSERT(m_writer);
+  const RefCPtr<Obj> target = obj->Deref();
+  WriteObject(target);
+  m_cache->Remove(target->GetKey());
+}
+
+void Doc::BeginWrite(std::ostream& out, std::string_view header,
+                     std::unique_ptr<XRefTable> prior) {
   if (!out) throw BadStreamError();
   out.seekp(0, std::ios_base::end);
   out.clear();
-  TextWriter writer(out, "\n", 79, 2, std::move(prior));
-  // The current writer is cleared however the save ends.
-  struct CurrentWriter {
-    TextWriter*& slot;
-    ~CurrentWriter() { slot = nullptr; }
-  } current{m_writer};
-  m_writer = &writer;
-
-  const RefCPtr<Doc> self(this);
-  writer.StartDocument(self);
+  auto writer = std::make_unique<TextWriter>(out, "\n", 79, 2, std::move(prior));
+  writer->StartDocument(RefCPtr<Doc>(this));
   // An update starts on a line of its own, not glued to the "%%EOF" before it.
-  if (writer.Tell() > 0) writer.WriteRaw("\n");
-  writer.WriteTokenText(header);
+  if (writer->Tell() > 0) writer->WriteRaw("\n");
+  writer->WriteTokenText(header);
+  m_writer = std::move(writer);
+  m_writerOut = &out;
+}
+
+void Doc::WriteObject(const RefCPtr<Obj>& obj) {
+  m_writer->BeginObject(obj->GetKey());
+  obj->Accept(*m_writer);
+  m_writer->EndObject();
+}
+
+void Doc::FinishWrite() {
+  // The writer goes however the save ends.
+  struct Done {
+    Doc& doc;
+    ~Done() {
+      doc.m_writer.reset();
+      doc.m_writerOut = nullptr;
+    }
+  } done{*this};
   // Taken first: nothing that writing does may reorder the cache under the walk.
   std::vector<RefCPtr<Obj>> cached;
   for (const RefCPtr<Obj>& obj : *m_cache) cached.push_back(obj);
-  for (const RefCPtr<Obj>& obj : cached) {
-    if (!obj->IsDirty()) continue;
-    writer.BeginObject(obj->GetKey());
-    obj->Accept(writer);
-    writer.EndObject();
-  }
-  writer.WriteTrailer(self, m_xrefStream);
+  for (const RefCPtr<Obj>& obj : cached)
+    if (obj->IsDirty()) WriteObject(obj);
+  m_writer->WriteTrailer(RefCPtr<Doc>(this), m_xrefStream);
   // The last bytes must reach the file before the save counts as done.
+  std::ostream& out = *m_writerOut;
   out.flush();
   if (!out) throw StreamWriteError();
 }
 
 void Doc::Close() {
   // Moved out first: the objects freed here release this document while it is being emptied.
+  std::unique_ptr<TextWriter> writer = std::move(m_writer);
+  m_writerOut = nullptr;
   RefCPtr<Obj> trailer = std::move(m_trailer);
   std::unique_ptr<wkx::FILEstream> stream = std::move(m_stream);
   std::unique_ptr<ObjCache> cache = std::move(m_cache);

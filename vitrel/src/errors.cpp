@@ -79,6 +79,10 @@ const char* StreamWriteError::what() const noexcept {
   return "There was an error while writing to the stream.";
 }
 
+const char* FileTooLargeError::what() const noexcept {
+  return "The file is larger than a PDF file can be: its offsets have ten digits.";
+}
+
 const char* StreamReaderError::what() const noexcept {
   return "There was an error while reading the stream.";
 }

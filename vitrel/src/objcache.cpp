@@ -47,6 +47,17 @@ void ObjCache::Add(const RefCPtr<Obj>& pobj) {
   if (!m_index.contains(key)) Insert(pobj);
 }
 
+void ObjCache::Remove(const ObjKey& key) {
+  const auto found = m_index.find(key);
+  if (found == m_index.end()) return;
+  Entry* const entry = found->second;
+  m_index.erase(found);
+  if (entry == m_head) m_head = entry->next;
+  if (!entry->pinned) --m_count;
+  Unlink(entry);
+  delete entry;
+}
+
 void ObjCache::Insert(const RefCPtr<Obj>& obj) {
   auto* const entry = new Entry;
   entry->obj = obj;

@@ -1,6 +1,6 @@
 #include "vitrel/text_writer.hpp"
 
-#include <limits>
+#include <utility>
 
 #include "vitrel/cosconv.hpp"
 #include "vitrel/doc.hpp"
@@ -66,9 +66,9 @@ void TextWriter::Seek(std::uint64_t position) {
   if (!m_out) throw StreamWriteError();
 }
 
-std::uint32_t TextWriter::Offset32(std::uint64_t offset) const {
-  if (offset > std::numeric_limits<std::uint32_t>::max()) throw StreamWriteError();
-  return static_cast<std::uint32_t>(offset);
+std::uint64_t TextWriter::CheckedOffset(std::uint64_t offset) const {
+  if (offset > kMaxOffset) throw FileTooLargeError();
+  return offset;
 }
 
 void TextWriter::FollowColumn(std::string_view written) {
@@ -149,7 +149,7 @@ void TextWriter::WriteComment(std::string_view text) {
 }
 
 void TextWriter::BeginObject(const ObjKey& key) {
-  m_entries->Set(key.number, static_cast<std::int32_t>(key.generation), Offset32(Tell()),
+  m_entries->Set(key.number, static_cast<std::int32_t>(key.generation), CheckedOffset(Tell()),
                  XRefEntry::IN_USE);
   WriteToken(std::to_string(key.number) + " " + std::to_string(key.generation) + " obj");
   LineEnd();
@@ -256,7 +256,7 @@ void TextWriter::MarkXRefSection() { m_xrefOffsets.push_back(Tell()); }
 
 void TextWriter::BeginTable() {
   if (m_onLine) LineEnd();
-  Offset32(Tell());
+  CheckedOffset(Tell());
   MarkXRefSection();
   Put("xref");
   LineEnd();
@@ -285,7 +285,7 @@ void TextWriter::WriteStartXref(std::uint64_t offset) {
   m_startXref = Tell();
   Put("startxref");
   LineEnd();
-  Put(padded(Offset32(offset)));
+  Put(padded(CheckedOffset(offset)));
   LineEnd();
 }
 
@@ -295,7 +295,7 @@ void TextWriter::WriteTrailer(const RefCPtr<Doc>& doc, bool xref_stream) {
   if (xref_stream) {
     // The stream is an object of its own, listed in the section it writes.
     const ObjKey key{doc->m_nextObjectNumber++, 0};
-    m_entries->Set(key.number, 0, Offset32(Tell()), XRefEntry::IN_USE);
+    m_entries->Set(key.number, 0, CheckedOffset(Tell()), XRefEntry::IN_USE);
     streamer = std::make_unique<XRefTableStreamer>(*this, doc, key);
     table_writer = streamer.get();
   }
@@ -312,8 +312,12 @@ void TextWriter::WriteTrailer(const RefCPtr<Doc>& doc, bool xref_stream) {
   const std::uint64_t section = m_xrefOffsets.back();
   WriteStartXref(section);
   doc->m_prevXRefOffset = section;
-  // Earlier sections' entries stay known to the document; this one's take precedence.
-  doc->m_xref->CopyFrom(*m_entries);
+  // Earlier sections' entries stay known to the document; this one's take precedence. A
+  // first section is handed over whole rather than copied: it may be large.
+  if (doc->m_xref->Size() == 0)
+    std::swap(doc->m_xref, m_entries);
+  else
+    doc->m_xref->CopyFrom(*m_entries);
   m_entries = std::make_unique<XRefTable>();
   Put("%%EOF");
   m_column = 5;

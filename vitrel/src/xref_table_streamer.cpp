@@ -1,6 +1,7 @@
 #include "vitrel/xref_table_streamer.hpp"
 
 #include "vitrel/doc.hpp"
+#include "vitrel/errors.hpp"
 #include "vitrel/factories.hpp"
 #include "vitrel/literal.hpp"
 #include "vitrel/mem_reader.hpp"
@@ -14,7 +15,7 @@ RefCPtr<Obj> unsigned_number(const RefCPtr<Doc>& doc, std::uint32_t value) {
   return RefCPtr<Obj>(new Number(doc, static_cast<double>(value), std::to_string(value)));
 }
 
-void append_big_endian(std::string& rows, std::uint32_t value, int bytes) {
+void append_big_endian(std::string& rows, std::uint64_t value, int bytes) {
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
     rows.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
@@ -32,6 +33,8 @@ void XRefTableStreamer::BeginSubsection(std::uint32_t first, std::uint32_t count
 }
 
 void XRefTableStreamer::WriteEntry(const XRefEntry& entry) {
+  // The stream's offset field is 4 bytes wide.
+  if (entry.offset > 0xFFFFFFFFU) throw FileTooLargeError();
   append_big_endian(m_rows, static_cast<std::uint32_t>(entry.status), 1);
   append_big_endian(m_rows, entry.offset, 4);
   append_big_endian(m_rows, static_cast<std::uint32_t>(entry.generation), 2);

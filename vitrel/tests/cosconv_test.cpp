@@ -163,6 +163,7 @@ TEST(CosWriteXRefEntry, TenAndFiveDigitFields) {
       {{0, 1234, XRefEntry::IN_USE}, "0000001234 00000 n"},
       {{65535, 0, XRefEntry::FREE}, "0000000000 65535 f"},
       {{7, 4294967295u, XRefEntry::IN_USE}, "4294967295 00007 n"},
+      {{0, 9999999999u, XRefEntry::IN_USE}, "9999999999 00000 n"},
   };
   for (const auto& c : cases) {
     std::ostringstream out;

@@ -9,7 +9,9 @@
 #include "object_fixtures.hpp"
 #include "tool_output.hpp"
 #include "vitrel/errors.hpp"
+#include "vitrel/factories.hpp"
 #include "vitrel/objcache.hpp"
+#include "vitrel/ref_array.hpp"
 #include "vitrel/text_writer.hpp"
 
 namespace Cos {
@@ -78,20 +80,64 @@ class FarOffsetBuffer : public std::streambuf {
   std::uint64_t m_position;
 };
 
-TEST_F(CosSave, AnOffsetBeyond32BitsIsAWriteErrorNotAWrappedNumber) {
-  for (int i = 0; i < 3; ++i) doc->AddStream(std::string(40, 'x'));
-  const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
-  FarOffsetBuffer buffer(limit - 100);
-  std::ostream out(&buffer);
-  EXPECT_THROW(doc->Write(out, "%PDF-1.4\n", nullptr), StreamWriteError);
-  EXPECT_EQ(doc->GetXRefTable().Size(), 0u) << "a failed save records no section";
-  // Just below the limit everything fits, with the offsets as they are.
+TEST_F(CosSave, OffsetsPast4GiBKeepTheirValueAndPastTenDigitsAreRefused) {
+  // Past 32 bits the offsets are recorded as they are, not wrapped.
+  const std::uint64_t past_32_bits = std::uint64_t{1} << 32;
   other_doc->AddStream(std::string(40, 'x'));
-  FarOffsetBuffer lower(limit - 1000);
-  std::ostream fits(&lower);
+  FarOffsetBuffer far(past_32_bits);
+  std::ostream fits(&far);
   other_doc->Write(fits, "%PDF-1.4\n", nullptr);
   // Past what the stream already holds: the update's line feed, then the header.
-  EXPECT_EQ(other_doc->GetXRefTable().Get(2).offset, limit - 1000 + 1 + 9);
+  EXPECT_EQ(other_doc->GetXRefTable().Get(2).offset, past_32_bits + 1 + 9);
+
+  // An object that would start past the ten digits of an entry is refused.
+  for (int i = 0; i < 3; ++i) doc->AddStream(std::string(40, 'x'));
+  FarOffsetBuffer beyond(TextWriter::kMaxOffset - 100);
+  std::ostream out(&beyond);
+  EXPECT_THROW(doc->Write(out, "%PDF-1.4\n", nullptr), FileTooLargeError);
+  EXPECT_EQ(doc->GetXRefTable().Size(), 0u) << "a failed save records no section";
+}
+
+// Objects written as they are finished leave the cache and are not written again; a Kids array
+// of references kept as number runs writes each one; qpdf takes the file.
+TEST_F(CosSave, ObjectsWrittenEarlyLeaveTheCacheAndAreWrittenOnce) {
+  TempFolder folder;
+  const auto path = folder.path() / "early.pdf";
+  const RefCPtr<Doc> early = Doc::Create(wide_path(path), false);
+  const RefCPtr<Obj> catalog = early->GetTrailer()->Get("Root");
+  catalog->Set("Type", NewName(early, "Catalog"));
+  const RefCPtr<Obj> pages = early->AddIndirect(NewDict(early));
+  catalog->Set("Pages", pages);
+  pages->Set("Type", NewName(early, "Pages"));
+  pages->Set("Kids", NewRefArray(early));
+  const RefCPtr<Obj> media_box = early->AddIndirect(NewArray(early));
+  for (const std::int32_t value : {0, 0, 10, 10}) media_box->PushBack(NewNumber(early, value));
+  early->StartWriting("%PDF-1.4\n");
+  const std::size_t cached = early->GetCache().Count();
+  for (int i = 0; i < 300; ++i) {
+    const RefCPtr<Obj> page = early->AddIndirect(NewDict(early));
+    page->Set("Type", NewName(early, "Page"));
+    page->Set("Parent", pages);
+    page->Set("MediaBox", media_box);
+    pages->Get("Kids")->PushBack(page);
+    early->WriteNow(page);
+  }
+  EXPECT_EQ(early->GetCache().Count(), cached) << "no page stays";
+  pages->Set("Count", NewNumber(early, 300));
+  early->Save("%PDF-1.4\n");
+  early->Close();
+  const std::string file = numerel_test::read_file(path);
+  EXPECT_EQ(file.find("%PDF-1.4\n"), 0u);
+  EXPECT_EQ(file.find("%PDF-1.4", 1), std::string::npos) << "one header";
+  const std::vector<std::uint32_t> order = written_objects(file);
+  EXPECT_EQ(order.size(), 303u);
+  EXPECT_EQ(order.front(), 4u) << "the first page is written first";
+  std::vector<int> times(304, 0);
+  for (const std::uint32_t n : order) ++times.at(n);
+  for (std::uint32_t n = 1; n <= 303; ++n) ASSERT_EQ(times[n], 1) << n;
+  const auto check = testing_support::run_tool({"qpdf", "--show-npages", path.string()});
+  EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out, "300\n");
 }
 
 TEST_F(CosSave, TenThousandObjectsThroughTheCacheAreEachWrittenOnce) {

@@ -2,23 +2,17 @@
 
 #include <utility>
 
-#include "fonts/fontsizer.hpp"
-#include "labels/draw_text_box.hpp"
+#include "labels/label_drawing.hpp"
 #include "labels/label_pdf_objects.hpp"
-#include "labels/win_ansi_text.hpp"
-#include "stamp/location_bits.hpp"
+#include "labels/label_sheet_size.hpp"
 #include "vitrel/factories.hpp"
-#include "vitrel/page_helpers.hpp"
+#include "vitrel/ref_array.hpp"
+#include "vitrel/text_writer.hpp"
 
 namespace numdesk {
 namespace {
 
-constexpr std::string_view kHint =
-    "Labels not lining up?  Be sure to set \"Page Scaling\" to \"None\" in Adobe Acrobat's "
-    "Print Dialog.";
-constexpr double kHintPointSize = 8;
-// Keeps the hint's baseline just above the page's bottom edge.
-constexpr double kHintMargin = 1;
+constexpr std::string_view kHeader = "%PDF-1.4\n";
 
 double LabelMargin(double distance, const LabelPaperLayout& layout) {
   const bool fits = distance >= 0 && 2 * distance <= layout.label_width &&
@@ -31,11 +25,13 @@ double LabelMargin(double distance, const LabelPaperLayout& layout) {
 LabelSheetWriter::LabelSheetWriter(std::unique_ptr<StampSettings> settings,
                                    const LabelPaperLayout& layout,
                                    std::vector<LabelDocument> documents,
-                                   std::u16string output_path, std::int32_t label_layout_flag)
+                                   std::u16string output_path, std::int32_t label_layout_flag,
+                                   platform::UniqueFd output_file)
     : settings_(std::move(settings)),
       documents_(std::move(documents)),
       layout_(layout),
       output_path_(std::move(output_path)),
+      output_file_(std::move(output_file)),
       label_layout_flag_(label_layout_flag),
       margin_(LabelMargin(settings_->DistanceInPoints(), layout)) {
   for (const LabelDocument& document : documents_) total_labels_ += document.page_count;
@@ -62,6 +58,10 @@ void LabelSheetWriter::BeginDocument() {
 }
 
 void LabelSheetWriter::Begin() {
+  const std::uint64_t max_labels =
+      BoundSheetSize(*settings_, layout_, documents_, margin_).MaxLabels(Cos::TextWriter::kMaxOffset);
+  if (LabelCount(documents_) > max_labels) throw SheetTooLargeError(max_labels);
+
   settings_->ClearDodge();
   if (!documents_.empty()) BeginDocument();
   NamePatternContext& context = settings_->Context();
@@ -69,13 +69,16 @@ void LabelSheetWriter::Begin() {
                     context.Number(TokenKind::kDocNumber) +
                         static_cast<std::int64_t>(documents_.size()) - 1);
 
-  doc_ = Cos::Doc::Create(output_path_, true);
+  doc_ = output_file_.valid() ? Cos::Doc::CreateOn(output_file_.release(), output_path_)
+                     : Cos::Doc::Create(output_path_, true);
+  doc_->StartWriting(kHeader);
   const Cos::RefCPtr<Cos::Obj> catalog = GetCatalog(doc_);
   catalog->Set("Type", Cos::NewName(doc_, "Catalog"));
   pages_ = doc_->AddIndirect(Cos::NewDict(doc_));
   catalog->Set("Pages", pages_);
   pages_->Set("Type", Cos::NewName(doc_, "Pages"));
-  pages_->Set("Kids", Cos::NewArray(doc_));
+  // Only the page numbers are kept: the pages themselves are written as they are filled.
+  pages_->Set("Kids", Cos::NewRefArray(doc_));
   kids_ = pages_->Get("Kids");
 
   media_box_ = doc_->AddIndirect(Cos::NewArray(doc_));
@@ -97,14 +100,10 @@ bool LabelSheetWriter::NextLabel() {
   if (document_index_ >= documents_.size()) return false;
   if (row_ == 0 && column_ == 0) NewPage();
 
-  const TextBox box{layout_.left_margin + column_ * layout_.column_pitch,
-                    layout_.page_height - layout_.top_margin - layout_.label_height -
-                        row_ * layout_.row_pitch,
-                    layout_.label_width, layout_.label_height};
   // Without a font (size 0) the label stays blank: content names only fonts the page has.
   if (!font_->IsNull()) {
-    DrawTextBox(Utf8ToWinAnsi(settings_->RenderBatesText()), font_resource_name_,
-                settings_->FontSizer(), box, content_, margin_, settings_->LocationBits());
+    DrawLabel(settings_->RenderBatesText(), font_resource_name_, settings_->FontSizer(),
+              LabelBox(layout_, row_, column_), content_, margin_, settings_->LocationBits());
   }
   if (AdvanceGrid()) FinishPage();
   settings_->NextPage();
@@ -131,21 +130,21 @@ void LabelSheetWriter::NewPage() {
     return;
   }
   font_resource_name_ = GetFontResourceName(page_, font_);
-  const pdf::Fontsizer hint_sizer(&settings_->FontSizer().Metrics(), kHintPointSize,
-                                  kHintPointSize);
-  DrawTextBox(kHint, font_resource_name_, hint_sizer,
-              TextBox{0, 0, layout_.page_width, layout_.page_height}, content_, kHintMargin,
-              kLocationBottom);
+  DrawHint(font_resource_name_, settings_->FontSizer().Metrics(), layout_, content_);
 }
 
 void LabelSheetWriter::FinishPage() {
-  page_->Set("Contents", doc_->AddStream(content_.view()));
+  const Cos::RefCPtr<Cos::Obj> contents = doc_->AddStream(content_.view());
+  page_->Set("Contents", contents);
+  // The page is complete: written now, in number order, and no longer kept.
+  doc_->WriteNow(page_);
+  doc_->WriteNow(contents);
   page_ = {};
 }
 
 void LabelSheetWriter::Save() {
   pages_->Set("Count", Cos::NewNumber(doc_, static_cast<std::int32_t>(kids_->Size())));
-  doc_->Save("%PDF-1.4\n");
+  doc_->Save(kHeader);
 }
 
 }  // namespace numdesk

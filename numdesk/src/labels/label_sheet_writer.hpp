@@ -1,7 +1,8 @@
 #pragma once
 // Writes a label sheet: one label per page of every listed document (at least one per
 // document), each carrying that page's Bates text, on one label paper. The label thread calls
-// Begin, then NextLabel until it returns false, then Save.
+// Begin, then NextLabel until it returns false, then Save. Each page goes to the file as soon
+// as it is full, so memory stays the same however many labels the sheet has.
 #include <cstdint>
 #include <memory>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "labels/label_papers.hpp"
+#include "platform/unique_fd.hpp"
 #include "stamp/stamp_settings.hpp"
 #include "vitrel/obj.hpp"
 
@@ -28,14 +30,18 @@ class LabelSheetWriter {
   // height) is replaced by this one.
   static constexpr double kFallbackMargin = 8;
 
+  // With `output_file`, a new empty file open for reading and writing that `output_path`
+  // names, the sheet is written through it; else the file is made at `output_path`.
   LabelSheetWriter(std::unique_ptr<StampSettings> settings, const LabelPaperLayout& layout,
                    std::vector<LabelDocument> documents, std::u16string output_path,
-                   std::int32_t label_layout_flag);
+                   std::int32_t label_layout_flag, platform::UniqueFd output_file = {});
   ~LabelSheetWriter();
   LabelSheetWriter(const LabelSheetWriter&) = delete;
   LabelSheetWriter& operator=(const LabelSheetWriter&) = delete;
 
   // Creates the file, replacing one that exists, with the sheet's fixed objects.
+  // SheetTooLargeError, before any file is touched, when the labels would make a file larger
+  // than a PDF's offsets reach.
   void Begin();
   // Draws the next label; false, having drawn nothing, once every document is done.
   bool NextLabel();
@@ -59,6 +65,7 @@ class LabelSheetWriter {
   LabelPaperLayout layout_;
   Cos::RefCPtr<Cos::Doc> doc_;
   std::u16string output_path_;
+  platform::UniqueFd output_file_;
   std::size_t document_index_ = 0;
   std::uint32_t labels_drawn_ = 0;
   std::int32_t row_ = 0;

@@ -218,6 +218,8 @@ void CBatesPage::OnQuickLabels() {
         run_page_->LabelThreadFactory(dialog.paper_index(), std::move(documents));
     // The progress dialog starts the thread, which deletes itself once it has ended.
     CProgressDlg progress(window(), thread.release());
+    // A sheet that fails says why until the user closes the dialog.
+    progress.SetKeepFailureOpen(true);
     progress.DoModal();
     if (progress.WorkerFailedToStart())
       QMessageBox::warning(this, LoadResourceString(kAppName),

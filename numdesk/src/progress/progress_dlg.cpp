@@ -114,6 +114,7 @@ void CProgressDlg::OnContinue() {
 }
 
 void CProgressDlg::OnWorkerMessage(AppMessageEvent& message) {
+  if (message.message() == WM_WORKER_DONE) worker_done_ = true;
   if (ApplyBarMessage(bar_model_, message)) {
     ShowBar();
     return;
@@ -150,11 +151,13 @@ void CProgressDlg::OnFinished() {
   if (cancel_state_.finished()) return;
   indeterminate_timer_.stop();
   cancel_state_.SetFinished();
-  if (!cancel_state_.cancelling()) {
+  const bool failed = keep_failure_open_ && !worker_done_;
+  if (!cancel_state_.cancelling() && !failed) {
     QDialog::reject();
     return;
   }
-  ShowStatus(LoadResourceString(kCanceledText));
+  // A failure keeps the worker's own text; a cancel says so.
+  if (cancel_state_.cancelling()) ShowStatus(LoadResourceString(kCanceledText));
   cancel_button_->setText(LoadResourceString(kCloseText));
   cancel_button_->setEnabled(true);
 }

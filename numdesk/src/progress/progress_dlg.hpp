@@ -35,6 +35,9 @@ class CProgressDlg : public QDialog {
   int DoModal();
   // Before DoModal: a bar that moves ever more slowly instead of the worker's positions.
   void SetIndeterminate(bool on) { indeterminate_ = on; }
+  // Before DoModal: for a worker that says WM_WORKER_DONE when it succeeds, one that finishes
+  // without saying so failed, and its last text stays on screen until the user closes it.
+  void SetKeepFailureOpen(bool on) { keep_failure_open_ = on; }
   // After DoModal: whether no thread could be made for the worker, which then did nothing.
   bool WorkerFailedToStart() const { return worker_failed_to_start_; }
 
@@ -61,6 +64,8 @@ class CProgressDlg : public QDialog {
   QProgressBar* bar_;
 
   bool indeterminate_ = false;
+  bool keep_failure_open_ = false;
+  bool worker_done_ = false;
   int timer_interval_ = 0;
   QTimer indeterminate_timer_;
   bool initialized_ = false;

@@ -1,5 +1,7 @@
 #include "runs/label_thread.hpp"
 
+#include <fcntl.h>
+
 #include "platform/utf8.hpp"
 #include "progress/user_canceled_exception.hpp"
 #include "progress/worker_messages.hpp"
@@ -102,12 +104,15 @@ std::unique_ptr<LabelThread> LabelThreadFactory(std::unique_ptr<StampSettings> s
   platform::OwnedFile owner = created ? std::move(created->owner) : platform::OwnedFile();
   const std::filesystem::path output =
       created ? owner.path() : TempFileName("NumerelLabels_", ".pdf");
+  // The sheet is written through the descriptor that reserved the name, never by reopening
+  // the name, which someone could have replaced in between.
+  platform::UniqueFd output_file(created ? ::fcntl(created->file.fd(), F_DUPFD_CLOEXEC, 0) : -1);
   SetLastBatesNumber(*settings, documents);
   const std::int32_t label_layout = GetRegistry().GetDWORD(QStringLiteral("label_layout"), 0);
   auto writer = std::make_unique<LabelSheetWriter>(std::move(settings), layout,
                                                    std::move(documents),
                                                    platform::bytes_to_utf16(output.native()),
-                                                   label_layout);
+                                                   label_layout, std::move(output_file));
   return std::make_unique<LabelThread>(std::move(writer), output, std::move(owner));
 }
 

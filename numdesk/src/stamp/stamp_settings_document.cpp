@@ -36,6 +36,12 @@ Cos::RefCPtr<Cos::Obj> StampSettings::PrepareDocument(const Cos::RefCPtr<Cos::Do
   if (!page_label_.Text().empty()) {
     const Cos::RefCPtr<Cos::Obj> labels = Cos::NewDict(doc);
     page_label_numbers_ = doc->AddIndirect(Cos::NewArray(doc));
+    // A number tree must say how page 0 is labelled: with plain page numbers, as a reader
+    // shows the pages of a file without labels.
+    const Cos::RefCPtr<Cos::Obj> first_label = Cos::NewDict(doc);
+    first_label->Set("S", Cos::NewName(doc, "D"));
+    page_label_numbers_->PushBack(Cos::NewNumber(doc, 0));
+    page_label_numbers_->PushBack(first_label);
     labels->Set("Nums", page_label_numbers_);
     const Cos::RefCPtr<Cos::Obj> old_labels = catalog->Get("PageLabels");
     catalog->Set("PageLabels", labels);

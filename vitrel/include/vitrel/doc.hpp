@@ -3,6 +3,7 @@
 // indirect objects and its cross-reference table. A document and its objects hold each
 // other; its owner calls Close before dropping the last handle (ScopedDoc does).
 #include <cstdint>
+#include <cstdio>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ class Doc : public RefCountBase {
   // opened for reading and writing. Without `overwrite` an existing file is left alone:
   // FileAlreadyExistsError. FileOpenFailedError when it cannot be opened.
   static RefCPtr<Doc> Create(std::u16string_view path, bool overwrite);
+  // The same on a file that the caller already made: `fd`, open for reading and writing,
+  // is taken over (and closed even on failure) and the file is emptied; `path` names it.
+  // FileOpenFailedError when it cannot be used.
+  static RefCPtr<Doc> CreateOn(int fd, std::u16string_view path);
   // A document without a file: the catalog is object 1 (an empty dictionary) and the
   // trailer <</Root 1 0 R>>.
   static RefCPtr<Doc> New();
@@ -62,6 +67,15 @@ class Doc : public RefCountBase {
   // failed; StreamWriteError when a write or the final flush fails.
   void Write(std::ostream& out, std::string_view header, std::unique_ptr<XRefTable> prior);
 
+  // Starts the save early, so that a large document need not be held in memory: the header is
+  // written to the document's own file now, each finished object can follow with WriteNow,
+  // and Save (whose header is then not written again) writes the rest and the
+  // cross-reference section. Fails as Save does.
+  void StartWriting(std::string_view header);
+  // Writes a finished indirect object (or the one a reference names) at once and forgets it;
+  // nothing may change it afterwards. Only between StartWriting and Save.
+  void WriteNow(const RefCPtr<Obj>& obj);
+
   // Drops the trailer, the file, the cache and the table, breaking the cycle between this
   // document and its objects. The document cannot be used afterwards.
   void Close();
@@ -72,6 +86,13 @@ class Doc : public RefCountBase {
   friend class TextWriter;
 
   Doc();
+  // A new document writing to `file`, which it takes over.
+  static RefCPtr<Doc> OnFile(std::FILE* file, std::string path);
+  // Makes the writer of a save and writes the header.
+  void BeginWrite(std::ostream& out, std::string_view header, std::unique_ptr<XRefTable> prior);
+  // The dirty cached objects, the cross-reference section and the flush; the writer goes.
+  void FinishWrite();
+  void WriteObject(const RefCPtr<Obj>& obj);
 
   RefCPtr<Obj> m_trailer;
   std::unique_ptr<wkx::FILEstream> m_stream;
@@ -80,7 +101,9 @@ class Doc : public RefCountBase {
   std::uint32_t m_nextObjectNumber = 1;
   std::uint64_t m_prevXRefOffset = 0;
   std::string m_fileName;
-  TextWriter* m_writer = nullptr;
+  // The writer of a save in progress and the stream it writes to.
+  std::unique_ptr<TextWriter> m_writer;
+  std::ostream* m_writerOut = nullptr;
   bool m_xrefStream = false;
 };
 

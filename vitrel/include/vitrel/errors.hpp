@@ -137,6 +137,12 @@ class StreamWriteError : public WriterError {
   const char* what() const noexcept override;
 };
 
+// An object or cross-reference section would start beyond the ten digits of an offset.
+class FileTooLargeError : public WriterError {
+ public:
+  const char* what() const noexcept override;
+};
+
 class ReaderError : public std::exception {
  protected:
   ReaderError() = default;

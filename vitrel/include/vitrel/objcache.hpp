@@ -33,6 +33,8 @@ class ObjCache {
   // Keeps an indirect object (IndirectError for a direct one); a key already cached keeps its
   // first object.
   void Add(const RefCPtr<Obj>& pobj);
+  // Forgets the object with that key, pinned or not; nothing when it is not cached.
+  void Remove(const ObjKey& key);
 
   // Pinned entries (the most recently pinned first), then the rest from the most to the
   // least recently used.

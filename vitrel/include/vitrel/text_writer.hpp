@@ -22,6 +22,9 @@ class ResourceTracker;
 
 class TextWriter : public DocWriter, public XRefTableWriter {
  public:
+  // The largest offset the ten digits of a cross-reference entry hold.
+  static constexpr std::uint64_t kMaxOffset = 9'999'999'999;
+
   // BadStreamError when `out` has already failed. `prior` seeds the entries of the next
   // cross-reference section.
   TextWriter(std::ostream& out, std::string line_end, int max_line_length, int indent_step,
@@ -91,8 +94,8 @@ class TextWriter : public DocWriter, public XRefTableWriter {
   void FollowColumn(std::string_view written);
   void WriteValue(const RefCPtr<Obj>& value);
   void WriteDictEntry(std::string_view key_text, const RefCPtr<Obj>& value);
-  // PDF offsets here are 32-bit: a file that grows beyond them cannot be written.
-  std::uint32_t Offset32(std::uint64_t offset) const;
+  // The offset, or FileTooLargeError beyond kMaxOffset.
+  std::uint64_t CheckedOffset(std::uint64_t offset) const;
   void MarkXRefSection();
 
   std::ostream& m_out;

@@ -1,0 +1,40 @@
+#include "labels/label_drawing.hpp"
+
+#include "labels/win_ansi_text.hpp"
+#include "stamp/location_bits.hpp"
+
+namespace numdesk {
+namespace {
+
+constexpr std::string_view kHint =
+    "Labels not lining up?  Be sure to set \"Page Scaling\" to \"None\" in Adobe Acrobat's "
+    "Print Dialog.";
+constexpr double kHintPointSize = 8;
+// Keeps the hint's baseline just above the page's bottom edge.
+constexpr double kHintMargin = 1;
+
+}  // namespace
+
+TextBox LabelBox(const LabelPaperLayout& layout, std::int32_t row, std::int32_t column) {
+  return TextBox{layout.left_margin + column * layout.column_pitch,
+                 layout.page_height - layout.top_margin - layout.label_height -
+                     row * layout.row_pitch,
+                 layout.label_width, layout.label_height};
+}
+
+void DrawHint(std::string_view font_resource_name, const pdf::FontMetrics& metrics,
+              const LabelPaperLayout& layout, std::ostream& content) {
+  const pdf::Fontsizer hint_sizer(&metrics, kHintPointSize, kHintPointSize);
+  DrawTextBox(kHint, font_resource_name, hint_sizer,
+              TextBox{0, 0, layout.page_width, layout.page_height}, content, kHintMargin,
+              kLocationBottom);
+}
+
+void DrawLabel(std::string_view text, std::string_view font_resource_name,
+               const pdf::Fontsizer& sizer, const TextBox& box, std::ostream& content,
+               double margin, std::int32_t location_bits) {
+  DrawTextBox(Utf8ToWinAnsi(text), font_resource_name, sizer, box, content, margin,
+              location_bits);
+}
+
+}  // namespace numdesk
