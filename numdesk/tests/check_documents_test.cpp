@@ -73,9 +73,10 @@ TEST_F(CheckerTest, DroppedFoldersAreSearchedBreadthFirstAndCountedByTheEngines)
     EXPECT_LE(depth(outcome.documents[i - 1].first), depth(outcome.documents[i].first))
         << outcome.documents[i].first.toStdString();
 
-  // The FIFO is asked about, never waited on, and left out.
+  // The FIFO is asked about by its name, never waited on, and left out.
   ASSERT_EQ(questions.size(), 1);
-  EXPECT_TRUE(questions[0].startsWith("Error: ")) << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].startsWith(PathOf(root / "f.pdf") + "\nError: "))
+      << questions[0].toStdString();
   EXPECT_TRUE(questions[0].contains("not a regular file")) << questions[0].toStdString();
 }
 
@@ -95,6 +96,36 @@ TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
             (QStringList{PathOf(dir / "notes.txt") + " is not a valid PDF or TIFF document.",
                          PathOf(dir / "locked.pdf") + " is encrypted and cannot be modifed.",
                          PathOf(dir / "missing.pdf") + " is not a valid PDF or TIFF document."}));
+}
+
+TEST_F(CheckerTest, EnterAtAQuestionSkipsOnlyThatFile) {
+  et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "one.pdf");
+  et::write_file(dir / "notes.txt", "plain text");
+  et::qpdf_rewrite(et::simple_pdf(1), {}, dir / "three.pdf");
+  const Outcome outcome =
+      Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"), PathOf(dir / "three.pdf")}, false,
+            Answer::kEnter);
+  EXPECT_TRUE(outcome.added);
+  EXPECT_EQ(outcome.documents,
+            (CheckedDocuments{{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "three.pdf"), 1u}}));
+  EXPECT_EQ(questions.size(), 1);
+}
+
+TEST_F(CheckerTest, OneDocumentUnderSeveralNamesIsEnteredOnceUnderItsFirstName) {
+  const fs::path folder = dir / "case";
+  fs::create_directory(folder);
+  et::qpdf_rewrite(et::simple_pdf(2), {}, folder / "a.pdf");
+  fs::create_hard_link(folder / "a.pdf", folder / "b.pdf");
+  fs::create_symlink(folder / "a.pdf", folder / "c.pdf");
+  et::qpdf_rewrite(et::simple_pdf(3), {}, folder / "other.pdf");
+  const Outcome outcome =
+      Check({PathOf(folder / "c.pdf"), PathOf(folder), PathOf(folder / "b.pdf")}, true);
+  ASSERT_TRUE(outcome.added);
+  EXPECT_EQ(AsMap(outcome.documents),
+            (std::map<QString, std::uint32_t>{{PathOf(folder / "c.pdf"), 2u},
+                                              {PathOf(folder / "other.pdf"), 3u}}));
+  EXPECT_EQ(outcome.documents.size(), 2u);
+  EXPECT_EQ(outcome.documents[0].first, PathOf(folder / "c.pdf"));
 }
 
 TEST_F(CheckerTest, CancelAtAQuestionAddsNothing) {
