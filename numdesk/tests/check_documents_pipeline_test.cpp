@@ -176,9 +176,12 @@ TEST_F(LostPoolCheckerTest, WithNoEngineToComeEveryFileIsAskedAboutAndALaterChec
 }
 
 // Engines that never connect: the dialog says that they are being started, then why none came.
+// The check itself starts them, so that their deadline runs from its start.
 class HangingPoolCheckerTest : public CheckerTest {
  protected:
-  void SetUp() override { StartPool(FAKE_ENGINE, 2, std::chrono::milliseconds(2000)); }
+  void SetUp() override {
+    pool = std::make_unique<EnginePool>(FAKE_ENGINE, 2, std::chrono::milliseconds(5000));
+  }
   et::ScopedEnv start{"FAKE_ENGINE_START", "hang"};
 };
 
@@ -193,7 +196,7 @@ TEST_F(HangingPoolCheckerTest, TheDialogSaysTheEnginesAreStartingThenWhyTheyFail
   const Outcome outcome = Check({file}, false);
   EXPECT_TRUE(outcome.documents.empty());
   const QString failure = file + "\nError: No engine is available. The engine " + FAKE_ENGINE +
-                          " did not connect within 2000 ms.";
+                          " did not connect within 5000 ms.";
   EXPECT_EQ(questions, QStringList{failure});
   EXPECT_TRUE(statuses.contains("Starting the engines...")) << statuses.join('|').toStdString();
 }
