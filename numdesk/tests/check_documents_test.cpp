@@ -98,19 +98,6 @@ TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
                          PathOf(dir / "missing.pdf") + " is not a valid PDF or TIFF document."}));
 }
 
-TEST_F(CheckerTest, EnterAtAQuestionSkipsOnlyThatFile) {
-  et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "one.pdf");
-  et::write_file(dir / "notes.txt", "plain text");
-  et::qpdf_rewrite(et::simple_pdf(1), {}, dir / "three.pdf");
-  const Outcome outcome =
-      Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"), PathOf(dir / "three.pdf")}, false,
-            Answer::kEnter);
-  EXPECT_TRUE(outcome.added);
-  EXPECT_EQ(outcome.documents,
-            (CheckedDocuments{{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "three.pdf"), 1u}}));
-  EXPECT_EQ(questions.size(), 1);
-}
-
 TEST_F(CheckerTest, OneDocumentUnderSeveralNamesIsEnteredOnceUnderItsFirstName) {
   const fs::path folder = dir / "case";
   fs::create_directory(folder);
@@ -128,20 +115,24 @@ TEST_F(CheckerTest, OneDocumentUnderSeveralNamesIsEnteredOnceUnderItsFirstName) 
   EXPECT_EQ(outcome.documents[0].first, PathOf(folder / "c.pdf"));
 }
 
-TEST_F(CheckerTest, CancelAtAQuestionAddsNothing) {
+TEST_F(CheckerTest, CancelAtAQuestionAddsNothingAndEnterSkipsOnlyThatFile) {
   et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "one.pdf");
   et::write_file(dir / "notes.txt", "plain text");
   et::qpdf_rewrite(et::simple_pdf(1), {}, dir / "three.pdf");
-  const Outcome outcome =
-      Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"), PathOf(dir / "three.pdf")}, true,
-            Answer::kCancel);
+  const QStringList paths = {PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"),
+                             PathOf(dir / "three.pdf")};
+  const Outcome outcome = Check(paths, true, Answer::kCancel);
   EXPECT_FALSE(outcome.added);
   EXPECT_TRUE(outcome.documents.empty());
   EXPECT_EQ(questions.size(), 1);
-  // The engines whose replies were left unread were replaced: the pool counts on.
-  const Outcome again = Check({PathOf(dir / "one.pdf"), PathOf(dir / "three.pdf")}, false);
+  // The engines whose replies were left unread were replaced: the pool counts on. Enter at the
+  // question goes on without the file.
+  questions.clear();
+  const Outcome again = Check(paths, false, Answer::kEnter);
+  EXPECT_TRUE(again.added);
   EXPECT_EQ(again.documents,
             (CheckedDocuments{{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "three.pdf"), 1u}}));
+  EXPECT_EQ(questions.size(), 1);
 }
 
 TEST_F(CheckerTest, PathsListedWithCountsReuseThemWithoutAnEngine) {
