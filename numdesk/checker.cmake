@@ -9,6 +9,8 @@ target_sources(numdesk_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/checker/checked_documents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/checker/checker_thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/checker/count_pages_loop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/checker/document_key.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/checker/failed_file_question.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/checker/expand_folders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/checker/pair_counts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/checker/reuse_listed_counts.cpp

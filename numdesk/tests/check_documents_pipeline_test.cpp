@@ -130,7 +130,7 @@ TEST_F(GatedCheckerTest, AnEngineThatDiesMidCountIsAskedAboutAndTheOthersKeepThe
   EXPECT_TRUE(outcome.added);
   EXPECT_EQ(outcome.documents, (CheckedDocuments{{paths[0], 1u}, {paths[2], 3u}}));
   ASSERT_EQ(questions.size(), 1);
-  EXPECT_TRUE(questions[0].startsWith("Error: ")) << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].startsWith(paths[1] + "\nError: ")) << questions[0].toStdString();
 
   // The pool has replaced the engine: the file counts now.
   on_tick = nullptr;
@@ -151,14 +151,54 @@ class LostPoolCheckerTest : public CheckerTest {
   et::ScopedEnv start{"FAKE_ENGINE_START", "exit"};
 };
 
-TEST_F(LostPoolCheckerTest, WithNoEngineToComeEveryFileIsAskedAboutAndLeftOut) {
-  const QStringList paths = {PathOf(dir / "a.pdf"), PathOf(dir / "b.pdf"), PathOf(dir / "c.pdf")};
+TEST_F(LostPoolCheckerTest, WithNoEngineToComeEveryFileIsAskedAboutAndALaterCheckTriesAgain) {
+  QStringList paths;
+  for (const char* name : {"a.pdf", "bb.pdf", "ccc.pdf"}) {
+    // Counted as their sizes, once the scripted engines serve; never held.
+    et::write_file(dir / name, name);
+    et::write_file(dir / (std::string(name) + ".go"), "");
+    paths.push_back(PathOf(dir / name));
+  }
   const Outcome outcome = Check(paths, false);
   EXPECT_TRUE(outcome.added);
   EXPECT_TRUE(outcome.documents.empty());
   ASSERT_EQ(questions.size(), 3);
-  for (const QString& question : questions)
-    EXPECT_TRUE(question.startsWith("Error: No engine is available.")) << question.toStdString();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(questions[i], paths[i] + "\nError: No engine is available. The engine " +
+                                FAKE_ENGINE + " ended before it connected (exit code 3).");
+
+  const et::ScopedEnv serve{"FAKE_ENGINE_START", "serve"};
+  const et::ScopedEnv counts{"FAKE_ENGINE_COUNT_GATES", "1"};
+  questions.clear();
+  const Outcome again = Check(paths, false);
+  EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+  EXPECT_EQ(again.documents, (CheckedDocuments{{paths[0], 5u}, {paths[1], 6u}, {paths[2], 7u}}));
+}
+
+// Engines that never connect: the dialog says that they are being started, then why none came.
+// The check itself starts them, so that their deadline runs from its start.
+class HangingPoolCheckerTest : public CheckerTest {
+ protected:
+  void SetUp() override {
+    pool = std::make_unique<EnginePool>(FAKE_ENGINE, 2, std::chrono::milliseconds(5000));
+  }
+  et::ScopedEnv start{"FAKE_ENGINE_START", "hang"};
+};
+
+TEST_F(HangingPoolCheckerTest, TheDialogSaysTheEnginesAreStartingThenWhyTheyFailed) {
+  QStringList statuses;
+  on_tick = [&](CProgressDlg& dialog) {
+    const QString status =
+        FindControlAs<QPlainTextEdit>(&dialog, CProgressDlg::kStatusId)->toPlainText();
+    if (statuses.isEmpty() || statuses.back() != status) statuses.push_back(status);
+  };
+  const QString file = PathOf(dir / "a.pdf");
+  const Outcome outcome = Check({file}, false);
+  EXPECT_TRUE(outcome.documents.empty());
+  const QString failure = file + "\nError: No engine is available. The engine " + FAKE_ENGINE +
+                          " did not connect within 5000 ms.";
+  EXPECT_EQ(questions, QStringList{failure});
+  EXPECT_TRUE(statuses.contains("Starting the engines...")) << statuses.join('|').toStdString();
 }
 
 }  // namespace

@@ -73,9 +73,10 @@ TEST_F(CheckerTest, DroppedFoldersAreSearchedBreadthFirstAndCountedByTheEngines)
     EXPECT_LE(depth(outcome.documents[i - 1].first), depth(outcome.documents[i].first))
         << outcome.documents[i].first.toStdString();
 
-  // The FIFO is asked about, never waited on, and left out.
+  // The FIFO is asked about by its name, never waited on, and left out.
   ASSERT_EQ(questions.size(), 1);
-  EXPECT_TRUE(questions[0].startsWith("Error: ")) << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].startsWith(PathOf(root / "f.pdf") + "\nError: "))
+      << questions[0].toStdString();
   EXPECT_TRUE(questions[0].contains("not a regular file")) << questions[0].toStdString();
 }
 
@@ -97,20 +98,41 @@ TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
                          PathOf(dir / "missing.pdf") + " is not a valid PDF or TIFF document."}));
 }
 
-TEST_F(CheckerTest, CancelAtAQuestionAddsNothing) {
+TEST_F(CheckerTest, OneDocumentUnderSeveralNamesIsEnteredOnceUnderItsFirstName) {
+  const fs::path folder = dir / "case";
+  fs::create_directory(folder);
+  et::qpdf_rewrite(et::simple_pdf(2), {}, folder / "a.pdf");
+  fs::create_hard_link(folder / "a.pdf", folder / "b.pdf");
+  fs::create_symlink(folder / "a.pdf", folder / "c.pdf");
+  et::qpdf_rewrite(et::simple_pdf(3), {}, folder / "other.pdf");
+  const Outcome outcome =
+      Check({PathOf(folder / "c.pdf"), PathOf(folder), PathOf(folder / "b.pdf")}, true);
+  ASSERT_TRUE(outcome.added);
+  EXPECT_EQ(AsMap(outcome.documents),
+            (std::map<QString, std::uint32_t>{{PathOf(folder / "c.pdf"), 2u},
+                                              {PathOf(folder / "other.pdf"), 3u}}));
+  EXPECT_EQ(outcome.documents.size(), 2u);
+  EXPECT_EQ(outcome.documents[0].first, PathOf(folder / "c.pdf"));
+}
+
+TEST_F(CheckerTest, CancelAtAQuestionAddsNothingAndEnterSkipsOnlyThatFile) {
   et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "one.pdf");
   et::write_file(dir / "notes.txt", "plain text");
   et::qpdf_rewrite(et::simple_pdf(1), {}, dir / "three.pdf");
-  const Outcome outcome =
-      Check({PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"), PathOf(dir / "three.pdf")}, true,
-            Answer::kCancel);
+  const QStringList paths = {PathOf(dir / "one.pdf"), PathOf(dir / "notes.txt"),
+                             PathOf(dir / "three.pdf")};
+  const Outcome outcome = Check(paths, true, Answer::kCancel);
   EXPECT_FALSE(outcome.added);
   EXPECT_TRUE(outcome.documents.empty());
   EXPECT_EQ(questions.size(), 1);
-  // The engines whose replies were left unread were replaced: the pool counts on.
-  const Outcome again = Check({PathOf(dir / "one.pdf"), PathOf(dir / "three.pdf")}, false);
+  // The engines whose replies were left unread were replaced: the pool counts on. Enter at the
+  // question goes on without the file.
+  questions.clear();
+  const Outcome again = Check(paths, false, Answer::kEnter);
+  EXPECT_TRUE(again.added);
   EXPECT_EQ(again.documents,
             (CheckedDocuments{{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "three.pdf"), 1u}}));
+  EXPECT_EQ(questions.size(), 1);
 }
 
 TEST_F(CheckerTest, PathsListedWithCountsReuseThemWithoutAnEngine) {

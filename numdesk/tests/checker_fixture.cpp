@@ -84,6 +84,8 @@ void CheckerTest::Drive(Answer answer) {
     questions.push_back(status);
     if (answer == Answer::kContinue)
       QTest::mouseClick(continue_button, Qt::LeftButton);
+    else if (answer == Answer::kEnter)
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);  // to whatever has the focus
     else
       QTest::keyClick(dialog, Qt::Key_Escape);
   } else if (status == "Canceled" && cancel_button->isEnabled()) {

@@ -30,7 +30,8 @@ class FakeList : public ListedDocuments {
   }
 };
 
-enum class Answer { kContinue, kCancel };
+// Continue and Cancel by a click and Escape; Enter as the keyboard's answer.
+enum class Answer { kContinue, kCancel, kEnter };
 
 class CheckerTest : public PoolTest {
  protected:

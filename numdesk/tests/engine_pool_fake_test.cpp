@@ -165,18 +165,34 @@ TEST_F(FakeEnginePool, RepliesThatAreEmptyTooLongOrNoMessage) {
   Exchange("empty", after);
 }
 
-TEST_F(FakeEnginePool, AnEngineThatNeverConnectsIsKilledAndReplacedWithinABound) {
+TEST_F(FakeEnginePool, AnEngineThatNeverConnectsIsKilledAndGivenUpAfterOneDeadline) {
   et::ScopedEnv start("FAKE_ENGINE_START", "hang");
-  Start(2, std::chrono::milliseconds(300));
-  const std::string text = LossWithin(std::chrono::seconds(10));
-  EXPECT_EQ(text, "No engine is available. The engine did not connect within 300 ms.");
+  const auto started = std::chrono::steady_clock::now();
+  Start(2, std::chrono::milliseconds(2000));
+  const std::string text = LossWithin(std::chrono::seconds(20));
+  // Another start would only wait as long again.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5000));
+  EXPECT_EQ(text, std::string("No engine is available. The engine ") + FAKE_ENGINE +
+                      " did not connect within 2000 ms.");
 }
 
 TEST_F(FakeEnginePool, AnEngineThatEndsBeforeConnectingIsReplacedWithinABound) {
   et::ScopedEnv start("FAKE_ENGINE_START", "exit");
   Start(3);
   const std::string text = LossWithin(std::chrono::seconds(10));
-  EXPECT_EQ(text, "No engine is available. The engine ended before it connected (exit code 3).");
+  EXPECT_EQ(text, std::string("No engine is available. The engine ") + FAKE_ENGINE +
+                      " ended before it connected (exit code 3).");
+}
+
+TEST_F(FakeEnginePool, PlacesGivenUpAreStartedAgainWhenAJobBegins) {
+  {
+    et::ScopedEnv start("FAKE_ENGINE_START", "exit");
+    Start(2);
+    LossWithin(std::chrono::seconds(10));
+  }
+  pool->startMissing();
+  numerel::ResponseWrapper reply;
+  Exchange("empty", reply);
 }
 
 TEST_F(FakeEnginePool, AnEngineThatClosesItsPipeAtOnceEndsInAnErrorNotAWait) {
@@ -203,8 +219,8 @@ TEST_F(FakeEnginePool, AnEngineThatClosesItsPipeAtOnceEndsInAnErrorNotAWait) {
   }
   ASSERT_NE(text, "");
   if (text.starts_with("No engine is available.")) {
-    EXPECT_EQ(text,
-              "No engine is available. The engine did not take its font request within 500 ms.");
+    EXPECT_EQ(text, std::string("No engine is available. The engine ") + FAKE_ENGINE +
+                        " did not take its font request within 500 ms.");
   }
 }
 
@@ -218,8 +234,8 @@ TEST_F(FakeEnginePool, ARetryWithoutAnyEngineLeftFailsInsteadOfWaiting) {
     pool->send(Scripted("empty"), id, 1);
     FAIL() << "the request was sent";
   } catch (const IoException& error) {
-    EXPECT_STREQ(error.what(),
-                 "No engine is available. The engine ended before it connected (exit code 3).");
+    EXPECT_EQ(error.what(), std::string("No engine is available. The engine ") + FAKE_ENGINE +
+                                " ended before it connected (exit code 3).");
   }
   EXPECT_THROW(pool->lookup(id), IoException);
 }

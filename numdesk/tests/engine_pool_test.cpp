@@ -1,6 +1,7 @@
 // The pool with real engines: five connect and count pages side by side as qpdf does, ids are
 // lent in order and never again, engines that fail are replaced under the same id, the
 // engines' errors arrive as the desktop's exceptions, and nothing outlives the pool.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -263,6 +264,52 @@ TEST_F(RealEnginePool, EnginesGetOneMagickHomeAndNoOutput) {
   pool->release(id);
 }
 
+// What a launcher may leave the desktop without close-on-exec: an open document and a pipe.
+TEST_F(RealEnginePool, EnginesHoldNoneOfTheDesktopsDescriptors) {
+  const std::filesystem::path document = dir / "open.pdf";
+  et::qpdf_rewrite(et::simple_pdf(1), {}, document);
+  const int file = ::open(document.c_str(), O_RDONLY);
+  ASSERT_GE(file, 0);
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ends), 0);
+  const auto targets = [](const std::string& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::error_code error;
+      found.insert(std::filesystem::read_symlink(entry.path(), error).string());
+    }
+    return found;
+  };
+  std::set<std::string> leaked;
+  for (int fd : {file, ends[0], ends[1]})
+    leaked.insert(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string());
+  ASSERT_TRUE(leaked.contains(document.string()));
+
+  Start(1);
+  const std::uint64_t id = AcquireWithin();
+  const std::set<std::string> held = targets("/proc/" + std::to_string(EnginePid(id)) + "/fd");
+  for (int fd : {file, ends[0], ends[1]}) ::close(fd);
+  for (const std::string& target : leaked) EXPECT_FALSE(held.contains(target)) << target;
+  pool->release(id);
+}
+
+TEST_F(RealEnginePool, AnIdleEngineThatEndsIsReapedAtOnceAndReplaced) {
+  Start(1);
+  const std::uint64_t id = AcquireWithin();
+  const pid_t pid = EnginePid(id);
+  pool->release(id);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  // Reaped without any request: not even a zombie is left.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::filesystem::exists("/proc/" + std::to_string(pid)) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << "engine " << pid;
+  const std::filesystem::path file = dir / "two.pdf";
+  et::qpdf_rewrite(et::simple_pdf(2), {}, file);
+  EXPECT_EQ(CountThroughPool(file), 2u);
+}
+
 TEST_F(RealEnginePool, NoEngineIsAvailableBeforeAnyStarted) {
   pool = std::make_unique<EnginePool>(et::engine_binary(), 1);
   try {
@@ -273,19 +320,39 @@ TEST_F(RealEnginePool, NoEngineIsAvailableBeforeAnyStarted) {
   }
 }
 
-TEST_F(RealEnginePool, AMissingEngineProgramCannotStart) {
-  pool = std::make_unique<EnginePool>(dir / "no-such-engine", 1);
+TEST_F(RealEnginePool, AMissingEngineProgramIsNamedAndALaterJobTriesAgain) {
+  const std::filesystem::path program = dir / "numerengine";
+  pool = std::make_unique<EnginePool>(program, 2);
   try {
     pool->startAll();
     FAIL() << "a missing program started";
   } catch (const wkx::CreateProcessFailedException& error) {
     const std::string text = error.what();
-    EXPECT_TRUE(text.starts_with("Failed to create process numerengine connect-to-server "
-                                 "\\\\.\\pipe\\Numerel-"))
-        << text;
+    const std::string start =
+        "Failed to create process " + program.string() + " connect-to-server \\\\.\\pipe\\Numerel-";
+    EXPECT_TRUE(text.starts_with(start)) << text;
+    EXPECT_TRUE(text.ends_with(": No such file or directory (os error 2)")) << text;
     EXPECT_EQ(error.code(), static_cast<std::uint32_t>(ENOENT));
   }
-  EXPECT_THROW(pool->acquire(), IoException);
+  try {
+    pool->acquire();
+    FAIL() << "an engine was lent";
+  } catch (const IoException& error) {
+    EXPECT_TRUE(std::string(error.what()).starts_with("No engine is available. Failed to create process " +
+                                                      program.string()))
+        << error.what();
+  }
+
+  // Once the program is there, the next job starts the pool's engines, no more than it has.
+  std::filesystem::create_symlink(et::engine_binary(), program);
+  pool->startMissing();
+  pool->startMissing();
+  const std::uint64_t first = AcquireWithin();
+  const std::uint64_t second = AcquireWithin();
+  EXPECT_EQ(pool->acquire(), 0u);
+  EXPECT_EQ(ChildProcesses().size(), childrenBefore.size() + 2);
+  pool->release(first);
+  pool->release(second);
 }
 
 TEST_F(RealEnginePool, AtExitEveryEngineEndsByItselfAndIsReaped) {

@@ -187,6 +187,21 @@ TEST_F(ListPageDropTest, ListedDocumentsDroppedOnARowGoBeforeItAndLeaveTheirOldP
   EXPECT_TRUE(questions.isEmpty());
 }
 
+TEST_F(ListPageDropTest, ADocumentListedUnderAnotherNameMovesAndKeepsItsListedName) {
+  const fs::path listed = dir / "a.pdf";
+  et::qpdf_rewrite(et::simple_pdf(2), {}, listed);
+  fs::create_hard_link(listed, dir / "hard.pdf");
+  fs::create_symlink(listed, dir / "soft.pdf");
+  page.InsertDocument("/a/z.pdf", 1);
+  page.InsertDocument("/a/y.pdf", 1);
+  page.InsertDocument(PathOf(listed), 2);
+  // Both other names dropped onto the last row: one row, where they went, named as it was.
+  ASSERT_TRUE(Drop({PathOf(dir / "soft.pdf"), PathOf(dir / "hard.pdf")}, RowPoint(2)));
+  EXPECT_EQ(Rows(), (QStringList{"/a/y.pdf 1", PathOf(listed) + " 2", "/a/z.pdf 1"}));
+  EXPECT_EQ(SelectedRows(), std::vector<int>{1});
+  EXPECT_TRUE(questions.isEmpty());
+}
+
 TEST_F(ListPageDropTest, RowsDraggedFromTheListMoveToTheDropRow) {
   for (const char* name : {"/a/4.pdf", "/a/3.pdf", "/a/2.pdf", "/a/1.pdf", "/a/0.pdf"})
     page.InsertDocument(name, 2);

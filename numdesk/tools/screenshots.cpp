@@ -1,13 +1,17 @@
 // Saves pictures of the main window on each wizard page, in the states worth a look, and of the
 // dialogs the shell shows, into the folder named on the command line: for reviewing the layout
 // by eye.
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -210,6 +214,30 @@ int main(int argc, char** argv) {
   watch.stop();
   if (!quick_labels_error_shown) {
     std::fprintf(stderr, "Error: the Quick Labels error did not show\n");
+    shots.Fail();
+  }
+
+  // A dropped file that the engines cannot count: the checker's question names it.
+  const QString pipe = documents.filePath(QStringLiteral("exhibit 4 - scan.pdf"));
+  if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0) shots.Fail();
+  ShowTab(view, CChildView::kDocumentsTab);
+  bool asked = false;
+  QTimer look;
+  look.callOnTimeout([&] {
+    auto* progress = qobject_cast<numdesk::CProgressDlg*>(QApplication::activeModalWidget());
+    auto* go_on = progress != nullptr ? numdesk::FindControlAs<QPushButton>(
+                                            progress, numdesk::CProgressDlg::kContinueId)
+                                      : nullptr;
+    if (go_on == nullptr || !go_on->isEnabled() || asked) return;
+    asked = true;
+    shots.Save(progress, QStringLiteral("11-checker-question"));
+    go_on->click();
+  });
+  look.start(50);
+  view.list_page().AddDocuments({pipe}, view.list_page().GetCount(), &frame, true, true);
+  look.stop();
+  if (!asked) {
+    std::fprintf(stderr, "Error: the checker asked nothing about %s\n", qPrintable(pipe));
     shots.Fail();
   }
 

@@ -100,6 +100,10 @@ std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& com
                                              O_WRONLY, 0);
   if (error == 0 && output == ChildOutput::DiscardAll)
     error = posix_spawn_file_actions_adddup2(&setup.actions_, STDOUT_FILENO, STDERR_FILENO);
+  // Descriptors that we inherited ourselves without close-on-exec (a launcher's pipe, a file
+  // a parent left open) are closed too: the child gets standard input, output and error only.
+  if (error == 0)
+    error = posix_spawn_file_actions_addclosefrom_np(&setup.actions_, STDERR_FILENO + 1);
   if (error == 0) error = reset_signals(setup.attributes_);
   if (error != 0) return std::unexpected(IoError::from_errno(error));
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -79,26 +80,20 @@ TEST(ChildProcess, InheritsNoneOfOurDescriptors) {
   ASSERT_TRUE(listener);
   auto client = LocalStream::connect(dir.path() / "s");
   ASSERT_TRUE(client);
+  // What a launcher may leave us without close-on-exec: an open file and a pipe.
+  const std::filesystem::path file = dir.path() / "open.pdf";
+  const int leaked_file = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(leaked_file, 0);
+  int leaked_pipe[2] = {-1, -1};
+  ASSERT_EQ(::pipe(leaked_pipe), 0);
 
-  // What the test program itself inherited without close-on-exec may pass on; nothing else.
-  std::set<int> inheritable;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    const int fd = std::stoi(entry.path().filename().string());
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0 && (flags & FD_CLOEXEC) == 0) inheritable.insert(fd);
-  }
-  EXPECT_FALSE(inheritable.contains(listener->fd()));
-  EXPECT_FALSE(inheritable.contains(client->fd()));
-
-  // The child lists its own descriptors: ours that may pass, and the one ls opens to list.
+  // The child lists its own descriptors: 0 to 2, and the lowest free one, which ls opens to list.
   const CapturedRun result = run("ls", {"/proc/self/fd"});
+  for (int fd : {leaked_file, leaked_pipe[0], leaked_pipe[1]}) ::close(fd);
   std::set<int> open;
   std::istringstream lines(result.output);
   for (int fd = 0; lines >> fd;) open.insert(fd);
-  EXPECT_TRUE(open.contains(0) && open.contains(1) && open.contains(2)) << result.output;
-  int others = 0;
-  for (int fd : open) others += fd > 2 && !inheritable.contains(fd) ? 1 : 0;
-  EXPECT_LE(others, 1) << result.output;
+  EXPECT_EQ(open, (std::set<int>{0, 1, 2, 3})) << result.output;
 }
 
 TEST(ChildProcess, ADroppedChildIsKilledAndReaped) {

@@ -6,6 +6,7 @@
 
 #include "checker/checker_thread.hpp"
 #include "checker/reuse_listed_counts.hpp"
+#include "pool/engine_pool.hpp"
 #include "progress/progress_dlg.hpp"
 
 namespace numdesk {
@@ -14,6 +15,8 @@ bool CheckDocuments(const ListedDocuments& list, const QStringList& paths, QWidg
                     bool expand_folders, EnginePool& pool, CheckedDocuments& result) {
   CheckedDocuments found;
   if (!ReuseListedCounts(list, paths, found)) {
+    // Engines lost earlier, or never started, get another chance with every new count.
+    pool.startMissing();
     bool canceled = false;
     // The thread deletes itself once it has ended.
     auto* thread = new CCheckerThread(pool, paths, expand_folders, &canceled, &found);
@@ -27,7 +30,7 @@ bool CheckDocuments(const ListedDocuments& list, const QStringList& paths, QWidg
     if (running) running->wait();
     if (canceled) return false;
   }
-  KeepFirstOfEachPath(found);
+  KeepFirstOfEachDocument(found);
   result.insert(result.end(), found.begin(), found.end());
   return true;
 }

@@ -10,7 +10,7 @@ namespace numdesk {
 
 class EnginePool;
 
-// Appends the documents of `paths` to `result`, each path once: the listed counts when every
+// Appends the documents of `paths` to `result`, each document once (under its first name): the listed counts when every
 // path is listed with one (no engine, no dialog), else the engines' counts, with folders
 // searched when `expand_folders` is set, under a modal progress dialog over `parent`. False
 // when the user cancelled: then nothing is to be entered.

@@ -1,8 +1,9 @@
 #include "checker/checked_documents.hpp"
 
-#include <QSet>
-
 #include <algorithm>
+#include <set>
+
+#include "checker/document_key.hpp"
 
 namespace numdesk {
 
@@ -12,12 +13,10 @@ std::int64_t ListedPageCount(const QString& pages_text) {
   return ok ? value : 0;
 }
 
-void KeepFirstOfEachPath(CheckedDocuments& documents) {
-  QSet<QString> seen;
+void KeepFirstOfEachDocument(CheckedDocuments& documents) {
+  std::set<DocumentKey> seen;
   const auto repeated = std::ranges::remove_if(documents, [&](const auto& document) {
-    if (seen.contains(document.first)) return true;
-    seen.insert(document.first);
-    return false;
+    return !seen.insert(DocumentKeyOf(document.first)).second;
   });
   documents.erase(repeated.begin(), repeated.end());
 }

@@ -26,8 +26,8 @@ class ListedDocuments {
 // A Pages text read as a decimal number; 0 when it is none.
 std::int64_t ListedPageCount(const QString& pages_text);
 
-// Keeps the first entry of every path: a document listed twice could be changed by two
-// engines at once in a run.
-void KeepFirstOfEachPath(CheckedDocuments& documents);
+// Keeps the first entry of every document, under the name it came with first: a document
+// listed twice, under one name or two, could be changed by two engines at once in a run.
+void KeepFirstOfEachDocument(CheckedDocuments& documents);
 
 }  // namespace numdesk

@@ -6,9 +6,15 @@
 #include "checker/count_pages_loop.hpp"
 #include "checker/expand_folders.hpp"
 #include "checker/pair_counts.hpp"
+#include "pool/engine_pool.hpp"
 #include "progress/progress_reporter.hpp"
 
 namespace numdesk {
+namespace {
+
+constexpr int kStartingEnginesText = 133;  // "Starting the engines..."
+
+}  // namespace
 
 int CCheckerThread::Run() {
   ProgressReporter reporter(Window(), ProgressReporter::Mode::kReplace);
@@ -16,7 +22,11 @@ int CCheckerThread::Run() {
   if (expand_folders_) ExpandFolders(reporter, input_, expanded);
   const QStringList& files = expand_folders_ ? expanded : input_;
   std::vector<std::uint32_t> counts;
-  if (!reporter.IsCanceled()) CountPagesLoop(reporter, pool_, files, counts);
+  if (!reporter.IsCanceled()) {
+    // Until the first file goes out, the dialog says what it waits for.
+    if (pool_.waitingForEngines()) reporter.Say(kStartingEnginesText);
+    CountPagesLoop(reporter, pool_, files, counts);
+  }
   if (!reporter.IsCanceled()) PairCounts(counts, files, *result_);
   *canceled_ = reporter.IsCanceled();
   reporter.Finish();

@@ -5,20 +5,15 @@
 #include <thread>
 
 #include "checker/count_pages_ticket.hpp"
-#include "errors/engine_exceptions.hpp"
+#include "checker/failed_file_question.hpp"
 #include "pool/count_pages_request.hpp"
 #include "pool/engine_pool.hpp"
 #include "progress/progress_reporter.hpp"
-#include "runs/run_texts.hpp"
-#include "vitrel/errors.hpp"
 
 namespace numdesk {
 namespace {
 
-constexpr int kCheckingText = 61214;   // "Checking %s"
-constexpr int kEncryptedText = 61220;  // "%s is encrypted and cannot be modifed."
-constexpr int kNotADocumentText = 61305;
-constexpr int kErrorText = run_texts::kErrorMessage;
+constexpr int kCheckingText = 61214;  // "Checking %s"
 constexpr auto kNoEngineIdleWait = std::chrono::milliseconds(10);
 
 class CountPagesPass {
@@ -38,13 +33,8 @@ class CountPagesPass {
       }
       try {
         wait = !SendOrRead();
-      } catch (const FileEncryptedException&) {
-        if (!reporter_.Ask(kEncryptedText, {files_[PassOverFailedFile()]})) return;
-      } catch (const Cos::ParseError&) {
-        if (!reporter_.Ask(kNotADocumentText, {files_[PassOverFailedFile()]})) return;
       } catch (const std::exception& error) {
-        PassOverFailedFile();
-        if (!reporter_.Ask(kErrorText, {std::string(error.what())})) return;
+        if (!AskAboutFailedFile(reporter_, error, files_[PassOverFailedFile()])) return;
       }
     }
   }

@@ -8,15 +8,17 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QSet>
 #include <QStyle>
 #include <algorithm>
 #include <array>
 #include <exception>
 #include <limits>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "checker/check_documents.hpp"
+#include "checker/document_key.hpp"
 #include "controls/list_control_with_tip.hpp"
 #include "pages/accelerator_table.hpp"
 #include "pages/document_rows.hpp"
@@ -187,13 +189,19 @@ std::optional<int> CListPage::EnterCounted(const QStringList& paths, int index, 
                       pool_ != nullptr ? *pool_ : EnginePool::instance(), documents))
     return std::nullopt;
   int at = std::min(index, GetCount());
-  QSet<QString> entering;
-  for (const auto& document : documents) entering.insert(document.first);
+  // A document listed already, under this name or another, leaves its old place and keeps the
+  // name it was listed under first.
+  std::map<DocumentKey, std::size_t> entering;
+  for (std::size_t i = 0; i < documents.size(); ++i)
+    entering.emplace(DocumentKeyOf(documents[i].first), i);
+  std::set<DocumentKey> named;
   for (int row = 0; row < GetCount();) {
-    if (!entering.contains(GetPath(row))) {
+    const auto found = entering.find(DocumentKeyOf(GetPath(row)));
+    if (found == entering.end()) {
       ++row;
       continue;
     }
+    if (named.insert(found->first).second) documents[found->second].first = GetPath(row);
     rows_->removeRow(row);
     if (row < at) --at;
   }

@@ -203,6 +203,8 @@ void CRunPage::StartLabelSheet() {
 void CRunPage::StartJob(int action) {
   stop_.ClearCallbacks();
   EnginePool& pool = pool_ != nullptr ? *pool_ : EnginePool::instance();
+  // Engines lost earlier, or never started, get another chance with every run.
+  pool.startMissing();
   std::unique_ptr<StampSettings> settings = IsStampAction(action) ? BuildStampSettings() : nullptr;
   auto reporter = std::make_unique<ProgressReporter>(this, ProgressReporter::Mode::kAppend);
   auto job = settings ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),

@@ -6,6 +6,7 @@
 
 #include "platform/child_process.hpp"
 #include "platform/local_socket.hpp"
+#include "platform/unique_fd.hpp"
 #include "protocol/numerel.pb.h"
 
 namespace numdesk {
@@ -15,7 +16,10 @@ inline constexpr std::uint32_t kMaxReplyLength = 64u << 20;
 
 struct EngineConnection {
   platform::ChildProcess process;
+  platform::UniqueFd processEnd;  // a pidfd of the process, readable once it has ended
   std::optional<platform::LocalStream> pipe;  // set once the engine has connected
+  // Earlier starts for this place in the pool that ended before an engine answered a request.
+  int failedStarts = 0;
 
   // The request as one frame. Throws IoException.
   void writeRequest(const numerel::RequestWrapper& request);

@@ -1,6 +1,8 @@
 #include "pool/engine_launch.hpp"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -41,9 +43,14 @@ PendingEngine LaunchEngine(const std::filesystem::path& engineExe,
   auto process = platform::ChildProcess::spawn(command, platform::ChildOutput::DiscardAll);
   if (!process)
     throw wkx::CreateProcessFailedException(
-        "numerengine connect-to-server " + pipeName,
+        engineExe.string() + " connect-to-server " + pipeName,
         static_cast<std::uint32_t>(process.error().os_code().value_or(0)));
-  engine.connection = std::make_shared<EngineConnection>(EngineConnection{std::move(*process), {}});
+  // Readable once the engine has ended, so that the pool reaps it then. Without one (a kernel
+  // before 5.3) an idle engine that ends is reaped when it is next used.
+  // (glibc 2.36 declares pidfd_open without C linkage, so the call goes by its number.)
+  platform::UniqueFd processEnd(static_cast<int>(::syscall(SYS_pidfd_open, process->pid(), 0)));
+  engine.connection = std::make_shared<EngineConnection>(
+      EngineConnection{std::move(*process), std::move(processEnd), {}});
   return engine;
 }
 

@@ -19,8 +19,6 @@ struct PendingEngine {
   std::chrono::steady_clock::time_point deadline;
   // Set while the font request waits for its next try.
   std::optional<std::chrono::steady_clock::time_point> fontRetryAt;
-  // Earlier starts for this place in the pool that failed before they were of use.
-  int failedStarts = 0;
 };
 
 // Creates the pipe "\\.\pipe\Numerel-<GUID>" (or a socket of that name in the desktop's own

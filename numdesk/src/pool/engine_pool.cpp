@@ -2,6 +2,7 @@
 
 #include <sys/eventfd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -56,7 +57,45 @@ EnginePool::~EnginePool() {
 }
 
 void EnginePool::startAll() {
-  for (int i = 0; i < engineCount_; ++i) startEngine();
+  int missing = 0;
+  {
+    std::lock_guard lock(mutex_);
+    missing = reserveMissing();
+  }
+  for (int started = 0; started < missing; ++started) {
+    try {
+      launchInto(0);
+    } catch (const std::exception& error) {
+      {
+        std::lock_guard lock(mutex_);
+        starting_ -= missing - started;
+        lossReason_ = error.what();
+      }
+      idleChanged_.notify_all();
+      throw;
+    }
+  }
+}
+
+void EnginePool::startMissing() noexcept {
+  int missing = 0;
+  {
+    std::lock_guard lock(mutex_);
+    missing = reserveMissing();
+  }
+  for (int started = 0; started < missing; ++started) startReplacement(0);
+}
+
+int EnginePool::reserveMissing() {
+  const auto places = idle_.size() + busy_.size() + pending_.size();
+  const int missing = std::max(0, engineCount_ - static_cast<int>(places) - starting_);
+  starting_ += missing;
+  return missing;
+}
+
+bool EnginePool::waitingForEngines() {
+  std::lock_guard lock(mutex_);
+  return idle_.empty() && !noEngineOnItsWay();
 }
 
 void EnginePool::startEngine() {
@@ -79,7 +118,7 @@ void EnginePool::startEngine() {
 // The caller has counted this start in starting_.
 void EnginePool::launchInto(int failedStarts) {
   auto engine = std::make_shared<PendingEngine>(LaunchEngine(engineExe_, findImageMagick()));
-  engine->failedStarts = failedStarts;
+  engine->connection->failedStarts = failedStarts;
   engine->deadline = std::chrono::steady_clock::now() + connectDeadline_;
   {
     std::lock_guard lock(mutex_);
@@ -149,10 +188,14 @@ void EnginePool::release(std::uint64_t id) {
     std::lock_guard lock(mutex_);
     const auto found = busy_.find(id);
     if (found == busy_.end()) return;
+    // It has answered: should it end later, its place is worth a new engine again.
+    found->second->failedStarts = 0;
     idle_.push_back(std::move(found->second));
     busy_.erase(found);
   }
   idleChanged_.notify_all();
+  // The pool's thread watches it from now on, to reap it should it end.
+  wake();
 }
 
 void EnginePool::abandon(std::uint64_t id) noexcept {

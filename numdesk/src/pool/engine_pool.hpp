@@ -1,8 +1,8 @@
 #pragma once
 // The desktop's engines: each a process of the engine program on a pipe of its own, lent to
-// one caller at a time under a request id. A thread of the pool takes the engines' connections
-// and sends each its font request; callers write their requests and read the replies on their
-// own threads. Engines are never told to stop and never killed once connected: closing its
+// one caller at a time under a request id. A thread of the pool takes the engines' connections,
+// sends each its font request and reaps each engine once it has ended; callers write their
+// requests and read the replies on their own threads. Engines are never told to stop and never killed once connected: closing its
 // pipe ends an engine, so a save in progress is never cut short.
 #include <chrono>
 #include <condition_variable>
@@ -30,9 +30,10 @@ class EnginePool {
   static constexpr int kEngineCount = 5;
   static constexpr std::chrono::milliseconds kFontRetryPeriod{200};
   // An engine that has not connected and taken its font request by then is killed (it has no
-  // request yet) and replaced.
+  // request yet) and its place given up: another start would most likely wait as long again.
   static constexpr std::chrono::milliseconds kConnectDeadline{30'000};
-  // Starts for one place of the pool that may fail in a row before the place is given up.
+  // Engines of one place that may end in a row, before any answered a request, before the
+  // place is given up.
   static constexpr int kStartAttempts = 3;
 
   // The one pool of the process, made on first use with the engine of findEngineExe.
@@ -46,8 +47,15 @@ class EnginePool {
   EnginePool(const EnginePool&) = delete;
   EnginePool& operator=(const EnginePool&) = delete;
 
-  // Starts the pool's engines; the first failure stops it and propagates.
+  // Starts an engine for every place of the pool that has none; the first failure stops it and
+  // propagates.
   void startAll();
+  // The same when a job begins, so that places given up earlier (a program that could not be
+  // started, engines that ended or never connected) are tried again. Never throws: a failure
+  // is recorded as the reason that acquire gives when no engine is left.
+  void startMissing() noexcept;
+  // Whether no engine is idle but one is on its way: a caller will wait for engines to start.
+  bool waitingForEngines();
   // Starts one engine, which joins the pool once it has connected and taken its font request.
   void startEngine();
 
@@ -77,14 +85,19 @@ class EnginePool {
   static std::filesystem::path findImageMagick();
 
  private:
-  enum class Progress { Waiting, Idle, Failed };
+  enum class Progress { Waiting, Idle, Failed, GivenUp };
 
   // The pool's thread: connections, font requests, deadlines and reaping.
   void watch();
-  void waitForActivity(const std::vector<std::shared_ptr<PendingEngine>>& engines, bool ticking);
+  void waitForActivity(const std::vector<std::shared_ptr<PendingEngine>>& engines,
+                       const std::vector<std::shared_ptr<EngineConnection>>& idle, bool ticking);
   Progress advance(PendingEngine& engine, std::string& failure);
   void joinIdle(const std::shared_ptr<PendingEngine>& engine);
-  void replaceFailed(const std::shared_ptr<PendingEngine>& engine, const std::string& failure);
+  void replaceFailed(const std::shared_ptr<PendingEngine>& engine, const std::string& failure,
+                     bool retry);
+  void replaceEndedIdle();
+  // With the mutex held: counts starts for the places that have no engine; their number.
+  int reserveMissing();
   // Starts an engine outside the mutex; a failure is recorded as a loss, never thrown.
   void startReplacement(int failedStarts) noexcept;
   void launchInto(int failedStarts);

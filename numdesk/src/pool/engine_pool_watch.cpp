@@ -1,10 +1,14 @@
 // The pool's own thread: it takes the engines' connections, sends each its font request
-// (trying again every 200 ms), replaces engines that end or miss their deadline before they
-// are of use, and reaps the engines whose pipes were closed.
+// (trying again every 200 ms), replaces engines that end before they are of use and gives up
+// those that miss their deadline, reaps and replaces idle engines as soon as they end, and
+// reaps the engines whose pipes were closed.
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -15,14 +19,16 @@ namespace numdesk {
 void EnginePool::watch() {
   while (true) {
     std::vector<std::shared_ptr<PendingEngine>> engines;
+    std::vector<std::shared_ptr<EngineConnection>> idle;
     bool reaping = false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return;
       engines = pending_;
+      idle.assign(idle_.begin(), idle_.end());
       reaping = !ending_.empty();
     }
-    waitForActivity(engines, !engines.empty() || reaping);
+    waitForActivity(engines, idle, !engines.empty() || reaping);
     for (const std::shared_ptr<PendingEngine>& engine : engines) {
       std::string failure;
       switch (advance(*engine, failure)) {
@@ -32,21 +38,29 @@ void EnginePool::watch() {
           joinIdle(engine);
           break;
         case Progress::Failed:
-          replaceFailed(engine, failure);
+          replaceFailed(engine, failure, true);
+          break;
+        case Progress::GivenUp:
+          replaceFailed(engine, failure, false);
           break;
       }
     }
+    replaceEndedIdle();
     reapEnded();
   }
 }
 
-// Sleeps until an engine connects, the pool is woken, or (while anything is on its way) the
-// next tick of the font request's retry period.
+// Sleeps until an engine connects, an idle engine ends, the pool is woken, or (while anything
+// is on its way) the next tick of the font request's retry period.
 void EnginePool::waitForActivity(const std::vector<std::shared_ptr<PendingEngine>>& engines,
+                                 const std::vector<std::shared_ptr<EngineConnection>>& idle,
                                  bool ticking) {
   std::vector<pollfd> watched{{wakeUp_.get(), POLLIN, 0}};
   for (const std::shared_ptr<PendingEngine>& engine : engines)
     if (engine->listener) watched.push_back({engine->listener->fd(), POLLIN, 0});
+  for (const std::shared_ptr<EngineConnection>& connection : idle)
+    if (connection->processEnd.valid())
+      watched.push_back({connection->processEnd.get(), POLLIN, 0});
   const int timeout = ticking ? static_cast<int>(kFontRetryPeriod.count()) : -1;
   if (::poll(watched.data(), watched.size(), timeout) > 0 && (watched[0].revents & POLLIN) != 0) {
     std::uint64_t count = 0;
@@ -85,14 +99,14 @@ EnginePool::Progress EnginePool::advance(PendingEngine& engine, std::string& fai
     return Progress::Failed;
   }
   if (*ended) {
-    failure = fmt::format("The engine ended before it {} ({}).",
+    failure = fmt::format("The engine {} ended before it {} ({}).", engineExe_.string(),
                           connected ? "took its font request" : "connected", (*ended)->text());
     return Progress::Failed;
   }
   if (now >= engine.deadline) {
-    failure = fmt::format("The engine did not {} within {} ms.",
+    failure = fmt::format("The engine {} did not {} within {} ms.", engineExe_.string(),
                           connected ? "take its font request" : "connect", connectDeadline_.count());
-    return Progress::Failed;
+    return Progress::GivenUp;
   }
   return Progress::Waiting;
 }
@@ -107,9 +121,9 @@ void EnginePool::joinIdle(const std::shared_ptr<PendingEngine>& engine) {
 }
 
 void EnginePool::replaceFailed(const std::shared_ptr<PendingEngine>& engine,
-                               const std::string& failure) {
-  const int failedStarts = engine->failedStarts + 1;
-  const bool replace = failedStarts < kStartAttempts;
+                               const std::string& failure, bool retry) {
+  const int failedStarts = engine->connection->failedStarts + 1;
+  const bool replace = retry && failedStarts < kStartAttempts;
   {
     std::lock_guard lock(mutex_);
     std::erase(pending_, engine);
@@ -123,6 +137,55 @@ void EnginePool::replaceFailed(const std::shared_ptr<PendingEngine>& engine,
     startReplacement(failedStarts);
   else
     idleChanged_.notify_all();
+}
+
+namespace {
+
+// How the idle engine ended, reaped now; nullopt while it runs (or cannot be watched).
+std::optional<std::string> EndedText(EngineConnection& connection) {
+  if (!connection.processEnd.valid()) return std::nullopt;
+  pollfd end{connection.processEnd.get(), POLLIN, 0};
+  if (::poll(&end, 1, 0) <= 0) return std::nullopt;
+  auto ended = connection.process.try_wait();
+  if (!ended) {
+    connection.process.detach();
+    return ended.error().text();
+  }
+  if (!*ended) return std::nullopt;
+  return (*ended)->text();
+}
+
+}  // namespace
+
+// No request is lost with an idle engine: it is reaped and its place gets a new one, unless
+// the engines of that place keep ending before they answer anything.
+void EnginePool::replaceEndedIdle() {
+  std::vector<std::pair<std::shared_ptr<EngineConnection>, bool>> ended;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto connection = idle_.begin(); connection != idle_.end();) {
+      const std::optional<std::string> how = EndedText(**connection);
+      if (!how) {
+        ++connection;
+        continue;
+      }
+      const bool replace = (*connection)->failedStarts + 1 < kStartAttempts;
+      if (replace)
+        ++starting_;
+      else
+        lossReason_ =
+            fmt::format("The engine {} ended while idle ({}).", engineExe_.string(), *how);
+      ended.emplace_back(std::move(*connection), replace);
+      connection = idle_.erase(connection);
+    }
+  }
+  for (auto& [connection, replace] : ended) {
+    connection->shutDown();
+    if (replace)
+      startReplacement(connection->failedStarts + 1);
+    else
+      idleChanged_.notify_all();
+  }
 }
 
 void EnginePool::reapEnded() {

@@ -41,11 +41,14 @@ class CreatePipeFailedException : public std::exception {
   std::string message_;
 };
 
-// "Failed to create process " and the command line, with the system's error number.
+// "Failed to create process " and the command line (the program's full path first), then the
+// system's text for the error number, which it keeps.
 class CreateProcessFailedException : public std::exception {
  public:
   CreateProcessFailedException(const std::string& commandLine, std::uint32_t code)
-      : message_("Failed to create process " + commandLine), code_(code) {}
+      : message_("Failed to create process " + commandLine + ": " +
+                 platform::IoError::from_errno(static_cast<int>(code)).text()),
+        code_(code) {}
   const char* what() const noexcept override { return message_.c_str(); }
   std::uint32_t code() const noexcept { return code_; }
 

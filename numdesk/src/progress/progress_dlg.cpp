@@ -128,6 +128,9 @@ void CProgressDlg::OnWorkerMessage(AppMessageEvent& message) {
           payload != nullptr && cancel_state_.AddQuestion(payload->event)) {
         QApplication::beep();
         continue_button_->setEnabled(true);
+        // Enter goes on, as most answers do; stopping the whole work takes Cancel or Escape.
+        continue_button_->setDefault(true);
+        continue_button_->setFocus(Qt::OtherFocusReason);
       }
       break;
     case WM_WORKER_ADD_CANCEL_CALLBACK:
@@ -171,13 +174,19 @@ void CProgressDlg::OnIndeterminateTick() {
   ShowBar();
 }
 
-void CProgressDlg::ShowStatus(const QString& text) { status_->setPlainText(text); }
+void CProgressDlg::ShowStatus(const QString& text) {
+  // The texts end their lines the Windows way; the box would show the "\r".
+  QString lines = text;
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  status_->setPlainText(lines);
+}
 
 void CProgressDlg::ShowBar() { ShowProgressBar(*bar_, bar_model_); }
 
 void CProgressDlg::DisableButton(QPushButton* button) {
   if (button->hasFocus()) focusNextChild();
   button->setEnabled(false);
+  if (button == continue_button_) cancel_button_->setDefault(true);
 }
 
 }  // namespace numdesk

@@ -22,6 +22,9 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {130, u"Can't rename files."},
     {131, u"File names cannot contain the %c character."},
     {132, u"The file name must have a page number or [file-name] code."},
+    // Document checker.
+    {133, u"Starting the engines..."},
+    {134, u"%s\r\nError: %hs"},
     // Document list page.
     {61204, u"Pages"},
     {61205, u"Document"},
