@@ -35,6 +35,17 @@ numerel::ErrorCode code_of(platform::ErrorChain error) {
   return numerlib::server::from_error_chain(std::move(error)).code();
 }
 
+// An image of 10 by 20 pixels, dir/image.jpg, and a stand-in for ImageMagick 7's program in
+// dir/magick-home that runs the shell script `body`; returns that folder.
+std::filesystem::path image_and_magick(const TempDir& dir, const std::string& body) {
+  testing::make_image({"-size", "10x20", "xc:white"}, dir / "image.jpg");
+  const auto home = dir / "magick-home";
+  std::filesystem::create_directory(home);
+  testing::write_file(home / "magick", "#!/bin/sh\n" + body);
+  std::filesystem::permissions(home / "magick", std::filesystem::perms::owner_all);
+  return home;
+}
+
 TEST(IdentifyOutput, ResolutionScaleAndTheElevenInchRule) {
   platform::log::Capture capture(Level::Trace);
   // 11 inches exactly is not tall.
@@ -158,16 +169,12 @@ TEST(IdentifyPages, RealImagesOfImageMagick) {
 
 TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
   TempDir dir;
-  testing::make_image({"-size", "10x20", "xc:white"}, dir / "image.jpg");
-  // A stand-in for ImageMagick 7's program that records how it was called and what it read
-  // through the descriptor it was given.
-  const auto home = dir / "magick-home";
-  std::filesystem::create_directory(home);
-  testing::write_file(home / "magick",
-                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
-                      "cat /proc/self/fd/3 > \"$0.image\"\n"
-                      "echo 'JPEG 10 20 72 72 Undefined Undefined'\n");
-  std::filesystem::permissions(home / "magick", std::filesystem::perms::owner_all);
+  // The stand-in records how it was called and what it read through the descriptor it got.
+  const auto home = image_and_magick(
+      dir,
+      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
+      "cat /proc/self/fd/3 > \"$0.image\"\n"
+      "echo 'JPEG 10 20 72 72 Undefined Undefined'\n");
 
   {
     ScopedEnv magick_home("MAGICK_HOME", home.string());
@@ -193,13 +200,9 @@ TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
 // that a run on the FIFO fails instead of hanging). The image opened before the swap is read.
 TEST(IdentifyPages, AnImageSwappedForAFifoIsNeverWaitedOn) {
   TempDir dir;
-  testing::make_image({"-size", "10x20", "xc:white"}, dir / "image.jpg");
-  const auto home = dir / "magick-home";
-  std::filesystem::create_directory(home);
-  testing::write_file(home / "magick",
-                      "#!/bin/sh\nmkfifo \"$0.fifo\" && mv \"$0.fifo\" \"$SWAPPED\" || exit 9\n"
-                      "shift\nexec timeout 20 identify \"$@\"\n");
-  std::filesystem::permissions(home / "magick", std::filesystem::perms::owner_all);
+  const auto home = image_and_magick(dir,
+                                     "mkfifo \"$0.fifo\" && mv \"$0.fifo\" \"$SWAPPED\" || exit 9\n"
+                                     "shift\nexec timeout 20 identify \"$@\"\n");
   ScopedEnv magick_home("MAGICK_HOME", home.string());
   ScopedEnv swapped("SWAPPED", (dir / "image.jpg").string());
 
@@ -216,12 +219,8 @@ TEST(IdentifyPages, AnImageSwappedForAFifoIsNeverWaitedOn) {
 // reported; nothing of it stays behind.
 TEST(IdentifyPages, ARunPastTheTimeLimitIsEndedWithWhatItStarted) {
   TempDir dir;
-  testing::make_image({"-size", "10x20", "xc:white"}, dir / "image.jpg");
-  const auto home = dir / "magick-home";
-  std::filesystem::create_directory(home);
-  testing::write_file(home / "magick",
-                      "#!/bin/sh\necho $$ > \"$0.pid\"\nsleep 300 &\necho $! > \"$0.child\"\nwait\n");
-  std::filesystem::permissions(home / "magick", std::filesystem::perms::owner_all);
+  const auto home =
+      image_and_magick(dir, "echo $$ > \"$0.pid\"\nsleep 300 &\necho $! > \"$0.child\"\nwait\n");
   ScopedEnv magick_home("MAGICK_HOME", home.string());
   ScopedEnv limit("NUMERENGINE_MAGICK_SECONDS", "1");
 
