@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 
 #include "engine_client.hpp"
 #include "numerel_test/file_size_limit.hpp"
@@ -212,6 +213,33 @@ TEST_F(StampRun, ACommaInTheBatesRangeKeepsTheCsvColumns) {
             "Bates|Number|File|New Name (if renamed) |Error (if any)\n"
             "Smith, \"Jones\" 000001|Smith, \"Jones\" 000002|" + (docs / "a.pdf").string() +
                 "||\n");
+}
+
+// A document listed with more pages than a request can carry (an edited list) fails alone,
+// with the reason, before anything is sent for it; the documents around it are numbered as if
+// it had not been listed.
+TEST_F(StampRun, ADocumentListedWithMorePagesThanARequestCarriesFailsAlone) {
+  WritePdf(docs / "a.pdf", 2);
+  WritePdf(docs / "huge.pdf", 1);
+  WritePdf(docs / "b.pdf", 1);
+  KeepOriginals();
+  const std::vector<RunDocument> documents = {
+      Listed(docs / "a.pdf", 0, 2),
+      Listed(docs / "huge.pdf", 1, std::numeric_limits<std::int32_t>::max()),
+      Listed(docs / "b.pdf", 2, 1)};
+  RunJob job(Settings(""), documents, PageReporter(), *pool);
+  RunToEnd(job);
+
+  const QString text = page.Log();
+  EXPECT_TRUE(text.contains("000001-000002  " + PathText(docs / "a.pdf") + "\r\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("000003-000003  " + PathText(docs / "b.pdf") + "\r\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Error while stamping " + PathText(docs / "huge.pdf") +
+                           ":\r\nThe stamp request of this document's 2147483647 pages would be "
+                           "longer than the 268435456 bytes that an engine accepts.\r\n"))
+      << text.toStdString();
+  EXPECT_NE(PageText(docs / "b.pdf", 1).find("ABC000003"), std::string::npos);
+  EXPECT_TRUE(SameBytes(docs / "huge.pdf", Original("huge.pdf")));
+  EXPECT_EQ(page.received.back().message, WM_WORKER_FINISHED);
 }
 
 // A cancel in mid-run: every document is either stamped, renamed and logged, or untouched;

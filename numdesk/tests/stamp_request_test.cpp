@@ -1,10 +1,13 @@
 // The "/nmv/stamp" request that the stamp settings build for each document.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "platform/frame.hpp"
 #include "stamp_options.hpp"
 
 namespace numdesk {
@@ -114,6 +117,48 @@ TEST(StampRequest, NoBatesNumberGivesNoRange) {
   EXPECT_EQ(StampTexts(request), (Texts{"CONFIDENTIAL 2024", "CONFIDENTIAL 2024"}));
   EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "");
   EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "");
+}
+
+// A listed page count that no real document has (a lying file, an edited list) must not grow
+// a request past what an engine reads: such a document is refused before its request is built
+// whole, and takes no Bates numbers from the documents after it.
+TEST(StampRequest, ARequestLongerThanAnEngineReadsIsRefused) {
+  const std::string long_text = "ABC000001 " + std::string(64 * 1024, 'x');
+  struct Case {
+    std::string bates_text;
+    std::int32_t pages;
+    bool refused;
+  };
+  for (const Case& c : {
+           Case{"ABC000001", std::numeric_limits<std::int32_t>::max(), true},
+           Case{long_text, 8000, true},   // about 512 MiB of stamp texts
+           Case{long_text, 1000, false},  // about 64 MiB: built
+       }) {
+    StampSettings settings(BatesOptions(c.bates_text));
+    numerel::RequestWrapper request;
+    if (c.refused) {
+      try {
+        settings.BuildStampRequest(u"/d/huge.pdf", c.pages, request);
+        ADD_FAILURE() << c.pages << " pages were not refused";
+      } catch (const RequestTooLongException& error) {
+        EXPECT_NE(std::string(error.what()).find(std::to_string(c.pages) + " pages"),
+                  std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("268435456 bytes"), std::string::npos);
+      }
+      EXPECT_FALSE(request.has_stamp()) << c.pages;
+    } else {
+      settings.BuildStampRequest(u"/d/large.pdf", c.pages, request);
+      EXPECT_EQ(request.stamp().stamp_specs_size(), c.pages);
+      EXPECT_LE(request.ByteSizeLong(), platform::kMaxRequestLength);
+    }
+    // The next document numbers on as if the refused one had never come.
+    settings.BuildStampRequest(u"/d/next.pdf", 2, request);
+    ASSERT_EQ(request.stamp().stamp_specs_size(), 2) << c.pages;
+    const std::int64_t first = c.refused ? 1 : 1 + c.pages;
+    EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), fmt::format("{:06}", first)) << c.pages;
+    EXPECT_EQ(request.stamp().stamp_specs(0).location(), numerel::BottomRight) << c.pages;
+  }
 }
 
 TEST(StampRequest, LocationBitsMapOntoTheSixPlaces) {

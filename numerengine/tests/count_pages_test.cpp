@@ -62,7 +62,9 @@ TEST(CountPages, TheStatedCountIsReadNotCounted) {
       {"-3", {}, 0},
       {"7.9", {}, 7},
       {"100 0 R", {"9"}, 9},     // an indirect count is followed
-      {"4294967301", {}, 4294967295},  // saturated, never wrapped to a small count
+      // more pages than the file has bytes: a count the file cannot hold, never wrapped
+      {"2000000000", {}, error_outcome(numerel::Corrupt)},
+      {"4294967301", {}, error_outcome(numerel::Corrupt)},
       {"(12)", {}, error_outcome(numerel::Corrupt)},
       {"null", {}, error_outcome(numerel::Corrupt)},
   };

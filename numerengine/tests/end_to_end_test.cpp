@@ -85,7 +85,7 @@ TEST_F(Served, CountsPagesOfEveryKindInOneSession) {
       EXPECT_EQ(response.error().error_code(), c.error) << c.name;
     }
   }
-  EXPECT_EQ(close_and_wait(), 1);
+  EXPECT_EQ(close_and_wait(), 0);
 }
 
 TEST_F(Served, EmptyFramesAndUnknownUrisAreAnsweredWithNoSuchUri) {
@@ -109,7 +109,7 @@ TEST_F(Served, EmptyFramesAndUnknownUrisAreAnsweredWithNoSuchUri) {
     EXPECT_EQ(response.error().error_code(), numerel::NoSuchUri);
     EXPECT_EQ(response.error().notes().at("uri"), uri);
   }
-  EXPECT_EQ(close_and_wait(), 1);
+  EXPECT_EQ(close_and_wait(), 0);
 }
 
 TEST_F(Served, InitializeFontsIsNeverAnswered) {
@@ -128,7 +128,7 @@ TEST_F(Served, InitializeFontsIsNeverAnswered) {
   EXPECT_EQ(second.request_id(), "count-2");
   EXPECT_EQ(second.count_pages().page_count(), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "data/TallowmereSoftware/Numerel/fonts"));
-  EXPECT_EQ(close_and_wait(), 1);
+  EXPECT_EQ(close_and_wait(), 0);
 }
 
 TEST_F(Served, SaveWithoutAStampAndRequestsWithTheWrongMember) {
@@ -153,7 +153,7 @@ TEST_F(Served, SaveWithoutAStampAndRequestsWithTheWrongMember) {
   ASSERT_TRUE(folder.has_undo_dir());
   EXPECT_EQ(numerlib::server::path_from_os_string(folder.undo_dir().undo_dir()),
             dir / "data/TallowmereSoftware/Numerel/undo");
-  EXPECT_EQ(close_and_wait(), 1);
+  EXPECT_EQ(close_and_wait(), 0);
 }
 
 TEST_F(Served, OnlyOneClientIsServed) {
@@ -163,16 +163,40 @@ TEST_F(Served, OnlyOneClientIsServed) {
   auto second = platform::LocalStream::connect(socket);
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().kind(), platform::IoErrorKind::NotFound);
-  EXPECT_EQ(close_and_wait(), 1);
+  EXPECT_EQ(close_and_wait(), 0);
 }
 
-TEST_F(Served, ClosingTheSocketEndsTheEngineWithExitCode1) {
-  EXPECT_EQ(close_and_wait(), 1);
-  const std::string error = engine->standard_error();
-  EXPECT_TRUE(error.starts_with("Error: ")) << error;
-  EXPECT_NE(error.find("the peer closed the connection"), std::string::npos) << error;
+// Closing between requests is how a client is done with its engine: exit code 0 and no error.
+TEST_F(Served, ClosingTheSocketBetweenRequestsEndsTheEngineCleanly) {
+  EXPECT_EQ(close_and_wait(), 0);
+  EXPECT_EQ(engine->standard_error(), "");
   EXPECT_NE(engine->standard_output().find("Serving a client on " + socket.string()),
             std::string::npos);
+}
+
+// A close inside a frame means a request was lost: exit code 1 with the reason.
+TEST(EndToEnd, ClosingTheSocketInsideARequestIsAnError) {
+  const struct {
+    std::string sent;
+    const char* error;
+  } cases[] = {
+      {std::string("\0\0", 2), "Error: failed to read the length of a request"},
+      {std::string("\0\0\0\x09" "abc", 7), "Error: failed to read a request of 9 bytes"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const auto socket = dir / "engine.sock";
+    EngineProcess engine(dir.path(), {"run-server", socket.string()},
+                         {{"XDG_DATA_HOME", (dir / "data").string()}, {"NUMERENGINE_LOG", "error"}});
+    std::optional<platform::LocalStream> client = connect_when_listening(socket);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->write_all(c.sent));
+    client.reset();
+    EXPECT_EQ(engine.wait(), 1) << c.error;
+    const std::string error = engine.standard_error();
+    EXPECT_TRUE(error.starts_with(c.error)) << error;
+    EXPECT_NE(error.find("the peer closed the connection"), std::string::npos) << error;
+  }
 }
 
 TEST_F(Served, UnparsableBytesStopTheEngineWith101) {
@@ -250,7 +274,7 @@ TEST(EndToEnd, AClientOfAnotherUserIsRefused) {
   write_file(dir / "one.pdf", simple_pdf(3));
   EXPECT_EQ(exchange(*client, count_request(dir / "one.pdf", "mine")).count_pages().page_count(), 3u);
   client.reset();
-  EXPECT_EQ(engine.wait(), 1);
+  EXPECT_EQ(engine.wait(), 0);
   EXPECT_NE(engine.standard_output().find("Refused a client on " + socket.string() +
                                           ": the peer runs as user " + std::to_string(other->uid)),
             std::string::npos)
@@ -277,8 +301,8 @@ TEST(EndToEnd, ConnectToServerServesThePipeThatTheDesktopMade) {
   EXPECT_EQ(response.request_id(), "G");
   EXPECT_EQ(response.count_pages().page_count(), 5u);
   { platform::LocalStream closing = std::move(*pipe); }
-  EXPECT_EQ(engine.wait(), 1);
-  EXPECT_TRUE(engine.standard_error().starts_with("Error: ")) << engine.standard_error();
+  EXPECT_EQ(engine.wait(), 0);
+  EXPECT_EQ(engine.standard_error(), "");
 }
 
 TEST(EndToEnd, ConnectToAPipeThatDoesNotExist) {

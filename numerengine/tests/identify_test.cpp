@@ -1,11 +1,14 @@
 // Image identification: the lines that identify prints become PageInfo (resolution per inch,
 // the 11-inch rule, rotation), failures get the codes the client expects, and the right
-// program runs with an absolute path.
+// program runs on the image that the engine opened, within its time.
 #include "magick/identify.hpp"
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "engine_fixtures.hpp"
 #include "platform/log.hpp"
@@ -30,6 +33,17 @@ PageInfo single_page(std::string_view output) {
 
 numerel::ErrorCode code_of(platform::ErrorChain error) {
   return numerlib::server::from_error_chain(std::move(error)).code();
+}
+
+// An image of 10 by 20 pixels, dir/image.jpg, and a stand-in for ImageMagick 7's program in
+// dir/magick-home that runs the shell script `body`; returns that folder.
+std::filesystem::path image_and_magick(const TempDir& dir, const std::string& body) {
+  testing::make_image({"-size", "10x20", "xc:white"}, dir / "image.jpg");
+  const auto home = dir / "magick-home";
+  std::filesystem::create_directory(home);
+  testing::write_file(home / "magick", "#!/bin/sh\n" + body);
+  std::filesystem::permissions(home / "magick", std::filesystem::perms::owner_all);
+  return home;
 }
 
 TEST(IdentifyOutput, ResolutionScaleAndTheElevenInchRule) {
@@ -155,24 +169,21 @@ TEST(IdentifyPages, RealImagesOfImageMagick) {
 
 TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
   TempDir dir;
-  testing::make_image({"-size", "10x20", "xc:white"}, dir / "image.jpg");
-  // A stand-in for ImageMagick 7's program that records how it was called.
-  const auto home = dir / "magick-home";
-  std::filesystem::create_directory(home);
-  testing::write_file(home / "magick",
-                      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
-                      "echo 'JPEG 10 20 72 72 Undefined Undefined'\n");
-  std::filesystem::permissions(home / "magick", std::filesystem::perms::owner_all);
+  // The stand-in records how it was called and what it read through the descriptor it got.
+  const auto home = image_and_magick(
+      dir,
+      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
+      "cat /proc/self/fd/3 > \"$0.image\"\n"
+      "echo 'JPEG 10 20 72 72 Undefined Undefined'\n");
 
-  const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
   {
     ScopedEnv magick_home("MAGICK_HOME", home.string());
-    auto pages = identify_pages("image.jpg");  // relative: handed on as absolute
+    auto pages = identify_pages(dir / "image.jpg");
     ASSERT_TRUE(pages) << pages.error().text();
+    // The image goes as the descriptor that the engine opened, never by its name.
     EXPECT_EQ(testing::read_file(home / "magick.args"),
-              "identify\n-format\n%C %w %h %x %y %[orientation] %U\\n\n" +
-                  (dir / "image.jpg").string() + "\n");
+              "identify\n-format\n%C %w %h %x %y %[orientation] %U\\n\nfd:3\n");
+    EXPECT_EQ(testing::read_file(home / "magick.image"), testing::read_file(dir / "image.jpg"));
   }
   // A folder without the program, and no folder at all: identify from the search path.
   for (std::optional<std::string> value : {std::optional<std::string>(dir.path().string()),
@@ -182,7 +193,64 @@ TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
     ASSERT_TRUE(pages) << pages.error().text();
     EXPECT_EQ(pages->front().height, 20.0f);
   }
-  std::filesystem::current_path(cwd);
+}
+
+// Another user who owns the image swaps a FIFO in for it once the engine has checked it: the
+// stand-in does that, then runs the real identify on what it was given (bounded by timeout, so
+// that a run on the FIFO fails instead of hanging). The image opened before the swap is read.
+TEST(IdentifyPages, AnImageSwappedForAFifoIsNeverWaitedOn) {
+  TempDir dir;
+  const auto home = image_and_magick(dir,
+                                     "mkfifo \"$0.fifo\" && mv \"$0.fifo\" \"$SWAPPED\" || exit 9\n"
+                                     "shift\nexec timeout 20 identify \"$@\"\n");
+  ScopedEnv magick_home("MAGICK_HOME", home.string());
+  ScopedEnv swapped("SWAPPED", (dir / "image.jpg").string());
+
+  auto pages = identify_pages(dir / "image.jpg");
+  ASSERT_TRUE(pages) << pages.error().text();
+  ASSERT_EQ(pages->size(), 1u);
+  EXPECT_EQ(pages->front().height, 20.0f);
+  struct stat info {};
+  ASSERT_EQ(::lstat((dir / "image.jpg").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));  // the swap did happen
+}
+
+// A run that outlasts the (shortened) bound is ended with the programs it started, reaped, and
+// reported; nothing of it stays behind.
+TEST(IdentifyPages, ARunPastTheTimeLimitIsEndedWithWhatItStarted) {
+  TempDir dir;
+  const auto home =
+      image_and_magick(dir, "echo $$ > \"$0.pid\"\nsleep 300 &\necho $! > \"$0.child\"\nwait\n");
+  ScopedEnv magick_home("MAGICK_HOME", home.string());
+  ScopedEnv limit("NUMERENGINE_MAGICK_SECONDS", "1");
+
+  const auto start = std::chrono::steady_clock::now();
+  auto pages = identify_pages(dir / "image.jpg");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  ASSERT_FALSE(pages);
+  EXPECT_NE(pages.error().text().find("did not end within 1 seconds and was stopped"),
+            std::string::npos)
+      << pages.error().text();
+  const auto error = numerlib::server::from_error_chain(std::move(pages.error()));
+  EXPECT_EQ(error.code(), numerel::OtherIoError);
+
+  // Ours was reaped (no zombie left); the one it started was killed with it.
+  const auto alive = [](const std::string& pid) {
+    const std::string stat = testing::read_file("/proc/" + pid + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return !stat.empty() && name_end != std::string::npos && stat.substr(name_end + 2, 1) != "Z";
+  };
+  const auto pid_in = [&](const char* name) {
+    std::string pid = testing::read_file(home / name);
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    return pid;
+  };
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + pid_in("magick.pid")));
+  const std::string grandchild = pid_in("magick.child");
+  ASSERT_FALSE(grandchild.empty());
+  for (int i = 0; i < 1000 && alive(grandchild); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(alive(grandchild));
 }
 
 TEST(IdentifyPages, AProgramThatCannotStartOrFails) {

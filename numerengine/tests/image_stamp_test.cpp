@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <regex>
 
@@ -77,6 +78,37 @@ TEST_F(StampImage, JpegBackupCommentAndCopy) {
   EXPECT_GT(differing_pixels(copy.string(), image.string()).value_or(0), 0u);
   // The script is gone from the temporary folder.
   EXPECT_EQ(scripts_left(), std::vector<std::string>{});
+}
+
+// Another user who owns the image swaps a FIFO in for it once the engine has opened it (an
+// identify on the search path does that, then runs the real one, bounded so that a run on the
+// FIFO fails instead of hanging): the stamp and its backup are made from the file opened.
+TEST_F(StampImage, AnImageSwappedForAFifoIsStampedFromTheFileOpened) {
+  const std::filesystem::path image = world.docs / "scan.jpg";
+  make_image({"-size", "200x100", "xc:white"}, image);
+  const std::filesystem::path original = keep_original(image);
+  testing::TempDir tools;
+  testing::write_file(tools / "identify",
+                      "#!/bin/sh\nif [ ! -p \"$SWAPPED\" ]; then\n"
+                      "  mkfifo \"$0.fifo\" && mv \"$0.fifo\" \"$SWAPPED\" || exit 9\nfi\n"
+                      "exec timeout 20 /usr/bin/identify \"$@\"\n");
+  std::filesystem::permissions(tools / "identify", std::filesystem::perms::owner_all);
+
+  platform::Result<ImageStamp> stamped = [&] {
+    testing::ScopedEnv path("PATH", tools.path().string() + ":" + std::getenv("PATH"));
+    testing::ScopedEnv swapped("SWAPPED", image.string());
+    return stamp_image(stamp_request(image, "Helvetica", {stamp_spec("ABC 0001")}), fonts);
+  }();
+  ASSERT_TRUE(stamped) << stamped.error().text();
+  struct stat info {};
+  ASSERT_EQ(::lstat(image.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));  // the swap did happen
+  const std::vector<std::string> backups = folder_entries(world.undo_dir());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(testing::same_bytes(world.undo_dir() / backups[0], original));
+  const std::filesystem::path copy = stamped->pending_save.stamped_copy.path();
+  EXPECT_EQ(identify_format(copy, "%m %w %h|%c"), "JPEG 200 100|NumerelUndo:" + backups[0]);
+  EXPECT_GT(differing_pixels(copy.string(), original.string()).value_or(0), 0u);
 }
 
 TEST_F(StampImage, ThreeFrameTiffTwoSpecsAndADodge) {
@@ -263,7 +295,8 @@ TEST_F(FakeMagick, TheScriptFileGoesToMagick) {
                                                       "/[^/\n]+\n")))
       << arguments;
   const std::string script = testing::read_file(log / "script");
-  EXPECT_TRUE(script.starts_with("\"" + image.string() + "\" -font \"Helvetica\" -fill black\n( -clone 0 "))
+  // The image is read through the descriptor that the engine opened, never by its name.
+  EXPECT_TRUE(script.starts_with("\"fd:3\" -font \"Helvetica\" -fill black\n( -clone 0 "))
       << script;
   std::smatch written;
   ASSERT_TRUE(std::regex_search(script, written, std::regex(" -write \"(.*)-([a-z0-9]{10})\\.jpg\"$")))

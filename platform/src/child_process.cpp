@@ -1,14 +1,17 @@
 #include "platform/child_process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include <fmt/format.h>
@@ -64,6 +67,28 @@ std::vector<std::string> environment_of(const std::vector<EnvironmentSetting>& s
   return variables;
 }
 
+// Milliseconds until the deadline for poll: -1 for none, 0 once it has passed.
+int poll_timeout(std::chrono::steady_clock::time_point deadline) {
+  if (deadline == std::chrono::steady_clock::time_point::max()) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
+}
+
+// Waits until the descriptor is readable or the deadline passes; false once it has passed.
+std::expected<bool, IoError> await_readable(int fd, std::chrono::steady_clock::time_point deadline) {
+  while (true) {
+    const int timeout = poll_timeout(deadline);
+    pollfd entry{fd, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(IoError::last_os_error());
+    }
+    if (ready > 0) return true;
+    if (timeout == 0) return false;
+  }
+}
+
 ExitStatus status_of(int raw) {
   ExitStatus status;
   if (WIFEXITED(raw))
@@ -100,11 +125,29 @@ std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& com
                                              O_WRONLY, 0);
   if (error == 0 && output == ChildOutput::DiscardAll)
     error = posix_spawn_file_actions_adddup2(&setup.actions_, STDOUT_FILENO, STDERR_FILENO);
+  // dup2 onto the same number would leave close-on-exec set: the passed file goes through a
+  // copy above the child's number first, which the child does not keep.
+  UniqueFd passed;
+  if (error == 0 && command.passed_fd >= 0) {
+    passed.reset(::fcntl(command.passed_fd, F_DUPFD_CLOEXEC, kPassedDescriptor + 1));
+    if (!passed.valid()) return std::unexpected(IoError::last_os_error());
+    error = posix_spawn_file_actions_adddup2(&setup.actions_, passed.get(), kPassedDescriptor);
+  }
   // Descriptors that we inherited ourselves without close-on-exec (a launcher's pipe, a file
-  // a parent left open) are closed too: the child gets standard input, output and error only.
+  // a parent left open) are closed too: the child gets standard input, output and error, and
+  // the one file passed to it, only.
   if (error == 0)
-    error = posix_spawn_file_actions_addclosefrom_np(&setup.actions_, STDERR_FILENO + 1);
+    error = posix_spawn_file_actions_addclosefrom_np(
+        &setup.actions_, command.passed_fd >= 0 ? kPassedDescriptor + 1 : STDERR_FILENO + 1);
   if (error == 0) error = reset_signals(setup.attributes_);
+  if (error == 0 && command.own_process_group) {
+    short flags = 0;
+    error = posix_spawnattr_getflags(&setup.attributes_, &flags);
+    if (error == 0) error = posix_spawnattr_setpgroup(&setup.attributes_, 0);
+    if (error == 0)
+      error = posix_spawnattr_setflags(&setup.attributes_,
+                                       static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+  }
   if (error != 0) return std::unexpected(IoError::from_errno(error));
 
   std::vector<char*> argv;
@@ -128,17 +171,20 @@ std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& com
   if (error != 0) return std::unexpected(IoError::from_errno(error));
   // Only the child may hold the write end, or reading would never see the end of the output.
   write_end.reset();
-  return ChildProcess(pid, std::move(read_end));
+  return ChildProcess(pid, std::move(read_end), command.own_process_group);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, -1)), output_(std::move(other.output_)) {}
+    : pid_(std::exchange(other.pid_, -1)),
+      output_(std::move(other.output_)),
+      own_group_(other.own_group_) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     kill_and_reap();
     pid_ = std::exchange(other.pid_, -1);
     output_ = std::move(other.output_);
+    own_group_ = other.own_group_;
   }
   return *this;
 }
@@ -148,18 +194,29 @@ ChildProcess::~ChildProcess() { kill_and_reap(); }
 void ChildProcess::kill_and_reap() noexcept {
   output_.reset();
   if (pid_ < 0) return;
-  ::kill(pid_, SIGKILL);
+  // Until it is reaped the child keeps its number, and so its group's: neither can name
+  // another process yet.
+  ::kill(own_group_ ? -pid_ : pid_, SIGKILL);
   int raw = 0;
   while (::waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
 }
 
-std::expected<std::string, IoError> ChildProcess::read_output(std::size_t limit) {
+std::unexpected<IoError> ChildProcess::time_out() noexcept {
+  kill_and_reap();
+  return std::unexpected(IoError(IoErrorKind::TimedOut, "the program did not end in time"));
+}
+
+std::expected<std::string, IoError> ChildProcess::read_output(
+    std::size_t limit, std::chrono::steady_clock::time_point deadline) {
   std::string text;
   if (!output_.valid()) return text;
   std::array<char, 65536> buffer{};
   while (true) {
+    auto readable = await_readable(output_.get(), deadline);
+    if (!readable) return std::unexpected(std::move(readable.error()));
+    if (!*readable) return time_out();
     const ssize_t count = ::read(output_.get(), buffer.data(), buffer.size());
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -177,10 +234,21 @@ std::expected<std::string, IoError> ChildProcess::read_output(std::size_t limit)
   return text;
 }
 
-std::expected<ExitStatus, IoError> ChildProcess::wait() {
+std::expected<ExitStatus, IoError> ChildProcess::wait(std::chrono::steady_clock::time_point deadline) {
   // A child blocked on a full pipe that nobody reads would never end.
   output_.reset();
   if (pid_ < 0) return std::unexpected(IoError(IoErrorKind::InvalidInput, "the child has ended"));
+  if (deadline != std::chrono::steady_clock::time_point::max()) {
+    // The child's pidfd becomes readable when it ends.
+    UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    if (ended.valid()) {
+      auto readable = await_readable(ended.get(), deadline);
+      if (!readable) return std::unexpected(std::move(readable.error()));
+      if (!*readable) return time_out();
+    } else if (errno != ENOSYS) {
+      return std::unexpected(IoError::last_os_error());
+    }  // a kernel without pidfds: the output's end was bounded, the exit is waited for
+  }
   int raw = 0;
   while (::waitpid(pid_, &raw, 0) < 0) {
     if (errno != EINTR) return std::unexpected(IoError::last_os_error());
@@ -208,12 +276,16 @@ void ChildProcess::detach() noexcept {
 }
 
 std::expected<CapturedRun, IoError> run_capturing_output(const ChildCommand& command,
-                                                         std::size_t output_limit) {
+                                                         std::size_t output_limit,
+                                                         std::chrono::milliseconds time_limit) {
+  const auto deadline = time_limit == std::chrono::milliseconds::max()
+                            ? std::chrono::steady_clock::time_point::max()
+                            : std::chrono::steady_clock::now() + time_limit;
   auto child = ChildProcess::spawn(command, ChildOutput::Capture);
   if (!child) return std::unexpected(std::move(child.error()));
-  auto output = child->read_output(output_limit);
+  auto output = child->read_output(output_limit, deadline);
   if (!output) return std::unexpected(std::move(output.error()));
-  auto status = child->wait();
+  auto status = child->wait(deadline);
   if (!status) return std::unexpected(std::move(status.error()));
   return CapturedRun{*status, std::move(*output)};
 }

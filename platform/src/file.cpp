@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace platform {
 namespace {
@@ -36,6 +37,10 @@ std::expected<File, IoError> File::open_read_only(const std::filesystem::path& p
   auto read_only = open_regular(path, O_RDONLY);
   if (!read_only) return std::unexpected(std::move(read_only.error()));
   return File(std::move(*read_only), false);
+}
+
+std::expected<File, IoError> File::reopen_read_only() const {
+  return open_read_only("/proc/self/fd/" + std::to_string(fd_.get()));
 }
 
 std::expected<File, IoError> File::create_new(const std::filesystem::path& path, unsigned mode) {

@@ -28,8 +28,9 @@ std::uint32_t frame_length(std::span<const std::uint8_t, kFrameHeaderSize> heade
 std::expected<std::vector<std::uint8_t>, FrameReadError> read_frame(LocalStream& stream,
                                                                     std::uint32_t max_length) {
   std::array<std::uint8_t, kFrameHeaderSize> header{};
-  if (auto read = stream.read_exact(header); !read)
-    return std::unexpected(FrameCutShort{std::move(read.error()), std::nullopt});
+  auto started = stream.read_exact_or_end(header);
+  if (!started) return std::unexpected(FrameCutShort{std::move(started.error()), std::nullopt});
+  if (!*started) return std::unexpected(StreamEnded{});
   const std::uint32_t length = frame_length(header);
   if (length > max_length) return std::unexpected(FrameTooLong{length});
   std::vector<std::uint8_t> message(length);

@@ -90,17 +90,29 @@ std::expected<LocalStream, IoError> LocalStream::connect(const std::filesystem::
 }
 
 std::expected<void, IoError> LocalStream::read_exact(std::span<std::uint8_t> buffer) {
+  auto filled = read_exact_or_end(buffer);
+  if (!filled) return std::unexpected(std::move(filled.error()));
+  if (!*filled && !buffer.empty())
+    return std::unexpected(IoError(IoErrorKind::UnexpectedEof, "the peer closed the connection"));
+  return {};
+}
+
+std::expected<bool, IoError> LocalStream::read_exact_or_end(std::span<std::uint8_t> buffer) {
+  bool started = false;
   while (!buffer.empty()) {
     const ssize_t count = ::recv(fd_.get(), buffer.data(), buffer.size(), 0);
     if (count < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(IoError::last_os_error());
     }
-    if (count == 0)
+    if (count == 0) {
+      if (!started) return false;
       return std::unexpected(IoError(IoErrorKind::UnexpectedEof, "the peer closed the connection"));
+    }
+    started = true;
     buffer = buffer.subspan(static_cast<std::size_t>(count));
   }
-  return {};
+  return true;
 }
 
 std::expected<void, IoError> LocalStream::write_all(std::span<const std::uint8_t> bytes) {

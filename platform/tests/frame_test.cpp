@@ -1,5 +1,5 @@
-// Frames read from a real socket: whole, empty, over the reader's limit, and cut short inside
-// the length or inside the body.
+// Frames read from a real socket: whole, empty, over the reader's limit, the stream's end
+// between frames, and frames cut short inside the length or inside the body.
 #include "platform/frame.hpp"
 
 #include <gtest/gtest.h>
@@ -60,16 +60,22 @@ TEST(Frame, RefusesALengthOverTheLimitWithoutReadingFurther) {
   EXPECT_EQ(std::vector<std::uint8_t>(rest.begin(), rest.end()), bytes_of("next"));
 }
 
-TEST(Frame, TellsAnEndInsideTheLengthFromOneInsideTheBody) {
+// A close between frames (after none, or after a whole one) is the end of the stream; a
+// close inside the length or inside the body is a frame cut short.
+TEST(Frame, TellsAnEndBetweenFramesFromOneInsideTheLengthOrTheBody) {
   struct Case {
     std::string sent;
-    std::optional<std::uint32_t> length;  // announced length that the error reports
+    bool whole_first;                     // a whole frame comes first
+    bool ended;                           // closed between frames
+    std::optional<std::uint32_t> length;  // else: announced length that the error reports
   };
   const Case cases[] = {
-      {std::string("", 0), std::nullopt},
-      {std::string("\0\0", 2), std::nullopt},
-      {std::string("\0\0\0\x03", 4), 3},
-      {std::string("\0\0\0\x03" "ab", 6), 3},
+      {std::string("", 0), false, true, std::nullopt},
+      {std::string("\0\0\0\x01x", 5), true, true, std::nullopt},
+      {std::string("\0\0", 2), false, false, std::nullopt},
+      {std::string("\0\0\0\x01x\0", 6), true, false, std::nullopt},
+      {std::string("\0\0\0\x03", 4), false, false, 3},
+      {std::string("\0\0\0\x03" "ab", 6), false, false, 3},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -77,8 +83,15 @@ TEST(Frame, TellsAnEndInsideTheLengthFromOneInsideTheBody) {
     send(pair.client, c.sent);
     { LocalStream closed = std::move(pair.client); }
 
+    if (c.whole_first) {
+      ASSERT_TRUE(read_frame(pair.server, 100)) << c.sent.size();
+    }
     auto frame = read_frame(pair.server, 100);
     ASSERT_FALSE(frame) << c.sent.size();
+    if (c.ended) {
+      EXPECT_TRUE(std::holds_alternative<StreamEnded>(frame.error())) << c.sent.size();
+      continue;
+    }
     const auto* cut = std::get_if<FrameCutShort>(&frame.error());
     ASSERT_NE(cut, nullptr) << c.sent.size();
     EXPECT_EQ(cut->error.kind(), IoErrorKind::UnexpectedEof) << c.sent.size();

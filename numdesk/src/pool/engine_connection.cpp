@@ -40,10 +40,10 @@ void EngineConnection::readReply(numerel::ResponseWrapper& reply) {
                                     "{} bytes.",
                                     too_long->length, kMaxReplyLength),
                         0);
-    const auto& cut = std::get<platform::FrameCutShort>(frame.error());
-    if (cut.error.kind() == platform::IoErrorKind::UnexpectedEof)
+    const auto* cut = std::get_if<platform::FrameCutShort>(&frame.error());
+    if (cut == nullptr || cut->error.kind() == platform::IoErrorKind::UnexpectedEof)
       throw IoException("The engine closed its pipe before it replied.", 0);
-    throw IoException::FromIoError(cut.error);
+    throw IoException::FromIoError(cut->error);
   }
   if (!reply.ParseFromArray(frame->data(), static_cast<int>(frame->size())))
     throw IoException("The engine's reply is not a valid response.", 0);

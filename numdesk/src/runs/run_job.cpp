@@ -37,7 +37,7 @@ std::int64_t RunJob::ProgressTotal() const {
   if (writer_) return 2 * writer_->TotalLabels();
   if (!settings_) return static_cast<std::int64_t>(documents_.size());
   std::int64_t total = 0;
-  for (const RunDocument& document : documents_) total += document.page_count + 2;
+  for (const RunDocument& document : documents_) total += std::int64_t{document.page_count} + 2;
   return total;
 }
 

@@ -98,7 +98,7 @@ void RunJob::RunStamp() {
         if (!ticket->new_path.empty()) ReportRename(*ticket, ticket->new_path);
         reporter_->Say(kStampedLine, {ticket->settings_copy->FormatBatesRange(),
                                       PathText(ticket->document.path)});
-        progress_ += ticket->document.page_count + 2;
+        progress_ += std::int64_t{ticket->document.page_count} + 2;
         reporter_->SetPos(static_cast<double>(progress_));
         const BatesRange range = ticket->settings_copy->GetBatesRange();
         WriteCsvLine(range.begin, range.end, old_path, ticket->new_path, {});

@@ -4,7 +4,10 @@
 #include <sstream>
 #include <utility>
 
+#include <google/protobuf/io/coded_stream.h>
+
 #include "fonts/base_font_metrics.hpp"
+#include "platform/frame.hpp"
 #include "protocol/os_string_units.hpp"
 #include "stamp/location_bits.hpp"
 #include "text/wide_text.hpp"
@@ -54,27 +57,58 @@ void StampSettings::BeginDocument(std::u16string_view path, std::int32_t page_co
 
 void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t page_count,
                                       numerel::RequestWrapper& wrapper) {
+  // A refused document takes no Bates numbers.
+  const NamePatternContext context_before = context_;
+  const std::int32_t location_bits_before = location_bits_;
+  const auto refuse = [&] {
+    context_ = context_before;
+    location_bits_ = location_bits_before;
+    wrapper.Clear();
+    throw RequestTooLongException(
+        "The stamp request of this document's " + std::to_string(page_count) +
+        " pages would be longer than the " + std::to_string(platform::kMaxRequestLength) +
+        " bytes that an engine accepts.");
+  };
+  // Pages after the first that are not stamped take no Bates number.
+  const std::int32_t stamped_pages = StampedPages(page_count);
+  // Each stamp spec takes at least its field's tag and length: a count far beyond the limit is
+  // refused before anything is built for it.
+  if (static_cast<std::uint64_t>(std::max(stamped_pages, 0)) * 2 > platform::kMaxRequestLength)
+    refuse();
+
   BeginDocument(path, page_count);
   wrapper.Clear();
   wrapper.set_uri("/nmv/stamp");
   numerel::StampRequest& request = *wrapper.mutable_stamp();
   *request.mutable_file_path() = ToOsString(path);
   request.set_font(font_sizer_.Metrics().PostScriptName());
-  // Pages after the first that are not stamped take no Bates number.
-  for (std::int32_t page = 0; page < StampedPages(page_count); ++page) {
+  // The request's length so far, counted as it grows, so that it never grows much past the
+  // limit; the whole request is measured at the end.
+  std::size_t length = request.ByteSizeLong();
+  const auto add_element = [&length](const google::protobuf::Message& element) {
+    const std::size_t size = element.ByteSizeLong();
+    length += 1 + google::protobuf::io::CodedOutputStream::VarintSize64(size) + size;
+  };
+  for (std::int32_t page = 0; page < stamped_pages; ++page) {
     numerel::StampSpec& spec = *request.add_stamp_specs();
     spec.set_text(bates_.Render(context_));
     spec.set_location(LocationFromBits(location_bits_));
     spec.set_font_size_in_points(static_cast<float>(font_sizer_.PointSize()));
     spec.set_distance_in_points(static_cast<float>(distance_in_points_));
     spec.set_dodge(dodge_);
-    if (std::string label = page_label_.Render(context_); !label.empty())
-      request.add_page_labels()->set_label(std::move(label));
+    add_element(spec);
+    if (std::string label = page_label_.Render(context_); !label.empty()) {
+      numerel::PageLabel& page_label = *request.add_page_labels();
+      page_label.set_label(std::move(label));
+      add_element(page_label);
+    }
+    if (length > platform::kMaxRequestLength) refuse();
     NextPage();
   }
   BatesRange range = GetBatesRange();
   request.set_vkmt_bates_num_begin(std::move(range.begin));
   request.set_vkmt_bates_num_end(std::move(range.end));
+  if (wrapper.ByteSizeLong() > platform::kMaxRequestLength) refuse();
 }
 
 void StampSettings::NextPage() {

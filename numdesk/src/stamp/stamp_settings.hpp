@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "errors/engine_exceptions.hpp"
 #include "fonts/fontsizer.hpp"
 #include "patterns/name_pattern.hpp"
 #include "patterns/name_pattern_context.hpp"
@@ -34,6 +35,12 @@ struct StampOptions {
   bool first_pages_only = false;
 };
 
+// A document whose stamp request would be longer than an engine reads.
+class RequestTooLongException : public WhatException {
+ public:
+  using WhatException::WhatException;
+};
+
 // The first and last Bates text of one document.
 struct BatesRange {
   std::string begin;
@@ -60,7 +67,9 @@ class StampSettings {
   void BeginDocument(std::u16string_view path, std::int32_t page_count);
 
   // Begins the document and fills `wrapper` with its "/nmv/stamp" request, advancing the
-  // Bates number once per stamped page. The id is the caller's to set.
+  // Bates number once per stamped page. The id is the caller's to set. A request longer than
+  // an engine reads (a page count that no real document has) throws RequestTooLongException
+  // before it is built whole, and leaves the settings as they were and `wrapper` empty.
   void BuildStampRequest(std::u16string_view path, std::int32_t page_count,
                          numerel::RequestWrapper& wrapper);
 

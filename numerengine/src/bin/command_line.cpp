@@ -45,9 +45,9 @@ int run_command_line(int argc, char** argv) {
 
   platform::Result<void> result;
   if (run_server->parsed())
-    result = platform::fail(server::run_server(run_server_pipe));
+    result = server::run_server(run_server_pipe);
   else if (connect->parsed())
-    result = platform::fail(server::connect_to_server(connect_pipe));
+    result = server::connect_to_server(connect_pipe);
   else if (count->parsed())
     result = count_pages(file_name);
   if (result) return 0;

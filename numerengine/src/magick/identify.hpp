@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/error_chain.hpp"
+#include "platform/file.hpp"
 
 namespace numerengine::magick {
 
@@ -26,12 +27,15 @@ struct PageInfo {
 // cover every format.
 inline constexpr std::string_view kIdentifyFormat = "%C %w %h %x %y %[orientation] %U\\n";
 
-// Runs the identify command on the image (by its absolute path) and reads its output. The
-// image must be a regular file that we may read: a missing file is NotFound, and a FIFO is
-// refused instead of leaving the tool waiting on it. Fails with the start failure of the
-// program, Error UnknownFileFormat when it exits with another code than 0, or a failure of
-// parse_identify_output.
+// Opens the image (open_image) and identifies it.
 platform::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& image);
+
+// Runs the identify command on the open image (run_magick) and reads its output; `shown` names
+// the image in errors. Fails with the start failure of the program, its time running out,
+// Error UnknownFileFormat when it exits with another code than 0, or a failure of
+// parse_identify_output.
+platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& image,
+                                                       std::string_view shown);
 
 // The frames of identify's output, one per line (no lines, no frames). A line with fewer than
 // five fields is Error Corrupt, a size or density that is no number a NumberParseError, and

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include <fmt/format.h>
+
 #include "cos/save.hpp"
 #include "magick/owned_file.hpp"
 #include "platform/file.hpp"
@@ -15,9 +17,10 @@ namespace {
 
 constexpr const char* kTarget = "numerengine::magick";
 
-std::expected<void, platform::IoError> copy_with_mode(const std::filesystem::path& source,
-                                                 const std::filesystem::path& destination) {
-  auto input = platform::File::open_read_only(source);
+std::expected<void, platform::IoError> copy_with_mode(const platform::File& source,
+                                                      const std::filesystem::path& destination) {
+  // A descriptor of its own, so that reading from the start moves no one else's offset.
+  auto input = source.reopen_read_only();
   if (!input) return std::unexpected(std::move(input.error()));
   auto mode = input->mode();
   if (!mode) return std::unexpected(std::move(mode.error()));
@@ -42,9 +45,19 @@ std::expected<void, platform::IoError> copy_with_mode(const std::filesystem::pat
 
 std::expected<void, platform::IoError> link_or_copy_file(const std::filesystem::path& source,
                                                          const std::filesystem::path& destination) {
-  LOG_DEBUG(kTarget, "link_or_copy_file(\"{}\", \"{}\")", quirepdf::cos::display_path(source),
+  auto input = platform::File::open_read_only(source);
+  if (!input) return std::unexpected(std::move(input.error()));
+  return link_or_copy_file(*input, quirepdf::cos::display_path(source), destination);
+}
+
+std::expected<void, platform::IoError> link_or_copy_file(const platform::File& source,
+                                                         std::string_view shown,
+                                                         const std::filesystem::path& destination) {
+  LOG_DEBUG(kTarget, "link_or_copy_file(\"{}\", \"{}\")", shown,
             quirepdf::cos::display_path(destination));
-  if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0)
+  // Through the descriptor's name in /proc a link is made to the open file itself.
+  const std::string opened = fmt::format("/proc/self/fd/{}", source.fd());
+  if (::linkat(AT_FDCWD, opened.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0)
     return {};
   return copy_with_mode(source, destination);
 }

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 
+#include "platform/file.hpp"
 #include "platform/io_error.hpp"
 
 namespace numerengine::magick {
@@ -12,6 +13,11 @@ namespace numerengine::magick {
 // The link's failure is dropped. Never replaces a file: an existing destination fails with
 // AlreadyExists. A copy that fails half-way is removed.
 std::expected<void, platform::IoError> link_or_copy_file(const std::filesystem::path& source,
+                                                         const std::filesystem::path& destination);
+// The same from a file already open (`shown` names it in the log): the destination is the
+// very file that was opened, whatever its name names by now.
+std::expected<void, platform::IoError> link_or_copy_file(const platform::File& source,
+                                                         std::string_view shown,
                                                          const std::filesystem::path& destination);
 
 }  // namespace numerengine::magick

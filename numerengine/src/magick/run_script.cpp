@@ -5,14 +5,12 @@
 #include "cos/save.hpp"
 #include "magick/convert_arguments.hpp"
 #include "magick/magick_command.hpp"
+#include "magick/magick_run.hpp"
 #include "platform/file.hpp"
-#include "platform/log.hpp"
 #include "server/error.hpp"
 
 namespace numerengine::magick {
 namespace {
-
-constexpr const char* kTarget = "numerengine::magick";
 
 // Our scripts take about 300 bytes a frame, and the tools print little.
 constexpr std::size_t kScriptLimit = 64u << 20;
@@ -50,16 +48,15 @@ platform::Result<platform::ChildCommand> script_command(const std::filesystem::p
   return platform::ChildCommand{"convert", std::move(*arguments)};
 }
 
-platform::Result<void> run_script(const std::filesystem::path& script) {
+platform::Result<void> run_script(const std::filesystem::path& script, const platform::File& image) {
   auto command = script_command(script);
   if (!command) return platform::fail(std::move(command.error()));
-  LOG_DEBUG(kTarget, "Running {} {}", command->program, fmt::join(command->arguments, " "));
-  auto run = platform::run_capturing_output(*command, kOutputLimit);
-  if (!run)
-    return platform::fail(std::move(run.error()), fmt::format("failed to run {}", command->program));
+  const std::string program = command->program;
+  auto run = run_magick(std::move(*command), image, kOutputLimit);
+  if (!run) return platform::fail(std::move(run.error()));
   if (!run->status.success())
     return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                          fmt::format("{} ended with {} on the script {}", command->program,
+                          fmt::format("{} ended with {} on the script {}", program,
                                       run->status.text(), quirepdf::cos::display_path(script)));
   return {};
 }

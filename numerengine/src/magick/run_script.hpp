@@ -5,6 +5,7 @@
 
 #include "platform/child_process.hpp"
 #include "platform/error_chain.hpp"
+#include "platform/file.hpp"
 
 namespace numerengine::magick {
 
@@ -12,8 +13,9 @@ namespace numerengine::magick {
 // "-script" and the file, else "convert" with the script's words read from the file.
 platform::Result<platform::ChildCommand> script_command(const std::filesystem::path& script);
 
-// Runs the script to its end. Fails with the program's start failure, or Error Corrupt when
-// it ends with another exit code than 0.
-platform::Result<void> run_script(const std::filesystem::path& script);
+// Runs the script, which reads the open image as kImageName (run_magick), to its end. Fails
+// with the program's start failure, its time running out, or Error Corrupt when it ends with
+// another exit code than 0.
+platform::Result<void> run_script(const std::filesystem::path& script, const platform::File& image);
 
 }  // namespace numerengine::magick

@@ -9,6 +9,7 @@
 #include "magick/fresh_file.hpp"
 #include "magick/identify.hpp"
 #include "magick/image_script.hpp"
+#include "magick/magick_run.hpp"
 #include "magick/run_script.hpp"
 #include "magick/undo_backup.hpp"
 #include "server/error.hpp"
@@ -32,14 +33,6 @@ std::filesystem::path first_frame_file(const std::filesystem::path& path) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return path.parent_path() / (name + "-0");
   return path.parent_path() / (name.substr(0, dot) + "-0" + name.substr(dot));
-}
-
-platform::Result<unsigned> permission_bits(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0)
-    return platform::fail(platform::IoError::last_os_error(),
-                          fmt::format("failed to read the mode of {}", display_path(path)));
-  return static_cast<unsigned>(info.st_mode & 07777);
 }
 
 platform::Result<OwnedFile> write_script(const std::string& text) {
@@ -75,7 +68,10 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
   const std::filesystem::path requested = numerlib::server::path_from_os_string(request.file_path());
   const std::string shown = display_path(requested);
 
-  auto pages = identify_pages(requested);
+  // Opened once: ImageMagick and the backup read this file, whatever its name names later.
+  auto opened = open_image(requested);
+  if (!opened) return platform::fail(std::move(opened.error()));
+  auto pages = identify_pages(*opened, shown);
   if (!pages) return platform::fail(std::move(pages.error()));
   std::error_code error;
   // The tools get absolute names, so that no name reads as an option or a format prefix.
@@ -87,10 +83,11 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
     return platform::fail(numerlib::server::Error::bad_request(fmt::format(
         "{} holds {} frames, and a JPEG file holds only one: stamping it would lose the others",
         shown, pages->size())));
-  auto mode = permission_bits(image);
-  if (!mode) return platform::fail(std::move(mode.error()));
+  auto mode = opened->mode();
+  if (!mode)
+    return platform::fail(std::move(mode.error()), fmt::format("failed to read the mode of {}", shown));
 
-  auto backup = backup_to_undo_dir(image);
+  auto backup = backup_to_undo_dir(image, *opened);
   if (!backup) return platform::fail(std::move(backup.error()));
 
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
@@ -98,11 +95,12 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
   if (!copy)
     return platform::fail(std::move(copy.error()),
                           fmt::format("failed to create a stamped copy beside {}", shown));
-  const std::string text = image_script(request, image, fonts.lookup(request.font()), *pages,
+  const std::string text = image_script(request, kImageName, fonts.lookup(request.font()), *pages,
                                         backup->name, copy->owner.path());
   auto script = write_script(text);
   if (!script) return platform::fail(std::move(script.error()));
-  if (auto ran = run_script(script->path()); !ran) return platform::fail(std::move(ran.error()));
+  if (auto ran = run_script(script->path(), *opened); !ran)
+    return platform::fail(std::move(ran.error()));
 
   auto settled = settle_copy(std::move(copy->owner));
   if (!settled) return platform::fail(std::move(settled.error()));

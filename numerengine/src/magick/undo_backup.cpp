@@ -17,7 +17,8 @@ constexpr int kNameDraws = 16;
 
 }  // namespace
 
-platform::Result<Backup> backup_to_undo_dir(const std::filesystem::path& image) {
+platform::Result<Backup> backup_to_undo_dir(const std::filesystem::path& image,
+                                            const platform::File& opened) {
   auto undo_dir = server::find_undo_dir();
   if (!undo_dir)
     return platform::fail(numerlib::server::Error::from_code(numerel::Internal),
@@ -26,7 +27,7 @@ platform::Result<Backup> backup_to_undo_dir(const std::filesystem::path& image) 
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   for (int draw = 1;; ++draw) {
     std::string name = quirepdf::cos::sibling_temp_path(image.filename(), *rng).string();
-    auto made = link_or_copy_file(image, *undo_dir / name);
+    auto made = link_or_copy_file(opened, quirepdf::cos::display_path(image), *undo_dir / name);
     if (made) return Backup{name, OwnedFile(*undo_dir / name)};
     if (made.error().kind() != platform::IoErrorKind::AlreadyExists || draw == kNameDraws)
       return platform::fail(std::move(made.error()),

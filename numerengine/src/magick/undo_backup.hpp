@@ -5,6 +5,7 @@
 
 #include "magick/owned_file.hpp"
 #include "platform/error_chain.hpp"
+#include "platform/file.hpp"
 
 namespace numerengine::magick {
 
@@ -13,9 +14,10 @@ struct Backup {
   OwnedFile file;    // released once the stamp that needs it has succeeded
 };
 
-// Links or copies the image into the undo folder (created when missing) as "{stem}-{ten random
-// characters}.{extension}"; a name that is taken is drawn afresh. An undo folder that cannot be
-// found fails with Error Internal.
-platform::Result<Backup> backup_to_undo_dir(const std::filesystem::path& image);
+// Links or copies the open image (`opened`, found at `image`) into the undo folder (created
+// when missing) as "{stem}-{ten random characters}.{extension}"; a name that is taken is drawn
+// afresh. An undo folder that cannot be found fails with Error Internal.
+platform::Result<Backup> backup_to_undo_dir(const std::filesystem::path& image,
+                                            const platform::File& opened);
 
 }  // namespace numerengine::magick

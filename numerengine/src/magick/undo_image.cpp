@@ -11,6 +11,7 @@
 #include "magick/file_moves.hpp"
 #include "magick/link_or_copy.hpp"
 #include "magick/magick_command.hpp"
+#include "magick/magick_run.hpp"
 #include "magick/owned_file.hpp"
 #include "magick/undo_record.hpp"
 #include "platform/child_process.hpp"
@@ -35,12 +36,11 @@ using numerlib::server::from_io_error;
 using quirepdf::cos::display_path;
 
 // What identify prints for "%c\n": each frame's comment and a line break.
-server::HandlerResult<std::string> image_comments(const std::filesystem::path& image) {
+server::HandlerResult<std::string> image_comments(const platform::File& image) {
   platform::ChildCommand command = identify_command();
-  command.arguments.insert(command.arguments.end(), {"-format", "%c\\n", image.string()});
-  LOG_DEBUG(kTarget, "Running {} {}", command.program, fmt::join(command.arguments, " "));
-  auto run = platform::run_capturing_output(command, kOutputLimit);
-  if (!run) return std::unexpected(from_io_error(std::move(run.error())));
+  command.arguments.insert(command.arguments.end(), {"-format", "%c\\n", kImageName});
+  auto run = run_magick(std::move(command), image, kOutputLimit);
+  if (!run) return std::unexpected(numerlib::server::from_error_chain(std::move(run.error())));
   if (!run->status.success()) return std::unexpected(Error::from_code(numerel::UnknownFileFormat));
   return std::move(run->output);
 }
@@ -69,15 +69,15 @@ std::expected<void, platform::IoError> restore(const std::filesystem::path& back
 }  // namespace
 
 server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::path& requested) {
-  // Checked first because identify would wait forever on a FIFO and report a missing file only
-  // as one it does not know.
-  if (auto readable = platform::File::open_read_only(requested); !readable)
-    return std::unexpected(from_io_error(std::move(readable.error())));
+  // Opened first because identify would wait forever on a FIFO and report a missing file only
+  // as one it does not know; identify reads this very file.
+  auto opened = platform::File::open_read_only(requested);
+  if (!opened) return std::unexpected(from_io_error(std::move(opened.error())));
   std::error_code error;
   const std::filesystem::path image = std::filesystem::absolute(requested, error);
   if (error) return std::unexpected(from_io_error(platform::IoError::from_errno(error.value())));
 
-  auto comments = image_comments(image);
+  auto comments = image_comments(*opened);
   if (!comments) return std::unexpected(std::move(comments.error()));
   auto record = find_undo_record(*comments);
   if (!record) return std::unexpected(from_io_error(std::move(record.error())));

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "cos/document.hpp"
 #include "cos/path_lookup.hpp"
+#include "cos/read_write_seek.hpp"
 #include "cos/save.hpp"
 #include "magick/identify.hpp"
 #include "platform/log.hpp"
@@ -19,7 +22,15 @@ constexpr const char* kTarget = "numerengine::server::count";
 
 using numerlib::server::Error;
 
-// The count that the page tree's root states: read, not counted.
+// The fewest bytes of the file that one page can take. Every page is an object of its own (a
+// page dictionary, an entry in the cross-reference data and a reference in its parent's
+// /Kids), which even packed into compressed object and cross-reference streams takes several
+// bytes: 200,000 identical blank pages written that way take 9.4 bytes each. One byte a page
+// refuses no real file, and still refuses a 4 KB file that claims two billion pages.
+constexpr std::uint64_t kMinBytesPerPage = 1;
+
+// The count that the page tree's root states: read, not counted, but no more than the file
+// can hold, since the desktop sizes its stamp requests by it.
 HandlerResult<std::uint32_t> count_pdf_pages(const std::filesystem::path& path) {
   auto document = quirepdf::cos::Document::open(path);
   if (!document) return std::unexpected(numerlib::server::from_error_chain(std::move(document.error())));
@@ -27,7 +38,14 @@ HandlerResult<std::uint32_t> count_pdf_pages(const std::filesystem::path& path) 
   auto count = quirepdf::cos::lookup<std::uint64_t>(*document, document->trailer(),
                                                      {"Root", "Pages", "Count"});
   if (!count) return std::unexpected(numerlib::server::from_error_chain(std::move(count.error())));
-  // Saturated rather than wrapped: a count beyond 32 bits must not read as a small one.
+  auto size = quirepdf::cos::TakenFile(document->file(), "count")->seek(
+      quirepdf::cos::ReadWriteSeek::SeekFrom::End, 0);
+  if (!size) return std::unexpected(numerlib::server::from_io_error(std::move(size.error())));
+  if (*count > *size / kMinBytesPerPage)
+    return std::unexpected(Error::with_note(
+        numerel::Corrupt, "message",
+        fmt::format("the page tree claims {} pages, more than a file of {} bytes can hold", *count,
+                    *size)));
   return platform::saturating_narrow<std::uint32_t>(*count);
 }
 

@@ -13,14 +13,14 @@ namespace {
 
 constexpr const char* kTarget = "numerengine::server";
 
-platform::ErrorChain with_pipe(platform::IoError error, std::string_view what,
-                               std::string_view pipe_name) {
-  return platform::ErrorChain(std::move(error)).context(fmt::format("failed to {} {}", what, pipe_name));
+std::unexpected<platform::ErrorChain> with_pipe(platform::IoError error, std::string_view what,
+                                                std::string_view pipe_name) {
+  return platform::fail(std::move(error), fmt::format("failed to {} {}", what, pipe_name));
 }
 
 }  // namespace
 
-platform::ErrorChain connect_to_server(std::string_view pipe_name) {
+platform::Result<void> connect_to_server(std::string_view pipe_name) {
   ServerState state;
   auto path = platform::socket_path_of_pipe_name(pipe_name);
   if (!path) return with_pipe(std::move(path.error()), "find the pipe", pipe_name);
@@ -30,7 +30,7 @@ platform::ErrorChain connect_to_server(std::string_view pipe_name) {
   return serve_pipe(*pipe, state);
 }
 
-platform::ErrorChain run_server(std::string_view pipe_name) {
+platform::Result<void> run_server(std::string_view pipe_name) {
   ServerState state;
   auto path = platform::socket_path_of_pipe_name(pipe_name);
   if (!path) return with_pipe(std::move(path.error()), "find the pipe", pipe_name);
@@ -47,17 +47,22 @@ platform::ErrorChain run_server(std::string_view pipe_name) {
   return serve_pipe(*pipe, state);
 }
 
-platform::ErrorChain serve_pipe(platform::LocalStream& pipe, ServerState& state) {
+platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& state) {
   while (true) {
     auto frame = read_frame(pipe);
     if (!frame) {
       if (const FrameTooLong* too_long = frame.error().find<FrameTooLong>())
         stop_engine(too_long->text());
-      return std::move(frame.error());
+      return platform::fail(std::move(frame.error()));
     }
-    std::optional<std::string> response = handle_message(state, *frame);
+    if (!*frame) {
+      LOG_INFO(kTarget, "The client closed the pipe");
+      return {};
+    }
+    std::optional<std::string> response = handle_message(state, **frame);
     if (!response) continue;
-    if (auto written = write_frame(pipe, *response); !written) return std::move(written.error());
+    if (auto written = write_frame(pipe, *response); !written)
+      return platform::fail(std::move(written.error()));
   }
 }
 

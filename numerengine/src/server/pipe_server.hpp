@@ -1,7 +1,7 @@
 #pragma once
 // The engine's side of the pipe: one client per process, one request at a time, answered in
-// order. Each entry point returns only with the error that ended it; the client closing its
-// end is the normal way for an engine to end.
+// order. The client closing its end between requests is the normal way for an engine to end;
+// each entry point returns an error for every other end.
 #include <string_view>
 
 #include "platform/error_chain.hpp"
@@ -11,13 +11,14 @@
 namespace numerengine::server {
 
 // connect-to-server: connects to the pipe that the desktop made, and serves it.
-platform::ErrorChain connect_to_server(std::string_view pipe_name);
+platform::Result<void> connect_to_server(std::string_view pipe_name);
 
 // run-server: makes the pipe, waits for one client and serves it. The socket file is removed
 // once the client is connected, so no second client can come.
-platform::ErrorChain run_server(std::string_view pipe_name);
+platform::Result<void> run_server(std::string_view pipe_name);
 
-// The request loop, until the first read or write failure.
-platform::ErrorChain serve_pipe(platform::LocalStream& pipe, ServerState& state);
+// The request loop, until the client closes its end between requests or the first read or
+// write failure.
+platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& state);
 
 }  // namespace numerengine::server

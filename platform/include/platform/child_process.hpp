@@ -1,10 +1,12 @@
 #pragma once
 // Child programs, started without a shell. The child's standard input is empty, its standard
 // error is ours (unless its output is discarded whole), and it inherits none of our other
-// descriptors. A child that its owner drops while it still runs is killed and reaped, so none
-// is left behind; one that must outlive its owner is detached instead.
+// descriptors but the one file its command passes. A child that its owner drops while it still
+// runs is killed and reaped, so none is left behind; one that must outlive its owner is
+// detached instead.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <optional>
@@ -22,6 +24,9 @@ struct EnvironmentSetting {
   std::optional<std::string> value;
 };
 
+// The descriptor under which the child finds the file that its command passes it.
+inline constexpr int kPassedDescriptor = 3;
+
 struct ChildCommand {
   // A name without "/" is searched on PATH.
   std::string program;
@@ -29,6 +34,11 @@ struct ChildCommand {
   // The child's environment is ours without any variable named here, plus those given a
   // value, so that none appears twice.
   std::vector<EnvironmentSetting> environment = {};
+  // An open descriptor of ours that the child gets as kPassedDescriptor; -1 for none.
+  int passed_fd = -1;
+  // Starts the child as the leader of a process group of its own, so that it can be ended
+  // together with the programs it starts.
+  bool own_process_group = false;
 };
 
 // How a child ended.
@@ -59,10 +69,15 @@ class ChildProcess {
   ~ChildProcess();
 
   // Reads the captured output to its end. More than `limit` bytes is an InvalidData error and
-  // the child is killed: a child's output is outside input and stays bounded.
-  std::expected<std::string, IoError> read_output(std::size_t limit);
-  // Waits for the child to end.
-  std::expected<ExitStatus, IoError> wait();
+  // the child is killed: a child's output is outside input and stays bounded. Past the
+  // deadline the child is killed and reaped, and the read fails with TimedOut.
+  std::expected<std::string, IoError> read_output(
+      std::size_t limit,
+      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+  // Waits for the child to end; past the deadline it is killed and reaped, and the wait fails
+  // with TimedOut.
+  std::expected<ExitStatus, IoError> wait(
+      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
   // The exit status when the child has ended (and is reaped now), nullopt while it runs.
   std::expected<std::optional<ExitStatus>, IoError> try_wait();
   // Lets the child run on by itself: it is neither killed nor reaped by this object any more.
@@ -71,11 +86,15 @@ class ChildProcess {
   pid_t pid() const noexcept { return pid_; }
 
  private:
-  ChildProcess(pid_t pid, UniqueFd output) : pid_(pid), output_(std::move(output)) {}
+  ChildProcess(pid_t pid, UniqueFd output, bool own_group)
+      : pid_(pid), output_(std::move(output)), own_group_(own_group) {}
+  // Kills the child (and its process group, when it leads one) and reaps it.
   void kill_and_reap() noexcept;
+  std::unexpected<IoError> time_out() noexcept;
 
   pid_t pid_ = -1;  // -1 once reaped
   UniqueFd output_;
+  bool own_group_ = false;
 };
 
 struct CapturedRun {
@@ -84,7 +103,10 @@ struct CapturedRun {
 };
 
 // Runs the command to its end and returns its standard output (at most `output_limit` bytes).
-std::expected<CapturedRun, IoError> run_capturing_output(const ChildCommand& command,
-                                                         std::size_t output_limit);
+// A run that has not ended within `time_limit` is killed, with the process group it leads,
+// reaped, and fails with TimedOut.
+std::expected<CapturedRun, IoError> run_capturing_output(
+    const ChildCommand& command, std::size_t output_limit,
+    std::chrono::milliseconds time_limit = std::chrono::milliseconds::max());
 
 }  // namespace platform

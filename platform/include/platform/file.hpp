@@ -23,6 +23,9 @@ class File {
   // regular files are opened: a folder or FIFO is refused without waiting on it.
   static std::expected<File, IoError> open_document(const std::filesystem::path& path);
   static std::expected<File, IoError> open_read_only(const std::filesystem::path& path);
+  // The same file opened anew for reading, with a file offset of its own: the very file that
+  // this one has open, whatever its name names by now (and also when it has no name left).
+  std::expected<File, IoError> reopen_read_only() const;
   // A new file, read-write, failing when the name is taken; `mode` is set exactly (not
   // reduced by the umask).
   static std::expected<File, IoError> create_new(const std::filesystem::path& path,

@@ -18,6 +18,10 @@ namespace platform {
 
 inline constexpr std::size_t kFrameHeaderSize = 4;
 
+// The longest request that an engine reads; no real request comes near it, and clients build
+// none longer.
+inline constexpr std::uint32_t kMaxRequestLength = 256u << 20;
+
 // The length and the message in one buffer, so that a frame leaves in one write; InvalidInput
 // when the message is too long for its length to fit in 4 bytes.
 std::expected<std::string, IoError> frame_of(std::string_view message);
@@ -37,7 +41,11 @@ struct FrameCutShort {
   std::optional<std::uint32_t> length;
 };
 
-using FrameReadError = std::variant<FrameTooLong, FrameCutShort>;
+// The peer closed the stream between frames, before the first byte of a new one: the normal
+// end of a conversation, not a damaged frame.
+struct StreamEnded {};
+
+using FrameReadError = std::variant<FrameTooLong, FrameCutShort, StreamEnded>;
 
 // Reads the length, then exactly that many bytes; a length over `max_length` is refused before
 // anything is allocated for it.

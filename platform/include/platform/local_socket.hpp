@@ -23,6 +23,9 @@ class LocalStream {
 
   // Fills the whole buffer; the peer closing first gives UnexpectedEof.
   std::expected<void, IoError> read_exact(std::span<std::uint8_t> buffer);
+  // The same, but the peer closing before the first byte is no error: false then, true once
+  // the buffer is full. Closing after some bytes have come still gives UnexpectedEof.
+  std::expected<bool, IoError> read_exact_or_end(std::span<std::uint8_t> buffer);
   // Writes every byte; a closed peer gives BrokenPipe (or ConnectionReset).
   std::expected<void, IoError> write_all(std::span<const std::uint8_t> bytes);
   std::expected<void, IoError> write_all(std::string_view bytes);
