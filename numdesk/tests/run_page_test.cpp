@@ -596,10 +596,13 @@ TEST_F(RunPage, ACommandLineTaskDuringARunWaitsForItsEnd) {
   ClickRun();
   ASSERT_FALSE(Control(kIdRun)->isEnabled());
 
+  // The listed copies were never saved: the task asks before they go, once the run is over.
+  MessageBoxAnswer discard(QMessageBox::No);
   CVORegistry& registry = GetRegistry();
   registry.SetString(QStringLiteral("nextfile"), handed_over);
   registry.SetDWORD(QStringLiteral("todo"), 2);
   SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
+  EXPECT_EQ(discard.shown(), 0) << "asked while the run was going";
   ASSERT_FALSE(Control(kIdRun)->isEnabled()) << "the first run ended too soon to tell";
   EXPECT_EQ(view().list_page().GetCount(), 200);
   EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), handed_over);
@@ -614,6 +617,7 @@ TEST_F(RunPage, ACommandLineTaskDuringARunWaitsForItsEnd) {
   EXPECT_FALSE(text.contains("d0.pdf")) << "the first run's lines went with its list";
   EXPECT_TRUE(text.contains("The file has no stamp to undo.")) << text.toStdString();
   EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), QString());
+  EXPECT_EQ(discard.shown(), 1);
 }
 
 // A task handed over while the backup warning of a Run is open waits too: the run the user is
@@ -623,6 +627,8 @@ TEST_F(RunPage, ACommandLineTaskDuringTheChecksWaitsForThem) {
   const QString handed_over = QString::fromStdString(Pdf("handed over.pdf", 2).string());
   CVORegistry& registry = GetRegistry();
   registry.SetDWORD(QStringLiteral("show_warning"), 1);
+  // The listed copies were never saved: the task asks before they go.
+  MessageBoxAnswer discard(QMessageBox::No);
   int rows_while_warned = -1;
   ModalAnswer<CModifyWarning> warning([&](CModifyWarning& dialog) {
     if (warning.shown() == 1) {
@@ -643,6 +649,7 @@ TEST_F(RunPage, ACommandLineTaskDuringTheChecksWaitsForThem) {
   EXPECT_EQ(view().list_page().GetPath(0), handed_over);
   EXPECT_TRUE(run().ControlAs<QAbstractButton>(kIdUndo)->isChecked());
   EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), QString());
+  EXPECT_EQ(discard.shown(), 1);
 }
 
 // The Bates page's two stamp buttons of a command-line stamp reach the Run page through the
