@@ -65,6 +65,7 @@ void RunJob::ThreadMain() {
 }
 
 void RunJob::ReopenDocumentsOfLostEngines() {
+  if (lost_engines_documents_.empty()) return;
   // Whatever the engines answer, the run has logged the documents already; an engine that
   // stays silent is given up within the pool's silence bound.
   EnginePipeline pipeline(*pool_);
