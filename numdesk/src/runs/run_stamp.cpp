@@ -5,6 +5,7 @@
 // final. A count that differs from the list's numbers the document and every later one afresh:
 // a later document already saved has this run's update taken back by an undo and is stamped
 // again.
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -89,7 +90,8 @@ void RunJob::RunStamp() {
     }
 
     void Send() {
-      for (std::size_t i = next_emit_; i < next_send_; ++i) {
+      // A wrong count sends the stamps back to its document; later ones may still need an undo.
+      for (std::size_t i = next_emit_; i < sent_; ++i) {
         Entry& entry = entries_[i];
         if (entry.stage == Stage::kStamped && SaveAllowed(i)) SendSave(i);
         if (entry.stage == Stage::kSaved && entry.renumber && !pipeline_.IsLent(i)) {
@@ -101,7 +103,7 @@ void RunJob::RunStamp() {
       while (next_send_ < entries_.size() && entries_[next_send_].stage == Stage::kUnsent) {
         if (!LendOrFail(next_send_)) return;
         if (pipeline_.IsLent(next_send_)) SendStamp(next_send_);
-        ++next_send_;
+        sent_ = std::max(sent_, ++next_send_);
       }
     }
 
@@ -157,14 +159,7 @@ void RunJob::RunStamp() {
       save.set_uri("/nmv/save");
       if (!entry.new_path.empty())
         *save.mutable_save()->mutable_file_path() = ToOsString(entry.new_path);
-      try {
-        pipeline_.Send(i, save, 0);
-      } catch (const std::exception& error) {
-        pipeline_.Release(i);
-        Fail(i, error.what());
-        return;
-      }
-      entry.stage = Stage::kSaving;
+      SendOrFail(i, save, 0, Stage::kSaving);
     }
 
     void SendUndo(std::size_t i) {
@@ -172,14 +167,18 @@ void RunJob::RunStamp() {
       numerel::RequestWrapper undo;
       undo.set_uri("/nmv/undo");
       *undo.mutable_undo()->mutable_file_path() = ToOsString(SavedPath(entry));
+      SendOrFail(i, undo, 1, Stage::kUndoing);
+    }
+
+    // The request goes to the document's engine, which is given up when the write fails.
+    void SendOrFail(std::size_t i, const numerel::RequestWrapper& request, int retry, Stage next) {
       try {
-        pipeline_.Send(i, undo, 1);
+        pipeline_.Send(i, request, retry);
       } catch (const std::exception& error) {
         pipeline_.Release(i);
-        Fail(i, error.what());
-        return;
+        return Fail(i, error.what());
       }
-      entry.stage = Stage::kUndoing;
+      entries_[i].stage = next;
     }
 
     static const std::u16string& SavedPath(const Entry& entry) {
@@ -249,7 +248,7 @@ void RunJob::RunStamp() {
       job_.settings_->RestartDocument();
       entry.document.page_count = static_cast<std::int32_t>(page_count);
       entry.stage = Stage::kUnsent;
-      for (std::size_t j = i + 1; j < next_send_; ++j) Renumber(j);
+      for (std::size_t j = i + 1; j < sent_; ++j) Renumber(j);
       next_send_ = i;
     }
 
@@ -324,6 +323,7 @@ void RunJob::RunStamp() {
     std::vector<Entry> entries_;
     std::size_t next_send_ = 0;  // the next document to stamp
     std::size_t next_emit_ = 0;  // documents before it are reported
+    std::size_t sent_ = 0;       // documents before it have been sent at least once
   };
 
   Pass(*this).Run();
