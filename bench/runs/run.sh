@@ -66,7 +66,7 @@ export NUMERENGINE_LOG=error
 export QT_QPA_PLATFORM=offscreen
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
-seconds_of() { sed -n "s/^$1: \([0-9.]*\) s.*/\1/p"; }
+seconds_of() { sed -n "s/^$1: *\([0-9.]*\) s.*/\1/p"; }
 
 printf '%-12s %5s %7s | %-9s %7s %9s %9s | %7s %7s\n' list docs pages build five/one docs/s pages/s 'one s' 'five s'
 for list in $lists; do
