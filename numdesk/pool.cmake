@@ -6,6 +6,7 @@ target_sources(numdesk_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_launch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_loan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_pipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_locations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_pipe_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_pool.cpp

@@ -1,29 +1,97 @@
 #!/usr/bin/env bash
-# One stamp run over a generated list of PDFs and JPEGs (default 300 documents) through the
-# engine pool with five engines and with one: documents per second, their ratio and the cores.
-#   bench/runs/run.sh [DOCUMENTS]
+# Stamp runs through the engine pool with five engines and with one, on four generated lists:
+#   small        300 PDFs of 1 to 20 pages
+#   large        50 PDFs of 200 to 2,000 pages
+#   interleaved  100 PDFs with 40 JPEGs spread between them
+#   mixed        DOCUMENTS documents (default 300), a JPEG every fifth
+# Each list runs ROUNDS times (default 3); the medians give the ratio five/one, documents/s
+# and pages/s. With BASELINE=REV the same lists also run through the stamp run of that
+# revision (built in build/bench/baseline), interleaved round by round with this build's, so
+# that a machine shared with other work loads both alike.
+#   [BASELINE=REV] [ROUNDS=N] [LISTS="small large ..."] bench/runs/run.sh [DOCUMENTS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 count=${1:-300}
+rounds=${ROUNDS:-3}
+lists=${LISTS:-small large interleaved mixed}
 
-./scripts/install-deps.sh
+./scripts/install-deps.sh >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release --target numerengine stamp_run_bench >/dev/null
 work=$PWD/build/bench/runs
-mkdir -p "$work/sources"
-files=()
-for ((i = 1; i <= count; i++)); do
-  if ((i % 5 == 0)); then
-    file=$work/sources/photo$i.jpg
-    [[ -f $file ]] || convert -size 1200x900 plasma:fractal "$file"
-  else
-    file=$work/sources/doc$i.pdf
-    [[ -f $file ]] || /usr/bin/python3 bench/make_large_pdf.py "$file" $((i % 20 + 1)) 8
-  fi
-  files+=("$file")
-done
+sources=$work/sources
+mkdir -p "$sources"
+engine=$PWD/build/release/numerengine/numerengine
+
+baseline_bench=
+if [[ -n ${BASELINE:-} ]]; then
+  base_src=$PWD/build/bench/baseline
+  if [[ ! -d $base_src ]]; then git worktree add --detach "$base_src" "$BASELINE" >/dev/null; fi
+  git -C "$base_src" checkout -q --detach "$BASELINE"
+  (cd "$base_src" && cmake --preset release >/dev/null &&
+    cmake --build --preset release --target stamp_run_bench >/dev/null)
+  baseline_bench=$base_src/build/release/bench/stamp_run_bench
+fi
+
+pdf() {  # pdf NAME PAGES
+  local file=$sources/$1.pdf
+  [[ -f $file ]] || /usr/bin/python3 bench/make_large_pdf.py "$file" "$2" 8
+  echo "$file"
+}
+jpeg() {  # jpeg NAME
+  local file=$sources/$1.jpg
+  [[ -f $file ]] || convert -size 1200x900 plasma:fractal "$file"
+  echo "$file"
+}
+
+list_files() {
+  local i
+  case $1 in
+    small) for ((i = 1; i <= 300; i++)); do pdf "small$i" $((i % 20 + 1)); done ;;
+    large) for ((i = 1; i <= 50; i++)); do pdf "large$i" $((200 + (i * 37) % 1801)); done ;;
+    interleaved)
+      # 140 documents; document i is a JPEG when i * 40 / 140 steps past a whole number.
+      for ((i = 1; i <= 140; i++)); do
+        if (((i * 40) / 140 != ((i - 1) * 40) / 140)); then jpeg "photo$i"; else pdf "small$i" $((i % 20 + 1)); fi
+      done ;;
+    mixed)
+      for ((i = 1; i <= count; i++)); do
+        if ((i % 5 == 0)); then jpeg "photo$i"; else pdf "doc$i" $((i % 20 + 1)); fi
+      done ;;
+  esac
+}
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
 export NUMERENGINE_LOG=error
-QT_QPA_PLATFORM=offscreen ./build/release/bench/stamp_run_bench \
-  build/release/numerengine/numerengine "$work/stamped" "${files[@]}"
+export QT_QPA_PLATFORM=offscreen
+
+median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+seconds_of() { sed -n "s/^$1: *\([0-9.]*\) s.*/\1/p"; }
+
+printf '%-12s %5s %7s | %-9s %7s %9s %9s | %7s %7s\n' list docs pages build five/one docs/s pages/s 'one s' 'five s'
+for list in $lists; do
+  mapfile -t files < <(list_files "$list")
+  declare -a five=() one=() base_five=() base_one=()
+  pages=0
+  for ((round = 1; round <= rounds; round++)); do
+    out=$(./build/release/bench/stamp_run_bench "$engine" "$work/stamped" "${files[@]}")
+    five+=("$(seconds_of 'five engines' <<<"$out")")
+    one+=("$(seconds_of 'one engine' <<<"$out")")
+    pages=$(sed -n 's/^pages: \([0-9]*\).*/\1/p' <<<"$out")
+    if [[ -n $baseline_bench ]]; then
+      out=$("$baseline_bench" "$engine" "$work/stamped" "${files[@]}")
+      base_five+=("$(seconds_of 'five engines' <<<"$out")")
+      base_one+=("$(seconds_of 'one engine' <<<"$out")")
+    fi
+  done
+  row() {  # row BUILD FIVE_SECONDS ONE_SECONDS
+    awk -v l="$list" -v d="${#files[@]}" -v p="$pages" -v b="$1" -v f="$2" -v o="$3" 'BEGIN {
+      printf "%-12s %5d %7d | %-9s %7.2f %9.1f %9.1f | %7.2f %7.2f\n", l, d, p, b, o / f, d / f, p / f, o, f }'
+  }
+  row this "$(printf '%s\n' "${five[@]}" | median)" "$(printf '%s\n' "${one[@]}" | median)"
+  if [[ -n $baseline_bench ]]; then
+    row "$BASELINE" "$(printf '%s\n' "${base_five[@]}" | median)" "$(printf '%s\n' "${base_one[@]}" | median)"
+  fi
+  unset five one base_five base_one
+done
+echo "medians of $rounds rounds; cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -110,7 +110,10 @@ int main(int argc, char** argv) {
       StampRun(engine, numdesk::EnginePool::kEngineCount, work / "five", files, counts);
   const double one = StampRun(engine, 1, work / "one", files, counts);
   const double count = static_cast<double>(files.size());
+  std::uint64_t pages = 0;
+  for (const std::uint32_t pages_of_one : counts) pages += pages_of_one;
   std::printf("documents: %zu, cores: %u\n", files.size(), std::thread::hardware_concurrency());
+  std::printf("pages: %llu\n", static_cast<unsigned long long>(pages));
   std::printf("five engines: %.2f s, %.1f documents/s\n", five, count / five);
   std::printf("one engine:   %.2f s, %.1f documents/s\n", one, count / one);
   std::printf("ratio: %.2f\n", one / five);

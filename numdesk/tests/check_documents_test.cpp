@@ -1,6 +1,11 @@
 // The document checker end to end: folders searched breadth-first, pages counted by real
 // engines and compared with qpdf and ImageMagick, questions answered on the progress dialog.
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +13,9 @@
 #include <map>
 
 #include "checker_fixture.hpp"
+#include "progress/progress_dlg.hpp"
+#include "ui/control_id.hpp"
+#include "wait_until.hpp"
 #include "settings/local_path.hpp"
 
 namespace numdesk::testing {
@@ -157,6 +165,45 @@ TEST_F(CheckerTest, PathsListedWithCountsReuseThemWithoutAnEngine) {
   const Outcome zero = Check({"/d/a.pdf", "/d/b.pdf"}, false, Answer::kCancel);
   EXPECT_TRUE(dialog_seen);
   EXPECT_FALSE(zero.added);
+}
+
+// Cancel during a large drop with one engine that stops answering: no new file is sent, the
+// counts in flight are awaited within the silence bound, the silent engine is given up, and
+// nothing is added.
+TEST_F(CheckerTest, CancelDuringALargeDropEndsWithinTheBoundDespiteASilentEngine) {
+  constexpr int kFiles = 500;
+  const fs::path folder = dir / "drop";
+  fs::create_directories(folder);
+  et::write_file(folder / "f0.pdf", et::simple_pdf(1));
+  for (int i = 1; i < kFiles; ++i)
+    fs::copy_file(folder / "f0.pdf", folder / ("f" + std::to_string(i) + ".pdf"));
+  pool->setSilenceBound(std::chrono::milliseconds(1000));
+  WaitForIdleEngines();
+  const std::uint64_t id = AcquireWithin();
+  const pid_t silent = EnginePid(id);
+  pool->release(id);
+  ASSERT_EQ(::kill(silent, SIGSTOP), 0);
+
+  std::chrono::steady_clock::time_point canceled;
+  on_tick = [&](CProgressDlg& dialog) {
+    // Once counting has begun: every engine, the silent one too, has a file by then.
+    if (canceled != std::chrono::steady_clock::time_point{} ||
+        !FindControlAs<QPlainTextEdit>(&dialog, CProgressDlg::kStatusId)
+             ->toPlainText()
+             .startsWith("Checking"))
+      return;
+    canceled = std::chrono::steady_clock::now();
+    QTest::mouseClick(FindControlAs<QPushButton>(&dialog, CProgressDlg::kCancelId), Qt::LeftButton);
+  };
+  const Outcome outcome = Check({PathOf(folder)}, true);
+  const auto stopping = std::chrono::steady_clock::now() - canceled;
+  ASSERT_NE(canceled, std::chrono::steady_clock::time_point{}) << "no dialog to cancel";
+  EXPECT_LT(stopping, EnginePool::kSilenceBound);
+  EXPECT_FALSE(outcome.added);
+  EXPECT_TRUE(outcome.documents.empty());
+  ASSERT_EQ(::kill(silent, SIGCONT), 0);
+  EXPECT_TRUE(numdesk_test::WaitUntil([&] { return !ChildProcesses().contains(silent); },
+                                      std::chrono::seconds(30)));
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -585,6 +588,32 @@ TEST_F(RunPage, CloseWhileRunningStopsTheJobThenSavesAndCloses) {
   EXPECT_TRUE(text.contains("Stopping...")) << text.toStdString();
   EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
   EXPECT_LT(text.count("no stamp to undo"), 200) << "stopped before the end";
+}
+
+// An engine that stops answering does not keep the application open: closing during a run
+// ends it within the silence bound, with the silent engine's document logged as failed.
+TEST_F(RunPage, CloseWithASilentEngineEndsWithinTheBound) {
+  pool->setSilenceBound(std::chrono::milliseconds(1000));
+  ListCopies(20);
+  // The run is lent every idle engine at once, this one too.
+  const std::uint64_t id = AcquireWithin();
+  const pid_t silent = EnginePid(id);
+  pool->release(id);
+  ASSERT_EQ(::kill(silent, SIGSTOP), 0);
+  Choose(kIdUndo);
+  ClickRun();
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(500));
+  const auto closed = std::chrono::steady_clock::now();
+  frame_->close();
+  ASSERT_TRUE(WaitUntil([&] { return !frame_->isVisible(); }, std::chrono::seconds(60)));
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, EnginePool::kSilenceBound);
+  const QString text = run().log_text();
+  EXPECT_TRUE(text.contains(":\r\nThe engine did not answer; the document was left as it was "
+                            "or is taken back at its next opening.\r\n"))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
+  ASSERT_EQ(::kill(silent, SIGCONT), 0);
+  EXPECT_TRUE(WaitUntil([&] { return !ChildProcesses().contains(silent); }, std::chrono::seconds(30)));
 }
 
 // A second instance's "/undo" arriving while a run goes neither replaces the list that the

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <limits>
 
@@ -409,6 +410,156 @@ TEST_F(StampRun, ImagesAreStampedRenamedAndUndone) {
   RunToEnd(undo);
   EXPECT_TRUE(SameBytes(docs / "photo.jpg", Original("photo.jpg")));
   EXPECT_TRUE(SameBytes(docs / "scan.tif", Original("scan.tif")));
+}
+
+// Documents that finish out of order (a slow image first, a long PDF listed with one page in
+// the middle, so that later documents are saved before its count is known) come out of five
+// engines exactly as out of one: the same log, CSV, names, notices and numbers, and an undo
+// that gives every byte back.
+TEST_F(StampRun, FiveEnginesReportExactlyWhatOneEngineReports) {
+  et::make_image({"-size", "2400x1800", "plasma:fractal"}, docs / "a.jpg");
+  struct Doc {
+    std::string name;
+    int pages, listed;
+  };
+  const std::vector<Doc> pdfs = {{"b.pdf", 2, 2}, {"c.pdf", 1, 1}, {"d.pdf", 300, 1},
+                                 {"e.pdf", 3, 3}, {"f.pdf", 1, 1}, {"g.pdf", 2, 2},
+                                 {"h.pdf", 1, 1}, {"i.pdf", 4, 4}, {"j.pdf", 1, 1}};
+  std::vector<RunDocument> documents{Listed(docs / "a.jpg", 0, 1)};
+  for (const Doc& doc : pdfs) {
+    WritePdf(docs / doc.name, doc.pages);
+    documents.push_back(Listed(docs / doc.name, static_cast<int>(documents.size()), doc.listed));
+  }
+  KeepOriginals();
+
+  struct Result {
+    QString log, undo_log;
+    std::string csv;
+    std::set<std::string> names;
+    std::vector<std::string> notices, pages;
+  };
+  const auto run_with = [&](int engine_count) {
+    Result result;
+    pool.reset();
+    StartPool(et::engine_binary(), engine_count);
+    page.received.clear();
+    list.received.clear();
+    RunJob job(Settings(), documents, PageReporter(), *pool);
+    RunToEnd(job);
+    result.log = page.Log();
+    result.csv = job.CsvText();
+    result.names = FolderNames();
+    std::vector<RunDocument> stamped;
+    for (const auto& notice : list.Of(WM_LIST_DOCUMENT_RENAMED)) {
+      result.notices.push_back(std::to_string(notice.renamed_item) + " " +
+                               platform::utf16_to_bytes(notice.new_path));
+      stamped.push_back({&list, notice.renamed_item, notice.new_path,
+                         documents[static_cast<std::size_t>(notice.renamed_item)].page_count});
+    }
+    for (int i = 2; i <= 10; ++i) {
+      const std::filesystem::path file = docs / ("D" + std::to_string(i) + ".pdf");
+      const int pages = std::filesystem::exists(file) ? pdfs[static_cast<std::size_t>(i - 2)].pages : 0;
+      result.pages.push_back(pages == 0 ? "missing" : PageText(file, 1) + "|" + PageText(file, pages));
+      if (pages != 0) {
+        EXPECT_TRUE(QpdfAccepts(file)) << file;
+      }
+    }
+    page.received.clear();
+    RunJob undo(stamped, PageReporter(), *pool);
+    RunToEnd(undo);
+    result.undo_log = page.Log();
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "originals"))
+      EXPECT_TRUE(SameBytes(docs / entry.path().filename(), entry.path())) << entry.path();
+    return result;
+  };
+  const Result five = run_with(EnginePool::kEngineCount);
+  const Result one = run_with(1);
+  EXPECT_EQ(five.log, one.log);
+  EXPECT_EQ(five.csv, one.csv);
+  EXPECT_EQ(five.names, one.names);
+  EXPECT_EQ(five.notices, one.notices);
+  EXPECT_EQ(five.pages, one.pages);
+  EXPECT_EQ(five.undo_log, one.undo_log);
+  // The one-engine run is the list's order; its numbers follow the long document's true count.
+  EXPECT_TRUE(one.log.startsWith("000001-000001  " + PathText(docs / "D1.jpg") + "\r\n"))
+      << one.log.toStdString();
+  EXPECT_TRUE(one.log.contains("000005-000304  " + PathText(docs / "D4.pdf"))) << one.log.toStdString();
+  EXPECT_EQ(one.pages.back(), "ABC000316|ABC000316");
+}
+
+// An engine that stops answering (SIGSTOP) cannot hold a run past Cancel: the run ends within
+// the silence bound. A stamp in flight on it is discarded with its engine; an undo in flight on
+// it is logged as failed. Once the engine runs again it ends by itself, and its document is as
+// it was or whole.
+TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kCount = 12;
+  const std::vector<RunDocument> documents = NumberedDocuments(kCount, 2);
+  pool->setSilenceBound(std::chrono::milliseconds(1000));
+  // Stops one idle engine; the run is lent every engine at once.
+  const auto stop_an_engine = [&] {
+    const std::uint64_t id = AcquireWithin();
+    const pid_t pid = EnginePid(id);
+    pool->release(id);
+    EXPECT_EQ(::kill(pid, SIGSTOP), 0);
+    return pid;
+  };
+  const auto resume_and_wait_for_its_end = [&](pid_t pid) {
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(numdesk_test::WaitUntil([&] { return !ChildProcesses().contains(pid); },
+                                        std::chrono::seconds(30)));
+  };
+  // The silent engine never answers, so the run cannot end before the cancel.
+  const auto run_and_cancel = [&](RunJob& job) {
+    job.Start();
+    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(500));
+    const Clock::time_point canceled = Clock::now();
+    page.state.Cancel();
+    EXPECT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
+                                        std::chrono::seconds(60)));
+    const auto stopping = Clock::now() - canceled;
+    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
+    return stopping;
+  };
+
+  const pid_t stopped = stop_an_engine();
+  RunJob job(Settings("[doc-number]-stamped"), documents, PageReporter(), *pool);
+  const auto stamp_stop = run_and_cancel(job);
+  EXPECT_LT(stamp_stop, EnginePool::kSilenceBound) << "the cancel waited for the silent engine";
+  EXPECT_TRUE(page.Log().endsWith("Canceled\r\n")) << page.Log().toStdString();
+  resume_and_wait_for_its_end(stopped);
+  std::vector<RunDocument> to_undo;
+  for (int i = 0; i < kCount; ++i) {
+    if (std::filesystem::exists(docs / StampedName(i))) {
+      EXPECT_TRUE(QpdfAccepts(docs / StampedName(i))) << i;
+      to_undo.push_back(Listed(docs / StampedName(i), i, 2));
+    } else {
+      EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i)))) << i;
+    }
+  }
+  ASSERT_GE(to_undo.size(), 1u);
+
+  page.received.clear();
+  list.received.clear();
+  page.state = {};
+  const pid_t silent = stop_an_engine();
+  RunJob undo(to_undo, PageReporter(), *pool);
+  const auto undo_stop = run_and_cancel(undo);
+  const QString undo_log = page.Log();
+  EXPECT_TRUE(undo_log.endsWith("Canceled\r\n")) << undo_log.toStdString();
+  EXPECT_EQ(undo_log.count(":\r\nThe engine did not answer; the document was left as it was or is "
+                           "taken back at its next opening.\r\n"),
+            1)
+      << undo_log.toStdString();
+  resume_and_wait_for_its_end(silent);
+  for (const RunDocument& document : to_undo) {
+    const int i = document.item_id;
+    if (std::filesystem::exists(docs / Name(i)))
+      EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i)))) << i;
+    else
+      EXPECT_TRUE(QpdfAccepts(docs / StampedName(i))) << i;
+  }
+  EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
 }
 
 // A pool that has no engine and will never get one: each document fails with the pool's

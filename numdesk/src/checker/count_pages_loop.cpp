@@ -1,12 +1,12 @@
 #include "checker/count_pages_loop.hpp"
 
 #include <chrono>
-#include <optional>
-#include <thread>
+#include <deque>
+#include <map>
 
-#include "checker/count_pages_ticket.hpp"
 #include "checker/failed_file_question.hpp"
 #include "pool/count_pages_request.hpp"
+#include "pool/engine_pipeline.hpp"
 #include "pool/engine_pool.hpp"
 #include "progress/progress_reporter.hpp"
 
@@ -14,84 +14,95 @@ namespace numdesk {
 namespace {
 
 constexpr int kCheckingText = 61214;  // "Checking %s"
+// How often a loop that waits looks for an engine that has become idle.
 constexpr auto kNoEngineIdleWait = std::chrono::milliseconds(10);
 
 class CountPagesPass {
  public:
   CountPagesPass(ProgressReporter& reporter, EnginePool& pool, const QStringList& files,
                  std::vector<std::uint32_t>& counts)
-      : reporter_(reporter), pool_(pool), files_(files), counts_(counts) {}
+      : reporter_(reporter),
+        pipeline_(pool, reporter.CancelDescriptor()),
+        files_(files),
+        counts_(counts) {}
 
   void Run() {
     counts_.assign(static_cast<std::size_t>(files_.size()), 0);
     reporter_.SetRange(0, static_cast<double>(files_.size()));
-    bool wait = false;
-    while (FilesLeft() || !tickets_.empty()) {
-      if (wait) {
-        std::this_thread::sleep_for(kNoEngineIdleWait);
-        wait = false;
-      }
-      try {
-        wait = !SendOrRead();
-      } catch (const std::exception& error) {
-        if (!AskAboutFailedFile(reporter_, error, files_[PassOverFailedFile()])) return;
-      }
+    while ((!pipeline_.draining() && next_ < files_.size()) || pipeline_.Owing() > 0) {
+      // A cancel stops new counts; those in flight are awaited, within the silence bound.
+      if (reporter_.IsCanceled()) pipeline_.Drain();
+      if (!pipeline_.draining()) SendWhileIdle();
+      for (EnginePipeline::Completion& done : pipeline_.Wait(kNoEngineIdleWait)) Take(done);
+      if (!AskInFileOrder()) return;
     }
   }
 
  private:
-  bool FilesLeft() const { return next_ < files_.size(); }
-
-  // One pass: sends the next file when an engine is idle, else reads the oldest reply.
-  // False when there was nothing to do but wait for an engine.
-  bool SendOrRead() {
-    pass_file_.reset();
-    if (FilesLeft()) {
-      pass_file_ = next_;
-      const std::uint64_t id = pool_.acquire();
-      if (id != 0) {
-        Send(id);
-        return true;
+  void SendWhileIdle() {
+    while (next_ < files_.size()) {
+      const auto file = static_cast<std::size_t>(next_);
+      try {
+        if (!pipeline_.Lend(file)) return;
+      } catch (const std::exception&) {
+        // No engine will ever come: this file fails, and is asked about in its turn.
+        failures_[file].push_back(std::current_exception());
+        ++next_;
+        continue;
+      }
+      ++next_;
+      reporter_.Say(kCheckingText, {files_[next_ - 1]});
+      reporter_.Step();
+      try {
+        pipeline_.Send(file, CountPagesRequest(files_[next_ - 1].toStdU16String()), 1);
+      } catch (const std::exception&) {
+        // Asked about now and once more when its reply cannot be read.
+        failures_[file].push_back(std::current_exception());
       }
     }
-    if (tickets_.empty()) return false;
-    Read();
+  }
+
+  void Take(EnginePipeline::Completion& done) {
+    if (done.failure) {
+      failures_[done.key].push_back(done.failure);
+      // Its engine may have replied with an error, yet it is not trusted with another file.
+      pipeline_.Abandon(done.key);
+      return;
+    }
+    if (done.reply.has_count_pages()) counts_[done.key] = done.reply.count_pages().page_count();
+    pipeline_.Release(done.key);
+  }
+
+  // The failures of every file whose count is settled, oldest file first, each asked about;
+  // false when the user cancelled at a question.
+  bool AskInFileOrder() {
+    while (asked_ < static_cast<std::size_t>(next_) && !pipeline_.IsOwing(asked_)) {
+      const auto found = failures_.find(asked_);
+      if (found != failures_.end()) {
+        for (const std::exception_ptr& failure : found->second)
+          if (!Ask(failure, files_[static_cast<qsizetype>(asked_)])) return false;
+        failures_.erase(found);
+      }
+      ++asked_;
+    }
     return true;
   }
 
-  void Send(std::uint64_t id) {
-    const qsizetype file = next_++;
-    reporter_.Say(kCheckingText, {files_[file]});
-    reporter_.Step();
-    auto ticket = std::make_unique<CountPagesTicket>(pool_, static_cast<std::size_t>(file), id);
-    tickets_.push_back(std::move(ticket));
-    pool_.send(CountPagesRequest(files_[file].toStdU16String()), id, 1);
-  }
-
-  void Read() {
-    const std::unique_ptr<CountPagesTicket> ticket = tickets_.pop_front();
-    pass_file_ = static_cast<qsizetype>(ticket->position());
-    numerel::ResponseWrapper reply;
-    pool_.receive(reply, ticket->id());
-    ticket->SetAnswered();
-    if (reply.has_count_pages()) counts_[ticket->position()] = reply.count_pages().page_count();
-  }
-
-  // The file of the pass that failed. When no engine could be had for it, it is passed over
-  // with its count of 0, so that every later count stays with its own file.
-  qsizetype PassOverFailedFile() {
-    const qsizetype file = *pass_file_;
-    if (file == next_) ++next_;
-    return file;
+  bool Ask(const std::exception_ptr& failure, const QString& file) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      return AskAboutFailedFile(reporter_, error, file);
+    }
   }
 
   ProgressReporter& reporter_;
-  EnginePool& pool_;
+  EnginePipeline pipeline_;
   const QStringList& files_;
   std::vector<std::uint32_t>& counts_;
-  CountPagesTicketQueue tickets_;
-  qsizetype next_ = 0;
-  std::optional<qsizetype> pass_file_;
+  qsizetype next_ = 0;      // the next file to send
+  std::size_t asked_ = 0;   // files before it are counted, or failed and asked about
+  std::map<std::size_t, std::vector<std::exception_ptr>> failures_;
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// The checker's page counting, pipelined over the engine pool: a request goes out whenever an
-// engine is idle, and replies are read oldest first when none is or no file is left.
+// The checker's page counting over the engine pool: a request goes out whenever an engine is
+// idle, every reply is taken as it comes, and failures are asked about in file order.
 #include <QStringList>
 
 #include <cstdint>
@@ -13,7 +13,8 @@ class ProgressReporter;
 
 // Sets `counts` to one page count per file, in file order; a file that failed, and that the
 // user skipped, counts 0. A failure is asked about; when the user cancels instead, the loop
-// ends at once and every request still in flight gives up its engine.
+// ends at once and every request still in flight gives up its engine. A cancel without a
+// question stops new counts and awaits those in flight, within the pool's silence bound.
 void CountPagesLoop(ProgressReporter& reporter, EnginePool& pool, const QStringList& files,
                     std::vector<std::uint32_t>& counts);
 

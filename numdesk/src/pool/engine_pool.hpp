@@ -4,6 +4,7 @@
 // sends each its font request and reaps each engine once it has ended; callers write their
 // requests and read the replies on their own threads. Engines are never told to stop and never killed once connected: closing its
 // pipe ends an engine, so a save in progress is never cut short.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -35,6 +36,9 @@ class EnginePool {
   // Engines of one place that may end in a row, before any answered a request, before the
   // place is given up.
   static constexpr int kStartAttempts = 3;
+  // How long a job that sends nothing more (a cancel, a closing window) waits for the replies
+  // its engines owe before it gives those engines up.
+  static constexpr std::chrono::milliseconds kSilenceBound{10'000};
 
   // The one pool of the process, made on first use with the engine of findEngineExe.
   static EnginePool& instance();
@@ -74,6 +78,10 @@ class EnginePool {
   void abandon(std::uint64_t id) noexcept;
   // The engine lent under `id`; IoException "No such pipe: <id>" when none is.
   std::shared_ptr<EngineConnection> lookup(std::uint64_t id);
+
+  std::chrono::milliseconds silenceBound() const { return silenceBound_.load(); }
+  // A shorter bound, for tests of silent engines.
+  void setSilenceBound(std::chrono::milliseconds bound) { silenceBound_ = bound; }
 
   static void write(const numerel::RequestWrapper& request, EngineConnection& connection);
   static void initializeFonts(EngineConnection& connection);
@@ -122,6 +130,7 @@ class EnginePool {
   const std::filesystem::path engineExe_;
   const int engineCount_;
   const std::chrono::milliseconds connectDeadline_;
+  std::atomic<std::chrono::milliseconds> silenceBound_{kSilenceBound};
   platform::UniqueFd wakeUp_;  // an eventfd that the pool's thread polls
   std::thread watcher_;
 };

@@ -43,6 +43,8 @@ class ProgressReporter {
   // Never on the window's thread.
   bool Ask(int id, std::initializer_list<FormatArgument> arguments = {});
   bool IsCanceled() const;
+  // Readable once the user has cancelled, for a worker that waits in poll(); -1 when none.
+  int CancelDescriptor() const { return callback_->wake_fd(); }
 
   // Posted at once, both bounds truncated to 32-bit integers.
   void SetRange(double lower, double upper);

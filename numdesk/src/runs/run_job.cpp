@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "pool/count_pages_request.hpp"
-#include "pool/engine_loan.hpp"
+#include "pool/engine_pipeline.hpp"
 #include "progress/user_canceled_exception.hpp"
 #include "runs/csv_field.hpp"
 #include "runs/run_texts.hpp"
@@ -64,35 +64,40 @@ void RunJob::ThreadMain() {
   reporter_->Finish();
 }
 
-void RunJob::ReceiveWriteReply(numerel::ResponseWrapper& reply, std::uint64_t id,
-                               const std::u16string& path) {
-  try {
-    pool_->receive(reply, id);
-  } catch (const IoException&) {
-    lost_engines_documents_.push_back(path);
-    throw;
-  }
-}
-
 void RunJob::ReopenDocumentsOfLostEngines() {
-  for (const std::u16string& path : lost_engines_documents_) {
-    // Whatever the engine answers, the run has logged the document already.
-    try {
-      std::uint64_t id = 0;
-      // Every loan of the run has ended: an engine is idle or on its way, else acquire throws.
-      while ((id = pool_->acquire()) == 0) std::this_thread::sleep_for(kIdleWait);
-      EngineLoan loan(*pool_, id);
-      pool_->send(CountPagesRequest(path), id, 1);
-      numerel::ResponseWrapper reply;
+  if (lost_engines_documents_.empty()) return;
+  // Whatever the engines answer, the run has logged the documents already; an engine that
+  // stays silent is given up within the pool's silence bound.
+  EnginePipeline pipeline(*pool_);
+  pipeline.Drain();
+  const auto give_up = std::chrono::steady_clock::now() + pool_->silenceBound();
+  std::size_t next = 0;
+  const auto more = [&] {
+    return next < lost_engines_documents_.size() && std::chrono::steady_clock::now() < give_up;
+  };
+  while (more() || pipeline.Owing() > 0) {
+    while (more()) {
       try {
-        pool_->receive(reply, id);
-      } catch (const IoException&) {
-        continue;  // its pipe failed: the loan replaces the engine
+        if (!pipeline.Lend(next)) break;
+        pipeline.Send(next, CountPagesRequest(lost_engines_documents_[next]), 1);
       } catch (const std::exception&) {
-        // An error reply: the engine answered all the same.
+        // No engine will come, or its pipe failed: nothing more can be done for it.
       }
-      loan.SetAnswered();
-    } catch (const std::exception&) {
+      ++next;
+    }
+    for (EnginePipeline::Completion& done : pipeline.Wait(kIdleWait)) {
+      // An error reply still means the engine opened the document; a failed pipe does not
+      // make it sound again.
+      if (done.failure) {
+        try {
+          std::rethrow_exception(done.failure);
+        } catch (const IoException&) {
+          pipeline.Abandon(done.key);
+          continue;
+        } catch (const std::exception&) {
+        }
+      }
+      pipeline.Release(done.key);
     }
   }
   lost_engines_documents_.clear();

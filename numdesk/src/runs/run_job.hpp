@@ -22,7 +22,7 @@ namespace numdesk {
 
 class RunJob {
  public:
-  // A turn that could neither send nor read waits this long before the next.
+  // How often a run that waits for its engines looks for one that has become idle.
   static constexpr std::chrono::milliseconds kIdleWait{10};
 
   // A stamp run.
@@ -53,10 +53,6 @@ class RunJob {
   void RunStamp();
   void RunUndo();
   void RunLabels();
-  // Reads the reply of a request that writes `path`. When the engine went away before it
-  // replied, it may have died half way through writing, and the document is noted.
-  void ReceiveWriteReply(numerel::ResponseWrapper& reply, std::uint64_t id,
-                         const std::u16string& path);
   // Has each noted document opened once more: an engine that opens a document takes back an
   // update that a dead engine left half written, so the run leaves no document torn.
   void ReopenDocumentsOfLostEngines();

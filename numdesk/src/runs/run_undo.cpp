@@ -1,8 +1,10 @@
-// The undo loop: up to one document per engine in flight, replies read in the order sent.
-#include <deque>
-#include <thread>
+// The undo loop: one document per engine in flight, each reply taken as it comes, and every
+// document reported in list order once those before it are.
+#include <map>
+#include <optional>
+#include <vector>
 
-#include "progress/user_canceled_exception.hpp"
+#include "pool/engine_pipeline.hpp"
 #include "protocol/os_string_units.hpp"
 #include "runs/document_ticket.hpp"
 #include "runs/run_job.hpp"
@@ -15,56 +17,90 @@ using namespace run_texts;
 
 void RunJob::RunUndo() {
   progress_ = 0;
-  std::deque<std::unique_ptr<DocumentTicket>> queue;
-  std::size_t next_document = 0;
-  bool idle = false;
-  while (!queue.empty() || next_document < documents_.size()) {
-    if (idle) std::this_thread::sleep_for(RunJob::kIdleWait);
-    idle = false;
-    // After a cancel nothing more is sent, but the undos already sent are read and reported:
-    // their engines carry them out whether or not anyone listens.
-    const bool canceled = reporter_->IsCanceled();
-    if (canceled && queue.empty()) break;
-    std::u16string current_path;
+  struct Outcome {
+    std::vector<std::string> errors;
+    bool undone = false;
+    std::optional<std::u16string> new_path;
+  };
+  EnginePipeline pipeline(*pool_, reporter_->CancelDescriptor());
+  std::map<std::size_t, Outcome> outcomes;  // sent and not yet reported, by list position
+  std::size_t next_send = 0;
+  std::size_t next_emit = 0;
+
+  const auto send = [&](std::size_t i) {
+    const RunDocument& document = documents_[i];
     try {
-      std::uint64_t id = 0;
-      if (!canceled && next_document < documents_.size()) {
-        try {
-          id = pool_->acquire();
-        } catch (const std::exception&) {
-          // No engine will ever come: this document fails, the run goes on without it.
-          current_path = documents_[next_document++].path;
-          throw;
-        }
-      }
-      if (id != 0) {
-        const RunDocument& document = documents_[next_document++];
-        current_path = document.path;
-        ++progress_;
-        reporter_->Step();
-        queue.push_back(std::make_unique<DocumentTicket>(document, *pool_, id));
-        numerel::RequestWrapper request;
-        request.set_uri("/nmv/undo");
-        *request.mutable_undo()->mutable_file_path() = ToOsString(document.path);
-        pool_->send(request, id, 1);
-      } else if (queue.empty()) {
-        idle = true;
-      } else {
-        const auto ticket = std::move(queue.front());
-        queue.pop_front();
-        current_path = ticket->document.path;
-        // Whatever the read brings, the engine is free again afterwards.
-        ticket->loan.SetAnswered();
-        numerel::ResponseWrapper response;
-        ReceiveWriteReply(response, ticket->loan.id(), current_path);
-        reporter_->Say(kRemovedLine, {PathText(current_path)});
-        if (response.has_undo() && response.undo().has_new_file_path())
-          ReportRename(*ticket, OsStringToWide(response.undo().new_file_path()));
-      }
+      if (!pipeline.Lend(i)) return false;
     } catch (const std::exception& error) {
-      reporter_->Say(kUndoError, {PathText(current_path), std::string(error.what())});
+      // No engine will ever come: this document fails, the run goes on without it.
+      outcomes[i].errors.push_back(error.what());
+      return true;
     }
+    ++progress_;
+    reporter_->Step();
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/undo");
+    *request.mutable_undo()->mutable_file_path() = ToOsString(document.path);
+    outcomes[i];
+    try {
+      pipeline.Send(i, request, 1);
+    } catch (const std::exception& error) {
+      // Logged now, and once more when its reply cannot be read.
+      outcomes[i].errors.push_back(error.what());
+    }
+    return true;
+  };
+
+  const auto take = [&](EnginePipeline::Completion& done) {
+    Outcome& outcome = outcomes[done.key];
+    // Whatever the reply brings, the engine is free again afterwards.
+    pipeline.Release(done.key);
+    if (!done.failure) {
+      outcome.undone = true;
+      if (done.reply.has_undo() && done.reply.undo().has_new_file_path())
+        outcome.new_path = OsStringToWide(done.reply.undo().new_file_path());
+      return;
+    }
+    try {
+      std::rethrow_exception(done.failure);
+    } catch (const IoException& lost) {
+      // An engine lost while it wrote may have left the file torn: it is opened once more.
+      lost_engines_documents_.push_back(documents_[done.key].path);
+      outcome.errors.push_back(lost.what());
+    } catch (const std::exception& error) {
+      outcome.errors.push_back(error.what());
+    }
+  };
+
+  const auto report = [&] {
+    while (next_emit < next_send) {
+      const auto found = outcomes.find(next_emit);
+      if (found != outcomes.end()) {
+        if (pipeline.IsOwing(next_emit)) return;
+        RunDocument& document = documents_[next_emit];
+        const QString path = PathText(document.path);
+        for (const std::string& error : found->second.errors)
+          reporter_->Say(kUndoError, {path, error});
+        if (found->second.undone) {
+          reporter_->Say(kRemovedLine, {path});
+          if (found->second.new_path) ReportRename(document, *found->second.new_path);
+        }
+        outcomes.erase(found);
+      }
+      ++next_emit;
+    }
+  };
+
+  for (;;) {
+    // After a cancel nothing more is sent, but the undos already sent are awaited and
+    // reported: their engines carry them out whether or not anyone listens.
+    if (reporter_->IsCanceled()) pipeline.Drain();
+    while (!pipeline.draining() && next_send < documents_.size() && send(next_send)) ++next_send;
+    report();
+    if ((pipeline.draining() || next_send == documents_.size()) && pipeline.Owing() == 0) break;
+    for (EnginePipeline::Completion& done : pipeline.Wait(kIdleWait)) take(done);
   }
+  report();
   ThrowIfCanceled();
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+// The engine work of one job: engines of the pool lent under the job's own keys (its list
+// positions), requests written to them, and every lent engine's reply awaited at once, so that
+// each reply is taken as soon as it is there, in whatever order the engines finish. A wake-up
+// descriptor (the user's cancel) ends a wait early. Once the job drains (it sends nothing new),
+// an engine that stays silent past the pool's silence bound is given up: its pipe is shut down
+// and a replacement started.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pool/pool_exceptions.hpp"
+#include "protocol/numerel.pb.h"
+
+namespace numdesk {
+
+class EnginePool;
+
+// The failure of a document whose engine did not answer in time.
+class EngineSilentException : public IoException {
+ public:
+  EngineSilentException();
+};
+
+class EnginePipeline {
+ public:
+  struct Completion {
+    std::size_t key;
+    numerel::ResponseWrapper reply;  // when there is no failure
+    std::exception_ptr failure;      // an error reply, a failed pipe or a silent engine
+  };
+
+  // `wake_fd`, when not -1, ends a wait once it is readable, until the pipeline drains.
+  explicit EnginePipeline(EnginePool& pool, int wake_fd = -1);
+  // Every loan left ends as Release would end it.
+  ~EnginePipeline();
+  EnginePipeline(const EnginePipeline&) = delete;
+  EnginePipeline& operator=(const EnginePipeline&) = delete;
+
+  // Lends an idle engine to `key`; false when none is idle. Throws IoException when the pool
+  // has no engine at all. A key holds one engine at a time.
+  bool Lend(std::size_t key);
+  bool IsLent(std::size_t key) const { return loans_.contains(key); }
+  // Writes the request on the key's engine, which then owes a reply. A failed write leaves it
+  // owing: the next wait gives the key its read failure, as a read would.
+  void Send(std::size_t key, const numerel::RequestWrapper& request, int retry);
+  // The loan ends: the engine goes back to the pool when it owes nothing and its pipe is
+  // sound, else it is closed and replaced.
+  void Release(std::size_t key);
+  // The loan ends with the engine closed and replaced, whatever it was doing.
+  void Abandon(std::size_t key);
+  // Loans whose engine owes a reply.
+  std::size_t Owing() const;
+  bool IsOwing(std::size_t key) const;
+
+  // Waits up to `timeout` for replies, and returns those that are complete (none when the
+  // wait timed out or was woken). While draining, once the bound has passed, every engine
+  // still owing a reply is given up and its key completes with EngineSilentException.
+  std::vector<Completion> Wait(std::chrono::milliseconds timeout);
+  // From now on nothing new goes out: waits no longer watch the wake-up descriptor and are
+  // bounded by the pool's silence bound, counted from this call.
+  void Drain();
+  bool draining() const { return drain_deadline_.has_value(); }
+
+ private:
+  struct Loan {
+    std::uint64_t id = 0;
+    bool owing = false;
+    bool broken = false;  // its pipe failed: it must not go back to the pool
+    std::string inbox;    // the reply's bytes so far
+  };
+
+  // Reads what `fd` has for the key's loan; a complete reply or a failure joins `done`.
+  void ReadFrom(std::size_t key, Loan& loan, int fd, std::vector<Completion>& done);
+  std::vector<Completion> GiveUpSilent();
+
+  EnginePool& pool_;
+  const int wake_fd_;
+  std::map<std::size_t, Loan> loans_;
+  std::optional<std::chrono::steady_clock::time_point> drain_deadline_;
+};
+
+}  // namespace numdesk
