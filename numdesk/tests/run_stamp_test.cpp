@@ -488,13 +488,16 @@ TEST_F(StampRun, FiveEnginesReportExactlyWhatOneEngineReports) {
 }
 
 // An engine that stops answering (SIGSTOP) cannot hold a run past Cancel: the run ends within
-// the silence bound. A stamp in flight on it is discarded with its engine; an undo in flight on
-// it is logged as failed. Once the engine runs again it ends by itself, and its document is as
-// it was or whole.
+// the silence bound. The stamp or the undo in flight on it is logged as failed with the
+// engine's silence. Once the engine runs again it ends by itself, and its document is as it was
+// or whole.
 TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
   using Clock = std::chrono::steady_clock;
   constexpr int kCount = 12;
   const std::vector<RunDocument> documents = NumberedDocuments(kCount, 2);
+  const QString kSilentLine =
+      ":\r\nThe engine did not answer; the document was left as it was or is taken back at its "
+      "next opening.\r\n";
   pool->setSilenceBound(std::chrono::milliseconds(1000));
   // Stops one idle engine; the run is lent every engine at once.
   const auto stop_an_engine = [&] {
@@ -526,7 +529,9 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
   RunJob job(Settings("[doc-number]-stamped"), documents, PageReporter(), *pool);
   const auto stamp_stop = run_and_cancel(job);
   EXPECT_LT(stamp_stop, EnginePool::kSilenceBound) << "the cancel waited for the silent engine";
-  EXPECT_TRUE(page.Log().endsWith("Canceled\r\n")) << page.Log().toStdString();
+  const QString stamp_log = page.Log();
+  EXPECT_TRUE(stamp_log.endsWith("Canceled\r\n")) << stamp_log.toStdString();
+  EXPECT_EQ(stamp_log.count(kSilentLine), 1) << stamp_log.toStdString();
   resume_and_wait_for_its_end(stopped);
   std::vector<RunDocument> to_undo;
   for (int i = 0; i < kCount; ++i) {
@@ -547,10 +552,7 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
   const auto undo_stop = run_and_cancel(undo);
   const QString undo_log = page.Log();
   EXPECT_TRUE(undo_log.endsWith("Canceled\r\n")) << undo_log.toStdString();
-  EXPECT_EQ(undo_log.count(":\r\nThe engine did not answer; the document was left as it was or is "
-                           "taken back at its next opening.\r\n"),
-            1)
-      << undo_log.toStdString();
+  EXPECT_EQ(undo_log.count(kSilentLine), 1) << undo_log.toStdString();
   resume_and_wait_for_its_end(silent);
   for (const RunDocument& document : to_undo) {
     const int i = document.item_id;

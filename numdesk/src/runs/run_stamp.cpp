@@ -75,15 +75,14 @@ void RunJob::RunStamp() {
     }
 
    private:
-    // After a cancel nothing more is stamped: documents whose stamp is in flight or unsaved
-    // are discarded with their engines; saves and undos in flight are awaited.
+    // After a cancel nothing more is stamped: unsaved documents are discarded with their
+    // engines; stamps, saves and undos in flight are awaited, so that an engine that stays
+    // silent has its document logged.
     void Cancel() {
       pipeline_.Drain();
       for (std::size_t i = next_emit_; i < entries_.size(); ++i) {
         Entry& entry = entries_[i];
-        if (entry.stage != Stage::kUnsent && entry.stage != Stage::kStamping &&
-            entry.stage != Stage::kStamped)
-          continue;
+        if (entry.stage != Stage::kUnsent && entry.stage != Stage::kStamped) continue;
         pipeline_.Abandon(i);
         entry.stage = Stage::kDropped;
       }
@@ -211,6 +210,11 @@ void RunJob::RunStamp() {
       switch (entry.stage) {
         case Stage::kStamping:
           if (done.failure) return Fail(i, error);
+          if (pipeline_.draining()) {
+            pipeline_.Abandon(i);  // its stamped, unsaved document is discarded
+            entry.stage = Stage::kDropped;
+            return;
+          }
           return TakeStamp(i, done.reply);
         case Stage::kSaving:
           if (done.failure) {
