@@ -533,6 +533,8 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
   EXPECT_TRUE(stamp_log.endsWith("Canceled\r\n")) << stamp_log.toStdString();
   EXPECT_EQ(stamp_log.count(kSilentLine), 1) << stamp_log.toStdString();
   resume_and_wait_for_its_end(stopped);
+  // Every document is listed for the undo, stamped or not, so that there are more documents
+  // than engines and the silent one is lent one too, however few the cancel let through.
   std::vector<RunDocument> to_undo;
   for (int i = 0; i < kCount; ++i) {
     if (std::filesystem::exists(docs / StampedName(i))) {
@@ -540,9 +542,9 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
       to_undo.push_back(Listed(docs / StampedName(i), i, 2));
     } else {
       EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i)))) << i;
+      to_undo.push_back(Listed(docs / Name(i), i, 2));
     }
   }
-  ASSERT_GE(to_undo.size(), 1u);
 
   page.received.clear();
   list.received.clear();
