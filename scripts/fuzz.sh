@@ -9,6 +9,9 @@ seconds=${1:-20}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 mkdir -p build/fuzz/findings
+# The targets' scratch files go to a folder of this run's own, removed when it ends.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 while IFS= read -r target; do
   name=$(basename "$target")
   component=$(basename "$(dirname "$target")")
@@ -17,6 +20,6 @@ while IFS= read -r target; do
   seeds="$component/fuzz/corpus/${name#fuzz_}"
   if [[ -d "$seeds" ]]; then cp -n "$seeds"/* "$corpus"/; fi
   echo "== $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
+  TMPDIR="$scratch" "$target" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix=build/fuzz/findings/ "$corpus"
 done < <(find build/fuzz -mindepth 2 -maxdepth 2 -type f -executable -name 'fuzz_*' | sort)
