@@ -246,8 +246,16 @@ int main(int argc, char** argv) {
                                    QStringLiteral("/home/user/cases/exhibit 1.pdf"));
   numdesk::GetRegistry().SetDWORD(QStringLiteral("todo"), 1);
   numdesk::GetRegistry().SetDWORD(QStringLiteral("pagecount"), 12);
+  // The task first asks whether the unsaved list should be saved: No.
+  QTimer discard;
+  discard.callOnTimeout([] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::No)->click();
+  });
+  discard.start(50);
   numdesk::PostAppMessage(&frame, numdesk::WM_RUN_COMMAND_LINE_TASK);
   Settle();
+  discard.stop();
   shots.Save(&frame, QStringLiteral("6-bates-numbers-stamp-task"));
 
   // The question before a changed list is dropped.
