@@ -41,11 +41,12 @@ CProgressDlg::CProgressDlg(QWidget* parent, CProgressThread* thread)
   SetControlId(bar_, kProgressBarId);
 
   const DialogUnits units(font());
-  resize(units.ToPixels(QSize(220, 82)));
-  status_->setGeometry(units.ToPixels(QRect(7, 7, 206, 30)));
-  bar_->setGeometry(units.ToPixels(QRect(7, 42, 206, 10)));
-  continue_button_->setGeometry(units.ToPixels(QRect(109, 61, 50, 14)));
-  cancel_button_->setGeometry(units.ToPixels(QRect(163, 61, 50, 14)));
+  // The status holds three lines: a question names its file, then the error's own two lines.
+  resize(units.ToPixels(QSize(220, 92)));
+  status_->setGeometry(units.ToPixels(QRect(7, 7, 206, 40)));
+  bar_->setGeometry(units.ToPixels(QRect(7, 52, 206, 10)));
+  continue_button_->setGeometry(units.ToPixels(QRect(109, 71, 50, 14)));
+  cancel_button_->setGeometry(units.ToPixels(QRect(163, 71, 50, 14)));
 
   status_->setReadOnly(true);
   bar_->setTextVisible(false);
