@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cos/byte_reader.hpp"
 #include "platform/io_error.hpp"
@@ -18,6 +19,12 @@ constexpr bool is_delimiter(unsigned char c) {
          c == '}' || c == '/' || c == '%';
 }
 constexpr bool is_regular(unsigned char c) { return !is_whitespace(c) && !is_delimiter(c); }
+// `text` without the white space at its end.
+constexpr std::string_view trim_trailing_whitespace(std::string_view text) {
+  while (!text.empty() && is_whitespace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  return text;
+}
 // The value of a hexadecimal digit in either case, or none.
 constexpr std::optional<unsigned> hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';

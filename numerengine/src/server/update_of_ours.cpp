@@ -46,12 +46,6 @@ void skip_white_space(quirepdf::ParseState& state) {
   while (state.peek() && quirepdf::is_whitespace(*state.peek())) state.skip_byte();
 }
 
-std::string_view trim_end(std::string_view text) {
-  while (!text.empty() && quirepdf::is_whitespace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
-  return text;
-}
-
 // An object that the update's section lists where it begins.
 struct ListedObject {
   std::uint64_t start;
@@ -116,9 +110,9 @@ platform::Result<bool> is_whole_object(quirepdf::BufferedReader& reader, const L
   std::string last(count, '\0');
   if (auto moved = reader.seek_to(end - count); !moved) return platform::fail(std::move(moved.error()));
   if (auto read = cos::read_exact(reader, last); !read) return platform::fail(std::move(read.error()));
-  std::string_view closing = trim_end(last);
+  std::string_view closing = quirepdf::trim_trailing_whitespace(last);
   if (!closing.ends_with("endobj")) return false;
-  closing = trim_end(closing.substr(0, closing.size() - 6));
+  closing = quirepdf::trim_trailing_whitespace(closing.substr(0, closing.size() - 6));
   return !stream || closing.ends_with("endstream");
 }
 

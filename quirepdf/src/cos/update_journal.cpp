@@ -153,16 +153,10 @@ OpenedJournal open_journal(const std::filesystem::path& journal) {
   return opened;
 }
 
-bool is_pdf_white_space(char c) { return is_whitespace(static_cast<unsigned char>(c)); }
-
-std::string_view trim_end(std::string_view text) {
-  while (!text.empty() && is_pdf_white_space(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Drops white space and whole comment lines at the end of `text`, down to a "%%EOF".
 std::string_view trim_trailing_comments(std::string_view text) {
-  for (text = trim_end(text); !text.ends_with("%%EOF"); text = trim_end(text)) {
+  for (text = trim_trailing_whitespace(text); !text.ends_with("%%EOF");
+       text = trim_trailing_whitespace(text)) {
     const std::size_t line = text.find_last_of("\r\n");
     const std::size_t start = line == std::string_view::npos ? 0 : line + 1;
     if (start >= text.size() || text[start] != '%') break;
@@ -176,12 +170,12 @@ std::string_view trim_trailing_comments(std::string_view text) {
 bool ends_as_whole_update(std::string_view tail) {
   tail = trim_trailing_comments(tail);
   if (!tail.ends_with("%%EOF")) return false;
-  tail = trim_end(tail.substr(0, tail.size() - 5));
+  tail = trim_trailing_whitespace(tail.substr(0, tail.size() - 5));
   std::size_t digits = 0;
   while (digits < tail.size() && std::isdigit(static_cast<unsigned char>(tail[tail.size() - 1 - digits])))
     ++digits;
   if (digits == 0) return false;
-  tail = trim_end(tail.substr(0, tail.size() - digits));
+  tail = trim_trailing_whitespace(tail.substr(0, tail.size() - digits));
   return tail.ends_with("startxref");
 }
 
