@@ -26,6 +26,7 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/deflate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save_helpers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/whole_writes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/update_journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/journaled_append.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/write_changes.cpp)

@@ -40,8 +40,10 @@ std::expected<File, IoError> File::open_read_only(const std::filesystem::path& p
 }
 
 std::expected<File, IoError> File::reopen_read_only() const {
-  return open_read_only("/proc/self/fd/" + std::to_string(fd_.get()));
+  return open_read_only(descriptor_path());
 }
+
+std::string File::descriptor_path() const { return "/proc/self/fd/" + std::to_string(fd_.get()); }
 
 std::expected<File, IoError> File::create_new(const std::filesystem::path& path, unsigned mode) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));

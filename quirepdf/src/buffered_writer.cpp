@@ -1,6 +1,6 @@
 #include "buffered_writer.hpp"
 
-#include "cos/save.hpp"
+#include "cos/whole_writes.hpp"
 
 namespace quirepdf {
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "cos/save.hpp"
+#include "cos/whole_writes.hpp"
 #include "pdf_builder.hpp"
 #include "render.hpp"
 #include "save_fixtures.hpp"

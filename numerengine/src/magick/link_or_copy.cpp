@@ -56,7 +56,7 @@ std::expected<void, platform::IoError> link_or_copy_file(const platform::File& s
   LOG_DEBUG(kTarget, "link_or_copy_file(\"{}\", \"{}\")", shown,
             quirepdf::cos::display_path(destination));
   // Through the descriptor's name in /proc a link is made to the open file itself.
-  const std::string opened = fmt::format("/proc/self/fd/{}", source.fd());
+  const std::string opened = source.descriptor_path();
   if (::linkat(AT_FDCWD, opened.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0)
     return {};
   return copy_with_mode(source, destination);

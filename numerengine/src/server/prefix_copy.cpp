@@ -7,6 +7,7 @@
 
 #include "buffered_reader.hpp"
 #include "cos/save.hpp"
+#include "cos/whole_writes.hpp"
 #include "platform/file.hpp"
 
 namespace numerengine::server {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/io_error.hpp"
@@ -26,6 +27,8 @@ class File {
   // The same file opened anew for reading, with a file offset of its own: the very file that
   // this one has open, whatever its name names by now (and also when it has no name left).
   std::expected<File, IoError> reopen_read_only() const;
+  // The name in /proc under which this very open file can be reached (for linkat and reopening).
+  std::string descriptor_path() const;
   // A new file, read-write, failing when the name is taken; `mode` is set exactly (not
   // reduced by the umask).
   static std::expected<File, IoError> create_new(const std::filesystem::path& path,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "cos/save.hpp"
+#include "cos/whole_writes.hpp"
 
 namespace quirepdf::cos {
 

@@ -1,4 +1,5 @@
 #include "cos/save.hpp"
+#include "cos/whole_writes.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

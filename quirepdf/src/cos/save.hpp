@@ -32,14 +32,6 @@ platform::Result<void> save_changes(Document& document, std::string_view separat
 platform::Result<void> save_as(Document& document, std::string_view separator,
                                RandomGenerator& rng);
 
-// Writes all of `bytes`, taking as many writes as the file needs.
-std::expected<void, platform::IoError> write_all(ReadWriteSeek& writer, std::string_view bytes);
-
-// Copies exactly n bytes from the reader's position; a reader that ends early gives
-// UnexpectedEof.
-std::expected<void, platform::IoError> copy_exact(ByteReader& reader, ReadWriteSeek& writer,
-                                                  std::uint64_t n);
-
 // The extension in lower case ("" when there is none).
 std::string lowercase_extension(const std::filesystem::path& path);
 // True exactly for pdf, jpg, jpe, jpeg, tif and tiff.

@@ -18,6 +18,7 @@
 #include <fmt/ranges.h>
 
 #include "cos/save.hpp"
+#include "cos/whole_writes.hpp"
 #include "parse_state.hpp"
 #include "platform/log.hpp"
 #include "platform/unique_fd.hpp"
