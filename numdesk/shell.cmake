@@ -23,6 +23,8 @@ target_sources(numdesk_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/version_info.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/recent_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/wizard_state_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/shell/document_list_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/shell/command_line_task.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/child_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/main_frame.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/numdesk_app.cpp)
@@ -34,6 +36,13 @@ set_target_properties(Numerel PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_
 install(TARGETS Numerel numerengine RUNTIME DESTINATION bin)
 
 if(NUMEREL_TESTS)
+  # The open list file and the handed-over task without a window.
+  numerel_add_test(numdesk_shell_logic_tests
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/tests/document_list_file_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/command_line_task_test.cpp
+    LIBRARIES numdesk_ui)
+
   numdesk_add_qt_test(numdesk_shell_tests
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/command_line_parser_test.cpp

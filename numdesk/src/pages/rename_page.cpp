@@ -5,14 +5,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
-#include <algorithm>
 #include <array>
-#include <string_view>
 #include <utility>
 
 #include "controls/varns_edit_ctrl.hpp"
 #include "pages/bates_page.hpp"
-#include "pages/rename_choices.hpp"
+#include "patterns/name_pattern.hpp"
 #include "patterns/name_pattern_check.hpp"
 #include "resources/string_table.hpp"
 #include "settings/dialog_json_binder.hpp"
@@ -58,34 +56,21 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {kIdPagePattern, 3},
 });
 
-constexpr int kIdCustomPage = 1053;
-constexpr int kIdCustomDocument = 1062;
+// Each set's radio buttons by choice index; the box's own choice, the last, has none.
+constexpr std::array kPageRadios = {kIdKeepPageNames, 1051, 1052};
+constexpr std::array kDocumentRadios = {kIdKeepDocumentNames, 1056, 1057, 1058, 1059, 1060, 1061};
+static_assert(kPageRadios.size() == RenameChoiceState::CustomIndex(RenameSet::kPages));
+static_assert(kDocumentRadios.size() == RenameChoiceState::CustomIndex(RenameSet::kDocuments));
 
-constexpr auto kPageChoices = std::to_array<CRenamePage::ChoiceEntry>({
-    {kIdKeepPageNames, 0}, {1051, 1}, {1052, 2}, {kIdCustomPage, 3}});
-constexpr auto kDocumentChoices = std::to_array<CRenamePage::ChoiceEntry>({
-    {kIdKeepDocumentNames, 0}, {1056, 1}, {1057, 2}, {1058, 3}, {1059, 4}, {1060, 5}, {1061, 6},
-    {kIdCustomDocument, 7}});
-
-constexpr CRenamePage::ChoiceSet kPageSet{kPageChoices, kIdPagePattern, kIdCustomPage,
-                                          kIdKeepPageNames};
-constexpr CRenamePage::ChoiceSet kDocumentSet{kDocumentChoices, kIdDocumentPattern,
-                                              kIdCustomDocument, kIdKeepDocumentNames};
-constexpr std::array kChoiceSets = {kPageSet, kDocumentSet};
-
-// The sample choices: the radio buttons between "don't rename" and the box's own choice.
-std::span<const CRenamePage::ChoiceEntry> SampleRadios(const CRenamePage::ChoiceSet& set) {
-  return set.table.subspan(1, set.table.size() - 2);
-}
+// By RenameSet.
+constexpr std::array<CRenamePage::ChoiceSet, 2> kChoiceSets = {{
+    {RenameSet::kPages, kPageRadios, kIdPagePattern},
+    {RenameSet::kDocuments, kDocumentRadios, kIdDocumentPattern},
+}};
+constexpr const CRenamePage::ChoiceSet& kPageSet = kChoiceSets[0];
+constexpr const CRenamePage::ChoiceSet& kDocumentSet = kChoiceSets[1];
 
 QString FromUtf8(const std::string& text) { return QString::fromStdU16String(Utf8ToWide(text)); }
-
-std::string TrimmedPattern(const std::string& pattern) {
-  constexpr std::string_view kEdges = " \r\n\t";
-  const std::size_t first = pattern.find_first_not_of(kEdges);
-  if (first == std::string::npos) return {};
-  return pattern.substr(first, pattern.find_last_not_of(kEdges) - first + 1);
-}
 
 }  // namespace
 
@@ -100,85 +85,69 @@ CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kA
     box->document()->setDocumentMargin(1);
   }
   for (const ChoiceSet& set : kChoiceSets) {
-    InitChoices(set.table);
-    for (const ChoiceEntry& entry : set.table) {
-      QAbstractButton* radio = choices_.at(entry.choice_id).radio;
-      if (radio == nullptr) continue;
+    for (std::size_t index = 0; index < set.radio_ids.size(); ++index) {
+      const int id = set.radio_ids[index];
+      QAbstractButton* radio = radios_[id] = ControlAs<QAbstractButton>(id);
       // The box's own choice checks no radio button, which an exclusive group cannot show:
       // the page keeps each set to one checked button itself.
       if (QButtonGroup* group = radio->group()) group->setExclusive(false);
-      connect(radio, &QAbstractButton::clicked, this,
-              [this, &set, id = entry.choice_id] { OnRadioClicked(set, id); });
+      connect(radio, &QAbstractButton::clicked, this, [this, &set, index] {
+        state_.Select(set.set, static_cast<std::int32_t>(index));
+      });
     }
     connect(ControlAs<QPlainTextEdit>(set.box_id), &QPlainTextEdit::textChanged, this,
             [this, &set] { OnPatternChanged(set); });
   }
-  ControlAs<QAbstractButton>(kIdKeepPageNames)->click();
+  state_.SetChoiceMadeHandler(
+      [this](RenameSet set) { ShowChoice(kChoiceSets[static_cast<std::size_t>(set)]); });
+  state_.Select(RenameSet::kPages, RenameChoiceState::kKeepNames);
   ChooseKeepDocumentNames();
-}
-
-void CRenamePage::InitChoices(std::span<const ChoiceEntry> table) {
-  for (const ChoiceEntry& entry : table) {
-    RenameChoice& choice = choices_[entry.choice_id];
-    choice.choice_id = entry.choice_id;
-    choice.index = entry.index;
-    choice.pattern.clear();
-    choice.radio = ControlAs<QAbstractButton>(entry.choice_id);
-  }
 }
 
 void CRenamePage::Apply() {
   if (bates_page_ == nullptr) return;
-  NamePatternContext context;
-  NamePattern bates;
-  bates.Parse(WideToUtf8(bates_page_->GetNumberText().toStdU16String()), context);
-  ApplyChoices(SampleRadios(kPageSet), PageNameChoices(bates, context), kIdKeepPageNames, context);
-  ShowCurrentPattern(kPageSet);
-  ApplyChoices(SampleRadios(kDocumentSet), DocumentNameChoices(bates, context),
-               kIdKeepDocumentNames, context);
-  ShowCurrentPattern(kDocumentSet);
-}
-
-void CRenamePage::ApplyChoices(std::span<const ChoiceEntry> radios,
-                               std::vector<PatternChoice> offered, int fallback_id,
-                               const NamePatternContext& context) {
-  std::ranges::sort(offered, {}, &PatternChoice::id);
-  for (const ChoiceEntry& entry : radios) {
-    RenameChoice& choice = choices_.at(entry.choice_id);
-    const auto found = std::ranges::find(offered, entry.index, &PatternChoice::id);
-    if (found == offered.end()) {
-      if (choice.radio->hasFocus()) focusNextChild();
-      if (choice.radio->isChecked()) ControlAs<QAbstractButton>(fallback_id)->click();
-      choice.radio->hide();
-      continue;
-    }
-    choice.pattern = found->pattern;
-    choice.radio->setText(FromUtf8(ChoiceCaption(found->pattern, context)));
-    choice.radio->show();
+  state_.Offer(WideToUtf8(bates_page_->GetNumberText().toStdU16String()));
+  for (const ChoiceSet& set : kChoiceSets) {
+    ShowOffered(set);
+    ShowCurrentPattern(set);
   }
 }
 
-void CRenamePage::OnRadioClicked(const ChoiceSet& set, int id) {
-  RenameChoice& chosen = choices_.at(id);
-  chosen.radio->setChecked(true);
-  for (const ChoiceEntry& entry : set.table)
-    if (QAbstractButton* radio = choices_.at(entry.choice_id).radio; radio != chosen.radio && radio)
-      radio->setChecked(false);
-  CurrentOf(set) = id;
-  ShowCurrentPattern(set);
+void CRenamePage::ShowOffered(const ChoiceSet& set) {
+  for (std::size_t index = RenameChoiceState::kKeepNames + 1; index < set.radio_ids.size();
+       ++index) {
+    QAbstractButton* radio = radios_.at(set.radio_ids[index]);
+    const auto choice = static_cast<std::int32_t>(index);
+    if (!state_.IsOffered(set.set, choice)) {
+      if (radio->hasFocus()) focusNextChild();
+      radio->hide();
+      continue;
+    }
+    radio->setText(FromUtf8(state_.Caption(set.set, choice)));
+    radio->show();
+  }
+}
+
+void CRenamePage::ShowChoice(const ChoiceSet& set) {
+  const std::int32_t current = state_.Current(set.set);
+  QAbstractButton* chosen = state_.IsCustom(set.set)
+                                ? nullptr
+                                : radios_.at(set.radio_ids[static_cast<std::size_t>(current)]);
+  if (chosen != nullptr) chosen->setChecked(true);
+  for (int id : set.radio_ids)
+    if (QAbstractButton* radio = radios_.at(id); radio != chosen) radio->setChecked(false);
+  if (chosen != nullptr) ShowCurrentPattern(set);
 }
 
 // Typing makes the box's text the pattern; no radio button stays checked.
 void CRenamePage::OnPatternChanged(const ChoiceSet& set) {
   if (suppress_changes_) return;
-  if (QAbstractButton* radio = Current(set).radio) radio->setChecked(false);
-  CurrentOf(set) = set.custom_id;
-  choices_.at(set.custom_id).pattern = BoxPattern(set.box_id);
+  state_.Type(set.set, BoxPattern(set.box_id));
 }
 
 void CRenamePage::ShowCurrentPattern(const ChoiceSet& set) {
   const QScopedValueRollback writing(suppress_changes_, true);
-  ControlAs<QPlainTextEdit>(set.box_id)->setPlainText(FromUtf8(Current(set).pattern));
+  ControlAs<QPlainTextEdit>(set.box_id)->setPlainText(FromUtf8(state_.CurrentPattern(set.set)));
 }
 
 std::string CRenamePage::BoxPattern(int box_id) const {
@@ -187,20 +156,10 @@ std::string CRenamePage::BoxPattern(int box_id) const {
   return WideToUtf8(text.toStdU16String());
 }
 
-int& CRenamePage::CurrentOf(const ChoiceSet& set) {
-  return set.box_id == kIdPagePattern ? page_choice_ : document_choice_;
-}
-
-const CRenamePage::RenameChoice& CRenamePage::Current(const ChoiceSet& set) const {
-  return choices_.at(set.box_id == kIdPagePattern ? page_choice_ : document_choice_);
-}
-
-std::string CRenamePage::GetPagePattern() const {
-  return TrimmedPattern(Current(kPageSet).pattern);
-}
+std::string CRenamePage::GetPagePattern() const { return state_.UsedPattern(RenameSet::kPages); }
 
 std::string CRenamePage::GetDocumentPattern() const {
-  return TrimmedPattern(Current(kDocumentSet).pattern);
+  return state_.UsedPattern(RenameSet::kDocuments);
 }
 
 bool CRenamePage::Validate() {
@@ -233,27 +192,13 @@ void CRenamePage::LoadJson(const nlohmann::json& member) {
   }
   // The stored texts are the hand-made patterns, kept whichever choice is current.
   for (const ChoiceSet& set : kChoiceSets)
-    choices_.at(set.custom_id).pattern = BoxPattern(set.box_id);
+    state_.SetCustomPattern(set.set, BoxPattern(set.box_id));
   // Looked up on a copy, as the binder does: a missing key reads as null and is refused.
   nlohmann::json keys = member;
-  SelectByIndex(kDocumentSet, JsonToInt32(keys[kRenameDocKey]));
-  SelectByIndex(kPageSet, JsonToInt32(keys[kRenamePageKey]));
+  state_.Select(RenameSet::kDocuments, JsonToInt32(keys[kRenameDocKey]));
+  state_.Select(RenameSet::kPages, JsonToInt32(keys[kRenamePageKey]));
   // A box's own pattern counts only while the box can be seen and changed.
-  if (!advanced_) FallBackFromCustomChoices();
-}
-
-// An index that no choice has selects nothing.
-void CRenamePage::SelectByIndex(const ChoiceSet& set, std::int32_t index) {
-  for (const ChoiceEntry& entry : set.table) {
-    if (entry.index != index) continue;
-    if (entry.choice_id == set.custom_id) {
-      const QScopedValueRollback heard(suppress_changes_, false);
-      OnPatternChanged(set);
-    } else {
-      ControlAs<QAbstractButton>(entry.choice_id)->click();
-    }
-    return;
-  }
+  state_.DropHiddenCustomChoices();
 }
 
 nlohmann::json CRenamePage::SaveJson() {
@@ -262,34 +207,28 @@ nlohmann::json CRenamePage::SaveJson() {
   // the box, or while the hidden boxes of simple mode gave way to their fallback choices.
   for (const auto& [set, key] : {std::pair{kDocumentSet, kRenameDocCustomKey},
                                  std::pair{kPageSet, kRenamePageCustomKey}}) {
-    if (CurrentOf(set) == set.custom_id)
+    if (state_.IsCustom(set.set))
       binder.SaveRichText(set.box_id, key);
     else
-      binder.SaveString(choices_.at(set.custom_id).pattern, key);
+      binder.SaveString(state_.CustomPattern(set.set), key);
   }
   nlohmann::json member = binder.value();
-  member[kRenameDocKey] = Current(kDocumentSet).index;
-  member[kRenamePageKey] = Current(kPageSet).index;
+  member[kRenameDocKey] = state_.Current(RenameSet::kDocuments);
+  member[kRenamePageKey] = state_.Current(RenameSet::kPages);
   return member;
 }
 
 void CRenamePage::SetAdvanced(bool on) {
-  advanced_ = on;
   for (const ChoiceSet& set : kChoiceSets) {
     QWidget* box = Control(set.box_id);
     if (!on && box->hasFocus()) focusNextChild();
     box->setVisible(on);
   }
-  if (!on) FallBackFromCustomChoices();
-}
-
-void CRenamePage::FallBackFromCustomChoices() {
-  for (const ChoiceSet& set : kChoiceSets)
-    if (CurrentOf(set) == set.custom_id) ControlAs<QAbstractButton>(set.fallback_id)->click();
+  state_.SetAdvanced(on);
 }
 
 void CRenamePage::ChooseKeepDocumentNames() {
-  ControlAs<QAbstractButton>(kIdKeepDocumentNames)->click();
+  state_.Select(RenameSet::kDocuments, RenameChoiceState::kKeepNames);
 }
 
 void CRenamePage::showEvent(QShowEvent* event) {

@@ -1,14 +1,12 @@
 #pragma once
 // The Rename page: how stamped pages are labelled and stamped documents renamed, each choice
 // a name pattern built from the Bates Numbers page's starting number.
-#include <cstdint>
 #include <map>
 #include <span>
 #include <string>
-#include <vector>
 
+#include "pages/rename_choice_state.hpp"
 #include "pages/wizard_page.hpp"
-#include "patterns/pattern_choices.hpp"
 #include "settings/state_document.hpp"
 
 class QAbstractButton;
@@ -45,27 +43,12 @@ class CRenamePage : public WizardPage, public PageState {
   void LoadJson(const nlohmann::json& member) override;
   nlohmann::json SaveJson() override;
 
-  // A choice of one of the page's tables: the radio button's id (the box's own choice has an
-  // id of its own and no radio button) and its index, which the state document stores.
-  struct ChoiceEntry {
-    int choice_id;
-    std::int32_t index;
-  };
-  // One entry of the choice map.
-  struct RenameChoice {
-    int choice_id = 0;
-    std::int32_t index = 0;
-    std::string pattern;               // UTF-8
-    QAbstractButton* radio = nullptr;  // none for the boxes' own choices
-  };
-
-  // Each set of choices: its table, its pattern box, the box's own choice and the radio
-  // button that stands in when a choice goes away.
+  // Each set of choices: its radio buttons by choice index (the box's own choice, the last,
+  // has none) and its pattern box.
   struct ChoiceSet {
-    std::span<const ChoiceEntry> table;
+    RenameSet set;
+    std::span<const int> radio_ids;
     int box_id;
-    int custom_id;
-    int fallback_id;
   };
 
  protected:
@@ -74,30 +57,23 @@ class CRenamePage : public WizardPage, public PageState {
   void OnButton(int id) override;
 
  private:
-  void InitChoices(std::span<const ChoiceEntry> table);
-  // Shows the radio buttons of `radios` whose index `offered` has, with the pattern's
-  // rendering as caption, and hides the others.
-  void ApplyChoices(std::span<const ChoiceEntry> radios, std::vector<PatternChoice> offered,
-                    int fallback_id, const NamePatternContext& context);
-  void OnRadioClicked(const ChoiceSet& set, int id);
+  // Shows which radio buttons the starting number offers, with the pattern's rendering as
+  // caption, and hides the others.
+  void ShowOffered(const ChoiceSet& set);
+  // Checks the radio button of the set's current choice alone; a choice other than the box's
+  // own shows its pattern in the box.
+  void ShowChoice(const ChoiceSet& set);
   void OnPatternChanged(const ChoiceSet& set);
   // The current choice's pattern into the set's box, without making it the custom choice.
   void ShowCurrentPattern(const ChoiceSet& set);
-  void SelectByIndex(const ChoiceSet& set, std::int32_t index);
-  // Clicks the stand-in radio button of each set whose box's own choice is current.
-  void FallBackFromCustomChoices();
   // The text of a pattern box in UTF-8, line breaks as CR LF.
   std::string BoxPattern(int box_id) const;
-  int& CurrentOf(const ChoiceSet& set);
-  const RenameChoice& Current(const ChoiceSet& set) const;
 
   CBatesPage* bates_page_ = nullptr;
-  std::map<int, RenameChoice> choices_;
-  int page_choice_ = 0;
-  int document_choice_ = 0;
+  RenameChoiceState state_;
+  std::map<int, QAbstractButton*> radios_;
   // Set while the page writes a pattern into a box itself.
   bool suppress_changes_ = false;
-  bool advanced_ = false;
 };
 
 }  // namespace numdesk

@@ -18,11 +18,9 @@
 #include "pages/welcome_page.hpp"
 #include "resources/resource_format.hpp"
 #include "resources/string_table.hpp"
-#include "settings/file_bytes.hpp"
 #include "settings/registry.hpp"
 #include "settings/state_file_messages.hpp"
 #include "shell/app_messages.hpp"
-#include "shell/command_line_parser.hpp"
 #include "shell/help_topics.hpp"
 #include "shell/window_messages.hpp"
 #include "shell/wizard_state_files.hpp"
@@ -275,16 +273,12 @@ bool CChildView::IsCommandEnabled(int id) const {
 void CChildView::RestoreState() {
   try {
     CVORegistry& registry = GetRegistry();
-    const QString next_file = registry.GetPath(QStringLiteral("nextfile"));
-    const bool skip_list =
-        !next_file.isEmpty() && registry.GetDWORD(QStringLiteral("todo"), 0) != 0;
-    state_files_->Load(state_files_->SettingsFilePath(), skip_list, false);
-    current_path_ = registry.GetString(QStringLiteral("file"));
-    if (!current_path_.isEmpty()) {
-      snapshot_ = ReadFileBytes(current_path_);
-      SetTitle();
-    }
-    if (!next_file.isEmpty()) RunCommandLineTask();
+    const CommandLineTask::Waiting task = CommandLineTask(registry, *this).Peek();
+    state_files_->Load(state_files_->SettingsFilePath(),
+                       task == CommandLineTask::Waiting::kReplacesList, false);
+    list_file_.Restore(registry.GetString(QStringLiteral("file")));
+    if (!list_file_.path().isEmpty()) SetTitle();
+    if (task != CommandLineTask::Waiting::kNone) RunCommandLineTask();
   } catch (const std::exception&) {
     // A damaged settings file leaves the pages as far as they got; the user keeps working.
   }
@@ -294,34 +288,30 @@ void CChildView::SaveState() {
   if (!state_restored_) return;
   try {
     state_files_->Write(state_files_->SettingsFilePath());
-    GetRegistry().SetString(QStringLiteral("file"), current_path_);
+    GetRegistry().SetString(QStringLiteral("file"), list_file_.path());
   } catch (const std::exception&) {
     // The application is ending; there is nobody left to tell.
   }
 }
 
 bool CChildView::PromptSave() {
-  if (list_page_->GetCount() == 0) return true;
-  try {
-    if (state_files_->Text() == snapshot_) return true;
-  } catch (const std::exception&) {
-    // Unknown whether it changed: ask.
-  }
-  const QString question = current_path_.isEmpty()
-                               ? LoadResourceString(61276)
-                               : FormatResourceString(61277, {current_path_});
+  return list_file_.PromptSave(*state_files_, list_page_->GetCount() == 0);
+}
+
+ListFileWindow::Answer CChildView::AskToSave(const QString& path) {
+  const QString question =
+      path.isEmpty() ? LoadResourceString(61276) : FormatResourceString(61277, {path});
   const auto answer =
       QMessageBox::question(this, LoadResourceString(128), question,
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  if (answer == QMessageBox::Yes) return current_path_.isEmpty() ? OnListSaveAs() : OnListSave();
-  return answer == QMessageBox::No;
+  if (answer == QMessageBox::Yes) return Answer::kYes;
+  return answer == QMessageBox::No ? Answer::kNo : Answer::kCancel;
 }
 
 void CChildView::ClearDocumentList() {
   list_page_->Clear();
   run_page_->ClearLog();
-  current_path_.clear();
-  snapshot_.clear();
+  list_file_.Clear();
   window()->setWindowTitle(LoadResourceString(61281));
 }
 
@@ -342,15 +332,13 @@ void CChildView::OnListOpen() {
 void CChildView::OpenRecent(int id) {
   EnsureRestored();
   const QString path = recent_.PathOf(id);
-  if (!path.isEmpty() && path != current_path_) OpenList(path, true, true);
+  if (!path.isEmpty() && path != list_file_.path()) OpenList(path, true, true);
 }
 
 bool CChildView::OpenList(const QString& path, bool ask_to_save, bool show_errors) {
   if (ask_to_save && !PromptSave()) return false;
   try {
-    state_files_->Load(path, false, true);
-    current_path_ = path;
-    snapshot_ = state_files_->Text();
+    list_file_.Open(*state_files_, path);
     AddRecent(path);
     ShowPage(kDocumentsTab);
     SetTitle();
@@ -366,34 +354,25 @@ bool CChildView::OpenList(const QString& path, bool ask_to_save, bool show_error
 
 bool CChildView::OnListSave() {
   EnsureRestored();
-  if (current_path_.isEmpty()) {
-    OnListSaveAs();
-    return true;
-  }
-  try {
-    snapshot_ = state_files_->Write(current_path_);
-    return true;
-  } catch (const std::exception& error) {
-    ShowError(SaveErrorMessage(error));
-    return false;
-  }
+  return list_file_.Save(*state_files_);
 }
 
 bool CChildView::OnListSaveAs() {
   EnsureRestored();
-  const QString path = ChooseFile(FileDialog::kSaveAs);
-  // A cancelled dialog saved nothing: a command waiting on the save must not discard the list.
-  if (path.isEmpty()) return false;
-  current_path_ = path;
-  try {
-    snapshot_ = state_files_->Write(current_path_);
-    AddRecent(current_path_);
-    SetTitle();
-    return true;
-  } catch (const std::exception& error) {
-    ShowError(SaveErrorMessage(error));
-    return false;
-  }
+  return list_file_.SaveAs(*state_files_);
+}
+
+// Restored first: the save question may come before any page was shown.
+QString CChildView::ChooseSavePath() {
+  EnsureRestored();
+  return ChooseFile(FileDialog::kSaveAs);
+}
+
+void CChildView::ShowSaveError(const std::exception& error) { ShowError(SaveErrorMessage(error)); }
+
+void CChildView::SavedAs(const QString& path) {
+  AddRecent(path);
+  SetTitle();
 }
 
 QString CChildView::ChooseFile(FileDialog dialog) {
@@ -417,7 +396,7 @@ void CChildView::ShowError(const QString& text) {
 }
 
 void CChildView::SetTitle() {
-  window()->setWindowTitle(FormatResourceString(61282, {FileNameOf(current_path_)}));
+  window()->setWindowTitle(FormatResourceString(61282, {FileNameOf(list_file_.path())}));
 }
 
 void CChildView::AddRecent(const QString& path) { recent_.Add(path); }
@@ -452,49 +431,41 @@ void CChildView::ApplyAdvancedRenaming(bool on) {
 }
 
 void CChildView::RunCommandLineTask() {
-  // A task replaces the list and the log, which a running job still reports to; it stays in
-  // the registry until the run has ended. Like New and Open, it asks before an unsaved list
-  // goes; Cancel drops the task.
-  if (run_page_->IsBusy()) return;
-  CVORegistry& registry = GetRegistry();
-  const QString path = registry.GetPath(QStringLiteral("nextfile"));
-  registry.SetString(QStringLiteral("nextfile"), QString());
-  if (path.isEmpty() || path == current_path_) return;
-  const std::int32_t todo = registry.GetDWORD(QStringLiteral("todo"), 0);
-  switch (todo) {
-    case CommandLineParser::kOpenList:
-      OpenList(path, true, true);
-      break;
-    case CommandLineParser::kStamp:
-      if (!PromptSave()) break;
-      ClearDocumentList();
-      list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
-      run_page_->SelectAction(CRunPage::kIdStampAll);
-      rename_page_->ChooseKeepDocumentNames();
-      // The user's own starting number stays in the box (and so in the settings); the
-      // instruction shows while the box is empty.
-      bates_page_->ControlAs<QPlainTextEdit>(CBatesPage::kIdNumberText)
-          ->setPlaceholderText(
-              QStringLiteral("The last number in this box\nwill be the starting Bates number."));
-      SetShown(bates_page_->Control(CBatesPage::kIdQuickLabels), false);
-      SetShown(bates_page_->Control(CBatesPage::kIdNext), false);
-      SetShown(bates_page_->Control(kIdStampAndSave), true);
-      SetShown(bates_page_->Control(kIdStampAndPrint), true);
-      SetShown(run_page_->Control(CRunPage::kIdLabels), false);
-      PostCommand(this, kIdShowBates);
-      window()->raise();
-      break;
-    case CommandLineParser::kUndo:
-      if (!PromptSave()) break;
-      ClearDocumentList();
-      list_page_->InsertDocument(path, registry.GetDWORD(QStringLiteral("pagecount"), 1));
-      run_page_->SelectAction(CRunPage::kIdUndo);
-      PostCommand(this, kIdShowRun);
-      PostCommand(run_page_, kIdRun);
-      break;
-    default:
-      break;
-  }
+  CommandLineTask(GetRegistry(), *this).Run(list_file_.path());
+}
+
+bool CChildView::RunIsBusy() { return run_page_->IsBusy(); }
+
+void CChildView::OpenListFile(const QString& path) { OpenList(path, true, true); }
+
+bool CChildView::MayReplaceList() { return PromptSave(); }
+
+void CChildView::ReplaceListWith(const QString& document, std::int32_t page_count) {
+  ClearDocumentList();
+  list_page_->InsertDocument(document, page_count);
+}
+
+void CChildView::PrepareStamp() {
+  run_page_->SelectAction(CRunPage::kIdStampAll);
+  rename_page_->ChooseKeepDocumentNames();
+  // The user's own starting number stays in the box (and so in the settings); the
+  // instruction shows while the box is empty.
+  bates_page_->ControlAs<QPlainTextEdit>(CBatesPage::kIdNumberText)
+      ->setPlaceholderText(
+          QStringLiteral("The last number in this box\nwill be the starting Bates number."));
+  SetShown(bates_page_->Control(CBatesPage::kIdQuickLabels), false);
+  SetShown(bates_page_->Control(CBatesPage::kIdNext), false);
+  SetShown(bates_page_->Control(kIdStampAndSave), true);
+  SetShown(bates_page_->Control(kIdStampAndPrint), true);
+  SetShown(run_page_->Control(CRunPage::kIdLabels), false);
+  PostCommand(this, kIdShowBates);
+  window()->raise();
+}
+
+void CChildView::StartUndo() {
+  run_page_->SelectAction(CRunPage::kIdUndo);
+  PostCommand(this, kIdShowRun);
+  PostCommand(run_page_, kIdRun);
 }
 
 void CChildView::OnClose() {

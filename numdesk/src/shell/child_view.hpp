@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/command_line_task.hpp"
+#include "shell/document_list_file.hpp"
 #include "shell/page_state_files.hpp"
 #include "shell/recent_list.hpp"
 #include "shell/version_info.hpp"
@@ -33,7 +35,7 @@ struct OptionsValues {
   std::int32_t label_layout = 0;
 };
 
-class CChildView : public QWidget {
+class CChildView : public QWidget, private ListFileWindow, private CommandLineTaskSteps {
   Q_OBJECT
 
  public:
@@ -64,7 +66,7 @@ class CChildView : public QWidget {
   void OnClose();
 
   int CurrentTab() const;
-  const QString& current_path() const { return current_path_; }
+  const QString& current_path() const { return list_file_.path(); }
   CListPage& list_page() const { return *list_page_; }
   CBatesPage& bates_page() const { return *bates_page_; }
   CRunPage& run_page() const { return *run_page_; }
@@ -103,6 +105,20 @@ class CChildView : public QWidget {
   QString ChooseFile(FileDialog dialog);
   void ShowError(const QString& text);
 
+  // ListFileWindow
+  Answer AskToSave(const QString& path) override;
+  QString ChooseSavePath() override;
+  void ShowSaveError(const std::exception& error) override;
+  void SavedAs(const QString& path) override;
+
+  // CommandLineTaskSteps
+  bool RunIsBusy() override;
+  void OpenListFile(const QString& path) override;
+  bool MayReplaceList() override;
+  void ReplaceListWith(const QString& document, std::int32_t page_count) override;
+  void PrepareStamp() override;
+  void StartUndo() override;
+
   // Pages in the order they are created.
   CBatesPage* bates_page_;
   CRunPage* run_page_;
@@ -113,8 +129,7 @@ class CChildView : public QWidget {
   RecentList recent_;
 
   bool state_restored_ = false;
-  QString current_path_;
-  std::string snapshot_;
+  DocumentListFile list_file_{*this};
   std::int32_t advanced_renaming_ = 0;
 
   std::unique_ptr<PageStateFiles> state_files_;
