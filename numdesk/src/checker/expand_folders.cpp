@@ -16,6 +16,7 @@
 #include "platform/ascii_case.hpp"
 #include "progress/progress_reporter.hpp"
 #include "settings/local_path.hpp"
+#include "text/path_join.hpp"
 
 namespace numdesk {
 namespace {
@@ -43,10 +44,6 @@ Directory OpenDirectory(const std::string& folder) {
   Directory directory(::fdopendir(descriptor));
   if (!directory) ::close(descriptor);
   return directory;
-}
-
-std::string JoinPath(const std::string& folder, const char* name) {
-  return folder.ends_with('/') ? folder + name : folder + '/' + name;
 }
 
 // The folders still to search and the files found, each entered once.
