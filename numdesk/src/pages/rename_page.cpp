@@ -19,7 +19,7 @@
 #include "settings/state_keys.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
-#include "text/wide_text.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -78,7 +78,6 @@ std::span<const CRenamePage::ChoiceEntry> SampleRadios(const CRenamePage::Choice
   return set.table.subspan(1, set.table.size() - 2);
 }
 
-QString FromUtf8(const std::string& text) { return QString::fromStdU16String(Utf8ToWide(text)); }
 
 std::string TrimmedPattern(const std::string& pattern) {
   constexpr std::string_view kEdges = " \r\n\t";
@@ -131,7 +130,7 @@ void CRenamePage::Apply() {
   if (bates_page_ == nullptr) return;
   NamePatternContext context;
   NamePattern bates;
-  bates.Parse(WideToUtf8(bates_page_->GetNumberText().toStdU16String()), context);
+  bates.Parse(Utf8FromText(bates_page_->GetNumberText()), context);
   ApplyChoices(SampleRadios(kPageSet), PageNameChoices(bates, context), kIdKeepPageNames, context);
   ShowCurrentPattern(kPageSet);
   ApplyChoices(SampleRadios(kDocumentSet), DocumentNameChoices(bates, context),
@@ -153,7 +152,7 @@ void CRenamePage::ApplyChoices(std::span<const ChoiceEntry> radios,
       continue;
     }
     choice.pattern = found->pattern;
-    choice.radio->setText(FromUtf8(ChoiceCaption(found->pattern, context)));
+    choice.radio->setText(TextFromUtf8(ChoiceCaption(found->pattern, context)));
     choice.radio->show();
   }
 }
@@ -178,13 +177,13 @@ void CRenamePage::OnPatternChanged(const ChoiceSet& set) {
 
 void CRenamePage::ShowCurrentPattern(const ChoiceSet& set) {
   const QScopedValueRollback writing(suppress_changes_, true);
-  ControlAs<QPlainTextEdit>(set.box_id)->setPlainText(FromUtf8(Current(set).pattern));
+  ControlAs<QPlainTextEdit>(set.box_id)->setPlainText(TextFromUtf8(Current(set).pattern));
 }
 
 std::string CRenamePage::BoxPattern(int box_id) const {
   QString text = ControlAs<QPlainTextEdit>(box_id)->toPlainText();
   text.replace(u'\n', QStringLiteral("\r\n"));
-  return WideToUtf8(text.toStdU16String());
+  return Utf8FromText(text);
 }
 
 int& CRenamePage::CurrentOf(const ChoiceSet& set) {
@@ -208,7 +207,7 @@ bool CRenamePage::Validate() {
   text.replace(u'\n', QStringLiteral("\r\n"));
   NamePatternContext scratch;
   NamePattern pattern;
-  pattern.Parse(WideToUtf8(text.trimmed().toStdU16String()), scratch);
+  pattern.Parse(Utf8FromText(text.trimmed()), scratch);
   if (pattern.Text().empty()) return true;
   const NamePatternCheck check = CheckNamePattern(pattern);
   if (check.result == NamePatternCheckResult::kUsable) return true;

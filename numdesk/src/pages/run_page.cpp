@@ -29,7 +29,7 @@
 #include "settings/bound_controls.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
-#include "text/wide_text.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -222,7 +222,7 @@ std::unique_ptr<LabelThread> CRunPage::LabelThreadFactory(int paper_index,
 std::unique_ptr<StampSettings> CRunPage::BuildStampSettings() {
   rename_page_->Apply();
   StampOptions options;
-  options.bates_text = WideToUtf8(bates_page_->number_text().toStdU16String());
+  options.bates_text = Utf8FromText(bates_page_->number_text());
   options.location_bits = bates_page_->GetLocationBits();
   options.alternate = bates_page_->alternate();
   options.distance_in_points = bates_page_->distance() * 72;
@@ -398,7 +398,7 @@ void CRunPage::LoadJson(const nlohmann::json& member) {
   DialogJsonBinder binder(*this, member);
   std::string log;
   binder.LoadString(log, kRunControls[0].key);
-  log_text_ = QString::fromStdU16String(Utf8ToWide(log));
+  log_text_ = TextFromUtf8(log);
   ControlAs<QPlainTextEdit>(kIdLog)->setPlainText(DisplayText(log_text_));
   LoadBoundControls(binder, kStoredChoices);
   binder.LoadString(csv_text_, kRunCsvKey);
@@ -408,7 +408,7 @@ void CRunPage::LoadJson(const nlohmann::json& member) {
 
 nlohmann::json CRunPage::SaveJson() {
   DialogJsonBinder binder(*this);
-  binder.SaveString(WideToUtf8(log_text_.toStdU16String()), kRunControls[0].key);
+  binder.SaveString(Utf8FromText(log_text_), kRunControls[0].key);
   SaveBoundControls(binder, kStoredChoices);
   binder.SaveString(csv_text_, kRunCsvKey);
   return binder.value();
