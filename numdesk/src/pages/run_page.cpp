@@ -201,7 +201,6 @@ void CRunPage::StartLabelSheet() {
 }
 
 void CRunPage::StartJob(int action) {
-  stop_.ClearCallbacks();
   EnginePool& pool = pool_ != nullptr ? *pool_ : EnginePool::instance();
   // Engines lost earlier, or never started, get another chance with every run.
   pool.startMissing();
@@ -264,7 +263,10 @@ std::vector<LabelDocument> CRunPage::LabelDocuments() const {
 }
 
 void CRunPage::SetRunning(bool running) {
-  stop_.SetRunning(running);
+  if (running)
+    stop_.Start();
+  else
+    stop_.Finish();
   QWidget* run = Control(kIdRun);
   QWidget* cancel = Control(kIdCancel);
   QWidget* enabled = running ? cancel : run;
@@ -284,7 +286,8 @@ void CRunPage::OnClose() {
     PostAppMessage(window(), WM_FRAME_CLOSE);
     return;
   }
-  stop_.StopForClose();
+  close_after_stop_ = true;
+  stop_.Cancel();
   PostLogText(kStoppingText);
 }
 
@@ -319,16 +322,14 @@ void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
     case WM_WORKER_QUERY_CANCELED:
       message.result = stop_.QueryCanceled() ? 1 : 0;
       break;
-    case WM_WORKER_FINISHED: {
-      const RunStopState::Ended ended = stop_.Finish();
-      if (ended.stop_seen) PostLogText(kStoppedText);
+    case WM_WORKER_FINISHED:
+      if (stop_.cancel_seen()) PostLogText(kStoppedText);
       SetRunning(false);
-      if (ended.close_now)
+      if (close_after_stop_)
         OnClose();
       else
         emit RunEnded();
       break;
-    }
     case WM_WORKER_STRING:
       if (const auto* payload = message.payload<DataStringPayload>()) csv_text_ = payload->text;
       bar_model_.Fill();
