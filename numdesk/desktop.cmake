@@ -11,6 +11,7 @@ target_sources(numdesk_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/resources/resource_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/settings/registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/shell/app_messages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/text/utf8_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/ui/control_id.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/ui/dialog_units.cpp)
 
@@ -39,7 +40,8 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/registry_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/resource_format_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/app_messages_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_units_test.cpp)
+      ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_units_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/utf8_text_test.cpp)
 endif()
 
 # The pages' state in the settings file and in document-list files.

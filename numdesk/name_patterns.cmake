@@ -1,4 +1,5 @@
-# Name patterns, numbering contexts, the Rename page's choices and the text conversions.
+# Name patterns, numbering contexts, the Rename page's choices, the text conversions and the
+# joining of paths.
 target_sources(numdesk_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/patterns/file_name_rules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/patterns/line_text.cpp
@@ -7,6 +8,7 @@ target_sources(numdesk_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/patterns/name_pattern_context.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/patterns/number_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/patterns/pattern_choices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/text/path_join.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/text/wide_text.cpp)
 
 if(NUMEREL_TESTS)
@@ -18,6 +20,7 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/name_pattern_context_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/name_pattern_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/number_format_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/path_join_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/pattern_choices_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/wide_text_test.cpp
     LIBRARIES numdesk_core)

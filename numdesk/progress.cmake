@@ -16,5 +16,6 @@ if(NUMEREL_TESTS)
     SOURCES
       ${CMAKE_CURRENT_LIST_DIR}/tests/progress_bar_model_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/progress_reporter_test.cpp
-      ${CMAKE_CURRENT_LIST_DIR}/tests/progress_dlg_test.cpp)
+      ${CMAKE_CURRENT_LIST_DIR}/tests/progress_dlg_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/worker_cancel_state_test.cpp)
 endif()

@@ -1,7 +1,6 @@
 # The Run page's runs, log and exports, and the warning before documents are changed.
 target_sources(numdesk_ui PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/src/pages/modify_warning.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/pages/run_stop_state.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/pages/modify_warning.cpp)
 
 if(NUMEREL_TESTS)
   # The Run page in the real wizard view, with real engines of a pool of the test's own.

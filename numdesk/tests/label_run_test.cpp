@@ -138,7 +138,7 @@ TEST_F(LabelRun, ACancelOrAFailureOpensNothingAndLeavesNoFile) {
   // No temporary folder to write in.
   window.on_message = nullptr;
   window.received.clear();
-  window.state = {};
+  window.state.Start();
   et::ScopedEnv missing{"TMPDIR", (dir / "gone").string()};
   RunThread(0, 5);
   const QString text = Texts().back();

@@ -174,7 +174,8 @@ TEST(ProgressReporter, ACancelReachesTheWorkerAsUserCanceledException) {
     reporter.Finish();
   });
   ASSERT_TRUE(WaitUntil([&] { return steps > 20; }));
-  EXPECT_FALSE(window.state.Cancel()) << "no question was waiting";
+  EXPECT_FALSE(window.state.question_waiting());
+  EXPECT_TRUE(window.state.Cancel());
   ASSERT_TRUE(WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); }));
   worker.join();
   EXPECT_TRUE(canceled_seen);

@@ -27,14 +27,9 @@ TEST(RunLog, FieldsWithCommasQuotesOrLineBreaksAreQuoted) {
   EXPECT_EQ(CsvFieldUtf8(u"\u00e9, \xDCFF"), "\"\xC3\xA9, \xEF\xBF\xBD\"");
 }
 
-TEST(RunLog, PathsJoinWithOneSlash) {
+TEST(RunLog, PathsSplitAtTheLastSlash) {
   EXPECT_EQ(DirectoryOf(u"/a/b/c.pdf"), u"/a/b");
   EXPECT_EQ(DirectoryOf(u"c.pdf"), u"");
-  EXPECT_EQ(JoinPath(u"/a", u"n.pdf"), u"/a/n.pdf");
-  EXPECT_EQ(JoinPath(u"/a/", u"/n.pdf"), u"/a/n.pdf");
-  EXPECT_EQ(JoinPath(u"/a/", u"n.pdf"), u"/a/n.pdf");
-  EXPECT_EQ(JoinPath(u"", u"n.pdf"), u"n.pdf");
-  EXPECT_EQ(JoinPath(u"/a", u""), u"/a");
   EXPECT_EQ(SuffixOf(u"/a/b.c.pdf"), u".pdf");
   EXPECT_EQ(SuffixOf(u"/a.d/name"), u"") << "a dot of the folder is no suffix";
 }

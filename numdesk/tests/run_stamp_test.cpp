@@ -280,7 +280,7 @@ TEST_F(StampRun, ACancelLeavesEachDocumentWholeAndLogged) {
   // Undo, cancelled at its second rename back.
   page.received.clear();
   list.received.clear();
-  page.state = {};
+  page.state.Start();
   list.on_message = [&](const Received&) {
     if (list.received.size() == 2) page.state.Cancel();
   };
@@ -548,7 +548,7 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
 
   page.received.clear();
   list.received.clear();
-  page.state = {};
+  page.state.Start();
   const pid_t silent = stop_an_engine();
   RunJob undo(to_undo, PageReporter(), *pool);
   const auto undo_stop = run_and_cancel(undo);

@@ -13,8 +13,10 @@
 #include <string>
 
 #include "checker/folder_identity.hpp"
+#include "platform/ascii_case.hpp"
 #include "progress/progress_reporter.hpp"
 #include "settings/local_path.hpp"
+#include "text/path_join.hpp"
 
 namespace numdesk {
 namespace {
@@ -29,18 +31,10 @@ struct DirectoryCloser {
 };
 using Directory = std::unique_ptr<DIR, DirectoryCloser>;
 
-// Only A to Z fold: the names are bytes, whatever the locale.
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 // Whether a file name ends in ".pdf", ".tif", ".tiff", ".jpeg" or ".jpg", in any case.
 bool HasDocumentExtension(std::string_view name) {
   return std::ranges::any_of(kDocumentExtensions, [&](std::string_view extension) {
-    return name.size() >= extension.size() &&
-           EqualIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);
+    return platform::ends_with_ignoring_ascii_case(name, extension);
   });
 }
 
@@ -50,10 +44,6 @@ Directory OpenDirectory(const std::string& folder) {
   Directory directory(::fdopendir(descriptor));
   if (!directory) ::close(descriptor);
   return directory;
-}
-
-std::string JoinPath(const std::string& folder, const char* name) {
-  return folder.ends_with('/') ? folder + name : folder + '/' + name;
 }
 
 // The folders still to search and the files found, each entered once.

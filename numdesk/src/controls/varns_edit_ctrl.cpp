@@ -6,6 +6,7 @@
 #include "controls/pattern_code_spans.hpp"
 #include "controls/pattern_highlighter.hpp"
 #include "patterns/line_text.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 
@@ -47,7 +48,7 @@ void VarnsEditCtrl::insertFromMimeData(const QMimeData* source) {
     QPlainTextEdit::insertFromMimeData(source);
     return;
   }
-  insertPlainText(QString::fromStdString(CollapseLines(source->text().toStdString())));
+  insertPlainText(TextFromUtf8(CollapseLines(Utf8FromText(source->text()))));
 }
 
 void VarnsEditCtrl::OnChange() {

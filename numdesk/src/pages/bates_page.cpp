@@ -25,7 +25,7 @@
 #include "shell/window_messages.hpp"
 #include "stamp/location_bits.hpp"
 #include "text/decimal_text.hpp"
-#include "text/wide_text.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -92,11 +92,11 @@ constexpr std::array kLocations = {
 NamePattern ParsedBatesText(const QString& text) {
   NamePatternContext scratch;
   NamePattern pattern;
-  pattern.Parse(WideToUtf8(text.toStdU16String()), scratch);
+  pattern.Parse(Utf8FromText(text), scratch);
   return pattern;
 }
 
-QString ShortestText(double value) { return QString::fromStdString(ShortestDecimalText(value)); }
+QString ShortestText(double value) { return TextFromUtf8(ShortestDecimalText(value)); }
 
 // The location list's index taken as within the list: none selected reads as the first.
 std::size_t LocationIndex(int index) {
@@ -153,7 +153,7 @@ std::int32_t CBatesPage::GetLocationBits() const {
 
 bool CBatesPage::Validate() {
   const auto read_number = [this](int id) {
-    return ParseDecimalInRange(ControlAs<QLineEdit>(id)->text().toStdString(), kMinNumber,
+    return ParseDecimalInRange(Utf8FromText(ControlAs<QLineEdit>(id)->text()), kMinNumber,
                                kMaxNumber);
   };
   const auto refuse_number = [this](int id, NumberRefusal refusal) {

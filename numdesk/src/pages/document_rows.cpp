@@ -5,6 +5,7 @@
 #include <set>
 
 #include "resources/string_table.hpp"
+#include "settings/local_path.hpp"
 #include "transfer/document_mime_data.hpp"
 #include "transfer/uri_list_paths.hpp"
 
@@ -15,8 +16,6 @@ QString FolderOf(const QString& path) {
   const qsizetype slash = path.lastIndexOf(u'/');
   return slash < 0 ? QString() : path.left(slash);
 }
-
-QString NameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 }  // namespace
 
@@ -37,7 +36,7 @@ QString DocumentRows::PagesText(int row) const {
 
 void DocumentRows::InsertDocument(int at, const QString& path, const QString& pages) {
   QList<QStandardItem*> cells(kColumnCount);
-  cells[kDocumentColumn] = new QStandardItem(NameOf(path));
+  cells[kDocumentColumn] = new QStandardItem(FileNameOf(path));
   cells[kPagesColumn] = new QStandardItem(pages);
   cells[kFolderColumn] = new QStandardItem(FolderOf(path));
   for (QStandardItem* cell : cells) cell->setEditable(false);
@@ -46,7 +45,7 @@ void DocumentRows::InsertDocument(int at, const QString& path, const QString& pa
 
 void DocumentRows::SetPath(int row, const QString& path) {
   item(row, kFolderColumn)->setText(FolderOf(path));
-  item(row, kDocumentColumn)->setText(NameOf(path));
+  item(row, kDocumentColumn)->setText(FileNameOf(path));
 }
 
 void DocumentRows::SwapWithNext(int row) { insertRow(row, takeRow(row + 1)); }

@@ -1,5 +1,7 @@
 #include "pages/list_order.hpp"
 
+#include "platform/ascii_case.hpp"
+
 namespace numdesk {
 
 std::vector<int> MoveSelectedUp(std::vector<bool>& selected) {
@@ -26,8 +28,7 @@ std::vector<int> MoveSelectedDown(std::vector<bool>& selected) {
 
 QString TextSortKey(const QString& text) {
   QString key = text;
-  for (QChar& c : key)
-    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() - u'A' + u'a');
+  for (QChar& c : key) c = QChar(platform::ascii_lower(c.unicode()));
   return key;
 }
 

@@ -17,7 +17,7 @@
 #include "settings/state_keys.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
-#include "text/wide_text.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -70,7 +70,6 @@ constexpr std::array<CRenamePage::ChoiceSet, 2> kChoiceSets = {{
 constexpr const CRenamePage::ChoiceSet& kPageSet = kChoiceSets[0];
 constexpr const CRenamePage::ChoiceSet& kDocumentSet = kChoiceSets[1];
 
-QString FromUtf8(const std::string& text) { return QString::fromStdU16String(Utf8ToWide(text)); }
 
 }  // namespace
 
@@ -106,7 +105,7 @@ CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kA
 
 void CRenamePage::Apply() {
   if (bates_page_ == nullptr) return;
-  state_.Offer(WideToUtf8(bates_page_->GetNumberText().toStdU16String()));
+  state_.Offer(Utf8FromText(bates_page_->GetNumberText()));
   for (const ChoiceSet& set : kChoiceSets) {
     ShowOffered(set);
     ShowCurrentPattern(set);
@@ -123,7 +122,7 @@ void CRenamePage::ShowOffered(const ChoiceSet& set) {
       radio->hide();
       continue;
     }
-    radio->setText(FromUtf8(state_.Caption(set.set, choice)));
+    radio->setText(TextFromUtf8(state_.Caption(set.set, choice)));
     radio->show();
   }
 }
@@ -147,13 +146,13 @@ void CRenamePage::OnPatternChanged(const ChoiceSet& set) {
 
 void CRenamePage::ShowCurrentPattern(const ChoiceSet& set) {
   const QScopedValueRollback writing(suppress_changes_, true);
-  ControlAs<QPlainTextEdit>(set.box_id)->setPlainText(FromUtf8(state_.CurrentPattern(set.set)));
+  ControlAs<QPlainTextEdit>(set.box_id)->setPlainText(TextFromUtf8(state_.CurrentPattern(set.set)));
 }
 
 std::string CRenamePage::BoxPattern(int box_id) const {
   QString text = ControlAs<QPlainTextEdit>(box_id)->toPlainText();
   text.replace(u'\n', QStringLiteral("\r\n"));
-  return WideToUtf8(text.toStdU16String());
+  return Utf8FromText(text);
 }
 
 std::string CRenamePage::GetPagePattern() const { return state_.UsedPattern(RenameSet::kPages); }
@@ -167,7 +166,7 @@ bool CRenamePage::Validate() {
   text.replace(u'\n', QStringLiteral("\r\n"));
   NamePatternContext scratch;
   NamePattern pattern;
-  pattern.Parse(WideToUtf8(text.trimmed().toStdU16String()), scratch);
+  pattern.Parse(Utf8FromText(text.trimmed()), scratch);
   if (pattern.Text().empty()) return true;
   const NamePatternCheck check = CheckNamePattern(pattern);
   if (check.result == NamePatternCheckResult::kUsable) return true;

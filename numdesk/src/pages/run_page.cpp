@@ -29,7 +29,7 @@
 #include "settings/bound_controls.hpp"
 #include "shell/app_messages.hpp"
 #include "shell/window_messages.hpp"
-#include "text/wide_text.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -201,7 +201,6 @@ void CRunPage::StartLabelSheet() {
 }
 
 void CRunPage::StartJob(int action) {
-  stop_.ClearCallbacks();
   EnginePool& pool = pool_ != nullptr ? *pool_ : EnginePool::instance();
   // Engines lost earlier, or never started, get another chance with every run.
   pool.startMissing();
@@ -222,7 +221,7 @@ std::unique_ptr<LabelThread> CRunPage::LabelThreadFactory(int paper_index,
 std::unique_ptr<StampSettings> CRunPage::BuildStampSettings() {
   rename_page_->Apply();
   StampOptions options;
-  options.bates_text = WideToUtf8(bates_page_->number_text().toStdU16String());
+  options.bates_text = Utf8FromText(bates_page_->number_text());
   options.location_bits = bates_page_->GetLocationBits();
   options.alternate = bates_page_->alternate();
   options.distance_in_points = bates_page_->distance() * 72;
@@ -264,7 +263,10 @@ std::vector<LabelDocument> CRunPage::LabelDocuments() const {
 }
 
 void CRunPage::SetRunning(bool running) {
-  stop_.SetRunning(running);
+  if (running)
+    stop_.Start();
+  else
+    stop_.Finish();
   QWidget* run = Control(kIdRun);
   QWidget* cancel = Control(kIdCancel);
   QWidget* enabled = running ? cancel : run;
@@ -284,7 +286,8 @@ void CRunPage::OnClose() {
     PostAppMessage(window(), WM_FRAME_CLOSE);
     return;
   }
-  stop_.StopForClose();
+  close_after_stop_ = true;
+  stop_.Cancel();
   PostLogText(kStoppingText);
 }
 
@@ -319,16 +322,14 @@ void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
     case WM_WORKER_QUERY_CANCELED:
       message.result = stop_.QueryCanceled() ? 1 : 0;
       break;
-    case WM_WORKER_FINISHED: {
-      const RunStopState::Ended ended = stop_.Finish();
-      if (ended.stop_seen) PostLogText(kStoppedText);
+    case WM_WORKER_FINISHED:
+      if (stop_.cancel_seen()) PostLogText(kStoppedText);
       SetRunning(false);
-      if (ended.close_now)
+      if (close_after_stop_)
         OnClose();
       else
         emit RunEnded();
       break;
-    }
     case WM_WORKER_STRING:
       if (const auto* payload = message.payload<DataStringPayload>()) csv_text_ = payload->text;
       bar_model_.Fill();
@@ -398,7 +399,7 @@ void CRunPage::LoadJson(const nlohmann::json& member) {
   DialogJsonBinder binder(*this, member);
   std::string log;
   binder.LoadString(log, kRunControls[0].key);
-  log_text_ = QString::fromStdU16String(Utf8ToWide(log));
+  log_text_ = TextFromUtf8(log);
   ControlAs<QPlainTextEdit>(kIdLog)->setPlainText(DisplayText(log_text_));
   LoadBoundControls(binder, kStoredChoices);
   binder.LoadString(csv_text_, kRunCsvKey);
@@ -408,7 +409,7 @@ void CRunPage::LoadJson(const nlohmann::json& member) {
 
 nlohmann::json CRunPage::SaveJson() {
   DialogJsonBinder binder(*this);
-  binder.SaveString(WideToUtf8(log_text_.toStdU16String()), kRunControls[0].key);
+  binder.SaveString(Utf8FromText(log_text_), kRunControls[0].key);
   SaveBoundControls(binder, kStoredChoices);
   binder.SaveString(csv_text_, kRunCsvKey);
   return binder.value();

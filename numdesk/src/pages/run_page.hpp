@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "labels/label_sheet_writer.hpp"
-#include "pages/run_stop_state.hpp"
 #include "pages/wizard_page.hpp"
 #include "progress/progress_bar_model.hpp"
+#include "progress/worker_cancel_state.hpp"
 #include "runs/run_document.hpp"
 #include "settings/state_document.hpp"
 #include "stamp/stamp_settings.hpp"
@@ -124,7 +124,8 @@ class CRunPage : public WizardPage, public PageState {
   CBatesPage* bates_page_ = nullptr;
   CRenamePage* rename_page_ = nullptr;
   EnginePool* pool_ = nullptr;
-  RunStopState stop_;
+  WorkerCancelState stop_;
+  bool close_after_stop_ = false;  // the application closes once the worker has ended
   bool checking_ = false;  // Run is making its checks
   // The last job; a new one replaces it only once it has ended.
   std::unique_ptr<RunJob> job_;

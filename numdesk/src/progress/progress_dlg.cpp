@@ -58,6 +58,8 @@ CProgressDlg::CProgressDlg(QWidget* parent, CProgressThread* thread)
 
   indeterminate_timer_.setSingleShot(true);
   connect(&indeterminate_timer_, &QTimer::timeout, this, &CProgressDlg::OnIndeterminateTick);
+  // The dialog serves the one worker it is made for, from now on.
+  cancel_state_.Start();
   ShowBar();
 }
 
@@ -100,11 +102,12 @@ void CProgressDlg::OnInitDialog() {
 void CProgressDlg::reject() { OnCancel(); }
 
 void CProgressDlg::OnCancel() {
-  if (cancel_state_.finished()) {
+  if (!cancel_state_.running()) {
     QDialog::reject();
     return;
   }
-  const bool answered = cancel_state_.Cancel();
+  const bool answered = cancel_state_.question_waiting();
+  cancel_state_.Cancel();
   ShowStatus(QStringLiteral("Canceling..."));
   DisableButton(answered ? continue_button_ : cancel_button_);
 }
@@ -152,9 +155,9 @@ void CProgressDlg::OnWorkerMessage(AppMessageEvent& message) {
 
 void CProgressDlg::OnFinished() {
   // The worker's reporter and its thread may both say so; the first one counts.
-  if (cancel_state_.finished()) return;
+  if (!cancel_state_.running()) return;
   indeterminate_timer_.stop();
-  cancel_state_.SetFinished();
+  cancel_state_.Finish();
   const bool failed = keep_failure_open_ && !worker_done_;
   if (!cancel_state_.cancelling() && !failed) {
     QDialog::reject();

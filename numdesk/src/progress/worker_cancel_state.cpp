@@ -3,6 +3,14 @@
 #include <utility>
 
 namespace numdesk {
+
+void WorkerCancelState::Start() {
+  running_ = true;
+  cancelling_ = false;
+  cancel_seen_ = false;
+  callbacks_.clear();
+}
+
 void WorkerCancelState::AddCallback(std::weak_ptr<ProgressCallback> callback) {
   if (cancelling_)
     CancelIfAlive(callback);
@@ -25,10 +33,12 @@ bool WorkerCancelState::QueryCanceled() {
 }
 
 bool WorkerCancelState::Cancel() {
+  if (!running_ || cancelling_) return false;
   cancelling_ = true;
-  cancel_seen_ = true;
-  for (const auto& callback : callbacks_) CancelIfAlive(callback);
-  return AnswerQuestion();
+  // Every later callback is called as it comes, so these are needed no more.
+  for (const auto& callback : std::exchange(callbacks_, {})) CancelIfAlive(callback);
+  AnswerQuestion();
+  return true;
 }
 
 bool WorkerCancelState::Continue() { return AnswerQuestion(); }

@@ -1,6 +1,8 @@
 #pragma once
-// A window's side of cancelling a worker: the callbacks its reporters registered, the question
-// waiting for the user, and whether the user cancelled. Window thread only.
+// A window's side of cancelling its worker: whether one runs, the callbacks its reporters
+// registered, the question waiting for the user, and whether the user cancelled and the worker
+// saw it. The progress dialog holds one for its single worker, the Run page one for each run
+// in turn. Window thread only.
 #include <memory>
 #include <vector>
 
@@ -11,31 +13,37 @@ namespace numdesk {
 
 class WorkerCancelState {
  public:
+  // A worker starts: nothing is cancelled, and the last worker's callbacks are forgotten.
+  void Start();
+  // The worker has ended. What it was told stays readable until the next Start.
+  void Finish() { running_ = false; }
+
   // Called at once when already cancelling, so a worker that starts late still sees it.
   void AddCallback(std::weak_ptr<ProgressCallback> callback);
   // Answered at once while cancelling (returns false); else kept for the user (true).
   bool AddQuestion(std::shared_ptr<AutoResetEvent> event);
   // The cancel state that a worker queries.
   bool QueryCanceled();
-  // Calls every callback in registration order, then answers the waiting question, if any,
-  // which the worker then reads as "stop". Whether a question was answered.
+  // Cancels a running worker that is not cancelling yet: calls every callback in registration
+  // order, then answers the waiting question, if any, which the worker then reads as "stop".
+  // Whether it did; a worker that is idle or already told has nothing more to hear.
   bool Cancel();
   // Answers the waiting question with "go on"; whether there was one.
   bool Continue();
-  void SetFinished() { finished_ = true; }
 
+  bool running() const { return running_; }
   bool cancelling() const { return cancelling_; }
+  // The worker asked whether to stop and was told so.
   bool cancel_seen() const { return cancel_seen_; }
-  bool finished() const { return finished_; }
   bool question_waiting() const { return question_ != nullptr; }
 
  private:
   bool AnswerQuestion();
 
   std::shared_ptr<AutoResetEvent> question_;
+  bool running_ = false;
   bool cancelling_ = false;
   bool cancel_seen_ = false;
-  bool finished_ = false;
   // Held weakly: a reporter that is gone has nothing left to cancel.
   std::vector<std::weak_ptr<ProgressCallback>> callbacks_;
 };

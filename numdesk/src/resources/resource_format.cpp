@@ -4,6 +4,7 @@
 
 #include "platform/overloaded.hpp"
 #include "resources/string_table.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -20,7 +21,7 @@ std::optional<QString> Convert(Conversion conversion, const FormatArgument& argu
           },
           [&](const std::string& narrow) -> std::optional<QString> {
             if (conversion != Conversion::NarrowText) return std::nullopt;
-            return QString::fromUtf8(narrow.data(), static_cast<qsizetype>(narrow.size()));
+            return TextFromUtf8(narrow);
           },
           [&](std::int64_t number) -> std::optional<QString> {
             if (conversion != Conversion::Integer) return std::nullopt;

@@ -9,6 +9,7 @@
 #include "runs/temp_file_name.hpp"
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
+#include "text/utf8_text.hpp"
 #include "runs/run_texts.hpp"
 
 namespace numdesk {
@@ -53,7 +54,7 @@ int LabelThread::Run() {
   } catch (const UserCanceledException&) {
     Post(kInterrupted);
   } catch (const std::exception& error) {
-    Post(kProcessingError, {output_text, NormalizeLineEnds(QString::fromUtf8(error.what()))});
+    Post(kProcessingError, {output_text, NormalizeLineEnds(TextFromUtf8(error.what()))});
   }
   // An unfinished sheet is of no use to anyone: closed, then removed.
   writer_.reset();

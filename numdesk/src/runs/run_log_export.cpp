@@ -5,6 +5,7 @@
 #include "runs/temp_file_name.hpp"
 #include "runs/run_texts.hpp"
 #include "settings/local_path.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -17,11 +18,11 @@ std::expected<std::filesystem::path, QString> ExportBytes(std::string_view exten
   if (!fresh)
     return std::unexpected(FormatResourceString(
         kProcessingError, {PathText(platform::temporary_folder() / "NumerelRunLog_"),
-                           QString::fromStdString(fresh.error().text())}));
+                           TextFromUtf8(fresh.error().text())}));
   const std::filesystem::path path = fresh->owner.path();
   if (auto written = fresh->file.write_all(bytes); !written)
     return std::unexpected(FormatResourceString(
-        kProcessingError, {PathText(path), QString::fromStdString(written.error().text())}));
+        kProcessingError, {PathText(path), TextFromUtf8(written.error().text())}));
   fresh->owner.release();
   OpenWithShell(path);
   return path;

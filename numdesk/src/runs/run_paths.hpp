@@ -1,5 +1,5 @@
 #pragma once
-// Folder and name of the run's paths, which use "/" between folders.
+// Folder and suffix of the run's paths, which use "/" between folders.
 #include <string>
 #include <string_view>
 
@@ -7,8 +7,6 @@ namespace numdesk {
 
 // The part of `path` before its last "/"; empty when it has none.
 std::u16string DirectoryOf(std::u16string_view path);
-// `folder` and `name` with exactly one "/" between them; either alone when the other is empty.
-std::u16string JoinPath(std::u16string_view folder, std::u16string_view name);
 // The file name's extension: from its last "." to the end, dot included; empty without one.
 std::u16string SuffixOf(std::u16string_view path);
 

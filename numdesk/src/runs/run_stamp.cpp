@@ -18,6 +18,7 @@
 #include "runs/run_paths.hpp"
 #include "runs/run_texts.hpp"
 #include "settings/local_path.hpp"
+#include "text/path_join.hpp"
 
 namespace numdesk {
 namespace {

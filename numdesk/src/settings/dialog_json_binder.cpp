@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "platform/saturate.hpp"
-#include "text/wide_text.hpp"
+#include "text/utf8_text.hpp"
 #include "ui/control_id.hpp"
 #include "ui/edit_box.hpp"
 
@@ -23,12 +23,6 @@ Control& Find(const QWidget& dialog, int id, const char* kind) {
     throw std::logic_error(fmt::format("the page has no {} with id {}", kind, id));
   return *control;
 }
-
-QString TextFromUtf8(const std::string& utf8) {
-  return QString::fromStdU16String(Utf8ToWide(utf8));
-}
-
-std::string Utf8FromText(const QString& text) { return WideToUtf8(text.toStdU16String()); }
 
 // As a dialog checks one button: the others of its group keep their state, so a loaded state
 // may check none of them, or several.

@@ -12,4 +12,6 @@ QString PathText(const std::filesystem::path& path) {
   return QString::fromStdU16String(platform::bytes_to_utf16(path.native()));
 }
 
+QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
 }  // namespace numdesk

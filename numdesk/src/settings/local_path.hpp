@@ -12,5 +12,7 @@ std::filesystem::path LocalPath(const QString& path);
 QString PathText(const std::filesystem::path& path);
 // A path held as UTF-16 units already, as text to show.
 inline QString PathText(const std::u16string& path) { return QString::fromStdU16String(path); }
+// The part of `path` after its last "/"; the whole path when it has none.
+QString FileNameOf(const QString& path);
 
 }  // namespace numdesk

@@ -1,7 +1,7 @@
 #include "settings/state_file_messages.hpp"
 
 #include "resources/resource_format.hpp"
-#include "text/wide_text.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -9,9 +9,7 @@ namespace {
 constexpr int kSaveError = 61275;
 constexpr int kOpenError = 61279;
 
-QString ErrorText(const std::exception& error) {
-  return QString::fromStdU16String(Utf8ToWide(error.what()));
-}
+QString ErrorText(const std::exception& error) { return TextFromUtf8(error.what()); }
 
 }  // namespace
 

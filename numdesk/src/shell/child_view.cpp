@@ -18,6 +18,7 @@
 #include "pages/welcome_page.hpp"
 #include "resources/resource_format.hpp"
 #include "resources/string_table.hpp"
+#include "settings/local_path.hpp"
 #include "settings/registry.hpp"
 #include "settings/state_file_messages.hpp"
 #include "shell/app_messages.hpp"
@@ -45,8 +46,6 @@ int HelpTopicOf(int tab, bool quick_labels_open) {
   if (tab == CChildView::kBatesTab && quick_labels_open) return kHelpQuickLabels;
   return kHelpTopics.at(static_cast<std::size_t>(tab));
 }
-
-QString FileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
 
 // "Numerel (*.nmv4)|*.nmv4||" as Qt writes a filter: the descriptions, one per line.
 QString QtFilter(const QString& windows_filter) {

@@ -16,6 +16,7 @@
 #include "shell/main_frame.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/termination_signals.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -69,7 +70,7 @@ bool CNumdeskApp::InitInstance(const QStringList& arguments) {
   const bool alone = instance.outcome() == SingleInstance::Outcome::kUnavailable;
   if (alone) {
     LOG_WARN(kTarget, "Running without single-instance handling: {}",
-             instance.error().toStdString());
+             Utf8FromText(instance.error()));
     // Where no lock could be taken neither has run yet; running them again changes nothing.
     hand_over();
     forget_old_task();
@@ -111,7 +112,7 @@ void CNumdeskApp::OnIdle() {
     if (start_engines_) start_engines_();
   } catch (const std::exception& error) {
     QMessageBox::critical(main_frame_.get(), LoadResourceString(128),
-                          QString::fromUtf8(error.what()), QMessageBox::Ok);
+                          TextFromUtf8(error.what()), QMessageBox::Ok);
   }
   engines_not_started_ = false;
 }

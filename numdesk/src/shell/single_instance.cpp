@@ -10,11 +10,12 @@
 #include "platform/io_error.hpp"
 #include "platform/pipe_name.hpp"
 #include "platform/unique_fd.hpp"
+#include "text/utf8_text.hpp"
 
 namespace numdesk {
 namespace {
 
-QString TextOf(const platform::IoError& error) { return QString::fromStdString(error.text()); }
+QString TextOf(const platform::IoError& error) { return TextFromUtf8(error.text()); }
 
 // Holds an exclusive lock on a folder while an instance looks for, or makes, its socket.
 class FolderLock {
@@ -51,7 +52,7 @@ bool RemoveStaleSocket(const std::filesystem::path& path) {
 SingleInstance SingleInstance::Claim(const QString& name, const std::function<void()>& hand_over,
                                      const std::function<void()>& as_first) {
   auto socket_path =
-      platform::socket_path_of_pipe_name(std::string(platform::kPipeNamePrefix) + name.toStdString());
+      platform::socket_path_of_pipe_name(std::string(platform::kPipeNamePrefix) + Utf8FromText(name));
   if (!socket_path) return {Outcome::kUnavailable, TextOf(socket_path.error()), nullptr};
 
   const FolderLock lock(socket_path->parent_path());
@@ -70,7 +71,7 @@ SingleInstance SingleInstance::Claim(const QString& name, const std::function<vo
     return {Outcome::kUnavailable, TextOf(running.error()), nullptr};
   if (IsStale(running.error()) && !RemoveStaleSocket(*socket_path))
     return {Outcome::kUnavailable,
-            QStringLiteral("%1 is in the way").arg(QString::fromStdString(socket_path->string())),
+            QStringLiteral("%1 is in the way").arg(TextFromUtf8(socket_path->string())),
             nullptr};
 
   as_first();

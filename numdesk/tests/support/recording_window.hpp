@@ -1,7 +1,7 @@
 #pragma once
 // A window as the run page and the document list are one for their workers: it records every
 // worker message and rename notice that reaches it, and keeps the cancel state that workers
-// query. Window thread only.
+// query, for a worker started with the window (state.Start() begins another). Window thread only.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -31,7 +31,10 @@ struct Received {
 
 class RecordingWindow : public QObject {
  public:
-  RecordingWindow() { clock.start(); }
+  RecordingWindow() {
+    clock.start();
+    state.Start();
+  }
 
   bool event(QEvent* event) override {
     using namespace numdesk;
