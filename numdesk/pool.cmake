@@ -5,7 +5,6 @@ target_sources(numdesk_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/errors/translate_engine_error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_launch.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_loan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_pipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_locations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_pipe_name.cpp
