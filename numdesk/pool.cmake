@@ -39,6 +39,7 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/pool_fixture.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/engine_pool_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/engine_pool_fake_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/engine_pipeline_test.cpp
       ${PROJECT_SOURCE_DIR}/numerengine/tests/engine_fixtures.cpp
     LIBRARIES numdesk_core numerel_engine_client numerel_protoc_runner)
   target_include_directories(numdesk_pool_tests PRIVATE ${PROJECT_SOURCE_DIR}/numerengine/tests)
