@@ -5,7 +5,6 @@ target_sources(numdesk_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/errors/translate_engine_error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_connection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_launch.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_loan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_pipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_locations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pool/engine_pipe_name.cpp
@@ -40,6 +39,7 @@ if(NUMEREL_TESTS)
       ${CMAKE_CURRENT_LIST_DIR}/tests/pool_fixture.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/engine_pool_test.cpp
       ${CMAKE_CURRENT_LIST_DIR}/tests/engine_pool_fake_test.cpp
+      ${CMAKE_CURRENT_LIST_DIR}/tests/engine_pipeline_test.cpp
       ${PROJECT_SOURCE_DIR}/numerengine/tests/engine_fixtures.cpp
     LIBRARIES numdesk_core numerel_engine_client numerel_protoc_runner)
   target_include_directories(numdesk_pool_tests PRIVATE ${PROJECT_SOURCE_DIR}/numerengine/tests)

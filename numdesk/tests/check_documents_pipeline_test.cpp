@@ -1,6 +1,7 @@
 // The checker's requests with scripted engines that hold each page count until the test lets
 // it go: as many requests in flight as engines are idle, replies read oldest first, a cancel
-// that waits for the counts, and an engine that dies with a request in flight.
+// that waits for the counts, and an engine that dies with a request in flight; and a cancel
+// while a count whose write failed waits for an engine.
 #include <signal.h>
 
 #include <QPlainTextEdit>
@@ -9,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "checker_fixture.hpp"
 #include "progress/progress_dlg.hpp"
 #include "ui/control_id.hpp"
+#include "wait_until.hpp"
 
 namespace numdesk::testing {
 namespace {
@@ -199,6 +202,62 @@ TEST_F(HangingPoolCheckerTest, TheDialogSaysTheEnginesAreStartingThenWhyTheyFail
                           " did not connect within 5000 ms.";
   EXPECT_EQ(questions, QStringList{failure});
   EXPECT_TRUE(statuses.contains("Starting the engines...")) << statuses.join('|').toStdString();
+}
+
+}  // namespace
+}  // namespace numdesk::testing
+
+namespace numdesk::testing {
+namespace {
+
+// The only engine's pipe is gone while the engine runs on, so the count's write fails, and its
+// replacement never connects: the count waits for an engine, yet Cancel ends the check within
+// the silence bound rather than at the replacement's deadline.
+class HungUpEngineCheckerTest : public CheckerTest {
+ protected:
+  static constexpr auto kReplacementDeadline = std::chrono::seconds(12);
+
+  void SetUp() override {
+    StartPool(FAKE_ENGINE, 1, kReplacementDeadline);
+    pool->setSilenceBound(std::chrono::milliseconds(1000));
+    const std::uint64_t id = AcquireWithin();
+    numerel::RequestWrapper hang_up;
+    hang_up.set_id("hang-up:" + marker.string());
+    pool->send(hang_up, id, 0);
+    numerel::ResponseWrapper reply;
+    pool->receive(reply, id);
+    ASSERT_TRUE(numdesk_test::WaitUntil([&] { return fs::exists(marker); }));
+    pool->release(id);
+    hang.emplace("FAKE_ENGINE_START", "hang");
+  }
+  void TearDown() override {
+    et::write_file(marker.string() + ".go", "");
+    CheckerTest::TearDown();
+  }
+
+  fs::path marker = dir / "hung-up";
+  std::optional<et::ScopedEnv> hang;
+};
+
+TEST_F(HungUpEngineCheckerTest, CancelEndsWithinTheBoundWhileACountWaitsForAnEngine) {
+  const fs::path file = dir / "a.pdf";
+  et::write_file(file, et::simple_pdf(1));
+  Clock::time_point canceled;
+  on_tick = [&](CProgressDlg& dialog) {
+    if (canceled != Clock::time_point{} ||
+        !FindControlAs<QPlainTextEdit>(&dialog, CProgressDlg::kStatusId)
+             ->toPlainText()
+             .startsWith("Checking"))
+      return;
+    canceled = Clock::now();
+    QTest::mouseClick(FindControlAs<QPushButton>(&dialog, CProgressDlg::kCancelId), Qt::LeftButton);
+  };
+  const Outcome outcome = Check({PathOf(file)}, false);
+  const auto stopping = Clock::now() - canceled;
+  ASSERT_NE(canceled, Clock::time_point{}) << "no dialog to cancel";
+  EXPECT_LT(stopping, std::chrono::seconds(5)) << "the cancel waited for the replacement";
+  EXPECT_FALSE(outcome.added);
+  EXPECT_TRUE(outcome.documents.empty());
 }
 
 }  // namespace

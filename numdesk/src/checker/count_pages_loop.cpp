@@ -65,8 +65,6 @@ class CountPagesPass {
   void Take(EnginePipeline::Completion& done) {
     if (done.failure) {
       failures_[done.key].push_back(done.failure);
-      // Its engine may have replied with an error, yet it is not trusted with another file.
-      pipeline_.Abandon(done.key);
       return;
     }
     if (done.reply.has_count_pages()) counts_[done.key] = done.reply.count_pages().page_count();
@@ -89,11 +87,9 @@ class CountPagesPass {
   }
 
   bool Ask(const std::exception_ptr& failure, const QString& file) {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
+    return WithFailure(failure, [&](const std::exception& error) {
       return AskAboutFailedFile(reporter_, error, file);
-    }
+    });
   }
 
   ProgressReporter& reporter_;

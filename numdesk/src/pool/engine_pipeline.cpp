@@ -33,6 +33,19 @@ EngineSilentException::EngineSilentException()
                   "at its next opening.",
                   0) {}
 
+std::string EnginePipeline::Completion::FailureText() const {
+  if (!failure) return {};
+  return WithFailure(failure,
+                     [](const std::exception& error) { return std::string(error.what()); });
+}
+
+bool EnginePipeline::Completion::EngineLost() const {
+  if (!failure) return false;
+  return WithFailure(failure, [](const std::exception& error) {
+    return dynamic_cast<const IoException*>(&error) != nullptr;
+  });
+}
+
 EnginePipeline::EnginePipeline(EnginePool& pool, int wake_fd) : pool_(pool), wake_fd_(wake_fd) {}
 
 EnginePipeline::~EnginePipeline() {
@@ -40,9 +53,11 @@ EnginePipeline::~EnginePipeline() {
 }
 
 bool EnginePipeline::Lend(std::size_t key) {
+  if (!WriteWaiting()) return false;
   const std::uint64_t id = pool_.acquire();
   if (id == 0) return false;
-  loans_[key] = Loan{.id = id, .owing = false, .broken = false, .inbox = {}};
+  loans_[key] =
+      Loan{.id = id, .owing = false, .broken = false, .inbox = {}, .unsent = {}, .failure = {}};
   return true;
 }
 
@@ -50,12 +65,47 @@ void EnginePipeline::Send(std::size_t key, const numerel::RequestWrapper& reques
   Loan& loan = loans_.at(key);
   loan.owing = true;
   loan.inbox.clear();
+  // Never the pool's own retry: it would wait for an engine with the job's replies unread.
   try {
-    pool_.send(request, loan.id, retry);
+    pool_.send(request, loan.id, 0);
+    return;
   } catch (const IoException&) {
+    if (retry != 1) {
+      loan.broken = true;
+      throw;
+    }
+  }
+  pool_.abandon(loan.id);
+  loan.unsent = request;
+  WriteUnsent(loan);
+}
+
+bool EnginePipeline::WriteUnsent(Loan& loan) {
+  try {
+    const std::uint64_t id = pool_.acquire();
+    if (id == 0) return false;
+    loan.id = id;
+    pool_.send(*loan.unsent, id, 0);
+  } catch (const IoException&) {
+    loan.unsent.reset();
     loan.broken = true;
     throw;
   }
+  loan.unsent.reset();
+  return true;
+}
+
+bool EnginePipeline::WriteWaiting() {
+  for (auto& [key, loan] : loans_) {
+    if (!loan.unsent) continue;
+    try {
+      if (!WriteUnsent(loan)) return false;
+    } catch (const std::exception&) {
+      // Still owing until the next wait gives the key its failure.
+      loan.failure = std::current_exception();
+    }
+  }
+  return true;
 }
 
 void EnginePipeline::Release(std::size_t key) {
@@ -93,14 +143,16 @@ void EnginePipeline::Drain() {
 }
 
 std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::milliseconds timeout) {
+  WriteWaiting();
   std::vector<Completion> done;
   std::vector<pollfd> fds;
   std::vector<std::size_t> keys;
   // The connections stay alive while polled: only this pipeline ends their loans.
   std::vector<std::shared_ptr<EngineConnection>> polled;
   for (auto& [key, loan] : loans_) {
-    if (!loan.owing) continue;
+    if (!loan.owing || loan.unsent) continue;
     try {
+      if (loan.failure) std::rethrow_exception(std::exchange(loan.failure, nullptr));
       std::shared_ptr<EngineConnection> connection = pool_.lookup(loan.id);
       if (!connection->pipe) throw IoException("The engine has not connected yet.", 0);
       fds.push_back({connection->pipe->fd(), POLLIN, 0});
@@ -112,7 +164,10 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
       done.push_back({key, {}, std::current_exception()});
     }
   }
-  if (!done.empty()) return done;
+  if (!done.empty()) {
+    for (const Completion& completion : done) Release(completion.key);
+    return done;
+  }
   if (drain_deadline_) {
     const auto now = Clock::now();
     if (now >= *drain_deadline_) return GiveUpSilent();
@@ -122,26 +177,31 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
   }
   const int ready = ::poll(fds.data(), fds.size(), PollMilliseconds(timeout));
   if (ready <= 0) return done;  // a timeout, or a signal: the caller waits again
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (fds[i].revents != 0) ReadFrom(keys[i], loans_.at(keys[i]), fds[i].fd, done);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (fds[i].revents == 0) continue;
+    if (std::optional<Completion> completion = ReadFrom(loans_.at(keys[i]), fds[i].fd)) {
+      completion->key = keys[i];
+      Finish(std::move(*completion), done);
+    }
+  }
   return done;
 }
 
-void EnginePipeline::ReadFrom(std::size_t key, Loan& loan, int fd, std::vector<Completion>& done) {
+std::optional<EnginePipeline::Completion> EnginePipeline::ReadFrom(Loan& loan, int fd) {
   const auto fail = [&](IoException error) {
     loan.owing = false;
     loan.broken = true;
-    done.push_back({key, {}, std::make_exception_ptr(std::move(error))});
+    return Completion{0, {}, std::make_exception_ptr(std::move(error))};
   };
   std::array<char, kReadChunk> chunk;
   const ssize_t got = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
   if (got == 0) return fail(IoException("The engine closed its pipe before it replied.", 0));
   if (got < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::nullopt;
     return fail(IoException::FromSystemError(errno));
   }
   loan.inbox.append(chunk.data(), static_cast<std::size_t>(got));
-  if (loan.inbox.size() < platform::kFrameHeaderSize) return;
+  if (loan.inbox.size() < platform::kFrameHeaderSize) return std::nullopt;
   const std::uint32_t length = platform::frame_length(
       std::span<const std::uint8_t, platform::kFrameHeaderSize>(
           reinterpret_cast<const std::uint8_t*>(loan.inbox.data()), platform::kFrameHeaderSize));
@@ -150,11 +210,12 @@ void EnginePipeline::ReadFrom(std::size_t key, Loan& loan, int fd, std::vector<C
                                         "of {} bytes.",
                                         length, kMaxReplyLength),
                             0));
-  if (loan.inbox.size() < platform::kFrameHeaderSize + length) return;
-  Completion completion{key, {}, nullptr};
+  if (loan.inbox.size() < platform::kFrameHeaderSize + length) return std::nullopt;
+  Completion completion{0, {}, nullptr};
   if (!completion.reply.ParseFromArray(loan.inbox.data() + platform::kFrameHeaderSize,
                                        static_cast<int>(length)))
     return fail(IoException("The engine's reply is not a valid response.", 0));
+  // The reply was read whole: whatever it says, the engine owes nothing and is sound.
   loan.owing = false;
   loan.inbox.clear();
   try {
@@ -162,7 +223,14 @@ void EnginePipeline::ReadFrom(std::size_t key, Loan& loan, int fd, std::vector<C
   } catch (const std::exception&) {
     completion.failure = std::current_exception();
   }
+  return completion;
+}
+
+void EnginePipeline::Finish(Completion completion, std::vector<Completion>& done) {
+  const std::size_t key = completion.key;
+  const bool failed = completion.failure != nullptr;
   done.push_back(std::move(completion));
+  if (failed) Release(key);
 }
 
 std::vector<EnginePipeline::Completion> EnginePipeline::GiveUpSilent() {

@@ -4,7 +4,8 @@
 // each reply is taken as soon as it is there, in whatever order the engines finish. A wake-up
 // descriptor (the user's cancel) ends a wait early. Once the job drains (it sends nothing new),
 // an engine that stays silent past the pool's silence bound is given up: its pipe is shut down
-// and a replacement started.
+// and a replacement started. Nothing here waits for the pool: a request whose write failed
+// waits for the next idle engine while the job goes on taking replies.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "pool/pool_exceptions.hpp"
@@ -27,12 +29,32 @@ class EngineSilentException : public IoException {
   EngineSilentException();
 };
 
+// Hands the exception that `failure` holds to `use`: the one place where a request's failure
+// is taken apart.
+template <class Use>
+std::invoke_result_t<Use, const std::exception&> WithFailure(const std::exception_ptr& failure,
+                                                             Use&& use) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return use(error);
+  }
+}
+
 class EnginePipeline {
  public:
   struct Completion {
     std::size_t key;
     numerel::ResponseWrapper reply;  // when there is no failure
-    std::exception_ptr failure;      // an error reply, a failed pipe or a silent engine
+    // An error reply, a failed pipe or a silent engine. The key's loan has ended with it, as
+    // Release ends a loan: an engine that answered with an error goes back to the pool.
+    std::exception_ptr failure;
+
+    // The failure's text, as the document's log line and CSV row give it.
+    std::string FailureText() const;
+    // Whether the engine was lost with the request (its pipe failed, or it stayed silent)
+    // rather than answering: a document that it was writing may be left torn.
+    bool EngineLost() const;
   };
 
   // `wake_fd`, when not -1, ends a wait once it is readable, until the pipeline drains.
@@ -46,11 +68,15 @@ class EnginePipeline {
   // has no engine at all. A key holds one engine at a time.
   bool Lend(std::size_t key);
   bool IsLent(std::size_t key) const { return loans_.contains(key); }
-  // Writes the request on the key's engine, which then owes a reply. A failed write leaves it
-  // owing: the next wait gives the key its read failure, as a read would.
+  // Writes the request on the key's engine, which then owes a reply. With `retry` 1 a failed
+  // write replaces that engine and the request goes to the next idle engine instead: at once
+  // when one is idle, else from a later Lend or Wait, before any new key is lent. A write that
+  // fails for good throws and leaves the key owing: the next wait gives it its read failure,
+  // as a read would.
   void Send(std::size_t key, const numerel::RequestWrapper& request, int retry);
   // The loan ends: the engine goes back to the pool when it owes nothing and its pipe is
-  // sound, else it is closed and replaced.
+  // sound, else it is closed and replaced. Every loan ends this way unless the job discards
+  // what the engine holds with Abandon.
   void Release(std::size_t key);
   // The loan ends with the engine closed and replaced, whatever it was doing.
   void Abandon(std::size_t key);
@@ -62,8 +88,9 @@ class EnginePipeline {
   // wait timed out or was woken). While draining, once the bound has passed, every engine
   // still owing a reply is given up and its key completes with EngineSilentException.
   std::vector<Completion> Wait(std::chrono::milliseconds timeout);
-  // From now on nothing new goes out: waits no longer watch the wake-up descriptor and are
-  // bounded by the pool's silence bound, counted from this call.
+  // From now on nothing new goes out (a request whose write failed still does, once an engine
+  // is idle): waits no longer watch the wake-up descriptor and are bounded by the pool's
+  // silence bound, counted from this call.
   void Drain();
   bool draining() const { return drain_deadline_.has_value(); }
 
@@ -73,10 +100,21 @@ class EnginePipeline {
     bool owing = false;
     bool broken = false;  // its pipe failed: it must not go back to the pool
     std::string inbox;    // the reply's bytes so far
+    // A request whose write failed, waiting for an idle engine; `id` is the engine given up.
+    std::optional<numerel::RequestWrapper> unsent;
+    std::exception_ptr failure;  // the unsent request's own, for the next wait to give
   };
 
-  // Reads what `fd` has for the key's loan; a complete reply or a failure joins `done`.
-  void ReadFrom(std::size_t key, Loan& loan, int fd, std::vector<Completion>& done);
+  // Writes the loan's unsent request on an idle engine; false while none is idle. Throws
+  // IoException when the pool has no engine at all or the write fails.
+  bool WriteUnsent(Loan& loan);
+  // Unsent requests go out in key order; false while one still waits for an engine. A request
+  // that fails for good keeps its key owing until the next wait gives it its failure.
+  bool WriteWaiting();
+  // Reads what `fd` has for the loan: a complete reply or a failure, else nothing yet.
+  std::optional<Completion> ReadFrom(Loan& loan, int fd);
+  // The completion joins `done`; a failure ends its loan.
+  void Finish(Completion completion, std::vector<Completion>& done);
   std::vector<Completion> GiveUpSilent();
 
   EnginePool& pool_;

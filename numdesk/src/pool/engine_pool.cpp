@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -56,41 +58,67 @@ EnginePool::~EnginePool() {
   for (platform::ChildProcess& process : ending_) process.detach();
 }
 
-void EnginePool::startAll() {
-  int missing = 0;
+EnginePool::StartToken::StartToken(EnginePool& pool, const Lock&) : pool_(&pool) {
+  ++pool.starting_;
+}
+
+EnginePool::StartToken::~StartToken() {
+  if (pool_ == nullptr) return;
   {
-    std::lock_guard lock(mutex_);
-    missing = reserveMissing();
+    std::lock_guard lock(pool_->mutex_);
+    --pool_->starting_;
   }
-  for (int started = 0; started < missing; ++started) {
+  pool_->idleChanged_.notify_all();
+}
+
+void EnginePool::StartToken::joined(const Lock&) noexcept {
+  --std::exchange(pool_, nullptr)->starting_;
+}
+
+void EnginePool::StartToken::failed(std::string reason) noexcept {
+  EnginePool* pool = std::exchange(pool_, nullptr);
+  {
+    std::lock_guard lock(pool->mutex_);
+    --pool->starting_;
+    pool->lossReason_ = std::move(reason);
+  }
+  pool->idleChanged_.notify_all();
+}
+
+void EnginePool::startAll() {
+  std::vector<StartToken> starts;
+  {
+    Lock lock(mutex_);
+    starts = reserveMissing(lock);
+  }
+  // After the first failure the starts not yet made are dropped, uncounted.
+  for (StartToken& start : starts) {
     try {
-      launchInto(0);
+      launch(start, 0);
     } catch (const std::exception& error) {
-      {
-        std::lock_guard lock(mutex_);
-        starting_ -= missing - started;
-        lossReason_ = error.what();
-      }
-      idleChanged_.notify_all();
+      start.failed(error.what());
       throw;
     }
   }
 }
 
 void EnginePool::startMissing() noexcept {
-  int missing = 0;
+  std::vector<StartToken> starts;
   {
-    std::lock_guard lock(mutex_);
-    missing = reserveMissing();
+    Lock lock(mutex_);
+    starts = reserveMissing(lock);
   }
-  for (int started = 0; started < missing; ++started) startReplacement(0);
+  for (StartToken& start : starts) startReplacement(start, 0);
 }
 
-int EnginePool::reserveMissing() {
+std::vector<EnginePool::StartToken> EnginePool::reserveMissing(const Lock& held) {
   const auto places = idle_.size() + busy_.size() + pending_.size();
   const int missing = std::max(0, engineCount_ - static_cast<int>(places) - starting_);
-  starting_ += missing;
-  return missing;
+  std::vector<StartToken> starts;
+  // Reserved first: a token must never be dropped while the mutex is held.
+  starts.reserve(static_cast<std::size_t>(missing));
+  for (int start = 0; start < missing; ++start) starts.emplace_back(*this, held);
+  return starts;
 }
 
 bool EnginePool::waitingForEngines() {
@@ -99,51 +127,34 @@ bool EnginePool::waitingForEngines() {
 }
 
 void EnginePool::startEngine() {
+  std::optional<StartToken> start;
   {
-    std::lock_guard lock(mutex_);
-    ++starting_;
+    Lock lock(mutex_);
+    start.emplace(*this, lock);
   }
-  try {
-    launchInto(0);
-  } catch (...) {
-    {
-      std::lock_guard lock(mutex_);
-      --starting_;
-    }
-    idleChanged_.notify_all();
-    throw;
-  }
+  launch(*start, 0);
 }
 
-// The caller has counted this start in starting_.
-void EnginePool::launchInto(int failedStarts) {
+void EnginePool::launch(StartToken& start, int failedStarts) {
   auto engine = std::make_shared<PendingEngine>(LaunchEngine(engineExe_, findImageMagick()));
   engine->connection->failedStarts = failedStarts;
   engine->deadline = std::chrono::steady_clock::now() + connectDeadline_;
   {
-    std::lock_guard lock(mutex_);
-    --starting_;
+    Lock lock(mutex_);
     pending_.push_back(std::move(engine));
+    start.joined(lock);
   }
   wake();
 }
 
-void EnginePool::startReplacement(int failedStarts) noexcept {
-  std::string failure;
+void EnginePool::startReplacement(StartToken& start, int failedStarts) noexcept {
   try {
-    launchInto(failedStarts);
-    return;
+    launch(start, failedStarts);
   } catch (const std::exception& error) {
-    failure = error.what();
+    start.failed(error.what());
   } catch (...) {
-    failure = "An engine could not be started.";
+    start.failed("An engine could not be started.");
   }
-  {
-    std::lock_guard lock(mutex_);
-    --starting_;
-    lossReason_ = std::move(failure);
-  }
-  idleChanged_.notify_all();
 }
 
 std::uint64_t EnginePool::acquire() {
@@ -200,16 +211,17 @@ void EnginePool::release(std::uint64_t id) {
 
 void EnginePool::abandon(std::uint64_t id) noexcept {
   std::shared_ptr<EngineConnection> connection;
+  std::optional<StartToken> replacement;
   {
-    std::lock_guard lock(mutex_);
+    Lock lock(mutex_);
     const auto found = busy_.find(id);
     if (found == busy_.end()) return;
     connection = std::move(found->second);
     busy_.erase(found);
-    ++starting_;
+    replacement.emplace(*this, lock);
   }
   retire(std::move(connection));
-  startReplacement(0);
+  startReplacement(*replacement, 0);
 }
 
 std::shared_ptr<EngineConnection> EnginePool::lookup(std::uint64_t id) {

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/child_process.hpp"
@@ -94,21 +95,44 @@ class EnginePool {
 
  private:
   enum class Progress { Waiting, Idle, Failed, GivenUp };
+  using Lock = std::lock_guard<std::mutex>;
+
+  // One engine on its way: counted in starting_ from the moment a place is given to it (with
+  // the mutex held, in the step that finds the place empty) until it joins pending_ or its
+  // start fails, so that no waiter sees a gap in between. Ended without the mutex.
+  class StartToken {
+   public:
+    StartToken(EnginePool& pool, const Lock& held);
+    StartToken(StartToken&& other) noexcept : pool_(std::exchange(other.pool_, nullptr)) {}
+    StartToken& operator=(StartToken&&) = delete;
+    // A start that did not happen is no longer on its way.
+    ~StartToken();
+    // With the mutex held, in the step that puts the engine into pending_.
+    void joined(const Lock& held) noexcept;
+    // The start failed: `reason` becomes why no engine is left, in the step that uncounts it.
+    void failed(std::string reason) noexcept;
+
+   private:
+    EnginePool* pool_;  // null once the start is settled
+  };
 
   // The pool's thread: connections, font requests, deadlines and reaping.
   void watch();
-  void waitForActivity(const std::vector<std::shared_ptr<PendingEngine>>& engines,
-                       const std::vector<std::shared_ptr<EngineConnection>>& idle, bool ticking);
+  // Its idle engines that have ended.
+  std::vector<std::shared_ptr<EngineConnection>> waitForActivity(
+      const std::vector<std::shared_ptr<PendingEngine>>& engines,
+      const std::vector<std::shared_ptr<EngineConnection>>& idle, bool ticking);
   Progress advance(PendingEngine& engine, std::string& failure);
   void joinIdle(const std::shared_ptr<PendingEngine>& engine);
   void replaceFailed(const std::shared_ptr<PendingEngine>& engine, const std::string& failure,
                      bool retry);
-  void replaceEndedIdle();
-  // With the mutex held: counts starts for the places that have no engine; their number.
-  int reserveMissing();
-  // Starts an engine outside the mutex; a failure is recorded as a loss, never thrown.
-  void startReplacement(int failedStarts) noexcept;
-  void launchInto(int failedStarts);
+  void replaceEndedIdle(const std::vector<std::shared_ptr<EngineConnection>>& ended);
+  // With the mutex held: a start for each place that has no engine.
+  std::vector<StartToken> reserveMissing(const Lock& held);
+  // Starts the engine outside the mutex; a failure is recorded as a loss, never thrown.
+  void startReplacement(StartToken& start, int failedStarts) noexcept;
+  // Starts the engine outside the mutex; it joins pending_. On a failure `start` stays counted.
+  void launch(StartToken& start, int failedStarts);
   void retire(std::shared_ptr<EngineConnection> connection);
   void reapEnded();
   void wake() noexcept;
@@ -122,7 +146,7 @@ class EnginePool {
   std::deque<std::shared_ptr<EngineConnection>> idle_;
   std::map<std::uint64_t, std::shared_ptr<EngineConnection>> busy_;
   std::vector<std::shared_ptr<PendingEngine>> pending_;
-  int starting_ = 0;                            // engines being started outside the mutex
+  int starting_ = 0;                            // StartTokens not yet settled
   std::vector<platform::ChildProcess> ending_;  // engines whose pipe is closed, not yet reaped
   std::string lossReason_ = "None was started.";
   bool stopping_ = false;

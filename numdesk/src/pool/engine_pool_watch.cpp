@@ -28,7 +28,8 @@ void EnginePool::watch() {
       idle.assign(idle_.begin(), idle_.end());
       reaping = !ending_.empty();
     }
-    waitForActivity(engines, idle, !engines.empty() || reaping);
+    const std::vector<std::shared_ptr<EngineConnection>> ended =
+        waitForActivity(engines, idle, !engines.empty() || reaping);
     for (const std::shared_ptr<PendingEngine>& engine : engines) {
       std::string failure;
       switch (advance(*engine, failure)) {
@@ -45,27 +46,37 @@ void EnginePool::watch() {
           break;
       }
     }
-    replaceEndedIdle();
+    replaceEndedIdle(ended);
     reapEnded();
   }
 }
 
 // Sleeps until an engine connects, an idle engine ends, the pool is woken, or (while anything
 // is on its way) the next tick of the font request's retry period.
-void EnginePool::waitForActivity(const std::vector<std::shared_ptr<PendingEngine>>& engines,
-                                 const std::vector<std::shared_ptr<EngineConnection>>& idle,
-                                 bool ticking) {
+std::vector<std::shared_ptr<EngineConnection>> EnginePool::waitForActivity(
+    const std::vector<std::shared_ptr<PendingEngine>>& engines,
+    const std::vector<std::shared_ptr<EngineConnection>>& idle, bool ticking) {
   std::vector<pollfd> watched{{wakeUp_.get(), POLLIN, 0}};
   for (const std::shared_ptr<PendingEngine>& engine : engines)
     if (engine->listener) watched.push_back({engine->listener->fd(), POLLIN, 0});
+  // The idle engines' process ends follow, in the order of `watching`.
+  const std::size_t firstEnd = watched.size();
+  std::vector<std::shared_ptr<EngineConnection>> watching;
   for (const std::shared_ptr<EngineConnection>& connection : idle)
-    if (connection->processEnd.valid())
+    if (connection->processEnd.valid()) {
       watched.push_back({connection->processEnd.get(), POLLIN, 0});
+      watching.push_back(connection);
+    }
   const int timeout = ticking ? static_cast<int>(kFontRetryPeriod.count()) : -1;
-  if (::poll(watched.data(), watched.size(), timeout) > 0 && (watched[0].revents & POLLIN) != 0) {
+  std::vector<std::shared_ptr<EngineConnection>> ended;
+  if (::poll(watched.data(), watched.size(), timeout) <= 0) return ended;
+  if ((watched[0].revents & POLLIN) != 0) {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t read = ::read(wakeUp_.get(), &count, sizeof(count));
   }
+  for (std::size_t i = 0; i < watching.size(); ++i)
+    if ((watched[firstEnd + i].revents & POLLIN) != 0) ended.push_back(watching[i]);
+  return ended;
 }
 
 EnginePool::Progress EnginePool::advance(PendingEngine& engine, std::string& failure) {
@@ -123,29 +134,27 @@ void EnginePool::joinIdle(const std::shared_ptr<PendingEngine>& engine) {
 void EnginePool::replaceFailed(const std::shared_ptr<PendingEngine>& engine,
                                const std::string& failure, bool retry) {
   const int failedStarts = engine->connection->failedStarts + 1;
-  const bool replace = retry && failedStarts < kStartAttempts;
+  std::optional<StartToken> replacement;
   {
-    std::lock_guard lock(mutex_);
+    Lock lock(mutex_);
     std::erase(pending_, engine);
     lossReason_ = failure;
-    if (replace) ++starting_;
+    if (retry && failedStarts < kStartAttempts) replacement.emplace(*this, lock);
   }
   // It has no request yet, so killing it cuts nothing short; its socket file goes too.
   engine->listener.reset();
   engine->connection.reset();
-  if (replace)
-    startReplacement(failedStarts);
+  if (replacement)
+    startReplacement(*replacement, failedStarts);
   else
     idleChanged_.notify_all();
 }
 
 namespace {
 
-// How the idle engine ended, reaped now; nullopt while it runs (or cannot be watched).
+// How the idle engine, whose process end was readable, ended: reaped now. Nullopt should it
+// run after all.
 std::optional<std::string> EndedText(EngineConnection& connection) {
-  if (!connection.processEnd.valid()) return std::nullopt;
-  pollfd end{connection.processEnd.get(), POLLIN, 0};
-  if (::poll(&end, 1, 0) <= 0) return std::nullopt;
   auto ended = connection.process.try_wait();
   if (!ended) {
     connection.process.detach();
@@ -158,31 +167,34 @@ std::optional<std::string> EndedText(EngineConnection& connection) {
 }  // namespace
 
 // No request is lost with an idle engine: it is reaped and its place gets a new one, unless
-// the engines of that place keep ending before they answer anything.
-void EnginePool::replaceEndedIdle() {
-  std::vector<std::pair<std::shared_ptr<EngineConnection>, bool>> ended;
+// the engines of that place keep ending before they answer anything. An engine lent since it
+// was seen to end is left to its borrower, whose request fails and gives it up.
+void EnginePool::replaceEndedIdle(const std::vector<std::shared_ptr<EngineConnection>>& ended) {
+  if (ended.empty()) return;
+  std::vector<std::pair<std::shared_ptr<EngineConnection>, std::optional<StartToken>>> removed;
+  // Reserved first: a token must never be dropped while the mutex is held.
+  removed.reserve(ended.size());
   {
-    std::lock_guard lock(mutex_);
-    for (auto connection = idle_.begin(); connection != idle_.end();) {
-      const std::optional<std::string> how = EndedText(**connection);
-      if (!how) {
-        ++connection;
-        continue;
-      }
-      const bool replace = (*connection)->failedStarts + 1 < kStartAttempts;
-      if (replace)
-        ++starting_;
+    Lock lock(mutex_);
+    for (const std::shared_ptr<EngineConnection>& connection : ended) {
+      const auto found = std::find(idle_.begin(), idle_.end(), connection);
+      if (found == idle_.end()) continue;
+      const std::optional<std::string> how = EndedText(*connection);
+      if (!how) continue;
+      std::optional<StartToken> replacement;
+      if (connection->failedStarts + 1 < kStartAttempts)
+        replacement.emplace(*this, lock);
       else
         lossReason_ =
             fmt::format("The engine {} ended while idle ({}).", engineExe_.string(), *how);
-      ended.emplace_back(std::move(*connection), replace);
-      connection = idle_.erase(connection);
+      removed.emplace_back(connection, std::move(replacement));
+      idle_.erase(found);
     }
   }
-  for (auto& [connection, replace] : ended) {
+  for (auto& [connection, replacement] : removed) {
     connection->shutDown();
-    if (replace)
-      startReplacement(connection->failedStarts + 1);
+    if (replacement)
+      startReplacement(*replacement, connection->failedStarts + 1);
     else
       idleChanged_.notify_all();
   }

@@ -85,20 +85,9 @@ void RunJob::ReopenDocumentsOfLostEngines() {
       }
       ++next;
     }
-    for (EnginePipeline::Completion& done : pipeline.Wait(kIdleWait)) {
-      // An error reply still means the engine opened the document; a failed pipe does not
-      // make it sound again.
-      if (done.failure) {
-        try {
-          std::rethrow_exception(done.failure);
-        } catch (const IoException&) {
-          pipeline.Abandon(done.key);
-          continue;
-        } catch (const std::exception&) {
-        }
-      }
-      pipeline.Release(done.key);
-    }
+    // An error reply still means the engine opened the document. A failure has ended its loan.
+    for (EnginePipeline::Completion& done : pipeline.Wait(kIdleWait))
+      if (!done.failure) pipeline.Release(done.key);
   }
   lost_engines_documents_.clear();
 }

@@ -188,26 +188,17 @@ void RunJob::RunStamp() {
     void Take(EnginePipeline::Completion& done) {
       const std::size_t i = done.key;
       Entry& entry = entries_[i];
-      std::string error;
-      if (done.failure) {
-        try {
-          std::rethrow_exception(done.failure);
-        } catch (const IoException& lost) {
-          // An engine lost while it wrote may have left the file torn: it is opened once more.
-          // A save writes the document where it was; an undo, where the save put it.
-          if (entry.stage == Stage::kSaving)
-            job_.lost_engines_documents_.push_back(entry.document.path);
-          else if (entry.stage == Stage::kUndoing)
-            job_.lost_engines_documents_.push_back(SavedPath(entry));
-          error = lost.what();
-        } catch (const std::exception& failure) {
-          error = failure.what();
-        }
-        // An engine that replied with an error is not trusted with the next document.
-        pipeline_.Abandon(i);
-      } else if (entry.stage != Stage::kStamping) {
-        pipeline_.Release(i);
+      const std::string error = done.FailureText();
+      // An engine lost while it wrote may have left the file torn: it is opened once more. A
+      // save writes the document where it was; an undo, where the save put it.
+      if (done.EngineLost()) {
+        if (entry.stage == Stage::kSaving)
+          job_.lost_engines_documents_.push_back(entry.document.path);
+        else if (entry.stage == Stage::kUndoing)
+          job_.lost_engines_documents_.push_back(SavedPath(entry));
       }
+      // A failure has ended the loan; a stamped document stays with its engine for the save.
+      if (!done.failure && entry.stage != Stage::kStamping) pipeline_.Release(i);
       switch (entry.stage) {
         case Stage::kStamping:
           if (done.failure) return Fail(i, error);

@@ -53,23 +53,16 @@ void RunJob::RunUndo() {
 
   const auto take = [&](EnginePipeline::Completion& done) {
     Outcome& outcome = outcomes[done.key];
-    // Whatever the reply brings, the engine is free again afterwards.
-    pipeline.Release(done.key);
     if (!done.failure) {
+      pipeline.Release(done.key);
       outcome.undone = true;
       if (done.reply.has_undo() && done.reply.undo().has_new_file_path())
         outcome.new_path = OsStringToWide(done.reply.undo().new_file_path());
       return;
     }
-    try {
-      std::rethrow_exception(done.failure);
-    } catch (const IoException& lost) {
-      // An engine lost while it wrote may have left the file torn: it is opened once more.
-      lost_engines_documents_.push_back(documents_[done.key].path);
-      outcome.errors.push_back(lost.what());
-    } catch (const std::exception& error) {
-      outcome.errors.push_back(error.what());
-    }
+    // An engine lost while it wrote may have left the file torn: it is opened once more.
+    if (done.EngineLost()) lost_engines_documents_.push_back(documents_[done.key].path);
+    outcome.errors.push_back(done.FailureText());
   };
 
   const auto report = [&] {

@@ -3,7 +3,8 @@
 // (never connects) or "refuse-fonts" (connects, closes its end at once and ends 3 s later). Once
 // serving, it keeps the font request in FAKE_ENGINE_FONT_DIR/<pid> when that is set, and each
 // request's id says how to answer: "reply:<file>" sends the file's bytes as the reply, "length:<N>"
-// announces N bytes and sends none, "exit" ends without a reply; any other id gets an empty
+// announces N bytes and sends none, "exit" ends without a reply, "hang-up:<file>" replies, closes
+// its pipe, writes <file> and lives on until "<file>.go" exists; any other id gets an empty
 // reply. With FAKE_ENGINE_COUNT_GATES set, a page count asked under any other id is held: the
 // engine writes its process id to "<file>.asked", waits until "<file>.go" exists, and answers with
 // the file's size as its page count. It ends when the pool closes its pipe.
@@ -40,6 +41,22 @@ std::string FileBytes(const std::string& path) {
   return bytes.str();
 }
 
+// Written aside and renamed, so that a test never reads a marker half written.
+void WriteMarker(const std::string& marker, const std::string& text) {
+  std::ofstream(marker + ".part") << text;
+  std::rename((marker + ".part").c_str(), marker.c_str());
+}
+
+// A pipe that fails its writer while the engine still runs, as a pool's idle engine may have.
+[[noreturn]] void HangUp(std::optional<platform::LocalStream>& pipe, const std::string& marker) {
+  et::send_frame(*pipe, "");
+  pipe.reset();
+  WriteMarker(marker, std::to_string(::getpid()));
+  // Bounded, so that no engine outlives a test that failed before it let this one go.
+  for (int waited = 0; waited < 12000 && !std::ifstream(marker + ".go"); ++waited) ::usleep(5000);
+  std::_Exit(0);
+}
+
 void Answer(platform::LocalStream& pipe, const std::string& directive) {
   if (directive == "exit") std::_Exit(0);
   if (directive.starts_with("reply:")) {
@@ -62,11 +79,9 @@ std::string RequestedFile(const numerel::RequestWrapper& request) {
 }
 
 void AnswerGatedCount(platform::LocalStream& pipe, const std::string& file) {
-  // Written aside and renamed, so a test never reads the marker half written: a pid read as
-  // 0 would make its kill() signal the test's whole process group.
-  const std::string marker = file + ".asked";
-  std::ofstream(marker + ".part") << ::getpid();
-  std::rename((marker + ".part").c_str(), marker.c_str());
+  // Never read half written: a pid read as 0 would make a test's kill() signal its whole
+  // process group.
+  WriteMarker(file + ".asked", std::to_string(::getpid()));
   while (!std::ifstream(file + ".go")) ::usleep(5000);
   numerel::ResponseWrapper reply;
   reply.mutable_count_pages()->set_page_count(static_cast<std::uint32_t>(FileBytes(file).size()));
@@ -74,7 +89,8 @@ void AnswerGatedCount(platform::LocalStream& pipe, const std::string& file) {
 }
 
 bool IsDirective(const std::string& id) {
-  return id == "exit" || id.starts_with("reply:") || id.starts_with("length:");
+  return id == "exit" || id.starts_with("reply:") || id.starts_with("length:") ||
+         id.starts_with("hang-up:");
 }
 
 }  // namespace
@@ -107,6 +123,8 @@ int main(int argc, char** argv) {
     if (request.has_count_pages() && !IsDirective(request.id()) &&
         !Setting("FAKE_ENGINE_COUNT_GATES", "").empty())
       AnswerGatedCount(*pipe, RequestedFile(request));
+    else if (request.id().starts_with("hang-up:"))
+      HangUp(pipe, request.id().substr(8));
     else
       Answer(*pipe, request.id());
   }
