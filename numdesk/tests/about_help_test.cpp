@@ -15,9 +15,9 @@
 #include "pages/bates_page.hpp"
 #include "pages/welcome_page.hpp"
 #include "resources/string_table.hpp"
-#include "runs/quick_label_dlg.hpp"
-#include "shell/app_messages.hpp"
-#include "shell/window_messages.hpp"
+#include "dialogs/quick_label_dlg.hpp"
+#include "messages/app_messages.hpp"
+#include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 
 namespace numdesk {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "controls/varns_edit_ctrl.hpp"
 #include "modal_answer.hpp"
-#include "options/bates_options.hpp"
-#include "options/label_layout_icon.hpp"
+#include "dialogs/bates_options.hpp"
+#include "dialogs/label_layout_icon.hpp"
 #include "pages/bates_page.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "user_input.hpp"
 #include "ui/control_id.hpp"

@@ -13,7 +13,7 @@
 #include <map>
 
 #include "checker_fixture.hpp"
-#include "progress/progress_dlg.hpp"
+#include "dialogs/progress_dlg.hpp"
 #include "ui/control_id.hpp"
 #include "wait_until.hpp"
 #include "settings/local_path.hpp"

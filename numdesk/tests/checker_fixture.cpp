@@ -7,7 +7,7 @@
 
 #include "checker/check_documents.hpp"
 #include "engine_client.hpp"
-#include "progress/progress_dlg.hpp"
+#include "dialogs/progress_dlg.hpp"
 #include "settings/local_path.hpp"
 #include "ui/control_id.hpp"
 #include "wait_until.hpp"

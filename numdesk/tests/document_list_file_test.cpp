@@ -1,6 +1,6 @@
 // The open document-list file without a window: when the list may go without a question, what
 // each answer does, and which file the list has after saves and opens that fail.
-#include "shell/document_list_file.hpp"
+#include "settings/document_list_file.hpp"
 
 #include <map>
 #include <optional>

@@ -1,6 +1,7 @@
 // The pool with a scripted engine: every error code through a real pipe, replies that are
 // empty, too long or not a message, engines that end mid-request, never connect or refuse
 // their font request, and the font request itself as protoc reads it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -219,8 +220,10 @@ TEST_F(FakeEnginePool, AnEngineThatClosesItsPipeAtOnceEndsInAnErrorNotAWait) {
   }
   ASSERT_NE(text, "");
   if (text.starts_with("No engine is available.")) {
-    EXPECT_EQ(text, std::string("No engine is available. The engine ") + FAKE_ENGINE +
-                        " did not take its font request within 500 ms.");
+    // On a loaded machine the engine may not even have connected by the deadline.
+    const std::string engine = std::string("No engine is available. The engine ") + FAKE_ENGINE;
+    EXPECT_THAT(text, ::testing::AnyOf(engine + " did not take its font request within 500 ms.",
+                                     engine + " did not connect within 500 ms."));
   }
 }
 

@@ -16,7 +16,7 @@
 #include "runs/run_document.hpp"
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 #include "ui/control_id.hpp"
 #include "wait_until.hpp"
 

@@ -22,7 +22,7 @@
 #include "progress/progress_reporter.hpp"
 #include "recording_window.hpp"
 #include "settings/local_path.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "transfer/document_mime_data.hpp"
 #include "transfer/uri_list_paths.hpp"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <latch>
 
-#include "progress/progress_dlg.hpp"
+#include "dialogs/progress_dlg.hpp"
 #include "progress/progress_reporter.hpp"
 #include "progress/progress_thread.hpp"
 #include "progress/user_canceled_exception.hpp"

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "runs/quick_label_dlg.hpp"
+#include "dialogs/quick_label_dlg.hpp"
 #include "settings/registry.hpp"
 #include "ui/control_id.hpp"
 #include "wait_until.hpp"

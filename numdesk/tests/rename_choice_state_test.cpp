@@ -1,6 +1,6 @@
 // The Rename page's choices without a window: which samples the starting number offers, what
 // becomes of the current choice when it changes, typed patterns and advanced mode.
-#include "pages/rename_choice_state.hpp"
+#include "patterns/rename_choice_state.hpp"
 
 #include <map>
 #include <string>

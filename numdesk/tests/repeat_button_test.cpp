@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/repeat_button.hpp"
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 #include "ui/control_id.hpp"
 #include "wait_until.hpp"
 

@@ -22,7 +22,7 @@
 
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
-#include "pages/modify_warning.hpp"
+#include "dialogs/modify_warning.hpp"
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
 #include "modal_answer.hpp"
@@ -32,7 +32,7 @@
 #include "run_fixture.hpp"
 #include "runs/run_texts.hpp"
 #include "settings/registry.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
 #include "user_input.hpp"

@@ -16,7 +16,7 @@
 #include "settings/registry.hpp"
 #include "shell/child_view.hpp"
 #include "shell/main_frame.hpp"
-#include "shell/page_state_files.hpp"
+#include "settings/page_state_files.hpp"
 #include "modal_answer.hpp"
 
 namespace numdesk::testing {

@@ -26,7 +26,7 @@
 #include "platform/child_process.hpp"
 #include "platform/pipe_name.hpp"
 #include "platform/unique_fd.hpp"
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 #include "shell/numdesk_app.hpp"
 #include "shell/single_instance.hpp"
 #include "shell_fixture.hpp"

@@ -1,4 +1,4 @@
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "settings/registry.hpp"
-#include "shell/app_messages.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/app_messages.hpp"
+#include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
 

@@ -12,8 +12,8 @@
 #include "pool_fixture.hpp"
 #include "settings/file_bytes.hpp"
 #include "settings/settings_file_path.hpp"
-#include "shell/app_messages.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/app_messages.hpp"
+#include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
 

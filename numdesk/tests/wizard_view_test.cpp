@@ -14,8 +14,8 @@
 #include "pages/list_page.hpp"
 #include "pages/run_page.hpp"
 #include "pages/welcome_page.hpp"
-#include "shell/app_messages.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/app_messages.hpp"
+#include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
 

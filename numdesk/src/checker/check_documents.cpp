@@ -7,7 +7,7 @@
 #include "checker/checker_thread.hpp"
 #include "checker/reuse_listed_counts.hpp"
 #include "pool/engine_pool.hpp"
-#include "progress/progress_dlg.hpp"
+#include "dialogs/progress_dlg.hpp"
 
 namespace numdesk {
 

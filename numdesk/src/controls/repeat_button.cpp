@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 #include "ui/control_id.hpp"
 
 namespace numdesk {

@@ -6,7 +6,7 @@
 #include "controls/pattern_code_spans.hpp"
 #include "controls/pattern_highlighter.hpp"
 #include "patterns/line_text.hpp"
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 
 namespace numdesk {
 

@@ -16,16 +16,16 @@
 #include "pages/list_page.hpp"
 #include "pages/run_page.hpp"
 #include "patterns/name_pattern_check.hpp"
-#include "progress/progress_dlg.hpp"
+#include "dialogs/progress_dlg.hpp"
 #include "resources/string_table.hpp"
 #include "runs/label_thread.hpp"
-#include "runs/quick_label_dlg.hpp"
+#include "dialogs/quick_label_dlg.hpp"
 #include "settings/bound_controls.hpp"
-#include "shell/app_messages.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/app_messages.hpp"
+#include "messages/window_messages.hpp"
 #include "stamp/location_bits.hpp"
 #include "text/decimal_text.hpp"
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 
 namespace numdesk {
 namespace {

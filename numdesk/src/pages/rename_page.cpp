@@ -15,9 +15,9 @@
 #include "resources/string_table.hpp"
 #include "settings/dialog_json_binder.hpp"
 #include "settings/state_keys.hpp"
-#include "shell/app_messages.hpp"
-#include "shell/window_messages.hpp"
-#include "text/utf8_text.hpp"
+#include "messages/app_messages.hpp"
+#include "messages/window_messages.hpp"
+#include "resources/utf8_text.hpp"
 
 namespace numdesk {
 namespace {

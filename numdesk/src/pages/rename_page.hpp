@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "pages/rename_choice_state.hpp"
+#include "patterns/rename_choice_state.hpp"
 #include "pages/wizard_page.hpp"
 #include "settings/state_document.hpp"
 

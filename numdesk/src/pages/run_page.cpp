@@ -13,7 +13,7 @@
 #include "labels/label_papers.hpp"
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
-#include "pages/modify_warning.hpp"
+#include "dialogs/modify_warning.hpp"
 #include "pages/rename_page.hpp"
 #include "platform/saturate.hpp"
 #include "pool/engine_pool.hpp"
@@ -27,9 +27,9 @@
 #include "runs/run_log_export.hpp"
 #include "runs/run_texts.hpp"
 #include "settings/bound_controls.hpp"
-#include "shell/app_messages.hpp"
-#include "shell/window_messages.hpp"
-#include "text/utf8_text.hpp"
+#include "messages/app_messages.hpp"
+#include "messages/window_messages.hpp"
+#include "resources/utf8_text.hpp"
 
 namespace numdesk {
 namespace {

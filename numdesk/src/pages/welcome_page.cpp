@@ -4,8 +4,8 @@
 #include <QPlainTextEdit>
 #include <array>
 
-#include "pages/logo.hpp"
-#include "shell/window_messages.hpp"
+#include "ui/logo.hpp"
+#include "messages/window_messages.hpp"
 
 namespace numdesk {
 namespace {

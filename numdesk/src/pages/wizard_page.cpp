@@ -4,8 +4,8 @@
 #include <QMessageBox>
 
 #include "resources/string_table.hpp"
-#include "shell/app_messages.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/app_messages.hpp"
+#include "messages/window_messages.hpp"
 
 namespace numdesk {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "progress/auto_reset_event.hpp"
 #include "progress/progress_callback.hpp"
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 
 namespace numdesk {
 

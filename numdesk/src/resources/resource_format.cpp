@@ -4,7 +4,7 @@
 
 #include "platform/overloaded.hpp"
 #include "resources/string_table.hpp"
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 
 namespace numdesk {
 namespace {

@@ -9,7 +9,7 @@
 #include "runs/temp_file_name.hpp"
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 #include "runs/run_texts.hpp"
 
 namespace numdesk {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 
 namespace numdesk {
 

@@ -5,7 +5,7 @@
 #include "runs/temp_file_name.hpp"
 #include "runs/run_texts.hpp"
 #include "settings/local_path.hpp"
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 
 namespace numdesk {
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "platform/saturate.hpp"
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 #include "ui/control_id.hpp"
 #include "ui/edit_box.hpp"
 

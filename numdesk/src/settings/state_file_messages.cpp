@@ -1,7 +1,7 @@
 #include "settings/state_file_messages.hpp"
 
 #include "resources/resource_format.hpp"
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 
 namespace numdesk {
 namespace {

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "options/bates_options.hpp"
+#include "dialogs/bates_options.hpp"
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
 #include "pages/rename_page.hpp"
@@ -21,10 +21,10 @@
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
 #include "settings/state_file_messages.hpp"
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 #include "shell/help_topics.hpp"
-#include "shell/window_messages.hpp"
-#include "shell/wizard_state_files.hpp"
+#include "messages/window_messages.hpp"
+#include "settings/wizard_state_files.hpp"
 #include "ui/control_id.hpp"
 #include "ui/edit_box.hpp"
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "shell/command_line_task.hpp"
-#include "shell/document_list_file.hpp"
-#include "shell/page_state_files.hpp"
+#include "settings/document_list_file.hpp"
+#include "settings/page_state_files.hpp"
 #include "shell/recent_list.hpp"
 #include "shell/version_info.hpp"
 

@@ -12,9 +12,9 @@
 
 #include "platform/log.hpp"
 #include "settings/registry.hpp"
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 #include "shell/command_line_parser.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/window_messages.hpp"
 
 namespace numdesk {
 namespace {

@@ -7,12 +7,12 @@
 #include <QScreen>
 #include <QShortcut>
 
-#include "pages/logo.hpp"
+#include "ui/logo.hpp"
 #include "resources/string_table.hpp"
 #include "settings/registry.hpp"
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 #include "shell/child_view.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/window_messages.hpp"
 #include "ui/control_id.hpp"
 #include "ui/dialog_units.hpp"
 

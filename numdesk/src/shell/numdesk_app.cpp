@@ -16,7 +16,7 @@
 #include "shell/main_frame.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/termination_signals.hpp"
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 
 namespace numdesk {
 namespace {

@@ -6,7 +6,7 @@
 #include "resources/resource_format.hpp"
 #include "resources/string_table.hpp"
 #include "settings/registry.hpp"
-#include "shell/window_messages.hpp"
+#include "messages/window_messages.hpp"
 
 namespace numdesk {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/io_error.hpp"
 #include "platform/pipe_name.hpp"
 #include "platform/unique_fd.hpp"
-#include "text/utf8_text.hpp"
+#include "resources/utf8_text.hpp"
 
 namespace numdesk {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The wizard's pages in the settings file and the document-list files.
 #include "settings/state_document.hpp"
-#include "shell/page_state_files.hpp"
+#include "settings/page_state_files.hpp"
 
 namespace numdesk {
 

@@ -1,4 +1,4 @@
-#include "runs/quick_label_dlg.hpp"
+#include "dialogs/quick_label_dlg.hpp"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

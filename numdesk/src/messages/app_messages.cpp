@@ -1,4 +1,4 @@
-#include "shell/app_messages.hpp"
+#include "messages/app_messages.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "pages/list_order.hpp"
+#include "list/list_order.hpp"
 
 #include "platform/ascii_case.hpp"
 

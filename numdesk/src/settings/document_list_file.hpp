@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "shell/page_state_files.hpp"
+#include "settings/page_state_files.hpp"
 
 namespace numdesk {
 

@@ -1,4 +1,4 @@
-#include "progress/progress_dlg.hpp"
+#include "dialogs/progress_dlg.hpp"
 
 #include <QApplication>
 #include <QPlainTextEdit>

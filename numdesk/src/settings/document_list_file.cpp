@@ -1,4 +1,4 @@
-#include "shell/document_list_file.hpp"
+#include "settings/document_list_file.hpp"
 
 #include "settings/file_bytes.hpp"
 

@@ -1,4 +1,4 @@
-#include "pages/rename_choices.hpp"
+#include "patterns/rename_choices.hpp"
 
 #include "patterns/name_pattern.hpp"
 

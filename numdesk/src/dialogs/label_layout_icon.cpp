@@ -1,4 +1,4 @@
-#include "options/label_layout_icon.hpp"
+#include "dialogs/label_layout_icon.hpp"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "pages/logo.hpp"
+#include "ui/logo.hpp"
 
 #include <QPainterPath>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "pages/document_rows.hpp"
+#include "list/document_rows.hpp"
 
 #include <QMimeData>
 

@@ -1,8 +1,8 @@
-#include "pages/rename_choice_state.hpp"
+#include "patterns/rename_choice_state.hpp"
 
 #include <algorithm>
 
-#include "pages/rename_choices.hpp"
+#include "patterns/rename_choices.hpp"
 #include "patterns/name_pattern.hpp"
 #include "patterns/pattern_choices.hpp"
 

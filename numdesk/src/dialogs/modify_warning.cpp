@@ -1,4 +1,4 @@
-#include "pages/modify_warning.hpp"
+#include "dialogs/modify_warning.hpp"
 
 #include <QCheckBox>
 #include <QLabel>

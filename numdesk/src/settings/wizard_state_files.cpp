@@ -1,4 +1,4 @@
-#include "shell/wizard_state_files.hpp"
+#include "settings/wizard_state_files.hpp"
 
 #include "settings/settings_file_path.hpp"
 

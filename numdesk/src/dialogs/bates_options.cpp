@@ -1,4 +1,4 @@
-#include "options/bates_options.hpp"
+#include "dialogs/bates_options.hpp"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "options/label_layout_icon.hpp"
+#include "dialogs/label_layout_icon.hpp"
 #include "ui/control_id.hpp"
 
 namespace numdesk {
