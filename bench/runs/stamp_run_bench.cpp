@@ -35,6 +35,13 @@ class FinishWatcher : public QObject {
   bool finished = false;
 };
 
+// Sleeps in the event loop, as the desktop's window thread does, until the worker has ended.
+// (processEvents with a time limit drops WaitForMoreEvents and would spin a core that the
+// engines need.)
+void WaitForTheEnd(const FinishWatcher& page) {
+  while (!page.finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 std::unique_ptr<numdesk::StampSettings> Settings() {
   numdesk::StampOptions options;
   options.bates_text = "ABC000001";
@@ -57,7 +64,7 @@ std::vector<std::uint32_t> CountPages(numdesk::EnginePool& pool,
     numdesk::CountPagesLoop(reporter, pool, paths, counts);
     reporter.Finish();
   });
-  while (!page.finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  WaitForTheEnd(page);
   worker.join();
   return counts;
 }
@@ -85,7 +92,7 @@ double StampRun(const std::filesystem::path& engine, int engines, const std::fil
                           &page, numdesk::ProgressReporter::Mode::kAppend),
                       *pool);
   job.Start();
-  while (!page.finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  WaitForTheEnd(page);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   // A failed document's row has no Bates texts.
   if (job.CsvText().find("\n,,") != std::string::npos)

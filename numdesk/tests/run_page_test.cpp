@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -26,10 +27,12 @@
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
 #include "modal_answer.hpp"
+#include "progress/progress_dlg.hpp"
 #include "progress/progress_reporter.hpp"
 #include "protoc_runner.hpp"
 #include "progress/worker_messages.hpp"
 #include "run_fixture.hpp"
+#include "runs/quick_label_dlg.hpp"
 #include "runs/run_texts.hpp"
 #include "settings/registry.hpp"
 #include "messages/window_messages.hpp"
@@ -614,6 +617,82 @@ TEST_F(RunPage, CloseWithASilentEngineEndsWithinTheBound) {
   EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
   ASSERT_EQ(::kill(silent, SIGCONT), 0);
   EXPECT_TRUE(WaitUntil([&] { return !ChildProcesses().contains(silent); }, std::chrono::seconds(30)));
+}
+
+// Quick Labels draws its sheet itself and asks no engine anything: with every engine stopped
+// (SIGSTOP), a sheet is still written and opened, Cancel ends a long one within the bound with
+// nothing opened or left behind, and the window still closes within the bound.
+TEST_F(RunPage, QuickLabelsWaitForNoEngine) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::uint64_t> lent;
+  for (int i = 0; i < EnginePool::kEngineCount; ++i) lent.push_back(AcquireWithin());
+  // Every engine runs again when the test ends, however it ends, so that each can end.
+  struct Stopped {
+    ~Stopped() {
+      for (const pid_t pid : pids) ::kill(pid, SIGCONT);
+    }
+    std::vector<pid_t> pids;
+  } stopped;
+  for (const std::uint64_t id : lent) {
+    const pid_t pid = EnginePid(id);
+    pool->release(id);
+    engines.insert(pid);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    stopped.pids.push_back(pid);
+  }
+  ShowTab(CChildView::kBatesTab);
+  const auto ask_for = [](const QString& count) {
+    return ModalAnswer<CQuickLabelDlg>([count](CQuickLabelDlg& dialog) {
+      QWidget* box = FindControl(&dialog, CQuickLabelDlg::kCountEdit);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(box, count);
+      QTest::mouseClick(FindControl(&dialog, 1), Qt::LeftButton);
+    });
+  };
+  QWidget* quick_labels = FindControl(&view().bates_page(), 1077);
+
+  {
+    const auto three = ask_for("3");
+    QTest::mouseClick(quick_labels, Qt::LeftButton);
+    EXPECT_EQ(three.shown(), 1);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == 1; }));
+  EXPECT_TRUE(QpdfAccepts(opened.paths[0]));
+
+  // Cancel as soon as the progress dialog shows, Close once it says the sheet stopped.
+  const auto many = ask_for("200000");
+  Clock::time_point canceled{}, ended{};
+  QString status;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<CProgressDlg*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    auto* button = FindControlAs<QAbstractButton>(dialog, CProgressDlg::kCancelId);
+    if (canceled == Clock::time_point{}) {
+      canceled = Clock::now();
+      QTest::mouseClick(button, Qt::LeftButton);
+    } else if (ended == Clock::time_point{} && button->isEnabled()) {
+      ended = Clock::now();
+      status = FindControlAs<QPlainTextEdit>(dialog, CProgressDlg::kStatusId)->toPlainText();
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+  });
+  user.start();
+  QTest::mouseClick(quick_labels, Qt::LeftButton);
+  user.stop();
+  EXPECT_EQ(many.shown(), 1);
+  ASSERT_NE(ended, Clock::time_point{}) << "the progress dialog never finished";
+  EXPECT_LT(ended - canceled, EnginePool::kSilenceBound);
+  EXPECT_EQ(status, "Canceled");
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(opened.paths.size(), 1u);
+
+  const Clock::time_point closing = Clock::now();
+  frame_->close();
+  ASSERT_TRUE(WaitUntil([&] { return !frame_->isVisible(); }, std::chrono::seconds(60)));
+  EXPECT_LT(Clock::now() - closing, EnginePool::kSilenceBound);
 }
 
 // A second instance's "/undo" arriving while a run goes neither replaces the list that the

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <limits>
@@ -13,6 +14,8 @@
 #include "engine_client.hpp"
 #include "numerel_test/file_size_limit.hpp"
 #include "platform/utf8.hpp"
+#include "pool/engine_connection.hpp"
+#include "protocol/os_string_units.hpp"
 #include "run_fixture.hpp"
 #include "stamp_options.hpp"
 #include "wait_until.hpp"
@@ -562,6 +565,107 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
       EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i)))) << i;
     else
       EXPECT_TRUE(QpdfAccepts(docs / StampedName(i))) << i;
+  }
+  EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
+}
+
+// The engine that the first save of a run goes to, stopped (SIGSTOP) just before the save
+// reaches it, and the name the save was to give its document.
+std::atomic<bool> save_claimed{false};
+std::atomic<pid_t> stopped_at_save{0};
+std::string save_name;
+
+void StopAtTheFirstSave(const numerel::RequestWrapper& request, pid_t engine) {
+  if (request.uri() != "/nmv/save" || engine <= 0 || save_claimed.exchange(true)) return;
+  save_name = platform::utf16_to_bytes(OsStringToWide(request.save().file_path()));
+  ::kill(engine, SIGSTOP);
+  stopped_at_save = engine;
+}
+
+// An engine that stops answering after its stamp reply matched, with the save on its way to
+// it, cannot hold a run past Cancel either: the run ends within the silence bound and logs the
+// document as failed with the engine's silence. Once the engine runs again it ends without
+// saving, and the document is as it was, also after another engine has opened it (which takes
+// back a half-written update); every other document is stamped and whole, or untouched.
+TEST_F(StampRun, AnEngineSilentDuringItsSaveCannotHoldUpACancel) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kCount = 12;
+  const std::vector<RunDocument> documents = NumberedDocuments(kCount, 2);
+  pool->setSilenceBound(std::chrono::milliseconds(1000));
+  struct Observing {
+    Observing() {
+      save_claimed = false;
+      stopped_at_save = 0;
+      SetRequestWriteObserver(&StopAtTheFirstSave);
+    }
+    // An engine still stopped when the test fails runs again, so that it can end.
+    ~Observing() {
+      SetRequestWriteObserver(nullptr);
+      if (const pid_t engine = stopped_at_save.exchange(0); engine > 0) ::kill(engine, SIGCONT);
+    }
+  } observing;
+  RunJob job(Settings("[doc-number]-stamped"), documents, PageReporter(), *pool);
+  job.Start();
+  // Canceled in any case: without a cancel the run would wait for the silent engine for ever.
+  EXPECT_TRUE(numdesk_test::WaitUntil([] { return stopped_at_save.load() != 0; },
+                                      std::chrono::seconds(60)));
+  const Clock::time_point canceled = Clock::now();
+  page.state.Cancel();
+  ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
+                                      std::chrono::seconds(60)));
+  EXPECT_LT(Clock::now() - canceled, EnginePool::kSilenceBound)
+      << "the cancel waited for the silent engine";
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
+  const pid_t stopped = stopped_at_save.load();
+  ASSERT_GT(stopped, 0);
+  engines.insert(stopped);
+
+  // "<n>-stamped.pdf" is the name of document n - 1.
+  const std::string saved_as = std::filesystem::path(save_name).filename().string();
+  const int silent = std::stoi(saved_as) - 1;
+  ASSERT_EQ(saved_as, StampedName(silent));
+  const std::filesystem::path silent_file = docs / Name(silent);
+  const std::string silence =
+      "The engine did not answer; the document was left as it was or is taken back at its "
+      "next opening.";
+  const QString run_log = page.Log();
+  EXPECT_TRUE(run_log.endsWith("Canceled\r\n")) << run_log.toStdString();
+  EXPECT_EQ(run_log.count(QString::fromStdString(silence)), 1) << run_log.toStdString();
+  EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(silent_file) + ":\r\n" +
+                               QString::fromStdString(silence) + "\r\n"))
+      << run_log.toStdString();
+  const std::string rows = CsvRowsAsRead(job.CsvText(), dir / "log.csv");
+  EXPECT_NE(rows.find("\n||" + silent_file.string() + "||" + silence + "\n"), std::string::npos)
+      << rows;
+
+  EXPECT_TRUE(SameBytes(silent_file, Original(Name(silent))));
+  stopped_at_save = 0;
+  ASSERT_EQ(::kill(stopped, SIGCONT), 0);
+  EXPECT_TRUE(numdesk_test::WaitUntil([&] { return !ChildProcesses().contains(stopped); },
+                                      std::chrono::seconds(30)));
+  EXPECT_FALSE(std::filesystem::exists(docs / StampedName(silent)))
+      << "saved after the run had given its engine up";
+  ASSERT_TRUE(std::filesystem::exists(silent_file));
+  const std::uint64_t id = AcquireWithin();
+  pool->send(CountRequest(silent_file), id, 0);
+  numerel::ResponseWrapper counted;
+  pool->receive(counted, id);
+  pool->release(id);
+  EXPECT_EQ(counted.count_pages().page_count(), 2u);
+  EXPECT_TRUE(SameBytes(silent_file, Original(Name(silent))));
+
+  for (int i = 0; i < kCount; ++i) {
+    if (i == silent) continue;
+    SCOPED_TRACE(Name(i));
+    const std::filesystem::path renamed = docs / StampedName(i);
+    if (std::filesystem::exists(renamed)) {
+      EXPECT_FALSE(std::filesystem::exists(docs / Name(i)));
+      EXPECT_TRUE(QpdfAccepts(renamed));
+      EXPECT_TRUE(run_log.contains(PathText(renamed)));
+    } else {
+      EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i))));
+      EXPECT_FALSE(run_log.contains(PathText(docs / Name(i))));
+    }
   }
   EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
 }

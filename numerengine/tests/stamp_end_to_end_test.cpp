@@ -1,11 +1,14 @@
 // Stamping and saving through the engine's socket with the real protocol, on files made by
 // qpdf in every form, judged by qpdf, pdftotext, pdfinfo and pdftoppm.
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
@@ -465,6 +468,72 @@ TEST_F(StampServed, ASaveAfterTheFileChangedOnDiskWritesNothing) {
       fs::remove(file);
     }
   }
+}
+
+// A client that gives up on its engine (one that was stopped, or too slow) closes the pipe and
+// tells its user the file was left as it was. The save it had sent, still unread, is not carried
+// out once the engine runs again; a client that only stopped writing still gets its save.
+TEST_F(StampServed, ASaveWhoseClientHasGoneIsNotCarriedOut) {
+  const struct {
+    const char* name;
+    bool closed;  // else only shut for writing
+  } cases[] = {{"closed", true}, {"shut for writing", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!engine) {
+      engine.emplace(dir.path(), std::vector<std::string>{"run-server", socket.string()},
+                     std::map<std::string, std::optional<std::string>>{
+                         {"XDG_DATA_HOME", (dir / "data").string()}, {"NUMERENGINE_LOG", "error"}});
+      client = connect_when_listening(socket);
+      ASSERT_TRUE(client);
+    }
+    const auto file = dir / "given up.pdf";
+    const auto renamed = dir / "GIVEN-0001.pdf";
+    qpdf_rewrite(simple_pdf(2), {}, file);
+    const std::string original = read_file(file);
+    ASSERT_TRUE(stamp(stamp_request(file, {stamp_spec("GIVEN-0001", numerel::BottomRight)}))
+                    .has_stamp());
+
+    // Stopped, so that the save is still unread when the client goes.
+    const pid_t pid = engine->pid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    numerel::RequestWrapper save;
+    save.set_uri("/nmv/save");
+    *save.mutable_save()->mutable_file_path() = numerlib::server::os_string_from_path(renamed);
+    send_frame(*client, save.SerializeAsString());
+    if (c.closed)
+      client.reset();
+    else
+      ASSERT_EQ(::shutdown(client->fd(), SHUT_WR), 0);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+
+    if (c.closed) {
+      EXPECT_EQ(engine->wait(), 0);
+      EXPECT_EQ(engine->standard_error(), "");
+      EXPECT_EQ(read_file(file), original);
+      EXPECT_FALSE(std::filesystem::exists(renamed));
+    } else {
+      const std::optional<std::string> reply = receive_frame(*client);
+      ASSERT_TRUE(reply);
+      numerel::ResponseWrapper saved;
+      ASSERT_TRUE(saved.ParseFromString(*reply));
+      EXPECT_TRUE(saved.has_save()) << saved.DebugString();
+      EXPECT_EQ(engine->wait(), 0);
+      EXPECT_FALSE(std::filesystem::exists(file));
+      EXPECT_TRUE(qpdf_checks_clean(renamed));
+    }
+    std::filesystem::remove(file);
+    std::filesystem::remove(renamed);
+    client.reset();
+    engine.reset();
+  }
+  // Nothing is left beside the engine's output: no journal, no copy.
+  std::set<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    left.insert(entry.path().filename().string());
+  left.erase("data");
+  EXPECT_EQ(left, (std::set<std::string>{"engine.err", "engine.out"}));
 }
 
 TEST_F(StampServed, ARenameToAnotherFileSystemLeavesTheDocumentAsItWas) {

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <string>
 #include <variant>
 
@@ -13,6 +14,8 @@
 namespace numdesk {
 namespace {
 
+std::atomic<RequestWriteObserver> request_write_observer{nullptr};
+
 platform::LocalStream& ConnectedPipe(EngineConnection& connection) {
   if (!connection.pipe) throw IoException("The engine has not connected yet.", 0);
   return *connection.pipe;
@@ -20,8 +23,13 @@ platform::LocalStream& ConnectedPipe(EngineConnection& connection) {
 
 }  // namespace
 
+void SetRequestWriteObserver(RequestWriteObserver observer) noexcept {
+  request_write_observer = observer;
+}
+
 void EngineConnection::writeRequest(const numerel::RequestWrapper& request) {
   platform::LocalStream& stream = ConnectedPipe(*this);
+  if (const RequestWriteObserver observer = request_write_observer) observer(request, process.pid());
   std::string message;
   if (!request.SerializeToString(&message))
     throw IoException("The request could not be serialized.", 0);

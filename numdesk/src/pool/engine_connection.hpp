@@ -14,6 +14,11 @@ namespace numdesk {
 // No reply comes near this; a longer one is refused before anything is allocated for it.
 inline constexpr std::uint32_t kMaxReplyLength = 64u << 20;
 
+// For tests that stop an engine at a given request: called on the writing thread just before a
+// request is written, with the engine's process id.
+using RequestWriteObserver = void (*)(const numerel::RequestWrapper& request, pid_t engine);
+void SetRequestWriteObserver(RequestWriteObserver observer) noexcept;
+
 struct EngineConnection {
   platform::ChildProcess process;
   platform::UniqueFd processEnd;  // a pidfd of the process, readable once it has ended

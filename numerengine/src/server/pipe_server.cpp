@@ -1,5 +1,7 @@
 #include "server/pipe_server.hpp"
 
+#include <poll.h>
+
 #include <fmt/format.h>
 
 #include "platform/log.hpp"
@@ -16,6 +18,14 @@ constexpr const char* kTarget = "numerengine::server";
 std::unexpected<platform::ErrorChain> with_pipe(platform::IoError error, std::string_view what,
                                                 std::string_view pipe_name) {
   return platform::fail(std::move(error), fmt::format("failed to {} {}", what, pipe_name));
+}
+
+// Whether the client can no longer hear a reply: it closed its end, or shut it both ways. The
+// bytes it wrote before stay readable, so a request can still arrive whole after it has gone.
+// A client that only stopped writing still reads its replies.
+bool client_has_gone(const platform::LocalStream& pipe) {
+  pollfd watched{.fd = pipe.fd(), .events = 0, .revents = 0};
+  return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 }  // namespace
@@ -57,6 +67,10 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
     }
     if (!*frame) {
       LOG_INFO(kTarget, "The client closed the pipe");
+      return {};
+    }
+    if (client_has_gone(pipe)) {
+      LOG_INFO(kTarget, "The client closed the pipe before its request was taken up");
       return {};
     }
     std::optional<std::string> response = handle_message(state, **frame);

@@ -1,7 +1,10 @@
 #pragma once
 // The engine's side of the pipe: one client per process, one request at a time, answered in
 // order. The client closing its end between requests is the normal way for an engine to end;
-// each entry point returns an error for every other end.
+// each entry point returns an error for every other end. A request whose client can no longer
+// hear the reply is not carried out: the client gave up waiting (on an engine that was stopped,
+// or too slow), has told its user that the file was left as it was, and will never hear
+// otherwise.
 #include <string_view>
 
 #include "platform/error_chain.hpp"
@@ -17,8 +20,8 @@ platform::Result<void> connect_to_server(std::string_view pipe_name);
 // once the client is connected, so no second client can come.
 platform::Result<void> run_server(std::string_view pipe_name);
 
-// The request loop, until the client closes its end between requests or the first read or
-// write failure.
+// The request loop, until the client closes its end between requests (or before a request
+// read whole was taken up) or the first read or write failure.
 platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& state);
 
 }  // namespace numerengine::server

@@ -33,6 +33,8 @@ class EngineProcess {
   std::optional<int> wait(std::chrono::seconds limit = std::chrono::seconds(60));
   std::string standard_output() const;
   std::string standard_error() const;
+  // -1 once it has been waited for.
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
