@@ -22,8 +22,6 @@ constexpr int kCanceledText = 61212;
 constexpr int kCloseText = 61211;
 constexpr int kFirstIndeterminateTickMs = 500;
 
-bool IsWorkerMessage(int type) { return type >= WM_WORKER_LOG_TEXT && type <= WM_WORKER_STRING; }
-
 }  // namespace
 
 CProgressDlg::CProgressDlg(QWidget* parent, CProgressThread* thread)

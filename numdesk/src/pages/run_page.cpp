@@ -84,8 +84,6 @@ bool IsStampAction(int action) {
          action == kIdStampAndPrint;
 }
 
-bool IsWorkerMessage(int type) { return type >= WM_WORKER_LOG_TEXT && type <= WM_WORKER_STRING; }
-
 // The box breaks lines at LF alone: each CR LF, or lone CR, shows as one line break.
 QString DisplayText(QString text) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

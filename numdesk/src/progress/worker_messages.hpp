@@ -35,6 +35,12 @@ inline constexpr int WM_WORKER_FINISHED = 32778;
 // Payload DataStringPayload: a data text for the window (the run log's CSV lines).
 inline constexpr int WM_WORKER_STRING = 32780;
 
+// Whether an event of this type is a worker's message: the numbers from WM_WORKER_LOG_TEXT to
+// WM_WORKER_STRING, the one left between them (32779) included.
+constexpr bool IsWorkerMessage(int type) {
+  return type >= WM_WORKER_LOG_TEXT && type <= WM_WORKER_STRING;
+}
+
 struct LogTextPayload : MessagePayload {
   explicit LogTextPayload(QString log_text) : text(std::move(log_text)) {}
   QString text;
