@@ -119,14 +119,14 @@ TEST_F(DialogJsonBinderTest, ComboIndexesAsTheLibraryConvertsThemAndNoneOutsideT
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored.dump());
     fonts.setCurrentIndex(5);
-    DialogJsonBinder loader(wizard.bates, json{{"FontName", c.stored}});
+    DialogJsonBinder loader(wizard.bates.controls, json{{"FontName", c.stored}});
     loader.LoadCombo(1012, "FontName");
     EXPECT_EQ(fonts.currentIndex(), c.selected);
-    DialogJsonBinder saver(wizard.bates);
+    DialogJsonBinder saver(wizard.bates.controls);
     saver.SaveCombo(1012, "FontName");
     EXPECT_EQ(saver.value(), json({{"FontName", c.selected}}));
   }
-  DialogJsonBinder text(wizard.bates, json{{"FontName", "2"}});
+  DialogJsonBinder text(wizard.bates.controls, json{{"FontName", "2"}});
   EXPECT_THROW(text.LoadCombo(1012, "FontName"), json::type_error);
 }
 
@@ -147,10 +147,10 @@ TEST_F(DialogJsonBinderTest, BoxTextsKeepTheirCharactersAndStoreLineBreaksAsCrLf
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    DialogJsonBinder loader(wizard.run, json{{"Log", c.stored}});
+    DialogJsonBinder loader(wizard.run.controls, json{{"Log", c.stored}});
     loader.LoadText(1017, "Log");
     loader.LoadRichText(1017, "Log");
-    DialogJsonBinder saver(wizard.run);
+    DialogJsonBinder saver(wizard.run.controls);
     saver.SaveText(1017, "Log");
     saver.SaveRichText(1017, "Pattern");
     EXPECT_EQ(saver.value()["Log"], c.saved);
@@ -160,20 +160,21 @@ TEST_F(DialogJsonBinderTest, BoxTextsKeepTheirCharactersAndStoreLineBreaksAsCrLf
 
 TEST_F(DialogJsonBinderTest, StringMembersAreCopiedAsTheyAre) {
   std::string csv = "before";
-  DialogJsonBinder loader(wizard.run, json{{"CSV", "\"Name\",\"Pages\"\r\nZo\xc3\xab,3\r\n"}});
+  DialogJsonBinder loader(wizard.run.controls,
+                          json{{"CSV", "\"Name\",\"Pages\"\r\nZo\xc3\xab,3\r\n"}});
   loader.LoadString(csv, "CSV");
   EXPECT_EQ(csv, "\"Name\",\"Pages\"\r\nZo\xc3\xab,3\r\n");
-  DialogJsonBinder saver(wizard.run);
+  DialogJsonBinder saver(wizard.run.controls);
   saver.SaveString(csv, "CSV");
   EXPECT_EQ(saver.value(), json({{"CSV", csv}}));
 
-  DialogJsonBinder wrong(wizard.run, json{{"CSV", 3}});
+  DialogJsonBinder wrong(wizard.run.controls, json{{"CSV", 3}});
   EXPECT_THROW(wrong.LoadString(csv, "CSV"), json::type_error);
   EXPECT_EQ(csv, "\"Name\",\"Pages\"\r\nZo\xc3\xab,3\r\n");
 }
 
 TEST_F(DialogJsonBinderTest, AControlThatThePageLacksIsAProgrammingError) {
-  DialogJsonBinder binder(wizard.bates, json{{"Key", true}});
+  DialogJsonBinder binder(wizard.bates.controls, json{{"Key", true}});
   EXPECT_THROW(binder.LoadCheck(4242, "Key"), std::logic_error);
   // A combo box is no button.
   EXPECT_THROW(binder.LoadCheck(1012, "Key"), std::logic_error);

@@ -1,7 +1,14 @@
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "ui/control_id.hpp"
+#include "ui/control_map.hpp"
+#include "ui/control_table.hpp"
 #include "ui/dialog_units.hpp"
 
 namespace numdesk {
@@ -42,6 +49,32 @@ TEST(ControlId, ControlsAreFoundByTheirIdAmongDescendants) {
   EXPECT_EQ(ControlId(label), 1010);
   EXPECT_EQ(FindControl(&page, 1011), nullptr);
   EXPECT_EQ(ControlId(&page), 0);
+}
+
+// The builder hands its controls back by id, each also findable by its id as the view and the
+// tests find them. Asking for one the table lacks, or as another type than it was made, is a
+// programming error rather than a null pointer.
+TEST(ControlMap, TheBuilderKeepsItsControlsByIdAndRefusesWrongAsks) {
+  QWidget page;
+  constexpr ControlSpec kTable[] = {
+      {1, ControlKind::kGroupBox, u"&Group", {0, 0, 100, 50}},
+      {2, ControlKind::kEdit, u"", {5, 10, 40, 14}},
+      {3, ControlKind::kPatternBox, u"", {5, 30, 40, 14}},
+  };
+  const ControlMap controls = BuildControls(&page, kTable, DialogUnits(6, 13));
+  EXPECT_EQ(&controls.As<QGroupBox>(1), FindControl(&page, 1));
+  EXPECT_EQ(&controls.As<QLineEdit>(2), FindControl(&page, 2));
+  EXPECT_EQ(&controls.At(3), FindControl(&page, 3));
+  EXPECT_EQ(controls.As<QPlainTextEdit>(3).parentWidget(), &page);
+  EXPECT_EQ(controls.Find(4), nullptr);
+  EXPECT_THROW(controls.At(4), std::logic_error);
+  EXPECT_THROW(controls.As<QLineEdit>(3), std::logic_error);
+  EXPECT_THROW(controls.As<QLabel>(1), std::logic_error);
+
+  ControlMap twice;
+  twice.Add(7, &page);
+  EXPECT_THROW(twice.Add(7, &controls.At(2)), std::logic_error);
+  EXPECT_EQ(&twice.At(7), &page);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "controls/layout_anchors.hpp"
-#include "ui/control_id.hpp"
+#include "ui/control_map.hpp"
 #include "ui/dialog_units.hpp"
 
 namespace numdesk {
@@ -75,9 +75,10 @@ TEST(LayoutAnchors, ControlsFollowARealResize) {
   auto* page = new AnchoredPage;
   page->setParent(&host);
   page->setGeometry(units.ToPixels(QRect(0, 0, 200, 100)));  // 300 x 163
+  ControlMap controls;
   auto add = [&](QWidget* parent, int id, QRect dialog_units) {
     auto* control = new QLabel(parent);
-    SetControlId(control, id);
+    controls.Add(id, control);
     control->setGeometry(units.ToPixels(dialog_units));
     return control;
   };
@@ -90,7 +91,7 @@ TEST(LayoutAnchors, ControlsFollowARealResize) {
   QWidget* unlisted = add(page, 1006, {150, 60, 20, 8});
   const std::array<AnchorTableEntry, 7> table{
       {{1001, 15}, {1002, 8}, {1003, 0x102}, {1004, 2}, {1005, 15}, {0, 0}, {1006, 15}}};
-  page->anchors.Capture(page, table);
+  page->anchors.Capture(page, controls, table);
   EXPECT_EQ(page->anchors.Entries().size(), 4u) << "missing ids and what follows 0 are skipped";
   const QRect unlisted_before = unlisted->geometry();
 

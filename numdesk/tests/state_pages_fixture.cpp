@@ -12,14 +12,15 @@ namespace numdesk::test_pages {
 namespace {
 
 template <typename Control, typename... Arguments>
-Control* AddControl(QWidget& page, int id, Arguments&&... arguments) {
+Control* AddControl(ControlledPage& page, int id, Arguments&&... arguments) {
   auto* control = new Control(std::forward<Arguments>(arguments)..., &page);
   SetControlId(control, id);
+  page.controls.Add(id, control);
   page.layout()->addWidget(control);
   return control;
 }
 
-QComboBox* AddList(QWidget& page, int id, int items) {
+QComboBox* AddList(ControlledPage& page, int id, int items) {
   auto* combo = AddControl<QComboBox>(page, id);
   for (int item = 0; item < items; ++item) combo->addItem(QStringLiteral("Item %1").arg(item));
   combo->setCurrentIndex(0);
@@ -29,23 +30,23 @@ QComboBox* AddList(QWidget& page, int id, int items) {
 }  // namespace
 
 BoundPageFixture::BoundPageFixture(CallLog& log, const char* name,
-                                   std::span<const BoundControl> controls,
+                                   std::span<const BoundControl> bound,
                                    const char* string_key)
-    : log_(log), name_(name), controls_(controls), string_key_(string_key) {
+    : log_(log), name_(name), bound_(bound), string_key_(string_key) {
   new QVBoxLayout(this);
 }
 
 void BoundPageFixture::LoadJson(const nlohmann::json& member) {
   log_.push_back(name_ + ".LoadJson");
-  DialogJsonBinder binder(*this, member);
-  LoadBoundControls(binder, controls_);
+  DialogJsonBinder binder(controls, member);
+  LoadBoundControls(binder, bound_);
   if (string_key_ != nullptr) binder.LoadString(string_member, string_key_);
 }
 
 nlohmann::json BoundPageFixture::SaveJson() {
   log_.push_back(name_ + ".SaveJson");
-  DialogJsonBinder binder(*this);
-  SaveBoundControls(binder, controls_);
+  DialogJsonBinder binder(controls);
+  SaveBoundControls(binder, bound_);
   if (string_key_ != nullptr) binder.SaveString(string_member, string_key_);
   return binder.value();
 }
@@ -58,7 +59,7 @@ RenamePageFixture::RenamePageFixture(CallLog& log) : log_(log) {
 
 void RenamePageFixture::LoadJson(const nlohmann::json& member) {
   log_.push_back("Rename.LoadJson");
-  DialogJsonBinder binder(*this, member);
+  DialogJsonBinder binder(controls, member);
   binder.LoadRichText(1081, kRenameDocCustomKey);
   binder.LoadRichText(1080, kRenamePageCustomKey);
   nlohmann::json choices = member;
@@ -68,7 +69,7 @@ void RenamePageFixture::LoadJson(const nlohmann::json& member) {
 
 nlohmann::json RenamePageFixture::SaveJson() {
   log_.push_back("Rename.SaveJson");
-  DialogJsonBinder binder(*this);
+  DialogJsonBinder binder(controls);
   binder.SaveRichText(1081, kRenameDocCustomKey);
   binder.SaveRichText(1080, kRenamePageCustomKey);
   nlohmann::json member = binder.value();

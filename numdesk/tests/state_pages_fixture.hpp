@@ -19,6 +19,7 @@
 #include "settings/state_document.hpp"
 #include "settings/state_keys.hpp"
 #include "ui/control_id.hpp"
+#include "ui/control_map.hpp"
 
 #include "numerel_test/temp_dir.hpp"
 
@@ -31,10 +32,16 @@ using numerel_test::TempDir;
 
 using CallLog = std::vector<std::string>;
 
-// A page whose member is its stored controls, and for the Run page its CSV text too.
-class BoundPageFixture : public QWidget, public PageState {
+// A page of controls made by hand, kept by id as the builder keeps a page's.
+class ControlledPage : public QWidget {
  public:
-  BoundPageFixture(CallLog& log, const char* name, std::span<const BoundControl> controls,
+  ControlMap controls;
+};
+
+// A page whose member is its stored controls, and for the Run page its CSV text too.
+class BoundPageFixture : public ControlledPage, public PageState {
+ public:
+  BoundPageFixture(CallLog& log, const char* name, std::span<const BoundControl> bound,
                    const char* string_key = nullptr);
   void LoadJson(const nlohmann::json& member) override;
   nlohmann::json SaveJson() override;
@@ -44,12 +51,12 @@ class BoundPageFixture : public QWidget, public PageState {
  private:
   CallLog& log_;
   std::string name_;
-  std::span<const BoundControl> controls_;
+  std::span<const BoundControl> bound_;
   const char* string_key_;
 };
 
 // The choices are kept by index, as the Rename page keeps its current choices.
-class RenamePageFixture : public QWidget, public PageState {
+class RenamePageFixture : public ControlledPage, public PageState {
  public:
   explicit RenamePageFixture(CallLog& log);
   void LoadJson(const nlohmann::json& member) override;

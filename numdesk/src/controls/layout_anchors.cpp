@@ -1,7 +1,5 @@
 #include "controls/layout_anchors.hpp"
 
-#include "ui/control_id.hpp"
-
 namespace numdesk {
 namespace {
 
@@ -15,22 +13,27 @@ WindowRect ControlRect(const QWidget* parent, const QWidget* control) {
 
 }  // namespace
 
-void LayoutAnchors::Capture(QWidget* parent, std::span<const AnchorTableEntry> table) {
+void LayoutAnchors::Capture(QWidget* parent, const ControlMap& controls,
+                            std::span<const AnchorTableEntry> table) {
   parent_ = parent;
   entries_.clear();
+  controls_.clear();
   const WindowRect page = ParentRect(parent);
   for (const AnchorTableEntry& anchor : table) {
     if (anchor.id == 0) break;
-    if (const QWidget* control = FindControl(parent, anchor.id))
+    if (QWidget* control = controls.Find(anchor.id)) {
       entries_.push_back(CaptureAnchor(anchor, page, ControlRect(parent, control)));
+      controls_.emplace_back(control);
+    }
   }
 }
 
 void LayoutAnchors::Apply() {
   if (parent_.isNull() || entries_.empty()) return;
   const WindowRect page = ParentRect(parent_);
-  for (const AnchorEntry& entry : entries_) {
-    QWidget* control = FindControl(parent_, entry.id);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const AnchorEntry& entry = entries_[i];
+    QWidget* control = controls_[i];
     if (control == nullptr) continue;
     const WindowRect placed = AnchoredRect(entry, page, ControlRect(parent_, control));
     QPoint origin(placed.left - page.left, placed.top - page.top);

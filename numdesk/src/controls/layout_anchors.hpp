@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "controls/anchor_arithmetic.hpp"
+#include "ui/control_map.hpp"
 
 namespace numdesk {
 
 class LayoutAnchors {
  public:
-  // Takes the gaps of the listed controls (by id, up to an id of 0) as they are placed now;
-  // controls the page does not have are skipped.
-  void Capture(QWidget* parent, std::span<const AnchorTableEntry> table);
+  // Takes the gaps of the listed controls of `parent` (by id, up to an id of 0) as they are
+  // placed now; ids that `controls` does not have are skipped.
+  void Capture(QWidget* parent, const ControlMap& controls,
+               std::span<const AnchorTableEntry> table);
   // On every resize of the parent.
   void Apply();
 
@@ -24,6 +26,7 @@ class LayoutAnchors {
  private:
   QPointer<QWidget> parent_;
   std::vector<AnchorEntry> entries_;
+  std::vector<QPointer<QWidget>> controls_;  // of each entry
 };
 
 }  // namespace numdesk

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <array>
 #include <memory>
 #include <vector>
@@ -111,50 +110,56 @@ constexpr std::array kPageKeys = {Accelerator{QKeyCombination(Qt::Key_Escape), k
 
 }  // namespace
 
-CBatesPage::CBatesPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnchors, parent) {
-  ControlAs<QLineEdit>(kIdDistance)->setText(ShortestText(distance_));
-  ControlAs<QLineEdit>(kIdFontSize)->setText(ShortestText(font_size_));
+CBatesPage::CBatesPage(QWidget* parent)
+    : WizardPage(kControls, {280, 198}, kAnchors, parent),
+      ui_{.number = &control_map().As<VarnsEditCtrl>(kIdNumberText),
+          .distance = &control_map().As<QLineEdit>(kIdDistance),
+          .font_size = &control_map().As<QLineEdit>(kIdFontSize),
+          .fonts = &control_map().As<QComboBox>(kIdFontName),
+          .locations = &control_map().As<QComboBox>(kIdLocation),
+          .dodge = &control_map().As<QCheckBox>(kIdDodge),
+          .alternate = &control_map().As<QCheckBox>(kIdAlternate)} {
+  ui_.distance->setText(ShortestText(distance_));
+  ui_.font_size->setText(ShortestText(font_size_));
   SetNumberText(number_text_);
 
-  auto* fonts = ControlAs<QComboBox>(kIdFontName);
   for (int index = 0; index < kFontCount; ++index)
-    fonts->addItem(QString::fromLatin1(pdf::GetBaseFontMetrics(index).PostScriptName()));
-  auto* locations = ControlAs<QComboBox>(kIdLocation);
-  for (const Location& location : kLocations) locations->addItem(LoadResourceString(location.text));
-  connect(locations, &QComboBox::currentIndexChanged, this, [this] { UpdateAlternateEnabling(); });
+    ui_.fonts->addItem(QString::fromLatin1(pdf::GetBaseFontMetrics(index).PostScriptName()));
+  for (const Location& location : kLocations)
+    ui_.locations->addItem(LoadResourceString(location.text));
+  connect(ui_.locations, &QComboBox::currentIndexChanged, this,
+          [this] { UpdateAlternateEnabling(); });
   UpdateAlternateEnabling();
-  auto* number = ControlAs<VarnsEditCtrl>(kIdNumberText);
-  number->EnableChangeNotifications();
-  number->setFocus(Qt::OtherFocusReason);
+  ui_.number->EnableChangeNotifications();
+  ui_.number->setFocus(Qt::OtherFocusReason);
 
   new AcceleratorTable(this, kPageKeys);
 }
 
 QString CBatesPage::GetNumberText() const {
   // The box keeps line feeds; the page's text has the CR LF line breaks of the settings.
-  QString text = ControlAs<QPlainTextEdit>(kIdNumberText)->toPlainText();
+  QString text = ui_.number->toPlainText();
   return text.replace(u'\n', QStringLiteral("\r\n"));
 }
 
 void CBatesPage::SetNumberText(const QString& text) {
   QString lines = text;
   lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  ControlAs<QPlainTextEdit>(kIdNumberText)->setPlainText(lines);
+  ui_.number->setPlainText(lines);
 }
 
 int CBatesPage::GetFontIndex() const {
-  const int index = ControlAs<QComboBox>(kIdFontName)->currentIndex();
+  const int index = ui_.fonts->currentIndex();
   return index >= 0 && index < kFontCount ? index : 0;
 }
 
 std::int32_t CBatesPage::GetLocationBits() const {
-  return kLocations[LocationIndex(ControlAs<QComboBox>(kIdLocation)->currentIndex())].bits;
+  return kLocations[LocationIndex(ui_.locations->currentIndex())].bits;
 }
 
 bool CBatesPage::Validate() {
-  const auto read_number = [this](int id) {
-    return ParseDecimalInRange(Utf8FromText(ControlAs<QLineEdit>(id)->text()), kMinNumber,
-                               kMaxNumber);
+  const auto read_number = [](const QLineEdit& box) {
+    return ParseDecimalInRange(Utf8FromText(box.text()), kMinNumber, kMaxNumber);
   };
   const auto refuse_number = [this](int id, NumberRefusal refusal) {
     const QString text = refusal == NumberRefusal::kOutOfRange
@@ -165,13 +170,13 @@ bool CBatesPage::Validate() {
     PostAppMessage(this, WM_PAGE_FOCUS_CONTROL, id);
     return false;
   };
-  const auto distance = read_number(kIdDistance);
+  const auto distance = read_number(*ui_.distance);
   if (!distance) return refuse_number(kIdDistance, distance.error());
-  const auto font_size = read_number(kIdFontSize);
+  const auto font_size = read_number(*ui_.font_size);
   if (!font_size) return refuse_number(kIdFontSize, font_size.error());
   const QString number_text = GetNumberText();
-  const bool dodge = ControlAs<QCheckBox>(kIdDodge)->isChecked();
-  const bool alternate = ControlAs<QCheckBox>(kIdAlternate)->isChecked();
+  const bool dodge = ui_.dodge->isChecked();
+  const bool alternate = ui_.alternate->isChecked();
   // Blanks and line breaks alone would stamp nothing visible and still report success; words
   // without a number would stamp the same words on every page.
   if (!HasStartingNumber(ParsedBatesText(number_text))) {
@@ -240,31 +245,28 @@ void CBatesPage::OnStampAndPrint() {
 }
 
 void CBatesPage::LoadJson(const nlohmann::json& member) {
-  DialogJsonBinder binder(*this, member);
+  DialogJsonBinder binder(control_map(), member);
   LoadBoundControls(binder, kBatesControls);
   // An index from the file outside its list would leave the run an undefined font or place.
-  for (const int id : {kIdFontName, kIdLocation}) {
-    auto* list = ControlAs<QComboBox>(id);
+  for (QComboBox* list : {ui_.fonts, ui_.locations})
     if (list->currentIndex() < 0) list->setCurrentIndex(0);
-  }
   UpdateAlternateEnabling();
 }
 
 nlohmann::json CBatesPage::SaveJson() {
-  DialogJsonBinder binder(*this);
+  DialogJsonBinder binder(control_map());
   SaveBoundControls(binder, kBatesControls);
   return binder.value();
 }
 
 void CBatesPage::SetNumberColoring(bool on) {
-  auto* number = ControlAs<VarnsEditCtrl>(kIdNumberText);
-  number->SetColoringOn(on);
-  number->Refresh();
+  ui_.number->SetColoringOn(on);
+  ui_.number->Refresh();
 }
 
 // Alternating left and right needs a corner: it means nothing for a centred number.
 void CBatesPage::UpdateAlternateEnabling() {
-  Control(kIdAlternate)->setEnabled(HasSide(GetLocationBits()));
+  ui_.alternate->setEnabled(HasSide(GetLocationBits()));
 }
 
 }  // namespace numdesk

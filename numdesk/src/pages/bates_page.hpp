@@ -8,10 +8,15 @@
 #include "pages/wizard_page.hpp"
 #include "settings/state_document.hpp"
 
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
 namespace numdesk {
 
 class CListPage;
 class CRunPage;
+class VarnsEditCtrl;
 
 class CBatesPage : public WizardPage, public PageState {
   Q_OBJECT
@@ -63,10 +68,22 @@ class CBatesPage : public WizardPage, public PageState {
   void OnButton(int id) override;
 
  private:
+  // The controls the page reads and sets, taken once after building.
+  struct Ui {
+    VarnsEditCtrl* number;
+    QLineEdit* distance;
+    QLineEdit* font_size;
+    QComboBox* fonts;
+    QComboBox* locations;
+    QCheckBox* dodge;
+    QCheckBox* alternate;
+  };
+
   void UpdateAlternateEnabling();
   void OnQuickLabels();
   void OnStampAndPrint();
 
+  const Ui ui_;
   double distance_ = 0.2;
   double font_size_ = 10;
   QString number_text_ = QStringLiteral("Halvik vs. Halvik\r\n000001");

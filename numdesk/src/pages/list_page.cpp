@@ -94,7 +94,9 @@ QString ColumnWidthName(int column) { return QStringLiteral("listcol%1").arg(col
 }  // namespace
 
 CListPage::CListPage(QWidget* parent)
-    : WizardPage(kControls, {299, 211}, kAnchors, parent), rows_(new DocumentRows(this)) {
+    : WizardPage(kControls, {299, 211}, kAnchors, parent),
+      list_(&control_map().As<CListControlWithTip>(kIdList)),
+      rows_(new DocumentRows(this)) {
   CListControlWithTip* view = List();
   view->setModel(rows_);
   view->SetHintText(LoadResourceString(61308));
@@ -105,7 +107,7 @@ CListPage::CListPage(QWidget* parent)
     view->setColumnWidth(column, stored != 0 ? stored : kColumnWidth);
   }
   for (const IconButton& button : kIconButtons) {
-    auto* control = ControlAs<QAbstractButton>(button.id);
+    auto* control = &control_map().As<QAbstractButton>(button.id);
     const QIcon icon = style()->standardIcon(button.icon);
     control->setIcon(icon);
     control->setIconSize(icon.actualSize(QSize(32, 32)));
@@ -131,7 +133,7 @@ CListPage::~CListPage() {
     registry.SetDWORD(ColumnWidthName(column), List()->columnWidth(column));
 }
 
-CListControlWithTip* CListPage::List() const { return ControlAs<CListControlWithTip>(kIdList); }
+CListControlWithTip* CListPage::List() const { return list_; }
 
 int CListPage::GetCount() const { return rows_->rowCount(); }
 

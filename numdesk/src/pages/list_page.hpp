@@ -108,6 +108,7 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   // below the swap's upper row, is made visible. A beep when nothing can move.
   void MoveSelection(std::vector<int> (*plan_move)(std::vector<bool>&), int landing);
 
+  CListControlWithTip* const list_;  // taken once after building
   DocumentRows* rows_;
   EnginePool* pool_ = nullptr;
   QString count_failure_;

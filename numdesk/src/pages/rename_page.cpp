@@ -73,10 +73,12 @@ constexpr const CRenamePage::ChoiceSet& kDocumentSet = kChoiceSets[1];
 
 }  // namespace
 
-CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kAnchors, parent) {
+CRenamePage::CRenamePage(QWidget* parent)
+    : WizardPage(kControls, {281, 226}, kAnchors, parent),
+      ui_{.page_pattern = &control_map().As<VarnsEditCtrl>(kIdPagePattern),
+          .document_pattern = &control_map().As<VarnsEditCtrl>(kIdDocumentPattern)} {
   // The pattern boxes are one line high: no room for scroll bars or a wide margin.
-  for (int id : {kIdPagePattern, kIdDocumentPattern}) {
-    auto* box = ControlAs<VarnsEditCtrl>(id);
+  for (VarnsEditCtrl* box : {ui_.page_pattern, ui_.document_pattern}) {
     box->EnableChangeNotifications();
     box->SetSingleLine();
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -86,7 +88,7 @@ CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kA
   for (const ChoiceSet& set : kChoiceSets) {
     for (std::size_t index = 0; index < set.radio_ids.size(); ++index) {
       const int id = set.radio_ids[index];
-      QAbstractButton* radio = radios_[id] = ControlAs<QAbstractButton>(id);
+      QAbstractButton* radio = radios_[id] = &control_map().As<QAbstractButton>(id);
       // The box's own choice checks no radio button, which an exclusive group cannot show:
       // the page keeps each set to one checked button itself.
       if (QButtonGroup* group = radio->group()) group->setExclusive(false);
@@ -94,13 +96,17 @@ CRenamePage::CRenamePage(QWidget* parent) : WizardPage(kControls, {281, 226}, kA
         state_.Select(set.set, static_cast<std::int32_t>(index));
       });
     }
-    connect(ControlAs<QPlainTextEdit>(set.box_id), &QPlainTextEdit::textChanged, this,
+    connect(Box(set.box_id), &QPlainTextEdit::textChanged, this,
             [this, &set] { OnPatternChanged(set); });
   }
   state_.SetChoiceMadeHandler(
       [this](RenameSet set) { ShowChoice(kChoiceSets[static_cast<std::size_t>(set)]); });
   state_.Select(RenameSet::kPages, RenameChoiceState::kKeepNames);
   ChooseKeepDocumentNames();
+}
+
+VarnsEditCtrl* CRenamePage::Box(int box_id) const {
+  return box_id == kIdPagePattern ? ui_.page_pattern : ui_.document_pattern;
 }
 
 void CRenamePage::Apply() {
@@ -146,11 +152,11 @@ void CRenamePage::OnPatternChanged(const ChoiceSet& set) {
 
 void CRenamePage::ShowCurrentPattern(const ChoiceSet& set) {
   const QScopedValueRollback writing(suppress_changes_, true);
-  ControlAs<QPlainTextEdit>(set.box_id)->setPlainText(TextFromUtf8(state_.CurrentPattern(set.set)));
+  Box(set.box_id)->setPlainText(TextFromUtf8(state_.CurrentPattern(set.set)));
 }
 
 std::string CRenamePage::BoxPattern(int box_id) const {
-  QString text = ControlAs<QPlainTextEdit>(box_id)->toPlainText();
+  QString text = Box(box_id)->toPlainText();
   text.replace(u'\n', QStringLiteral("\r\n"));
   return Utf8FromText(text);
 }
@@ -162,7 +168,7 @@ std::string CRenamePage::GetDocumentPattern() const {
 }
 
 bool CRenamePage::Validate() {
-  QString text = ControlAs<QPlainTextEdit>(kIdDocumentPattern)->toPlainText();
+  QString text = ui_.document_pattern->toPlainText();
   text.replace(u'\n', QStringLiteral("\r\n"));
   NamePatternContext scratch;
   NamePattern pattern;
@@ -185,7 +191,7 @@ void CRenamePage::LoadJson(const nlohmann::json& member) {
   {
     // The boxes take the stored texts; the stored indices say which choices are current.
     const QScopedValueRollback writing(suppress_changes_, true);
-    DialogJsonBinder binder(*this, member);
+    DialogJsonBinder binder(control_map(), member);
     binder.LoadRichText(kIdDocumentPattern, kRenameDocCustomKey);
     binder.LoadRichText(kIdPagePattern, kRenamePageCustomKey);
   }
@@ -201,7 +207,7 @@ void CRenamePage::LoadJson(const nlohmann::json& member) {
 }
 
 nlohmann::json CRenamePage::SaveJson() {
-  DialogJsonBinder binder(*this);
+  DialogJsonBinder binder(control_map());
   // The custom keys keep the user's own patterns also while a radio button's choice stands in
   // the box, or while the hidden boxes of simple mode gave way to their fallback choices.
   for (const auto& [set, key] : {std::pair{kDocumentSet, kRenameDocCustomKey},
@@ -219,7 +225,7 @@ nlohmann::json CRenamePage::SaveJson() {
 
 void CRenamePage::SetAdvanced(bool on) {
   for (const ChoiceSet& set : kChoiceSets) {
-    QWidget* box = Control(set.box_id);
+    QWidget* box = Box(set.box_id);
     if (!on && box->hasFocus()) focusNextChild();
     box->setVisible(on);
   }

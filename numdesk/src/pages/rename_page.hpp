@@ -14,6 +14,7 @@ class QAbstractButton;
 namespace numdesk {
 
 class CBatesPage;
+class VarnsEditCtrl;
 
 class CRenamePage : public WizardPage, public PageState {
   Q_OBJECT
@@ -57,6 +58,13 @@ class CRenamePage : public WizardPage, public PageState {
   void OnButton(int id) override;
 
  private:
+  // The pattern boxes, taken once after building.
+  struct Ui {
+    VarnsEditCtrl* page_pattern;
+    VarnsEditCtrl* document_pattern;
+  };
+
+  VarnsEditCtrl* Box(int box_id) const;
   // Shows which radio buttons the starting number offers, with the pattern's rendering as
   // caption, and hides the others.
   void ShowOffered(const ChoiceSet& set);
@@ -69,9 +77,10 @@ class CRenamePage : public WizardPage, public PageState {
   // The text of a pattern box in UTF-8, line breaks as CR LF.
   std::string BoxPattern(int box_id) const;
 
+  const Ui ui_;
   CBatesPage* bates_page_ = nullptr;
   RenameChoiceState state_;
-  std::map<int, QAbstractButton*> radios_;
+  std::map<int, QAbstractButton*> radios_;  // taken once after building
   // Set while the page writes a pattern into a box itself.
   bool suppress_changes_ = false;
 };

@@ -8,7 +8,10 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <algorithm>
 #include <array>
+#include <stdexcept>
+#include <string>
 
 #include "labels/label_papers.hpp"
 #include "pages/bates_page.hpp"
@@ -93,16 +96,28 @@ QString DisplayText(QString text) {
 
 }  // namespace
 
-CRunPage::CRunPage(QWidget* parent) : WizardPage(kControls, {280, 198}, kAnchors, parent) {
-  auto* papers = ControlAs<QComboBox>(kIdPapers);
+CRunPage::CRunPage(QWidget* parent)
+    : WizardPage(kControls, {280, 198}, kAnchors, parent), ui_(TakeUi(control_map())) {
   for (const LabelPaperEntry& paper : LabelPapers())
-    papers->addItem(
+    ui_.papers->addItem(
         QString::fromUtf16(paper.name.data(), static_cast<qsizetype>(paper.name.size())));
   SelectAction(kIdStampAll);
-  for (int id : {kIdStampAll, kIdStampFirst, kIdUndo, kIdLabels})
-    connect(ControlAs<QAbstractButton>(id), &QAbstractButton::toggled, this,
-            [this] { OnActionChanged(); });
+  for (const ActionButton& action : ui_.actions)
+    connect(action.button, &QAbstractButton::toggled, this, [this] { OnActionChanged(); });
   ShowBar();
+}
+
+CRunPage::Ui CRunPage::TakeUi(const ControlMap& controls) {
+  const auto action = [&](int id) { return ActionButton{id, &controls.As<QAbstractButton>(id)}; };
+  return Ui{.actions = {action(kIdLabels), action(kIdStampAll), action(kIdUndo),
+                        action(kIdStampFirst)},
+            .labels = &controls.As<QAbstractButton>(kIdLabels),
+            .papers = &controls.As<QComboBox>(kIdPapers),
+            .run = &controls.At(kIdRun),
+            .cancel = &controls.At(kIdCancel),
+            .bar = &controls.As<QProgressBar>(kIdBar),
+            .log = &controls.As<QPlainTextEdit>(kIdLog),
+            .export_button = &controls.At(kIdExport)};
 }
 
 // A job still running is told to stop, so that its destructor's wait is short.
@@ -132,8 +147,8 @@ bool CRunPage::event(QEvent* event) {
 }
 
 int CRunPage::ChosenAction() const {
-  for (int id : {kIdLabels, kIdStampAll, kIdUndo, kIdStampFirst})
-    if (ControlAs<QAbstractButton>(id)->isChecked()) return id;
+  for (const ActionButton& action : ui_.actions)
+    if (action.button->isChecked()) return action.id;
   return 0;
 }
 
@@ -189,8 +204,7 @@ bool CRunPage::PassesChecks(int action) {
 
 void CRunPage::StartLabelSheet() {
   // The label thread asks for the stop state instead of registering a callback.
-  auto thread = LabelThreadFactory(ControlAs<QComboBox>(kIdPapers)->currentIndex(),
-                                   LabelDocuments());
+  auto thread = LabelThreadFactory(ui_.papers->currentIndex(), LabelDocuments());
   thread->SetWindow(this);
   // It deletes itself when it has finished. One that cannot start has already posted
   // WM_WORKER_FINISHED, which ends the run as a finished sheet would.
@@ -265,10 +279,8 @@ void CRunPage::SetRunning(bool running) {
     stop_.Start();
   else
     stop_.Finish();
-  QWidget* run = Control(kIdRun);
-  QWidget* cancel = Control(kIdCancel);
-  QWidget* enabled = running ? cancel : run;
-  QWidget* disabled = running ? run : cancel;
+  QWidget* enabled = running ? ui_.cancel : ui_.run;
+  QWidget* disabled = running ? ui_.run : ui_.cancel;
   enabled->setEnabled(true);
   if (disabled->hasFocus()) enabled->setFocus(Qt::OtherFocusReason);
   disabled->setEnabled(false);
@@ -304,7 +316,7 @@ void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
   switch (message.message()) {
     case WM_WORKER_LOG_TEXT:
       if (const auto* payload = message.payload<LogTextPayload>()) AppendLog(payload->text);
-      Control(kIdExport)->setEnabled(true);
+      ui_.export_button->setEnabled(true);
       break;
     case kWorkerDeltaPosToo:
       bar_model_.DeltaPos(message.wparam());
@@ -338,10 +350,10 @@ void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
   ShowBar();
 }
 
-void CRunPage::ShowBar() { ShowProgressBar(*ControlAs<QProgressBar>(kIdBar), bar_model_); }
+void CRunPage::ShowBar() { ShowProgressBar(*ui_.bar, bar_model_); }
 
 void CRunPage::AppendLog(const QString& text) {
-  auto* box = ControlAs<QPlainTextEdit>(kIdLog);
+  QPlainTextEdit* box = ui_.log;
   const QTextCursor kept = box->textCursor();
   const int anchor = kept.anchor();
   const int position = kept.position();
@@ -361,13 +373,13 @@ void CRunPage::AppendLog(const QString& text) {
 
 void CRunPage::LogError(const std::string& what) {
   AppendLog(FormatResourceString(run_texts::kErrorMessage, {what}) + QStringLiteral("\r\n"));
-  Control(kIdExport)->setEnabled(true);
+  ui_.export_button->setEnabled(true);
 }
 
 void CRunPage::ClearLog() {
-  ControlAs<QPlainTextEdit>(kIdLog)->clear();
+  ui_.log->clear();
   log_text_.clear();
-  Control(kIdExport)->setEnabled(false);
+  ui_.export_button->setEnabled(false);
 }
 
 void CRunPage::OnExport() {
@@ -379,7 +391,7 @@ void CRunPage::OnExport() {
             this, &CRunPage::OnExportCsv);
   }
   export_menu_->actions().at(1)->setEnabled(!csv_text_.empty());
-  QWidget* button = Control(kIdExport);
+  QWidget* button = ui_.export_button;
   export_menu_->popup(button->mapToGlobal(button->rect().topRight()));
 }
 
@@ -394,19 +406,19 @@ void CRunPage::OnExportCsv() {
 }
 
 void CRunPage::LoadJson(const nlohmann::json& member) {
-  DialogJsonBinder binder(*this, member);
+  DialogJsonBinder binder(control_map(), member);
   std::string log;
   binder.LoadString(log, kRunControls[0].key);
   log_text_ = TextFromUtf8(log);
-  ControlAs<QPlainTextEdit>(kIdLog)->setPlainText(DisplayText(log_text_));
+  ui_.log->setPlainText(DisplayText(log_text_));
   LoadBoundControls(binder, kStoredChoices);
   binder.LoadString(csv_text_, kRunCsvKey);
   OnActionChanged();
-  Control(kIdExport)->setEnabled(!log_text_.isEmpty());
+  ui_.export_button->setEnabled(!log_text_.isEmpty());
 }
 
 nlohmann::json CRunPage::SaveJson() {
-  DialogJsonBinder binder(*this);
+  DialogJsonBinder binder(control_map());
   binder.SaveString(Utf8FromText(log_text_), kRunControls[0].key);
   SaveBoundControls(binder, kStoredChoices);
   binder.SaveString(csv_text_, kRunCsvKey);
@@ -414,13 +426,16 @@ nlohmann::json CRunPage::SaveJson() {
 }
 
 void CRunPage::SelectAction(int id) {
-  ControlAs<QAbstractButton>(id)->setChecked(true);
+  const auto action = std::ranges::find(ui_.actions, id, &ActionButton::id);
+  if (action == ui_.actions.end())
+    throw std::logic_error("the Run page has no action " + std::to_string(id));
+  action->button->setChecked(true);
   OnActionChanged();
 }
 
 // The paper list matters only for a label sheet.
 void CRunPage::OnActionChanged() {
-  Control(kIdPapers)->setEnabled(ControlAs<QAbstractButton>(kIdLabels)->isChecked());
+  ui_.papers->setEnabled(ui_.labels->isChecked());
 }
 
 }  // namespace numdesk

@@ -4,6 +4,7 @@
 // goes through this page, so that a running job can be stopped first.
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,11 @@
 #include "settings/state_document.hpp"
 #include "stamp/stamp_settings.hpp"
 
+class QAbstractButton;
+class QComboBox;
 class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
 
 namespace numdesk {
 
@@ -98,6 +103,25 @@ class CRunPage : public WizardPage, public PageState {
   void OnButton(int id) override;
 
  private:
+  // An action's radio button and its id.
+  struct ActionButton {
+    int id;
+    QAbstractButton* button;
+  };
+  // The controls the page reads and sets, taken once after building.
+  struct Ui {
+    // In the order the page looks for the chosen one: 1020, 1018, 1019, 1088.
+    std::array<ActionButton, 4> actions;
+    QAbstractButton* labels;
+    QComboBox* papers;
+    QWidget* run;
+    QWidget* cancel;
+    QProgressBar* bar;
+    QPlainTextEdit* log;
+    QWidget* export_button;
+  };
+  static Ui TakeUi(const ControlMap& controls);
+
   void OnRun();
   // The checks before a run, in order; false when one stops it.
   bool PassesChecks(int action);
@@ -119,6 +143,7 @@ class CRunPage : public WizardPage, public PageState {
   void PostLogText(int text_id);
   void ShowBar();
 
+  const Ui ui_;
   QObject* view_ = nullptr;
   CListPage* list_page_ = nullptr;
   CBatesPage* bates_page_ = nullptr;

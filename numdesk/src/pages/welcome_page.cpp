@@ -47,9 +47,10 @@ QString VersionText(const VersionInfo& version) {
 
 CWelcomePage::CWelcomePage(const VersionInfo& version, QWidget* parent)
     : WizardPage(kControls, {280, 194}, kAnchors, parent),
+      next_(&control_map().At(kIdNext)),
       accelerators_(this, kAccelerators, [this](int id) { OnCommand(id); }) {
   // A label-like box: no frame, no margin, the page's own background.
-  auto* box = ControlAs<QPlainTextEdit>(kIdVersion);
+  auto* box = &control_map().As<QPlainTextEdit>(kIdVersion);
   box->setFrameShape(QFrame::NoFrame);
   box->document()->setDocumentMargin(0);
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,7 +66,7 @@ void CWelcomePage::showEvent(QShowEvent* event) {
   WizardPage::showEvent(event);
   if (shown_before_) return;
   shown_before_ = true;
-  Control(kIdNext)->setFocus(Qt::OtherFocusReason);
+  next_->setFocus(Qt::OtherFocusReason);
 }
 
 void CWelcomePage::OnCommand(int id) {

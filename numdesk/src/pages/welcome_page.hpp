@@ -21,6 +21,7 @@ class CWelcomePage : public WizardPage {
  private:
   void OnCommand(int id);
 
+  QWidget* const next_;  // "&Next >>", taken once after building
   AcceleratorTable accelerators_;
   bool shown_before_ = false;
 };

@@ -16,23 +16,25 @@ constexpr int kIdBack = 1022;
 
 WizardPage::WizardPage(std::span<const ControlSpec> controls, QSize size,
                        std::span<const AnchorTableEntry> anchors, QWidget* parent)
-    : QWidget(parent), units_(font()), design_size_(units_.ToPixels(size)) {
-  BuildControls(this, controls, units_);
+    : QWidget(parent),
+      units_(font()),
+      design_size_(units_.ToPixels(size)),
+      controls_(BuildControls(this, controls, units_)) {
   // The gaps are taken at the size the places were laid out for.
   resize(design_size_);
-  anchors_.Capture(this, anchors);
+  anchors_.Capture(this, controls_, anchors);
   for (const ControlSpec& spec : controls) {
-    if (auto* button = ControlAs<QAbstractButton>(spec.id);
-        button != nullptr && (spec.kind == ControlKind::kPushButton ||
-                              spec.kind == ControlKind::kIconButton)) {
-      connect(button, &QAbstractButton::clicked, this, [this, id = spec.id] { OnButton(id); });
+    if (spec.kind == ControlKind::kPushButton || spec.kind == ControlKind::kIconButton) {
+      connect(&controls_.As<QAbstractButton>(spec.id), &QAbstractButton::clicked, this,
+              [this, id = spec.id] { OnButton(id); });
     }
   }
 }
 
 bool WizardPage::event(QEvent* event) {
   if (event->type() == static_cast<QEvent::Type>(WM_PAGE_FOCUS_CONTROL)) {
-    if (QWidget* control = Control(static_cast<int>(static_cast<AppMessageEvent*>(event)->wparam())))
+    const auto id = static_cast<int>(static_cast<AppMessageEvent*>(event)->wparam());
+    if (QWidget* control = controls_.Find(id))
       control->setFocus(Qt::OtherFocusReason);
     return true;
   }

@@ -1,5 +1,5 @@
 #pragma once
-// What the five wizard pages share: controls built from the page's table, lookup by id, the
+// What the five wizard pages share: controls built from the page's table and kept by id, the
 // focus message a failed check posts, and the navigation commands a page sends to the main
 // window (pages never switch pages themselves).
 #include <QWidget>
@@ -7,7 +7,7 @@
 #include <span>
 
 #include "controls/layout_anchors.hpp"
-#include "ui/control_id.hpp"
+#include "ui/control_map.hpp"
 #include "ui/control_table.hpp"
 
 namespace numdesk {
@@ -24,10 +24,12 @@ class WizardPage : public QWidget {
   WizardPage(std::span<const ControlSpec> controls, QSize size,
              std::span<const AnchorTableEntry> anchors, QWidget* parent);
 
-  QWidget* Control(int id) const { return FindControl(this, id); }
+  // A control by id, for the view and the tests; the pages keep typed pointers to their own.
+  // One the page lacks, or of another type, is a programming error (std::logic_error).
+  QWidget* Control(int id) const { return &controls_.At(id); }
   template <typename T>
   T* ControlAs(int id) const {
-    return FindControlAs<T>(this, id);
+    return &controls_.As<T>(id);
   }
   // The page's size as designed, in pixels of the dialog font.
   QSize sizeHint() const override { return design_size_; }
@@ -45,10 +47,13 @@ class WizardPage : public QWidget {
   // "<< &Back" (1022) to the previous one.
   virtual void OnButton(int id);
   const DialogUnits& units() const { return units_; }
+  // The controls of the page's table, as built.
+  const ControlMap& control_map() const { return controls_; }
 
  private:
   DialogUnits units_;
   QSize design_size_;
+  ControlMap controls_;
   LayoutAnchors anchors_;
 };
 

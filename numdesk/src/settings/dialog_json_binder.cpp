@@ -10,19 +10,10 @@
 
 #include "platform/saturate.hpp"
 #include "resources/utf8_text.hpp"
-#include "ui/control_id.hpp"
 #include "ui/edit_box.hpp"
 
 namespace numdesk {
 namespace {
-
-template <typename Control>
-Control& Find(const QWidget& dialog, int id, const char* kind) {
-  Control* control = FindControlAs<Control>(&dialog, id);
-  if (control == nullptr)
-    throw std::logic_error(fmt::format("the page has no {} with id {}", kind, id));
-  return *control;
-}
 
 // As a dialog checks one button: the others of its group keep their state, so a loaded state
 // may check none of them, or several.
@@ -57,56 +48,56 @@ std::string EditText(const QWidget& edit) {
   return Utf8FromText(static_cast<const QLineEdit&>(edit).text());
 }
 
-QWidget& FindEdit(const QWidget& dialog, int id) {
-  QWidget* control = FindControl(&dialog, id);
-  if (!IsEditBox(control))
+QWidget& FindEdit(const ControlMap& controls, int id) {
+  QWidget& control = controls.At(id);
+  if (!IsEditBox(&control))
     throw std::logic_error(fmt::format("the page has no edit box with id {}", id));
-  return *control;
+  return control;
 }
 
 }  // namespace
 
-DialogJsonBinder::DialogJsonBinder(QWidget& dialog)
-    : dialog_(dialog), value_(nlohmann::json::object()) {}
+DialogJsonBinder::DialogJsonBinder(const ControlMap& controls)
+    : controls_(controls), value_(nlohmann::json::object()) {}
 
-DialogJsonBinder::DialogJsonBinder(QWidget& dialog, nlohmann::json member)
-    : dialog_(dialog), value_(std::move(member)) {}
+DialogJsonBinder::DialogJsonBinder(const ControlMap& controls, nlohmann::json member)
+    : controls_(controls), value_(std::move(member)) {}
 
 void DialogJsonBinder::LoadCheck(int id, const char* key) {
   const bool checked = At(key).get<bool>();
-  SetCheckedAlone(Find<QAbstractButton>(dialog_, id, "button"), checked);
+  SetCheckedAlone(controls_.As<QAbstractButton>(id), checked);
 }
 
 void DialogJsonBinder::SaveCheck(int id, const char* key) {
-  At(key) = Find<QAbstractButton>(dialog_, id, "button").isChecked();
+  At(key) = controls_.As<QAbstractButton>(id).isChecked();
 }
 
 void DialogJsonBinder::LoadCombo(int id, const char* key) {
   const std::int32_t index = JsonToInt32(At(key));
-  QComboBox& combo = Find<QComboBox>(dialog_, id, "combo box");
+  QComboBox& combo = controls_.As<QComboBox>(id);
   combo.setCurrentIndex(index >= 0 && index < combo.count() ? index : -1);
 }
 
 void DialogJsonBinder::SaveCombo(int id, const char* key) {
-  At(key) = Find<QComboBox>(dialog_, id, "combo box").currentIndex();
+  At(key) = controls_.As<QComboBox>(id).currentIndex();
 }
 
 void DialogJsonBinder::LoadText(int id, const char* key) {
   const std::string text = At(key).get<std::string>();
-  SetEditText(FindEdit(dialog_, id), TextFromUtf8(text));
+  SetEditText(FindEdit(controls_, id), TextFromUtf8(text));
 }
 
 void DialogJsonBinder::SaveText(int id, const char* key) {
-  At(key) = EditText(FindEdit(dialog_, id));
+  At(key) = EditText(FindEdit(controls_, id));
 }
 
 void DialogJsonBinder::LoadRichText(int id, const char* key) {
   const std::string text = At(key).get<std::string>();
-  Find<QPlainTextEdit>(dialog_, id, "pattern box").setPlainText(TextFromUtf8(text));
+  controls_.As<QPlainTextEdit>(id).setPlainText(TextFromUtf8(text));
 }
 
 void DialogJsonBinder::SaveRichText(int id, const char* key) {
-  At(key) = BoxText(Find<QPlainTextEdit>(dialog_, id, "pattern box"));
+  At(key) = BoxText(controls_.As<QPlainTextEdit>(id));
 }
 
 void DialogJsonBinder::LoadString(std::string& member, const char* key) {

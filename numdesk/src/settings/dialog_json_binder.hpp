@@ -1,23 +1,24 @@
 #pragma once
-// Exchanges a page's controls, found by their ids, with the keys of the page's member of the
+// Exchanges a page's controls, taken by their ids, with the keys of the page's member of the
 // state document. Loading works on a copy of the member looked up with the JSON library's index
 // operator, so a missing key reads as null, and every value is taken with the library's own
 // conversions: a missing key or a value of another type raises its type error, after the keys
 // before it have been set.
-#include <QWidget>
-
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "ui/control_map.hpp"
 
 namespace numdesk {
 
 class DialogJsonBinder {
  public:
-  // For saving: the keys go into an empty object.
-  explicit DialogJsonBinder(QWidget& dialog);
+  // For saving: the keys go into an empty object. A control that `controls` lacks, or of
+  // another kind than the call names, is a programming error (std::logic_error).
+  explicit DialogJsonBinder(const ControlMap& controls);
   // For loading: the keys come from a copy of `member`.
-  DialogJsonBinder(QWidget& dialog, nlohmann::json member);
+  DialogJsonBinder(const ControlMap& controls, nlohmann::json member);
 
   // Check box or radio button: a boolean.
   void LoadCheck(int id, const char* key);
@@ -41,7 +42,7 @@ class DialogJsonBinder {
  private:
   nlohmann::json& At(const char* key) { return value_[key]; }
 
-  QWidget& dialog_;
+  const ControlMap& controls_;
   nlohmann::json value_;
 };
 

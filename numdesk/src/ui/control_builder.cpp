@@ -82,12 +82,15 @@ const ControlSpec* EnclosingGroup(std::span<const ControlSpec> table, const QRec
 
 }  // namespace
 
-void BuildControls(QWidget* page, std::span<const ControlSpec> table, const DialogUnits& units) {
+ControlMap BuildControls(QWidget* page, std::span<const ControlSpec> table,
+                         const DialogUnits& units) {
+  ControlMap built;
   std::map<const ControlSpec*, QButtonGroup*> choices;
   QLabel* waiting_for_buddy = nullptr;
   for (const ControlSpec& spec : table) {
     QWidget* control = NewControl(spec, page);
     SetControlId(control, spec.id);
+    built.Add(spec.id, control);
     QRect place = units.ToPixels(spec.place);
     // Fonts here run wider than the ones the places were measured in: a label grows to its
     // text rather than cut it.
@@ -109,6 +112,7 @@ void BuildControls(QWidget* page, std::span<const ControlSpec> table, const Dial
     if (auto* label = qobject_cast<QLabel*>(control); label && spec.text.find(u'&') != spec.text.npos)
       waiting_for_buddy = label;
   }
+  return built;
 }
 
 }  // namespace numdesk

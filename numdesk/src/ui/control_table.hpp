@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "ui/control_map.hpp"
 #include "ui/dialog_units.hpp"
 
 namespace numdesk {
@@ -42,8 +43,9 @@ struct ControlSpec {
   unsigned style = kVisible;
 };
 
-// Creates the controls of `table` as children of `page`, in table order. A label whose text
-// has a mnemonic hands the focus to the next control that takes it.
-void BuildControls(QWidget* page, std::span<const ControlSpec> table, const DialogUnits& units);
+// Creates the controls of `table` as children of `page`, in table order, and returns them by
+// id. A label whose text has a mnemonic hands the focus to the next control that takes it.
+ControlMap BuildControls(QWidget* page, std::span<const ControlSpec> table,
+                         const DialogUnits& units);
 
 }  // namespace numdesk
