@@ -24,6 +24,7 @@ numdesk_add_qt_test(numdesk_shell_base_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/resource_format_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/app_messages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_units_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/edit_text_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/utf8_text_test.cpp)
 
 # Name patterns and their numbering, the Rename page's choices, and the text helpers.

@@ -141,6 +141,8 @@ TEST_F(DialogJsonBinderTest, BoxTextsKeepTheirCharactersAndStoreLineBreaksAsCrLf
       {"a\r\nb", "a\r\nb"},
       {"a\nb\rc", "a\r\nb\r\nc"},
       {"\r\n", "\r\n"},
+      // The line separator of Shift+Enter.
+      {"a\xe2\x80\xa8" "b", "a\r\nb"},
       {"no\xc2\xa0" "break \xf0\x9f\x98\x80\ttab", "no\xc2\xa0" "break \xf0\x9f\x98\x80\ttab"},
       {"bad \xff byte", "bad \xef\xbf\xbd byte"},
       {"", ""},

@@ -294,6 +294,23 @@ TEST_F(RenamePage, LeavingAdvancedModeDropsTheTypedPattern) {
   EXPECT_EQ(page_->SaveJson()["RenameDocCustom"], "[file-name] B") << "kept for advanced mode";
 }
 
+// A no-break space is read as typed: the starting number's offers the choices built from it,
+// and one typed in a pattern box is the pattern used, as it is the one saved.
+TEST_F(RenamePage, ANoBreakSpaceIsReadAsTyped) {
+  page_->SetAdvanced(true);
+  const QChar no_break(0x00A0);
+  const QString number = QStringLiteral("Case") + no_break + "000001";
+  ShowWithStartingNumber(number);
+  EXPECT_EQ(Radio(1058)->text(), number);
+  Click(1052);
+  EXPECT_EQ(page_->GetPagePattern(), "Case\xC2\xA0" "000001");
+  Type(1081, QStringLiteral("[file-name]"));
+  numdesk_test::TypeCharacter(Box(1081), no_break);
+  QTest::keyClicks(Box(1081), QStringLiteral("x"));
+  EXPECT_EQ(page_->GetDocumentPattern(), "[file-name]\xC2\xA0x");
+  EXPECT_EQ(page_->SaveJson()["RenameDocCustom"], "[file-name]\xC2\xA0x");
+}
+
 // Enter adds no line break to a pattern box, and pasted lines are joined: a break there would
 // be out of sight in the one-line box, yet reach the page labels and the names.
 TEST_F(RenamePage, PatternBoxesKeepToOneLine) {

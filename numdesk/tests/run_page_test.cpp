@@ -34,7 +34,9 @@
 #include "run_fixture.hpp"
 #include "dialogs/quick_label_dlg.hpp"
 #include "runs/run_texts.hpp"
+#include "settings/local_path.hpp"
 #include "settings/registry.hpp"
+#include "settings/state_document.hpp"
 #include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
@@ -469,6 +471,46 @@ TEST_F(RunPage, ACommandLineStampKeepsTheUsersStartingNumber) {
   WaitForRunEnd();
   const char* stamps[] = {"Case000777", "Case000778", "Case000779", "Case000780"};
   for (int page = 1; page <= 4; ++page) EXPECT_EQ(PageText(file, page), stamps[page - 1]) << page;
+}
+
+// A no-break space typed in the starting number goes to the engine as typed, and the saved
+// file keeps it as typed. The stamp's font has no glyph for it, so the engine draws a "?" in
+// its place; a blank there would mean that the box's text lost it on the way.
+TEST_F(RunPage, ANoBreakSpaceTypedInTheStartingNumberIsStampedAndSavedAsTyped) {
+  const auto one = Pdf("one.pdf", 1);
+  List({{one, 1}});
+  ShowTab(CChildView::kBatesTab);
+  Type(&view().bates_page(), 1010, QStringLiteral("Case"));
+  QWidget* number = view().bates_page().Control(1010);
+  numdesk_test::TypeCharacter(number, QChar(0x00A0));
+  QTest::keyClicks(number, QStringLiteral("000001"));
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdStampAll);
+  ClickRun();
+  WaitForRunEnd();
+  EXPECT_EQ(PageText(one, 1), "Case?000001") << run().log_text().toStdString();
+
+  // The request as the run built it, read by protoc, which writes the text's bytes in octal.
+  const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
+  numerel::RequestWrapper request;
+  settings->BuildStampRequest(run().CollectDocuments().at(0).path, 1, request);
+  const std::string decoded = numerlib::testing::protoc_decode(
+      "numerel.RequestWrapper", request.SerializeAsString(),
+      numerlib::testing::engine_schema_dir());
+  EXPECT_NE(decoded.find("text: \"Case\\302\\240000001\""), std::string::npos) << decoded;
+
+  const auto saved = dir / "saved.nmv4";
+  WriteStateDocument(
+      StateDocumentPages{view().list_page(), view().bates_page(), run(), view().rename_page()},
+      PathText(saved));
+  const std::string read_back =
+      et::run_tool("python3", {"-c",
+                               "import json,sys\n"
+                               "state = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                               "print(ascii(state['Bates']['NumberText']))",
+                               saved.string()})
+          .output;
+  EXPECT_EQ(read_back, "'Case\\xa0000001'\n");
 }
 
 // Alternating swaps left and right on every stamped page, and only a stamp at the left or

@@ -7,6 +7,7 @@
 #include "controls/pattern_highlighter.hpp"
 #include "patterns/line_text.hpp"
 #include "resources/utf8_text.hpp"
+#include "ui/edit_text.hpp"
 
 namespace numdesk {
 
@@ -20,7 +21,7 @@ void VarnsEditCtrl::EnableChangeNotifications() {
   connect(document(), &QTextDocument::contentsChange, this, &VarnsEditCtrl::OnChange);
 }
 
-void VarnsEditCtrl::Highlight() { highlighter_->SetSpans(PatternCodeSpans(toPlainText())); }
+void VarnsEditCtrl::Highlight() { highlighter_->SetSpans(PatternCodeSpans(BoxText(*this))); }
 
 void VarnsEditCtrl::Refresh() {
   if (coloring_on_)

@@ -14,6 +14,7 @@
 #include "resources/string_table.hpp"
 #include "ui/control_id.hpp"
 #include "ui/dialog_units.hpp"
+#include "ui/edit_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -177,10 +178,8 @@ void CProgressDlg::OnIndeterminateTick() {
 }
 
 void CProgressDlg::ShowStatus(const QString& text) {
-  // The texts end their lines the Windows way; the box would show the "\r".
-  QString lines = text;
-  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  status_->setPlainText(lines);
+  // The texts end their lines the Windows way.
+  SetEditText(*status_, text);
 }
 
 void CProgressDlg::ShowBar() { ShowProgressBar(*bar_, bar_model_); }

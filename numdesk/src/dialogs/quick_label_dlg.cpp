@@ -15,6 +15,7 @@
 #include "settings/registry.hpp"
 #include "shell/help_topics.hpp"
 #include "ui/control_id.hpp"
+#include "ui/edit_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -65,7 +66,7 @@ CQuickLabelDlg::CQuickLabelDlg(QWidget* parent)
 
 bool CQuickLabelDlg::TakeValues() {
   bool is_integer = false;
-  const qlonglong value = count_edit_->text().trimmed().toLongLong(&is_integer);
+  const qlonglong value = EditText(*count_edit_).trimmed().toLongLong(&is_integer);
   QString refusal;
   if (!is_integer)
     refusal = QStringLiteral("Enter an integer.");

@@ -25,6 +25,7 @@
 #include "stamp/location_bits.hpp"
 #include "text/decimal_text.hpp"
 #include "resources/utf8_text.hpp"
+#include "ui/edit_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -136,17 +137,9 @@ CBatesPage::CBatesPage(QWidget* parent)
   new AcceleratorTable(this, kPageKeys);
 }
 
-QString CBatesPage::GetNumberText() const {
-  // The box keeps line feeds; the page's text has the CR LF line breaks of the settings.
-  QString text = ui_.number->toPlainText();
-  return text.replace(u'\n', QStringLiteral("\r\n"));
-}
+QString CBatesPage::GetNumberText() const { return EditText(*ui_.number); }
 
-void CBatesPage::SetNumberText(const QString& text) {
-  QString lines = text;
-  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  ui_.number->setPlainText(lines);
-}
+void CBatesPage::SetNumberText(const QString& text) { SetEditText(*ui_.number, text); }
 
 int CBatesPage::GetFontIndex() const {
   const int index = ui_.fonts->currentIndex();
@@ -159,7 +152,7 @@ std::int32_t CBatesPage::GetLocationBits() const {
 
 bool CBatesPage::Validate() {
   const auto read_number = [](const QLineEdit& box) {
-    return ParseDecimalInRange(Utf8FromText(box.text()), kMinNumber, kMaxNumber);
+    return ParseDecimalInRange(Utf8FromText(EditText(box)), kMinNumber, kMaxNumber);
   };
   const auto refuse_number = [this](int id, NumberRefusal refusal) {
     const QString text = refusal == NumberRefusal::kOutOfRange

@@ -18,6 +18,7 @@
 #include "messages/app_messages.hpp"
 #include "messages/window_messages.hpp"
 #include "resources/utf8_text.hpp"
+#include "ui/edit_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -152,13 +153,11 @@ void CRenamePage::OnPatternChanged(const ChoiceSet& set) {
 
 void CRenamePage::ShowCurrentPattern(const ChoiceSet& set) {
   const QScopedValueRollback writing(suppress_changes_, true);
-  Box(set.box_id)->setPlainText(TextFromUtf8(state_.CurrentPattern(set.set)));
+  SetEditText(*Box(set.box_id), TextFromUtf8(state_.CurrentPattern(set.set)));
 }
 
 std::string CRenamePage::BoxPattern(int box_id) const {
-  QString text = Box(box_id)->toPlainText();
-  text.replace(u'\n', QStringLiteral("\r\n"));
-  return Utf8FromText(text);
+  return Utf8FromText(EditText(*Box(box_id)));
 }
 
 std::string CRenamePage::GetPagePattern() const { return state_.UsedPattern(RenameSet::kPages); }
@@ -168,8 +167,7 @@ std::string CRenamePage::GetDocumentPattern() const {
 }
 
 bool CRenamePage::Validate() {
-  QString text = ui_.document_pattern->toPlainText();
-  text.replace(u'\n', QStringLiteral("\r\n"));
+  const QString text = EditText(*ui_.document_pattern);
   NamePatternContext scratch;
   NamePattern pattern;
   pattern.Parse(Utf8FromText(text.trimmed()), scratch);

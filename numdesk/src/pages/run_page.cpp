@@ -33,6 +33,7 @@
 #include "messages/app_messages.hpp"
 #include "messages/window_messages.hpp"
 #include "resources/utf8_text.hpp"
+#include "ui/edit_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -85,13 +86,6 @@ constexpr int kWorkerDeltaPosToo = 32779;
 bool IsStampAction(int action) {
   return action == CRunPage::kIdStampAll || action == kIdStampFirst || action == kIdStampAndSave ||
          action == kIdStampAndPrint;
-}
-
-// The box breaks lines at LF alone: each CR LF, or lone CR, shows as one line break.
-QString DisplayText(QString text) {
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(u'\r', u'\n');
-  return text;
 }
 
 }  // namespace
@@ -361,7 +355,7 @@ void CRunPage::AppendLog(const QString& text) {
   end.movePosition(QTextCursor::End);
   // A CR LF split between two appends is still one line break.
   const bool pair_split = log_text_.endsWith(u'\r') && text.startsWith(u'\n');
-  end.insertText(DisplayText(pair_split ? text.mid(1) : text));
+  end.insertText(BoxLines(pair_split ? text.mid(1) : text));
   QTextCursor restored(box->document());
   restored.setPosition(anchor);
   restored.setPosition(position, QTextCursor::KeepAnchor);
@@ -410,7 +404,7 @@ void CRunPage::LoadJson(const nlohmann::json& member) {
   std::string log;
   binder.LoadString(log, kRunControls[0].key);
   log_text_ = TextFromUtf8(log);
-  ui_.log->setPlainText(DisplayText(log_text_));
+  SetEditText(*ui_.log, log_text_);
   LoadBoundControls(binder, kStoredChoices);
   binder.LoadString(csv_text_, kRunCsvKey);
   OnActionChanged();

@@ -6,6 +6,7 @@
 
 #include "ui/logo.hpp"
 #include "messages/window_messages.hpp"
+#include "ui/edit_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -56,8 +57,7 @@ CWelcomePage::CWelcomePage(const VersionInfo& version, QWidget* parent)
   box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   box->viewport()->setAutoFillBackground(false);
-  QString text = VersionText(version);
-  box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  SetEditText(*box, VersionText(version));
 }
 
 // "&Next >>" starts with the focus. Set when the page first shows, since moving the page into

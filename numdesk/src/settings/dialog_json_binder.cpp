@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <fmt/format.h>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include "platform/saturate.hpp"
 #include "resources/utf8_text.hpp"
 #include "ui/edit_box.hpp"
+#include "ui/edit_text.hpp"
 
 namespace numdesk {
 namespace {
@@ -26,26 +26,6 @@ void SetCheckedAlone(QAbstractButton& button, bool checked) {
   button.setChecked(checked);
   button.setAutoExclusive(auto_exclusive);
   if (group_exclusive) group->setExclusive(true);
-}
-
-// The raw text keeps what the user wrote (plain text would turn no-break spaces into blanks);
-// its block separators are the box's line breaks.
-std::string BoxText(const QPlainTextEdit& box) {
-  QString text = box.document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-  return Utf8FromText(text);
-}
-
-void SetEditText(QWidget& edit, const QString& text) {
-  if (auto* box = qobject_cast<QPlainTextEdit*>(&edit))
-    box->setPlainText(text);
-  else
-    static_cast<QLineEdit&>(edit).setText(text);
-}
-
-std::string EditText(const QWidget& edit) {
-  if (const auto* box = qobject_cast<const QPlainTextEdit*>(&edit)) return BoxText(*box);
-  return Utf8FromText(static_cast<const QLineEdit&>(edit).text());
 }
 
 QWidget& FindEdit(const ControlMap& controls, int id) {
@@ -88,16 +68,16 @@ void DialogJsonBinder::LoadText(int id, const char* key) {
 }
 
 void DialogJsonBinder::SaveText(int id, const char* key) {
-  At(key) = EditText(FindEdit(controls_, id));
+  At(key) = Utf8FromText(EditText(FindEdit(controls_, id)));
 }
 
 void DialogJsonBinder::LoadRichText(int id, const char* key) {
   const std::string text = At(key).get<std::string>();
-  controls_.As<QPlainTextEdit>(id).setPlainText(TextFromUtf8(text));
+  SetEditText(controls_.As<QPlainTextEdit>(id), TextFromUtf8(text));
 }
 
 void DialogJsonBinder::SaveRichText(int id, const char* key) {
-  At(key) = BoxText(controls_.As<QPlainTextEdit>(id));
+  At(key) = Utf8FromText(EditText(controls_.As<QPlainTextEdit>(id)));
 }
 
 void DialogJsonBinder::LoadString(std::string& member, const char* key) {

@@ -1,6 +1,6 @@
 #pragma once
 // Input as a user gives it, with real events: a click on a check box's or radio button's
-// indicator, and a text box's text replaced by typing.
+// indicator, a text box's text replaced by typing, and a character typed.
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -22,6 +22,13 @@ inline void ReplaceTextByKeys(QWidget* box, const QString& text) {
     if (i > 0) QTest::keyClick(box, Qt::Key_Return);
     QTest::keyClicks(box, lines[i]);
   }
+}
+
+// Types one character that QTest's key table lacks, such as the no-break space: its key is
+// its code point, as Qt numbers the keys of Latin-1 characters.
+inline void TypeCharacter(QWidget* box, QChar character) {
+  QTest::sendKeyEvent(QTest::Click, box, static_cast<Qt::Key>(character.unicode()),
+                      QString(character), Qt::NoModifier);
 }
 
 }  // namespace numdesk_test
