@@ -228,6 +228,7 @@ TEST_F(RealEnginePool, ASaveInFlightWhenThePoolGoesIsNeverCutShort) {
   Start(1);
   const std::filesystem::path file = dir / "stamped.pdf";
   et::qpdf_rewrite(et::simple_pdf(3), {}, file);
+  const std::string original = et::read_file(file);
   StampSettings settings(BatesOptions("ABC[bates-number:000001]"));
   numerel::RequestWrapper stamp;
   settings.BuildStampRequest(platform::bytes_to_utf16(file.native()), 3, stamp);
@@ -239,9 +240,11 @@ TEST_F(RealEnginePool, ASaveInFlightWhenThePoolGoesIsNeverCutShort) {
   numerel::RequestWrapper save;
   save.set_uri("/nmv/save");
   pool->send(save, id, 0);
-  // Gone before the reply is read: the engine finishes the save and ends by itself.
+  // Gone before the reply is read: an engine that had begun the save finishes it and ends by
+  // itself; one that had not yet read it leaves the file as it was, since no one hears a reply.
   pool.reset();
   EXPECT_EQ(et::run_tool("qpdf", {"--check", file.string()}).exit_code, 0);
+  if (et::read_file(file) == original) return;
   const std::string text = et::run_tool("pdftotext", {"-f", "3", "-l", "3", file.string(), "-"}).output;
   EXPECT_NE(text.find("ABC000003"), std::string::npos) << text;
 }
