@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "socket_test_support.hpp"
@@ -60,13 +61,18 @@ TEST(PipeName, NamesThatAreNoPlainFileNameAreRefused) {
 }
 
 TEST(PipeName, WithoutAnAbsoluteRuntimeDirTheFolderIsInTmpByUid) {
+  const std::filesystem::path expected("/tmp/numerel-" + std::to_string(::geteuid()));
+  // The test leaves /tmp as it found it: a folder it made goes again (if nothing else is in it).
+  std::error_code ignored;
+  const bool was_there = std::filesystem::exists(expected, ignored);
   for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("run/user")}) {
     ScopedEnv env("XDG_RUNTIME_DIR", value);
     auto folder = private_runtime_folder();
     ASSERT_TRUE(folder) << folder.error().text();
-    EXPECT_EQ(*folder, std::filesystem::path("/tmp/numerel-" + std::to_string(::geteuid())));
+    EXPECT_EQ(*folder, expected);
     EXPECT_EQ(mode_of(*folder), 0700u);
   }
+  if (!was_there) ::rmdir(expected.c_str());
 }
 
 TEST(PipeName, AnExistingFolderMustBeOursAndClosedToOthers) {
