@@ -168,6 +168,8 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
          made.insert(made.end(), {"-alpha", "opaque"});
          return made;
        }()},
+      {"LZW palette of 8 colours", "palette.tif",
+       with_density(page("300x200", {"-colors", "8", "-type", "Palette", "-compress", "LZW"}))},
       {"LZW CMYK", "cmyk.tif",
        with_density(page("300x200", {"-colorspace", "CMYK", "-depth", "8", "-compress", "LZW"}))},
       {"JPEG in TIFF, RGB", "jpeg-rgb.tif",

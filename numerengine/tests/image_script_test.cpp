@@ -55,7 +55,8 @@ TEST(ImageScript, ThreeFramesTwoSpecs) {
             std::string::npos);
 }
 
-// Drawing adds an alpha channel, and draws no ink on CMYK: what each kind of frame gets.
+// Drawing adds an alpha channel, draws no ink on CMYK and leaves a palette frame without its
+// palette: what each kind of frame gets.
 TEST(ImageScript, EachFrameKeepsItsKind) {
   const auto with_kind = [](std::string compression, std::string colour_space, bool alpha,
                             bool progressive, std::string photometric) {
@@ -80,6 +81,8 @@ TEST(ImageScript, EachFrameKeepsItsKind) {
        " -alpha off -colorspace YCbCr -evaluate add 0.2%"},
       {"progressive JPEG", with_kind("JPEG", "sRGB", false, true, ""), "",
        " -alpha off -interlace JPEG"},
+      {"palette", with_kind("LZW", "sRGB", false, false, "palette"), " +antialias",
+       " -antialias -alpha off +dither -type Palette"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,8 +22,10 @@ def frames(path):
 
 
 def comparable(frame):
-    # Bilevel frames compare as grey; the other modes band by band as they are.
-    return frame.convert("L") if frame.mode == "1" else frame
+    # Bilevel frames compare as grey, palette frames by their colours (a palette may be
+    # reordered); the other modes band by band as they are.
+    return {"1": lambda: frame.convert("L"), "P": lambda: frame.convert("RGB")}.get(
+        frame.mode, lambda: frame)()
 
 
 def difference(original, stamped, rows):

@@ -51,17 +51,30 @@ bool band_on_top(int location) {
          location == numerel::TopRight;
 }
 
+bool is_cmyk(const PageInfo& page) { return page.colour_space == "CMYK"; }
+bool is_palette(const PageInfo& page) { return page.photometric == "palette"; }
+
 // ImageMagick 6 draws on a CMYK frame as if it were RGB: the fill's red, green and blue land
 // in C, M and Y, and K is left alone, so black draws no ink at all. Drawn on the negated frame
 // and negated back, black becomes full C, M and Y over the frame's own K: the stamp is dark.
-bool is_cmyk(const PageInfo& page) { return page.colour_space == "CMYK"; }
+// A palette frame gets a stamp without smoothed edges, which adds one colour at most, so that
+// its palette keeps its size and its colours.
+void write_before_drawing(std::string& out, const PageInfo& page) {
+  if (is_cmyk(page)) out += " -negate";
+  if (is_palette(page)) out += " +antialias";
+}
 
-// What drawing would change about the frame's kind, put back: drawing text adds an alpha
-// channel; a TIFF frame in YCbCr, and a progressive JPEG, are written so again. ImageMagick 6
-// writes YCbCr samples rounded down, which tints the whole page: half a level (and a little)
-// added first makes that a rounding to the nearest.
-void write_kind(std::string& out, const PageInfo& page) {
+// The drawing's side effects undone, and what it would change about the frame's kind put back:
+// drawing text adds an alpha channel and leaves a palette frame without its palette (made
+// again without dithering, which would move pixels of the page elsewhere); a TIFF frame in
+// YCbCr, and a progressive JPEG, are written so again. ImageMagick 6 writes YCbCr samples
+// rounded down, which tints the whole page: half a level (and a little) added first makes that
+// a rounding to the nearest.
+void write_after_drawing(std::string& out, const PageInfo& page) {
+  if (is_cmyk(page)) out += " -negate";
+  if (is_palette(page)) out += " -antialias";
   if (!page.has_alpha) out += " -alpha off";
+  if (is_palette(page)) out += " +dither -type Palette";
   if (page.photometric == "YCBCR") out += " -colorspace YCbCr -evaluate add 0.2%";
   if (page.progressive) out += " -interlace JPEG";
 }
@@ -75,15 +88,13 @@ void write_frame(std::string& out, std::size_t index, const numerel::StampReques
     write_quoted(out, std::string(kUndoCommentPrefix) + std::string(backup_name), Quoting::Text);
   }
   if (spec.dodge()) write_extent_geometry(out, request.font(), spec, page);
-  const bool cmyk = is_cmyk(page);
-  if (cmyk) out += " -negate";
+  write_before_drawing(out, page);
   const std::uint32_t offset = whole_pixels(spec.distance_in_points() / 72.0f * page.y_resolution);
   out += fmt::format(" -pointsize {} -gravity {} -annotate +{}+{} ",
                      shortest_decimal(spec.font_size_in_points() * page.scale),
                      gravity_of(spec.location()), offset, offset);
   write_quoted(out, spec.text(), Quoting::Text);
-  if (cmyk) out += " -negate";
-  write_kind(out, page);
+  write_after_drawing(out, page);
   out += fmt::format(" -compress {} )\n -swap {},-1 +delete\n", page.compression, index);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The ImageMagick script that stamps an image: it reads the image, draws spec i on a clone of
 // frame i (auto-oriented, on a canvas enlarged for the dodge) in a black that shows in the
-// frame's colour space, keeps the frame's kind (no alpha added, YCbCr and progressive scans
-// kept, its compression), sets the backup's name as the first frame's comment, puts each
+// frame's colour space, keeps the frame's kind (no alpha added; palette, YCbCr and progressive
+// scans kept; its compression), sets the backup's name as the first frame's comment, puts each
 // stamped clone in its frame's place and writes the result.
 #include <filesystem>
 #include <string>
