@@ -24,6 +24,9 @@ using numerlib::server::os_string_from_path;
 constexpr float kPointSize = 12;
 constexpr float kDistance = 18;
 constexpr float kPixelsPerPoint = 100.0f / 72.0f;
+// The largest difference of a pixel away from the stamp in a JPEG frame, which is encoded
+// again (its edges in colour, subsampled differently, most); the mean stays below one level.
+constexpr unsigned kJpegTolerance = 64;
 
 // A page with a grey box and a red disc above where the stamp goes, in the kind `kind` asks for.
 std::vector<std::string> page(const std::string& size, std::vector<std::string> kind) {
@@ -35,7 +38,8 @@ std::vector<std::string> page(const std::string& size, std::vector<std::string> 
 }
 
 std::vector<std::string> with_density(std::vector<std::string> arguments) {
-  arguments.insert(arguments.end(), {"-units", "PixelsPerInch", "-density", "100", "-alpha", "off"});
+  arguments.insert(arguments.end(),
+                   {"-units", "PixelsPerInch", "-density", "100", "-alpha", "off"});
   return arguments;
 }
 
@@ -105,7 +109,8 @@ class ImageKinds : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(dir / "tmp");
-    engine.emplace(dir.path(), std::vector<std::string>{"run-server", (dir / "engine.sock").string()},
+    engine.emplace(dir.path(),
+                   std::vector<std::string>{"run-server", (dir / "engine.sock").string()},
                    std::map<std::string, std::optional<std::string>>{
                        {"XDG_DATA_HOME", (dir / "data").string()},
                        {"TMPDIR", (dir / "tmp").string()},
@@ -137,6 +142,11 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
     std::vector<std::string> make;  // convert's arguments
     bool jpeg_inside = false;       // recompressed to YCbCr JPEG-in-TIFF by tiffcp
     unsigned tolerance = 0;         // largest difference away from the stamp: JPEG re-encodes
+    std::vector<std::string> joined{};  // earlier cases' files, put together by tiffcp instead
+    unsigned specs = 0;                 // stamps for the first frames; 0: one for each
+    // ImageMagick 6 names one compression for a whole file: among frames of other
+    // compressions, a JPEG-in-TIFF one is written uncompressed in RGB, its pixels kept.
+    bool jpeg_uncompressed = false;
   } cases[] = {
       {"G4", "g4.tif", with_density(page("300x200", {"-monochrome", "-compress", "Group4"}))},
       {"G4, three pages", "pages.tif",
@@ -173,18 +183,36 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
       {"LZW CMYK", "cmyk.tif",
        with_density(page("300x200", {"-colorspace", "CMYK", "-depth", "8", "-compress", "LZW"}))},
       {"JPEG in TIFF, RGB", "jpeg-rgb.tif",
-       with_density(page("300x200", {"-depth", "8", "-compress", "JPEG"})), false, 48},
+       with_density(page("300x200", {"-depth", "8", "-compress", "JPEG"})), false, kJpegTolerance},
       {"JPEG in TIFF, YCbCr", "jpeg-ycc.tif",
-       with_density(page("300x200", {"-depth", "8", "-compress", "LZW"})), true, 48},
-      {"grey JPEG", "grey.jpg", with_density(page("300x200", {"-colorspace", "Gray"})), false, 48},
-      {"RGB JPEG", "rgb.jpg", with_density(page("300x200", {})), false, 48},
-      {"CMYK JPEG", "cmyk.jpg", with_density(page("300x200", {"-colorspace", "CMYK"})), false, 48},
+       with_density(page("300x200", {"-depth", "8", "-compress", "LZW"})), true, kJpegTolerance},
+      // The first frames stamped, the others written as they were.
+      {"frames of five kinds", "kinds.tif", {}, false, 0,
+       {"g4.tif", "palette.tif", "cmyk.tif", "rgba.tif", "grey.tif"}, 3},
+      {"JPEG-in-TIFF frames, the last without a stamp", "jpeg-pages.tif", {}, false,
+       kJpegTolerance,
+       {"jpeg-ycc.tif", "jpeg-rgb.tif", "jpeg-ycc.tif"}, 2},
+      {"a JPEG-in-TIFF colour page and a G4 page", "colour-and-g4.tif", {}, false,
+       kJpegTolerance,
+       {"jpeg-rgb.tif", "g4.tif"}, 0, true},
+      {"grey JPEG", "grey.jpg", with_density(page("300x200", {"-colorspace", "Gray"})), false,
+       kJpegTolerance},
+      {"RGB JPEG", "rgb.jpg", with_density(page("300x200", {})), false, kJpegTolerance},
+      {"CMYK JPEG", "cmyk.jpg", with_density(page("300x200", {"-colorspace", "CMYK"})), false,
+       kJpegTolerance},
       {"progressive JPEG", "progressive.jpg",
-       with_density(page("300x200", {"-interlace", "JPEG"})), false, 48},
+       with_density(page("300x200", {"-interlace", "JPEG"})), false, kJpegTolerance},
   };
   for (const auto& c : cases) {
     const fs::path image = docs / c.file;
-    make_image(c.make, image);
+    if (c.joined.empty()) {
+      make_image(c.make, image);
+    } else {
+      std::vector<std::string> arguments;
+      for (const std::string& file : c.joined) arguments.push_back((originals / file).string());
+      arguments.push_back(image.string());
+      ASSERT_EQ(run_tool("tiffcp", arguments).exit_code, 0);
+    }
     if (c.jpeg_inside) {
       const fs::path lzw = docs / "lzw.tif";
       fs::rename(image, lzw);
@@ -194,21 +222,30 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
     const fs::path original = originals / c.file;
     fs::copy_file(image, original);
     const bool tiff = image.extension() == ".tif";
-    const std::string kind = tiff ? tiff_kind(original) : verbose_kind(original);
+    std::string kind = tiff ? tiff_kind(original) : verbose_kind(original);
+    for (const auto& [jpeg, uncompressed] :
+         {std::pair{"Compression Scheme: JPEG", "Compression Scheme: None"},
+          std::pair{"Photometric Interpretation: YCbCr", "Photometric Interpretation: RGB color"}})
+      for (std::size_t at = kind.find(jpeg); c.jpeg_uncompressed && at != std::string::npos;
+           at = kind.find(jpeg, at))
+        kind.replace(at, std::string_view(jpeg).size(), uncompressed);
     const std::string sizes = identify_format(original, "%w %h\n");
     const unsigned frames = identify_frame_count(original);
+    const unsigned specs = c.specs == 0 ? frames : c.specs;
 
     for (const bool dodge : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (dodge ? ", dodge" : ""));
       const numerel::ResponseWrapper stamped = send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
         *r.mutable_stamp() = stamp_request(
             image, "Helvetica",
-            std::vector<numerel::StampSpec>(
-                frames, stamp_spec("ABC 0001", numerel::BottomCenter, kPointSize, kDistance, dodge)));
+            std::vector<numerel::StampSpec>(specs, stamp_spec("ABC 0001", numerel::BottomCenter,
+                                                              kPointSize, kDistance, dodge)));
       });
       ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
-      EXPECT_EQ(stamped.stamp().page_stamped_count(), frames);
-      ASSERT_TRUE(send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); }).has_save());
+      EXPECT_EQ(stamped.stamp().page_stamped_count(), specs);
+      const numerel::ResponseWrapper saved =
+          send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); });
+      ASSERT_TRUE(saved.has_save()) << saved.DebugString();
 
       EXPECT_EQ(tiff ? tiff_kind(image) : verbose_kind(image), kind);
       if (!dodge) {
@@ -216,9 +253,15 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
       }
       const std::vector<FrameView> views = pillow_frames(original, image);
       EXPECT_EQ(views.size(), frames) << "Pillow reads every frame";
-      for (const FrameView& view : views) {
+      for (std::size_t i = 0; i < views.size(); ++i) {
+        const FrameView& view = views[i];
+        SCOPED_TRACE("frame " + std::to_string(i));
         EXPECT_EQ(view.mode, view.original_mode);
-        EXPECT_GT(view.dark, 20u) << "no stamp to be seen";
+        if (i < specs) {
+          EXPECT_GT(view.dark, 20u) << "no stamp to be seen";
+        } else {
+          EXPECT_EQ(view.dark, 0u) << "a stamp on a frame without one";
+        }
         EXPECT_LE(view.largest_difference, c.tolerance);
         EXPECT_LE(view.mean_difference, c.tolerance == 0 ? 0.0 : 1.0);
       }

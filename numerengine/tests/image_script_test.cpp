@@ -82,7 +82,7 @@ TEST(ImageScript, EachFrameKeepsItsKind) {
       {"progressive JPEG", with_kind("JPEG", "sRGB", false, true, ""), "",
        " -alpha off -interlace JPEG"},
       {"palette", with_kind("LZW", "sRGB", false, false, "palette"), " +antialias",
-       " -antialias -alpha off +dither -type Palette"},
+       " -antialias -alpha off +dither -type Palette +type"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,6 +96,35 @@ TEST(ImageScript, EachFrameKeepsItsKind) {
               std::string::npos)
         << script;
   }
+}
+
+// ImageMagick takes the compression for the whole file, and writes a JPEG-in-TIFF frame that it
+// does not draw on uncompressed.
+TEST(ImageScript, CompressionIsNamedOnlyWhenTheFramesShareIt) {
+  PageInfo rgb = kLetter;
+  rgb.compression = "JPEG";
+  rgb.photometric = "RGB";
+  PageInfo ycbcr = rgb;
+  ycbcr.photometric = "YCBCR";
+  const numerel::StampRequest one_spec = stamp_request("/d/a.tif", "F", {stamp_spec("A 1")});
+  const std::string shared = image_script(one_spec, "/d/a.tif", "F", {rgb, rgb, ycbcr},
+                                          "a-0123456789.tif", "/d/a-abcdefghij.tif");
+  EXPECT_NE(shared.find("\"A 1\" -alpha off -compress JPEG )\n -swap 0,-1 +delete\n"
+                        "( -clone 1 -compress JPEG )\n -swap 1,-1 +delete\n"
+                        "( -clone 2 -colorspace YCbCr -evaluate add 0.2% -compress JPEG )\n"
+                        " -swap 2,-1 +delete\n -write "),
+            std::string::npos)
+      << shared;
+
+  PageInfo g4 = kLetter;
+  g4.compression = "Group4";
+  const std::string mixed = image_script(one_spec, "/d/a.tif", "F", {g4, ycbcr, kLetter},
+                                         "a-0123456789.tif", "/d/a-abcdefghij.tif");
+  EXPECT_EQ(mixed.find("-compress"), std::string::npos) << mixed;
+  EXPECT_EQ(mixed.find("YCbCr"), std::string::npos) << mixed;
+  EXPECT_NE(mixed.find("\"A 1\" -alpha off )\n -swap 0,-1 +delete\n -write "),
+            std::string::npos)
+      << mixed;
 }
 
 TEST(ImageScript, NoSpecsCopyWithoutComment) {

@@ -44,7 +44,8 @@ void write_extent_geometry(std::string& out, std::string_view font_name,
 // ImageMagick's gravity for a stamp location; "south" for values outside the enumeration.
 std::string_view gravity_of(int location);
 
-// The whole script. Frames beyond the specs, and specs beyond the frames, are left out.
+// The whole script. Specs beyond the frames are left out; frames beyond the specs are written
+// as they are, in their own kind.
 std::string image_script(const numerel::StampRequest& request, const std::filesystem::path& image,
                          const std::filesystem::path& font, const std::vector<PageInfo>& pages,
                          std::string_view backup_name, const std::filesystem::path& stamped_copy);
