@@ -17,7 +17,8 @@ packages=(
   # image stamping and fonts
   imagemagick fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei ruby-prawn
   # independent checks used by the tests
-  qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools
+  qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools python3-pil
+  libtiff-tools
   # peers and the protocol client of the stamping benchmark (bench/stamp)
   python3-pypdf python3-protobuf
 )

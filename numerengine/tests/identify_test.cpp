@@ -98,6 +98,34 @@ TEST(IdentifyOutput, RotationFromTheOrientation) {
   }
 }
 
+TEST(IdentifyOutput, TheFrameKind) {
+  const struct {
+    std::string line;
+    std::string colour_space;
+    bool alpha;
+    bool progressive;
+    std::string photometric;
+  } cases[] = {
+      {"Group4 1 2 72 72 TopLeft PixelsPerInch Gray False None min-is-white", "Gray", false,
+       false, "min-is-white"},
+      {"LZW 1 2 72 72 TopLeft Undefined sRGB True None RGB", "sRGB", true, false, "RGB"},
+      // A JPEG has no photometric interpretation to print.
+      {"JPEG 1 2 72 72 Undefined PixelsPerInch CMYK False JPEG", "CMYK", false, true, ""},
+      // ImageMagick 7 names the alpha channel's trait.
+      {"JPEG 1 2 72 72 Undefined Undefined sRGB Blend None", "sRGB", true, false, ""},
+      {"JPEG 1 2 72 72 Undefined Undefined sRGB Undefined None", "sRGB", false, false, ""},
+      {"JPEG 1 2 72 72", "", false, false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const PageInfo page = single_page(c.line);
+    EXPECT_EQ(page.colour_space, c.colour_space);
+    EXPECT_EQ(page.has_alpha, c.alpha);
+    EXPECT_EQ(page.progressive, c.progressive);
+    EXPECT_EQ(page.photometric, c.photometric);
+  }
+}
+
 TEST(IdentifyOutput, LinesAndTheirFailures) {
   auto none = parse_identify_output("");
   ASSERT_TRUE(none);
@@ -182,7 +210,8 @@ TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
     ASSERT_TRUE(pages) << pages.error().text();
     // The image goes as the descriptor that the engine opened, never by its name.
     EXPECT_EQ(testing::read_file(home / "magick.args"),
-              "identify\n-format\n%C %w %h %x %y %[orientation] %U\\n\nfd:3\n");
+              "identify\n-format\n%C %w %h %x %y %[orientation] %U %[colorspace] %A %[interlace]"
+              " %[tiff:photometric]\\n\n-quiet\nfd:3\n");
     EXPECT_EQ(testing::read_file(home / "magick.image"), testing::read_file(dir / "image.jpg"));
   }
   // A folder without the program, and no folder at all: identify from the search path.

@@ -42,10 +42,10 @@ TEST(ImageScript, ThreeFramesTwoSpecs) {
             "\"/docs/scan.tif\" -font \"Arial\" -fill black\n"
             "( -clone 0 -auto-orient  -set comment \"NumerelUndo:scan-abcdefghij.tif\""
             " -gravity south -extent 2707x3504  -pointsize 50 -gravity north"
-            " -annotate +150+150 \"ABC 0001\" -compress LZW )\n"
+            " -annotate +150+150 \"ABC 0001\" -alpha off -compress LZW )\n"
             " -swap 0,-1 +delete\n"
             "( -clone 1 -auto-orient  -pointsize 41.666664 -gravity southeast"
-            " -annotate +75+75 \"ABC 0002\" -compress LZW )\n"
+            " -annotate +75+75 \"ABC 0002\" -alpha off -compress LZW )\n"
             " -swap 1,-1 +delete\n"
             " -write \"/docs/scan-0123456789.tif\"");
 
@@ -53,6 +53,78 @@ TEST(ImageScript, ThreeFramesTwoSpecs) {
   EXPECT_EQ(image_script(request, "/docs/scan.tif", "Arial", {kLetter}, "b", "/docs/c.tif")
                 .find("-clone 1"),
             std::string::npos);
+}
+
+// Drawing adds an alpha channel, draws no ink on CMYK and leaves a palette frame without its
+// palette: what each kind of frame gets.
+TEST(ImageScript, EachFrameKeepsItsKind) {
+  const auto with_kind = [](std::string compression, std::string colour_space, bool alpha,
+                            bool progressive, std::string photometric) {
+    PageInfo page = kLetter;
+    page.compression = std::move(compression);
+    page.colour_space = std::move(colour_space);
+    page.has_alpha = alpha;
+    page.progressive = progressive;
+    page.photometric = std::move(photometric);
+    return page;
+  };
+  const struct {
+    const char* name;
+    PageInfo page;
+    std::string before_size;  // between the canvas and " -pointsize"
+    std::string after_text;   // between the stamp text and " -compress"
+  } cases[] = {
+      {"G4 bilevel", with_kind("Group4", "Gray", false, false, "min-is-white"), "", " -alpha off"},
+      {"RGB with alpha", with_kind("LZW", "sRGB", true, false, "RGB"), "", ""},
+      {"CMYK", with_kind("JPEG", "CMYK", false, false, ""), " -negate", " -negate -alpha off"},
+      {"YCbCr JPEG in TIFF", with_kind("JPEG", "sRGB", false, false, "YCBCR"), "",
+       " -alpha off -colorspace YCbCr -evaluate add 0.2%"},
+      {"progressive JPEG", with_kind("JPEG", "sRGB", false, true, ""), "",
+       " -alpha off -interlace JPEG"},
+      {"palette", with_kind("LZW", "sRGB", false, false, "palette"), " +antialias",
+       " -antialias -alpha off +dither -type Palette +type"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script =
+        image_script(stamp_request("/d/a.tif", "F", {stamp_spec("A 1")}), "/d/a.tif", "F",
+                     {c.page}, "a-0123456789.tif", "/d/a-abcdefghij.tif");
+    EXPECT_NE(script.find("\"NumerelUndo:a-0123456789.tif\"" + c.before_size + " -pointsize "),
+              std::string::npos)
+        << script;
+    EXPECT_NE(script.find("\"A 1\"" + c.after_text + " -compress " + c.page.compression + " )"),
+              std::string::npos)
+        << script;
+  }
+}
+
+// ImageMagick takes the compression for the whole file, and writes a JPEG-in-TIFF frame that it
+// does not draw on uncompressed.
+TEST(ImageScript, CompressionIsNamedOnlyWhenTheFramesShareIt) {
+  PageInfo rgb = kLetter;
+  rgb.compression = "JPEG";
+  rgb.photometric = "RGB";
+  PageInfo ycbcr = rgb;
+  ycbcr.photometric = "YCBCR";
+  const numerel::StampRequest one_spec = stamp_request("/d/a.tif", "F", {stamp_spec("A 1")});
+  const std::string shared = image_script(one_spec, "/d/a.tif", "F", {rgb, rgb, ycbcr},
+                                          "a-0123456789.tif", "/d/a-abcdefghij.tif");
+  EXPECT_NE(shared.find("\"A 1\" -alpha off -compress JPEG )\n -swap 0,-1 +delete\n"
+                        "( -clone 1 -compress JPEG )\n -swap 1,-1 +delete\n"
+                        "( -clone 2 -colorspace YCbCr -evaluate add 0.2% -compress JPEG )\n"
+                        " -swap 2,-1 +delete\n -write "),
+            std::string::npos)
+      << shared;
+
+  PageInfo g4 = kLetter;
+  g4.compression = "Group4";
+  const std::string mixed = image_script(one_spec, "/d/a.tif", "F", {g4, ycbcr, kLetter},
+                                         "a-0123456789.tif", "/d/a-abcdefghij.tif");
+  EXPECT_EQ(mixed.find("-compress"), std::string::npos) << mixed;
+  EXPECT_EQ(mixed.find("YCbCr"), std::string::npos) << mixed;
+  EXPECT_NE(mixed.find("\"A 1\" -alpha off )\n -swap 0,-1 +delete\n -write "),
+            std::string::npos)
+      << mixed;
 }
 
 TEST(ImageScript, NoSpecsCopyWithoutComment) {
@@ -172,8 +244,9 @@ TEST(ConvertArguments, FileNamesLoseTheirEscapesTextsKeepThem) {
                 // ImageMagick undoes these escapes itself when it reads the texts.
                 R"(NumerelUndo:my \"scan\" 100%%-0123456789.tif)", "-pointsize", "12",
                 "-gravity", "northwest", "-annotate", "+36+36",
-                R"(\@/etc/hostname 50%% \"\\ \n)", "-compress", "None", ")", "-swap",
-                "0,-1", "+delete", "-write", "/d/my \"scan\" 100%%-abcdefghij.tif", "null:"}));
+                R"(\@/etc/hostname 50%% \"\\ \n)", "-alpha", "off", "-compress", "None", ")",
+                "-swap", "0,-1", "+delete", "-write", "/d/my \"scan\" 100%%-abcdefghij.tif",
+                "null:"}));
 }
 
 TEST(ConvertArguments, TextOurScriptsNeverHoldIsRefused) {

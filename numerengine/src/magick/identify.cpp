@@ -26,7 +26,8 @@ platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& ima
                                                        std::string_view shown) {
   platform::ChildCommand command = identify_command();
   command.arguments.insert(command.arguments.end(),
-                           {"-format", std::string(kIdentifyFormat), kImageName});
+                           {"-format", std::string(kIdentifyFormat), std::string(kIdentifyQuiet),
+                            kImageName});
   const std::string program = command.program;
   auto run = run_magick(std::move(command), image, kOutputLimit);
   if (!run) return platform::fail(std::move(run.error()));

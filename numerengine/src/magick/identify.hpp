@@ -19,13 +19,24 @@ struct PageInfo {
   float y_resolution;       // pixels per inch, after the 11-inch rule
   float scale;              // pixels per point for text
   std::uint8_t rotation;    // quarter turns clockwise that display needs, 0 to 3
+
+  // The frame's kind, which its stamped copy keeps.
+  std::string colour_space{};  // as identify names it: "Gray", "sRGB", "CMYK" ...
+  bool has_alpha = false;
+  bool progressive = false;    // a JPEG written in progressive scans
+  std::string photometric{};   // a TIFF frame's, as identify names it ("YCBCR" ...); else empty
 };
 
 // One line per frame: compression, width, height, x and y density, orientation, density
-// units. ImageMagick reports densities in the file's own units, and only a JPEG's orientation
-// under EXIF:Orientation (a TIFF's is its own tag); its orientation and units properties
-// cover every format.
-inline constexpr std::string_view kIdentifyFormat = "%C %w %h %x %y %[orientation] %U\\n";
+// units, then the frame's kind: colour space, alpha, interlace and, last since only a TIFF has
+// one, photometric interpretation. ImageMagick reports densities in the file's own units, and
+// only a JPEG's orientation under EXIF:Orientation (a TIFF's is its own tag); its orientation
+// and units properties cover every format.
+inline constexpr std::string_view kIdentifyFormat =
+    "%C %w %h %x %y %[orientation] %U %[colorspace] %A %[interlace] %[tiff:photometric]\\n";
+// Keeps identify from warning, for each frame that is not a TIFF, that it has no photometric
+// interpretation to print.
+inline constexpr std::string_view kIdentifyQuiet = "-quiet";
 
 // Opens the image (open_image) and identifies it.
 platform::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& image);
@@ -39,7 +50,8 @@ platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& ima
 
 // The frames of identify's output, one per line (no lines, no frames). A line with fewer than
 // five fields is Error Corrupt, a size or density that is no number a NumberParseError, and
-// output that is not UTF-8 an InvalidData I/O error.
+// output that is not UTF-8 an InvalidData I/O error. Fields of the kind that a line lacks are
+// left empty (no alpha, not progressive).
 platform::Result<std::vector<PageInfo>> parse_identify_output(std::string_view output);
 
 // A field that should have been a number.

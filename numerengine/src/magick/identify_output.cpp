@@ -91,6 +91,22 @@ std::uint8_t rotation_of(std::int32_t orientation) {
   }
 }
 
+// ImageMagick 6 says "True" or "False"; 7 names the alpha channel's trait, "Undefined" for none.
+bool names_alpha(std::string_view field) {
+  return !field.empty() && field != "False" && field != "Undefined";
+}
+
+// The kind from the fields after the units; a field that is missing stays empty.
+void read_kind(const std::vector<std::string_view>& fields, PageInfo& page) {
+  const auto field = [&](std::size_t index) {
+    return index < fields.size() ? fields[index] : std::string_view();
+  };
+  page.colour_space = field(7);
+  page.has_alpha = names_alpha(field(8));
+  page.progressive = field(9) == "JPEG";
+  page.photometric = field(10);
+}
+
 platform::Result<PageInfo> parse_page_line(std::string_view line) {
   const std::vector<std::string_view> fields = split_fields(line);
   if (fields.size() < 5)
@@ -122,8 +138,10 @@ platform::Result<PageInfo> parse_page_line(std::string_view line) {
     y_resolution *= factor;
     scale = factor;
   }
-  return PageInfo{std::string(fields[0]), width, height, x_resolution, y_resolution, scale,
-                  rotation};
+  PageInfo page{std::string(fields[0]), width, height, x_resolution, y_resolution, scale,
+                rotation};
+  read_kind(fields, page);
+  return page;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -51,21 +52,83 @@ bool band_on_top(int location) {
          location == numerel::TopRight;
 }
 
+bool is_cmyk(const PageInfo& page) { return page.colour_space == "CMYK"; }
+bool is_palette(const PageInfo& page) { return page.photometric == "palette"; }
+
+// ImageMagick 6 takes "-compress" as a setting for the whole file, whichever frame names it,
+// and writes a frame without that setting in the compression it was read with, but for JPEG,
+// which it writes uncompressed. So the compression is named only when the frames share it:
+// frames that differ keep their own (a JPEG one uncompressed) instead of all taking the last
+// stamped frame's, which turns colour pages into Group 4 bilevel ones.
+using Compression = std::optional<std::string_view>;
+
+Compression shared_compression(const std::vector<PageInfo>& pages) {
+  for (const PageInfo& page : pages)
+    if (page.compression != pages.front().compression) return std::nullopt;
+  return pages.empty() ? Compression() : Compression(pages.front().compression);
+}
+
+// How the frame is encoded: a TIFF frame in YCbCr stays so when it is written as JPEG (the
+// compression that keeps YCbCr), a progressive JPEG stays progressive. ImageMagick 6 writes
+// YCbCr samples rounded down, which tints the whole page: half a level (and a little) added
+// first makes that a rounding to the nearest.
+void write_encoding(std::string& out, const PageInfo& page, Compression compression) {
+  if (page.photometric == "YCBCR" && compression == "JPEG")
+    out += " -colorspace YCbCr -evaluate add 0.2%";
+  if (page.progressive) out += " -interlace JPEG";
+  if (compression) out += fmt::format(" -compress {}", *compression);
+}
+
+// ImageMagick 6 draws on a CMYK frame as if it were RGB: the fill's red, green and blue land
+// in C, M and Y, and K is left alone, so black draws no ink at all. Drawn on the negated frame
+// and negated back, black becomes full C, M and Y over the frame's own K: the stamp is dark.
+// A palette frame gets a stamp without smoothed edges, which adds one colour at most, so that
+// its palette keeps its size and its colours.
+void write_before_drawing(std::string& out, const PageInfo& page) {
+  if (is_cmyk(page)) out += " -negate";
+  if (is_palette(page)) out += " +antialias";
+}
+
+// The drawing's side effects undone, and what it would change about the frame's kind put back:
+// drawing text adds an alpha channel and leaves a palette frame without its palette (made
+// again without dithering, which would move pixels of the page elsewhere; "-type" is a setting
+// for the whole file too, so it is dropped once this frame is a palette one).
+void write_after_drawing(std::string& out, const PageInfo& page, Compression compression) {
+  if (is_cmyk(page)) out += " -negate";
+  if (is_palette(page)) out += " -antialias";
+  if (!page.has_alpha) out += " -alpha off";
+  if (is_palette(page)) out += " +dither -type Palette +type";
+  write_encoding(out, page, compression);
+}
+
+// A frame that ImageMagick 6 writes without drawing on it keeps its kind, but for a JPEG-in-TIFF
+// frame (written uncompressed and in RGB) and a progressive JPEG (written in one scan).
+void write_unstamped_frame(std::string& out, std::size_t index, const PageInfo& page,
+                           Compression compression) {
+  const bool jpeg_in_tiff = !page.photometric.empty() && compression == "JPEG";
+  if (!jpeg_in_tiff && !page.progressive) return;
+  out += fmt::format("( -clone {}", index);
+  write_encoding(out, page, compression);
+  out += fmt::format(" )\n -swap {},-1 +delete\n", index);
+}
+
 void write_frame(std::string& out, std::size_t index, const numerel::StampRequest& request,
                  const numerel::StampSpec& spec, const PageInfo& page,
-                 std::string_view backup_name) {
+                 std::string_view backup_name, Compression compression) {
   out += fmt::format("( -clone {} -auto-orient ", index);
   if (index == 0) {
     out += " -set comment ";
     write_quoted(out, std::string(kUndoCommentPrefix) + std::string(backup_name), Quoting::Text);
   }
   if (spec.dodge()) write_extent_geometry(out, request.font(), spec, page);
+  write_before_drawing(out, page);
   const std::uint32_t offset = whole_pixels(spec.distance_in_points() / 72.0f * page.y_resolution);
   out += fmt::format(" -pointsize {} -gravity {} -annotate +{}+{} ",
                      shortest_decimal(spec.font_size_in_points() * page.scale),
                      gravity_of(spec.location()), offset, offset);
   write_quoted(out, spec.text(), Quoting::Text);
-  out += fmt::format(" -compress {} )\n -swap {},-1 +delete\n", page.compression, index);
+  write_after_drawing(out, page, compression);
+  out += fmt::format(" )\n -swap {},-1 +delete\n", index);
 }
 
 }  // namespace
@@ -139,8 +202,12 @@ std::string image_script(const numerel::StampRequest& request, const std::filesy
   out += " -fill black\n";
   const std::size_t stamped =
       std::min(static_cast<std::size_t>(request.stamp_specs_size()), pages.size());
+  const Compression compression = shared_compression(pages);
   for (std::size_t i = 0; i < stamped; ++i)
-    write_frame(out, i, request, request.stamp_specs(static_cast<int>(i)), pages[i], backup_name);
+    write_frame(out, i, request, request.stamp_specs(static_cast<int>(i)), pages[i], backup_name,
+                compression);
+  for (std::size_t i = stamped; i < pages.size(); ++i)
+    write_unstamped_frame(out, i, pages[i], compression);
   out += " -write ";
   write_quoted_str(out, stamped_copy, Quoting::OutputPath);
   return out;

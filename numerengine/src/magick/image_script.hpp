@@ -1,7 +1,9 @@
 #pragma once
 // The ImageMagick script that stamps an image: it reads the image, draws spec i on a clone of
-// frame i (auto-oriented, on a canvas enlarged for the dodge), sets the backup's name as the
-// first frame's comment, puts each stamped clone in its frame's place and writes the result.
+// frame i (auto-oriented, on a canvas enlarged for the dodge) in a black that shows in the
+// frame's colour space, keeps the frame's kind (no alpha added; palette, YCbCr and progressive
+// scans kept; its compression), sets the backup's name as the first frame's comment, puts each
+// stamped clone in its frame's place and writes the result.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -42,7 +44,8 @@ void write_extent_geometry(std::string& out, std::string_view font_name,
 // ImageMagick's gravity for a stamp location; "south" for values outside the enumeration.
 std::string_view gravity_of(int location);
 
-// The whole script. Frames beyond the specs, and specs beyond the frames, are left out.
+// The whole script. Specs beyond the frames are left out; frames beyond the specs are written
+// as they are, in their own kind.
 std::string image_script(const numerel::StampRequest& request, const std::filesystem::path& image,
                          const std::filesystem::path& font, const std::vector<PageInfo>& pages,
                          std::string_view backup_name, const std::filesystem::path& stamped_copy);

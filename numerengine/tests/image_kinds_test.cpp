@@ -1,0 +1,281 @@
+// Every kind of frame that scans come in, stamped through the engine's socket with and without
+// the dodge: the stamped file is the same kind as its original (tiffinfo, identify -verbose),
+// Pillow reads every frame, the stamp is dark where it stands and nothing else changed, and undo
+// gives back the original bytes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "engine_fixtures.hpp"
+#include "engine_process.hpp"
+#include "image_fixtures.hpp"
+#include "server/os_string.hpp"
+
+namespace numerengine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using numerlib::server::os_string_from_path;
+
+// 100 pixels per inch: a 12 point stamp is 16.7 pixels tall, 18 points from the edge 25 pixels.
+constexpr float kPointSize = 12;
+constexpr float kDistance = 18;
+constexpr float kPixelsPerPoint = 100.0f / 72.0f;
+// The largest difference of a pixel away from the stamp in a JPEG frame, which is encoded
+// again (its edges in colour, subsampled differently, most); the mean stays below one level.
+constexpr unsigned kJpegTolerance = 64;
+
+// A page with a grey box and a red disc above where the stamp goes, in the kind `kind` asks for.
+std::vector<std::string> page(const std::string& size, std::vector<std::string> kind) {
+  std::vector<std::string> arguments{"(",     "-size", size,        "xc:white", "-fill", "gray30",
+                                     "-draw", "rectangle 20,20 100,60", "-fill", "red", "-draw",
+                                     "circle 150,100 170,120", ")"};
+  arguments.insert(arguments.end(), kind.begin(), kind.end());
+  return arguments;
+}
+
+std::vector<std::string> with_density(std::vector<std::string> arguments) {
+  arguments.insert(arguments.end(),
+                   {"-units", "PixelsPerInch", "-density", "100", "-alpha", "off"});
+  return arguments;
+}
+
+// tiffinfo's lines of each directory that say what kind its frame is, sizes apart.
+std::string tiff_kind(const fs::path& tiff) {
+  const ToolRun run = run_tool("tiffinfo", {tiff.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::istringstream lines(run.output);
+  std::string kind;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("TIFF Directory")) kind += "frame\n";
+    for (const char* key : {"Bits/Sample", "Samples/Pixel", "Photometric", "Compression Scheme",
+                            "Extra Samples", "Planar Configuration"})
+      if (line.find(key) != std::string::npos) kind += line + "\n";
+  }
+  return kind;
+}
+
+// identify -verbose's lines that say what kind a frame is: colour space, depth, channels,
+// interlace and compression.
+std::string verbose_kind(const fs::path& image) {
+  const ToolRun run = run_tool("identify", {"-verbose", image.string()});
+  EXPECT_EQ(run.exit_code, 0);
+  std::istringstream lines(run.output);
+  std::string kind;
+  bool channels = false;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string::npos) continue;
+    if (channels && indent > 2) kind += line + "\n";
+    channels = channels ? indent > 2 : line == "  Channel depth:";
+    for (const char* key : {"  Colorspace:", "  Depth:", "  Interlace:", "  Compression:"})
+      if (line.starts_with(key)) kind += line + "\n";
+  }
+  return kind;
+}
+
+struct FrameView {
+  std::string original_mode, mode;
+  unsigned width = 0, height = 0, dark = 0, largest_difference = 0;
+  double mean_difference = 0;
+};
+
+// Pillow's view of each stamped frame beside its original (stamped_frames.py).
+std::vector<FrameView> pillow_frames(const fs::path& original, const fs::path& stamped) {
+  const ToolRun run = run_tool(
+      "/usr/bin/python3",
+      {NUMEREL_STAMPED_FRAMES, original.string(), stamped.string(),
+       std::to_string(static_cast<int>(kDistance * kPixelsPerPoint)),
+       std::to_string(kPointSize * kPixelsPerPoint)});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::vector<FrameView> frames;
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    FrameView frame;
+    if (fields >> frame.original_mode >> frame.mode >> frame.width >> frame.height >> frame.dark >>
+        frame.largest_difference >> frame.mean_difference)
+      frames.push_back(frame);
+    else
+      ADD_FAILURE() << "stamped_frames.py: " << line;
+  }
+  return frames;
+}
+
+class ImageKinds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir / "tmp");
+    engine.emplace(dir.path(),
+                   std::vector<std::string>{"run-server", (dir / "engine.sock").string()},
+                   std::map<std::string, std::optional<std::string>>{
+                       {"XDG_DATA_HOME", (dir / "data").string()},
+                       {"TMPDIR", (dir / "tmp").string()},
+                       {"MAGICK_HOME", std::nullopt},
+                       {"NUMERENGINE_LOG", "warn"}});
+    stream = connect_when_listening(dir / "engine.sock");
+    ASSERT_TRUE(stream);
+  }
+
+  numerel::ResponseWrapper send(const std::string& uri,
+                                const std::function<void(numerel::RequestWrapper&)>& fill) {
+    numerel::RequestWrapper request;
+    request.set_uri(uri);
+    fill(request);
+    return exchange(*stream, request);
+  }
+
+  TempDir dir;
+  TempDir docs;
+  TempDir originals;
+  std::optional<EngineProcess> engine;
+  std::optional<platform::LocalStream> stream;
+};
+
+TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
+  const struct {
+    const char* name;
+    const char* file;
+    std::vector<std::string> make;  // convert's arguments
+    bool jpeg_inside = false;       // recompressed to YCbCr JPEG-in-TIFF by tiffcp
+    unsigned tolerance = 0;         // largest difference away from the stamp: JPEG re-encodes
+    std::vector<std::string> joined{};  // earlier cases' files, put together by tiffcp instead
+    unsigned specs = 0;                 // stamps for the first frames; 0: one for each
+    // ImageMagick 6 names one compression for a whole file: among frames of other
+    // compressions, a JPEG-in-TIFF one is written uncompressed in RGB, its pixels kept.
+    bool jpeg_uncompressed = false;
+  } cases[] = {
+      {"G4", "g4.tif", with_density(page("300x200", {"-monochrome", "-compress", "Group4"}))},
+      {"G4, three pages", "pages.tif",
+       with_density([] {
+         std::vector<std::string> pages = page("300x200", {});
+         for (int i = 0; i < 2; ++i) {
+           const std::vector<std::string> more = page("300x200", {});
+           pages.insert(pages.end(), more.begin(), more.end());
+         }
+         pages.insert(pages.end(), {"-monochrome", "-compress", "Group4"});
+         return pages;
+       }())},
+      {"G4, pages of mixed sizes", "mixed.tif",
+       with_density([] {
+         std::vector<std::string> pages = page("300x200", {});
+         const std::vector<std::string> portrait = page("200x300", {});
+         pages.insert(pages.end(), portrait.begin(), portrait.end());
+         pages.insert(pages.end(), {"-monochrome", "-compress", "Group4"});
+         return pages;
+       }())},
+      {"G3", "g3.tif", with_density(page("300x200", {"-monochrome", "-compress", "Fax"}))},
+      {"LZW grey", "grey.tif",
+       with_density(page("300x200", {"-colorspace", "Gray", "-depth", "8", "-compress", "LZW"}))},
+      {"LZW RGB", "rgb.tif", with_density(page("300x200", {"-depth", "8", "-compress", "LZW"}))},
+      {"LZW RGB with alpha", "rgba.tif",
+       [] {
+         std::vector<std::string> made =
+             with_density(page("300x200", {"-depth", "8", "-compress", "LZW"}));
+         made.insert(made.end(), {"-alpha", "opaque"});
+         return made;
+       }()},
+      {"LZW palette of 8 colours", "palette.tif",
+       with_density(page("300x200", {"-colors", "8", "-type", "Palette", "-compress", "LZW"}))},
+      {"LZW CMYK", "cmyk.tif",
+       with_density(page("300x200", {"-colorspace", "CMYK", "-depth", "8", "-compress", "LZW"}))},
+      {"JPEG in TIFF, RGB", "jpeg-rgb.tif",
+       with_density(page("300x200", {"-depth", "8", "-compress", "JPEG"})), false, kJpegTolerance},
+      {"JPEG in TIFF, YCbCr", "jpeg-ycc.tif",
+       with_density(page("300x200", {"-depth", "8", "-compress", "LZW"})), true, kJpegTolerance},
+      // The first frames stamped, the others written as they were.
+      {"frames of five kinds", "kinds.tif", {}, false, 0,
+       {"g4.tif", "palette.tif", "cmyk.tif", "rgba.tif", "grey.tif"}, 3},
+      {"JPEG-in-TIFF frames, the last without a stamp", "jpeg-pages.tif", {}, false,
+       kJpegTolerance,
+       {"jpeg-ycc.tif", "jpeg-rgb.tif", "jpeg-ycc.tif"}, 2},
+      {"a JPEG-in-TIFF colour page and a G4 page", "colour-and-g4.tif", {}, false,
+       kJpegTolerance,
+       {"jpeg-rgb.tif", "g4.tif"}, 0, true},
+      {"grey JPEG", "grey.jpg", with_density(page("300x200", {"-colorspace", "Gray"})), false,
+       kJpegTolerance},
+      {"RGB JPEG", "rgb.jpg", with_density(page("300x200", {})), false, kJpegTolerance},
+      {"CMYK JPEG", "cmyk.jpg", with_density(page("300x200", {"-colorspace", "CMYK"})), false,
+       kJpegTolerance},
+      {"progressive JPEG", "progressive.jpg",
+       with_density(page("300x200", {"-interlace", "JPEG"})), false, kJpegTolerance},
+  };
+  for (const auto& c : cases) {
+    const fs::path image = docs / c.file;
+    if (c.joined.empty()) {
+      make_image(c.make, image);
+    } else {
+      std::vector<std::string> arguments;
+      for (const std::string& file : c.joined) arguments.push_back((originals / file).string());
+      arguments.push_back(image.string());
+      ASSERT_EQ(run_tool("tiffcp", arguments).exit_code, 0);
+    }
+    if (c.jpeg_inside) {
+      const fs::path lzw = docs / "lzw.tif";
+      fs::rename(image, lzw);
+      ASSERT_EQ(run_tool("tiffcp", {"-c", "jpeg", lzw.string(), image.string()}).exit_code, 0);
+      fs::remove(lzw);
+    }
+    const fs::path original = originals / c.file;
+    fs::copy_file(image, original);
+    const bool tiff = image.extension() == ".tif";
+    std::string kind = tiff ? tiff_kind(original) : verbose_kind(original);
+    for (const auto& [jpeg, uncompressed] :
+         {std::pair{"Compression Scheme: JPEG", "Compression Scheme: None"},
+          std::pair{"Photometric Interpretation: YCbCr", "Photometric Interpretation: RGB color"}})
+      for (std::size_t at = kind.find(jpeg); c.jpeg_uncompressed && at != std::string::npos;
+           at = kind.find(jpeg, at))
+        kind.replace(at, std::string_view(jpeg).size(), uncompressed);
+    const std::string sizes = identify_format(original, "%w %h\n");
+    const unsigned frames = identify_frame_count(original);
+    const unsigned specs = c.specs == 0 ? frames : c.specs;
+
+    for (const bool dodge : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dodge ? ", dodge" : ""));
+      const numerel::ResponseWrapper stamped = send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
+        *r.mutable_stamp() = stamp_request(
+            image, "Helvetica",
+            std::vector<numerel::StampSpec>(specs, stamp_spec("ABC 0001", numerel::BottomCenter,
+                                                              kPointSize, kDistance, dodge)));
+      });
+      ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+      EXPECT_EQ(stamped.stamp().page_stamped_count(), specs);
+      const numerel::ResponseWrapper saved =
+          send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); });
+      ASSERT_TRUE(saved.has_save()) << saved.DebugString();
+
+      EXPECT_EQ(tiff ? tiff_kind(image) : verbose_kind(image), kind);
+      if (!dodge) {
+        EXPECT_EQ(identify_format(image, "%w %h\n"), sizes);
+      }
+      const std::vector<FrameView> views = pillow_frames(original, image);
+      EXPECT_EQ(views.size(), frames) << "Pillow reads every frame";
+      for (std::size_t i = 0; i < views.size(); ++i) {
+        const FrameView& view = views[i];
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(view.mode, view.original_mode);
+        if (i < specs) {
+          EXPECT_GT(view.dark, 20u) << "no stamp to be seen";
+        } else {
+          EXPECT_EQ(view.dark, 0u) << "a stamp on a frame without one";
+        }
+        EXPECT_LE(view.largest_difference, c.tolerance);
+        EXPECT_LE(view.mean_difference, c.tolerance == 0 ? 0.0 : 1.0);
+      }
+
+      const numerel::ResponseWrapper undone = send("/nmv/undo", [&](numerel::RequestWrapper& r) {
+        *r.mutable_undo()->mutable_file_path() = os_string_from_path(image);
+      });
+      EXPECT_TRUE(undone.has_undo()) << undone.DebugString();
+      EXPECT_TRUE(same_bytes(image, original));
+      // The next round starts from the original whatever became of this one.
+      fs::copy_file(original, image, fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace numerengine::testing
