@@ -5,12 +5,15 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 
 target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/convert_arguments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/copy_note.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/file_moves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/link_or_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/run_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/save_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamped_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_backup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_record.cpp)
