@@ -333,11 +333,13 @@ class ForeignLink : public ::testing::Test {
     ASSERT_EQ(::chmod(private_folder.c_str(), 0700), 0);
   }
 
-  // The victim's file in the private folder, 0644, and the attacker's link to it.
-  void victims_file_and_link(const fs::path& file, const fs::path& link) {
+  // The victim's file in the private folder, 0644.
+  void victims_file(const fs::path& file) {
     ASSERT_EQ(::chown(file.c_str(), victim->uid(), victim->gid()), 0);
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
-    ASSERT_EQ(attacker->run([&] { return ::symlink(file.c_str(), link.c_str()) == 0 ? 0 : 1; }), 0);
+  }
+  void attackers_link(const fs::path& target, const fs::path& link) {
+    ASSERT_EQ(attacker->run([&] { return ::symlink(target.c_str(), link.c_str()) == 0 ? 0 : 1; }), 0);
   }
 
   // Runs `steps` with a new engine of the victim's; 0 when they all did as expected, else the
@@ -378,7 +380,8 @@ TEST_F(ForeignLink, AnImageIsStampedSavedAndUndoneWhereItsFileIs) {
   const fs::path original = dir / "original.tif";
   make_image({"-size", "300x200", "xc:white", "-compress", "lzw"}, photo);
   fs::copy_file(photo, original);
-  victims_file_and_link(photo, link);
+  victims_file(photo);
+  attackers_link(photo, link);
 
   // Stamp and save through the link: the photo itself is stamped.
   ASSERT_EQ(as_victim([&](Session& engine) {
@@ -415,12 +418,38 @@ TEST_F(ForeignLink, AnImageIsStampedSavedAndUndoneWhereItsFileIs) {
   EXPECT_EQ(identify_format(photo, "%w %h"), "300 200");
 }
 
+// Undo would give the file back under the name it had before its renaming save, which a link
+// cannot follow: refused, and nothing changes.
+TEST_F(ForeignLink, AnUndoThatWouldRenameThroughALinkIsRefused) {
+  const fs::path photo = private_folder / "IMG_0042.tif";
+  const fs::path renamed = private_folder / "ABC0001.tif";
+  const fs::path link = team_folder / "scan.tif";
+  make_image({"-size", "300x200", "xc:white", "-compress", "lzw"}, photo);
+  victims_file(photo);
+  ASSERT_EQ(as_victim([&](Session& engine) {
+              if (!engine.stamp(photo).has_stamp()) return 1;
+              return engine.save(renamed).has_save() ? 0 : 2;
+            }), 0);
+  attackers_link(renamed, link);
+  const std::string stamped = read_file(renamed);
+
+  ++runs;
+  ASSERT_EQ(as_victim([&](Session& engine) {
+              const numerel::ResponseWrapper undone = engine.undo(link);
+              if (!undone.has_error() || undone.error().error_code() != numerel::BadRequest) return 1;
+              return undone.error().notes().at("explanation").find("symbolic link") != std::string::npos ? 0 : 2;
+            }), 0);
+  expect_link_unchanged(link, renamed);
+  EXPECT_EQ(read_file(renamed), stamped);
+}
+
 TEST_F(ForeignLink, APdfIsNotRenamedThroughALink) {
   const fs::path document = private_folder / "report.pdf";
   const fs::path link = team_folder / "report.pdf";
   write_file(document, simple_pdf(2));
   const std::string before = read_file(document);
-  victims_file_and_link(document, link);
+  victims_file(document);
+  attackers_link(document, link);
 
   ASSERT_EQ(as_victim([&](Session& engine) {
               if (!engine.stamp(link).has_stamp()) return 1;
