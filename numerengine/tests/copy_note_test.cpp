@@ -7,8 +7,9 @@
 namespace numerengine::magick {
 namespace {
 
-const CopyNote kNote{{2049, 1234567}, 0644, "/srv/team/scans 2024", {2049, 99}, "photo-abcdefghij.tif",
-                     FileIdentity{2049, 7654321}};
+const CopyNote kNote{{2049, 1234567},        0644,
+                     "/srv/team/scans 2024", {2049, 99},
+                     "photo-abcdefghij.tif", FileIdentity{2049, 7654321}};
 
 TEST(CopyNote, ReadsBackWhatWasWritten) {
   CopyNote odd = kNote;
@@ -42,7 +43,8 @@ TEST(CopyNote, ANoteThatNamesNoPlainFileNamesNothing) {
       {"the parent folder", with_name("..")},
       {"an empty name", with_name("")},
       {"a relative folder", format_note(relative)},
-      {"a mode that is no octal number", std::string(whole).replace(whole.find("mode 644"), 8, "mode 9x4")},
+      {"a mode that is no octal number",
+       std::string(whole).replace(whole.find("mode 644"), 8, "mode 9x4")},
       {"an odd hex digit count", std::string(whole).replace(whole.find("name ") + 5, 1, "")},
   };
   for (const auto& c : cases) EXPECT_FALSE(parse_note(c.text)) << c.name;

@@ -3,17 +3,15 @@
 // stamp, undo or count of that image), and nothing that merely looks like it is ever removed;
 // and an image reached through another user's link is stamped, saved and undone where its
 // file is, with nothing made beside the link.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
@@ -42,7 +40,9 @@ class Session {
     return exchange(*stream_, stamp_wrapper(file, text));
   }
   // Sends a stamp and does not wait for its answer.
-  void start_stamp(const fs::path& file) { send_frame(*stream_, stamp_wrapper(file, "X").SerializeAsString()); }
+  void start_stamp(const fs::path& file) {
+    send_frame(*stream_, stamp_wrapper(file, "X").SerializeAsString());
+  }
 
   numerel::ResponseWrapper save(const std::optional<fs::path>& new_path = std::nullopt) {
     numerel::RequestWrapper request;
@@ -148,7 +148,9 @@ class LeftCopies : public ::testing::Test {
     return left.empty() ? fs::path() : image.parent_path() / left[0];
   }
 
-  std::vector<std::string> notes() const { return folder_entries(dir / "data/TallowmereSoftware/Numerel/stamping"); }
+  std::vector<std::string> notes() const {
+    return folder_entries(dir / "data/TallowmereSoftware/Numerel/stamping");
+  }
 
   TempDir dir;
   TempDir docs;
@@ -162,8 +164,8 @@ class LeftCopies : public ::testing::Test {
 TEST_F(LeftCopies, AStampThatIsNotSavedLeavesNothingOnceTheImageIsTouchedAgain) {
   const struct {
     const char* name;
-    std::function<void(LeftCopies&, const fs::path& image)> end;   // ends the stamp unsaved
-    std::function<bool(Session&, const fs::path& image)> touch;    // the next engine's request
+    std::function<void(LeftCopies&, const fs::path& image)> end;  // ends the stamp unsaved
+    std::function<bool(Session&, const fs::path& image)> touch;   // the next engine's request
   } cases[] = {
       {"killed after the stamp, then a count",
        [](LeftCopies& t, const fs::path& image) { t.killed_after_stamp(image); },
@@ -188,8 +190,8 @@ TEST_F(LeftCopies, AStampThatIsNotSavedLeavesNothingOnceTheImageIsTouchedAgain) 
                     "#!/bin/sh\necho $$ > \"$STARTED.part\" && mv \"$STARTED.part\" \"$STARTED\"\n"
                     "exec sleep 300\n");
          fs::permissions(tools / "convert", fs::perms::owner_all);
-         Session& dying = t.session({{"PATH", tools.string() + ":" + std::getenv("PATH")},
-                                     {"STARTED", started.string()}});
+         Session& dying = t.session(
+             {{"PATH", tools.string() + ":" + std::getenv("PATH")}, {"STARTED", started.string()}});
          dying.start_stamp(image);
          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
          while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline)
@@ -339,18 +341,21 @@ class ForeignLink : public ::testing::Test {
     ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
   }
   void attackers_link(const fs::path& target, const fs::path& link) {
-    ASSERT_EQ(attacker->run([&] { return ::symlink(target.c_str(), link.c_str()) == 0 ? 0 : 1; }), 0);
+    ASSERT_EQ(attacker->run([&] { return ::symlink(target.c_str(), link.c_str()) == 0 ? 0 : 1; }),
+              0);
   }
 
   // Runs `steps` with a new engine of the victim's; 0 when they all did as expected, else the
   // number of the step that did not.
   int as_victim(const std::function<int(Session&)>& steps) {
-    return victim->run([&] {
-      Session engine(home / "engine" / fmt::format("run{}", runs), home / "engine/data",
-                     home / "engine/tmp");
-      if (!engine.connected()) return 100;
-      return steps(engine);
-    }, std::chrono::seconds(300));
+    return victim->run(
+        [&] {
+          Session engine(home / "engine" / fmt::format("run{}", runs), home / "engine/data",
+                         home / "engine/tmp");
+          if (!engine.connected()) return 100;
+          return steps(engine);
+        },
+        std::chrono::seconds(300));
   }
 
   void expect_link_unchanged(const fs::path& link, const fs::path& target) {
@@ -387,7 +392,8 @@ TEST_F(ForeignLink, AnImageIsStampedSavedAndUndoneWhereItsFileIs) {
   ASSERT_EQ(as_victim([&](Session& engine) {
               if (!engine.stamp(link).has_stamp()) return 1;
               return engine.save().has_save() ? 0 : 2;
-            }), 0);
+            }),
+            0);
   expect_link_unchanged(link, photo);
   const std::string comment = identify_format(photo, "%c");
   EXPECT_TRUE(comment.starts_with("NumerelUndo:IMG_0042-")) << comment;
@@ -401,8 +407,12 @@ TEST_F(ForeignLink, AnImageIsStampedSavedAndUndoneWhereItsFileIs) {
               if (!engine.stamp(link, "ABC 0002").has_stamp()) return 1;
               const numerel::ResponseWrapper saved = engine.save(team_folder / "ABC0002.tif");
               if (!saved.has_error()) return 2;
-              return saved.error().notes().at("explanation").find("symbolic link") != std::string::npos ? 0 : 3;
-            }), 0);
+              return saved.error().notes().at("explanation").find("symbolic link") !=
+                             std::string::npos
+                         ? 0
+                         : 3;
+            }),
+            0);
   expect_link_unchanged(link, photo);
   EXPECT_EQ(read_file(photo), stamped);
 
@@ -412,7 +422,8 @@ TEST_F(ForeignLink, AnImageIsStampedSavedAndUndoneWhereItsFileIs) {
               const numerel::ResponseWrapper undone = engine.undo(link);
               if (!undone.has_undo()) return 1;
               return undone.undo().has_new_file_path() ? 2 : 0;
-            }), 0);
+            }),
+            0);
   expect_link_unchanged(link, photo);
   EXPECT_TRUE(same_bytes(photo, original));
   EXPECT_EQ(identify_format(photo, "%w %h"), "300 200");
@@ -429,16 +440,22 @@ TEST_F(ForeignLink, AnUndoThatWouldRenameThroughALinkIsRefused) {
   ASSERT_EQ(as_victim([&](Session& engine) {
               if (!engine.stamp(photo).has_stamp()) return 1;
               return engine.save(renamed).has_save() ? 0 : 2;
-            }), 0);
+            }),
+            0);
   attackers_link(renamed, link);
   const std::string stamped = read_file(renamed);
 
   ++runs;
   ASSERT_EQ(as_victim([&](Session& engine) {
               const numerel::ResponseWrapper undone = engine.undo(link);
-              if (!undone.has_error() || undone.error().error_code() != numerel::BadRequest) return 1;
-              return undone.error().notes().at("explanation").find("symbolic link") != std::string::npos ? 0 : 2;
-            }), 0);
+              if (!undone.has_error() || undone.error().error_code() != numerel::BadRequest)
+                return 1;
+              return undone.error().notes().at("explanation").find("symbolic link") !=
+                             std::string::npos
+                         ? 0
+                         : 2;
+            }),
+            0);
   expect_link_unchanged(link, renamed);
   EXPECT_EQ(read_file(renamed), stamped);
 }
@@ -455,8 +472,12 @@ TEST_F(ForeignLink, APdfIsNotRenamedThroughALink) {
               if (!engine.stamp(link).has_stamp()) return 1;
               const numerel::ResponseWrapper saved = engine.save(team_folder / "ABC0001.pdf");
               if (!saved.has_error()) return 2;
-              return saved.error().notes().at("explanation").find("symbolic link") != std::string::npos ? 0 : 3;
-            }), 0);
+              return saved.error().notes().at("explanation").find("symbolic link") !=
+                             std::string::npos
+                         ? 0
+                         : 3;
+            }),
+            0);
   expect_link_unchanged(link, document);
   EXPECT_EQ(read_file(document), before);
 }

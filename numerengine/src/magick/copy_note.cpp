@@ -1,6 +1,7 @@
 #include "magick/copy_note.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <cerrno>
 #include <charconv>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "cos/save.hpp"
 #include "platform/log.hpp"
@@ -48,7 +47,8 @@ std::optional<std::string> unhex(std::string_view text) {
 }
 
 // The fields of one line "key value..." after `key` and a space; nothing when the line differs.
-std::optional<std::vector<std::string_view>> take_line(std::string_view& text, std::string_view key) {
+std::optional<std::vector<std::string_view>> take_line(std::string_view& text,
+                                                       std::string_view key) {
   const std::size_t end = text.find('\n');
   if (end == std::string_view::npos) return std::nullopt;
   std::string_view line = text.substr(0, end);
@@ -57,7 +57,8 @@ std::optional<std::vector<std::string_view>> take_line(std::string_view& text, s
     return std::nullopt;
   line.remove_prefix(key.size() + 1);
   std::vector<std::string_view> fields;
-  for (std::size_t space; (space = line.find(' ')) != std::string_view::npos; line.remove_prefix(space + 1))
+  for (std::size_t space; (space = line.find(' ')) != std::string_view::npos;
+       line.remove_prefix(space + 1))
     fields.push_back(line.substr(0, space));
   fields.push_back(line);
   return fields;
@@ -92,8 +93,8 @@ std::string read_note(int file) {
   std::string bytes(kNoteLimit + 1, '\0');
   std::size_t filled = 0;
   while (filled < bytes.size()) {
-    const ssize_t got = ::pread(file, bytes.data() + filled, bytes.size() - filled,
-                                static_cast<off_t>(filled));
+    const ssize_t got =
+        ::pread(file, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     filled += static_cast<std::size_t>(got);
@@ -230,7 +231,8 @@ platform::Result<HeldNote> HeldNote::write(const CopyNote& note) {
 std::expected<void, platform::IoError> HeldNote::rewrite(const CopyNote& note) {
   if (!file_) return std::unexpected(platform::IoError(platform::IoErrorKind::NotFound, "no note"));
   if (auto cut = file_->set_len(0); !cut) return cut;
-  if (auto moved = file_->seek(0, SEEK_SET); !moved) return std::unexpected(std::move(moved.error()));
+  if (auto moved = file_->seek(0, SEEK_SET); !moved)
+    return std::unexpected(std::move(moved.error()));
   return file_->write_all(format_note(note));
 }
 
@@ -240,8 +242,9 @@ bool remove_own_copy(int folder, const std::string& name, const std::optional<Fi
   if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !is_own_file(info))
     return false;
   const unsigned bits = info.st_mode & 07777;
-  const bool ours = copy ? FileIdentity{info.st_dev, info.st_ino} == *copy && (bits == 0600 || bits == mode)
-                         : info.st_size == 0 && bits == 0600;
+  const bool ours =
+      copy ? FileIdentity{info.st_dev, info.st_ino} == *copy && (bits == 0600 || bits == mode)
+           : info.st_size == 0 && bits == 0600;
   return ours && ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 

@@ -21,8 +21,8 @@ struct CopyNote {
   unsigned image_mode = 0;            // the mode that the copy takes when the script is done
   std::filesystem::path folder_path;  // the copy's folder (the image's own)
   FileIdentity folder{};
-  std::string name;                   // the copy's name in it
-  std::optional<FileIdentity> copy;   // nothing until the copy is made
+  std::string name;                  // the copy's name in it
+  std::optional<FileIdentity> copy;  // nothing until the copy is made
   bool operator==(const CopyNote&) const = default;
 };
 

@@ -1,9 +1,8 @@
 #include "magick/image_place.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "cos/save.hpp"
 
@@ -27,7 +26,8 @@ platform::Result<ImagePlace> place_of(const std::filesystem::path& requested,
   struct stat file {};
   struct stat entry {};
   if (::fstat(opened.fd(), &file) != 0 || ::lstat(real.c_str(), &entry) != 0)
-    return platform::fail(platform::IoError::last_os_error(), fmt::format("failed to look up {}", shown));
+    return platform::fail(platform::IoError::last_os_error(),
+                          fmt::format("failed to look up {}", shown));
 
   ImagePlace place;
   place.requested = real;
@@ -44,8 +44,9 @@ platform::Result<ImagePlace> place_of(const std::filesystem::path& requested,
   place.name = real.filename().string();
   place.folder.reset(::open(place.folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!place.folder.valid())
-    return platform::fail(platform::IoError::last_os_error(),
-                          fmt::format("failed to open the folder {}", display_path(place.folder_path)));
+    return platform::fail(
+        platform::IoError::last_os_error(),
+        fmt::format("failed to open the folder {}", display_path(place.folder_path)));
   struct stat there {};
   if (::fstatat(place.folder.get(), place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(there.st_mode) || identity(there) != place.file)

@@ -15,7 +15,7 @@ namespace numerengine::magick {
 
 struct ImagePlace {
   std::filesystem::path requested;    // the name the image was asked for by, absolute
-  platform::UniqueFd folder;         // the folder, open for the *at calls
+  platform::UniqueFd folder;          // the folder, open for the *at calls
   std::filesystem::path folder_path;  // absolute
   std::string name;                   // the image's name in the folder
   FileIdentity file{};                // the opened image

@@ -1,11 +1,10 @@
 #include "magick/stamped_copy.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include "cos/save.hpp"
 
@@ -68,10 +67,12 @@ platform::Result<StampedCopy> StampedCopy::create(const ImagePlace& image, unsig
   struct stat folder {};
   copy.folder_.reset(::fcntl(image.folder.get(), F_DUPFD_CLOEXEC, 0));
   if (!copy.folder_.valid() || ::fstat(copy.folder_.get(), &folder) != 0)
-    return platform::fail(platform::IoError::last_os_error(), "failed to keep the image's folder open");
+    return platform::fail(platform::IoError::last_os_error(),
+                          "failed to keep the image's folder open");
   copy.image_name_ = image.name;
   copy.through_link_ = image.through_link;
-  copy.note_ = CopyNote{image.file, mode & 07777, image.folder_path, identity(folder), {}, std::nullopt};
+  copy.note_ =
+      CopyNote{image.file, mode & 07777, image.folder_path, identity(folder), {}, std::nullopt};
 
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   for (int draw = 1;; ++draw) {
@@ -88,9 +89,9 @@ platform::Result<StampedCopy> StampedCopy::create(const ImagePlace& image, unsig
                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!made.valid()) {
       if (errno == EEXIST && draw < kNameDraws) continue;
-      return platform::fail(platform::IoError::last_os_error(),
-                            fmt::format("failed to create a stamped copy beside {}",
-                                        display_path(image.path())));
+      return platform::fail(
+          platform::IoError::last_os_error(),
+          fmt::format("failed to create a stamped copy beside {}", display_path(image.path())));
     }
     struct stat info {};
     if (::fchmod(made.get(), 0600) != 0 || ::fstat(made.get(), &info) != 0) {
