@@ -14,7 +14,8 @@ namespace numerengine::magick {
 // replaced. An image reached through a symbolic link is restored where its file is (the link
 // stays a link); one whose old name differs is refused (BadRequest). Errors: NoUndoHistory
 // when no comment names a backup, Corrupt when the name is not one plain file name, Internal
-// when the undo folder cannot be found, UnknownFileFormat when identify fails on the image, and the I/O failures (a missing backup is NotFound).
+// when the undo folder cannot be found, UnknownFileFormat when identify fails on the image,
+// and the I/O failures (a missing backup is NotFound).
 server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::path& image);
 
 }  // namespace numerengine::magick
