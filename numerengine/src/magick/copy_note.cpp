@@ -210,7 +210,8 @@ platform::Result<HeldNote> HeldNote::write(const CopyNote& note) {
   const std::string stem = quirepdf::cos::random_string(*rng, 16);
   // Written under a name that no engine reads, then locked and given its name.
   auto made = platform::create_fresh_file(
-      [&] { return *folder / ("." + quirepdf::cos::random_string(*rng, 16) + ".partial"); }, 16);
+      [&] { return *folder / fmt::format(".{}.partial", quirepdf::cos::random_string(*rng, 16)); },
+      16);
   if (!made)
     return platform::fail(std::move(made.error()),
                           fmt::format("failed to write a note in {}", display_path(*folder)));
