@@ -5,12 +5,15 @@ pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
 
 target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/convert_arguments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/copy_note.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/file_moves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/link_or_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/run_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/save_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamped_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_backup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_record.cpp)
@@ -24,6 +27,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_script_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/undo_record_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/copy_note_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/font_map_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_stamp_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_save_test.cpp
@@ -39,6 +43,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_end_to_end_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_kinds_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_files_end_to_end_test.cpp
     LIBRARIES numerengine_core numerel_engine_client)
   target_compile_definitions(numerengine_image_end_to_end_tests
     PRIVATE NUMEREL_FONT_TOOL="${PROJECT_SOURCE_DIR}/ttc_explode/tests/font_tool.py"

@@ -34,7 +34,7 @@ numerel::ResponseWrapper answer(ServerState& state, numerel::RequestWrapper wrap
 // The state as a stamp would leave it (stamping itself comes later).
 void set_pending_image(ServerState& state) {
   state.pending_save = PendingSave{
-      PendingSave::Image{"/x/image.tif", magick::OwnedFile("/x/image-stamped.tif")}};
+      PendingSave::Image{"/x/image.tif", magick::StampedCopy()}};
 }
 
 numerel::ErrorCode save_code(ServerState& state) {

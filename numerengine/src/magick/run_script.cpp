@@ -15,6 +15,7 @@ namespace {
 // Our scripts take about 300 bytes a frame, and the tools print little.
 constexpr std::size_t kScriptLimit = 64u << 20;
 constexpr std::size_t kOutputLimit = 64u << 20;
+constexpr const char* kConvert = "convert";
 
 std::expected<std::string, platform::IoError> read_script(const std::filesystem::path& script) {
   auto file = platform::File::open_read_only(script);
@@ -45,19 +46,22 @@ platform::Result<platform::ChildCommand> script_command(const std::filesystem::p
   auto arguments = convert_arguments(*text);
   if (!arguments)
     return platform::fail(std::move(arguments.error()), fmt::format("failed to split {}", shown));
-  return platform::ChildCommand{"convert", std::move(*arguments)};
+  return platform::ChildCommand{kConvert, std::move(*arguments)};
 }
 
-platform::Result<void> run_script(const std::filesystem::path& script, const platform::File& image) {
-  auto command = script_command(script);
+platform::Result<void> run_script(OwnedFile script, const platform::File& image) {
+  const std::string shown = quirepdf::cos::display_path(script.path());
+  auto command = script_command(script.path());
   if (!command) return platform::fail(std::move(command.error()));
+  // convert got the script's words: its file is not needed while convert runs.
+  if (command->program == kConvert) OwnedFile read = std::move(script);
   const std::string program = command->program;
   auto run = run_magick(std::move(*command), image, kOutputLimit);
   if (!run) return platform::fail(std::move(run.error()));
   if (!run->status.success())
     return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
                           fmt::format("{} ended with {} on the script {}", program,
-                                      run->status.text(), quirepdf::cos::display_path(script)));
+                                      run->status.text(), shown));
   return {};
 }
 

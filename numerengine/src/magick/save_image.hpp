@@ -8,9 +8,12 @@
 
 namespace numerengine::magick {
 
-// An empty `new_path` keeps the image's name. The copy replaces the image itself, never
-// another file: a new name that is taken by another file fails (AlreadyExists), and the copy
-// is removed. Once the copy stands under the new name, the image's old file is removed.
+// An empty `new_path` (or the image's own name) keeps the image's name: the copy replaces the
+// image's file where it is, also when the image was reached through a symbolic link, which
+// stays a link. The copy replaces the image itself, never another file: a new name that is
+// taken by another file fails (AlreadyExists), and the copy is removed. Once the copy stands
+// under the new name, the image's old file is removed. An image reached through a link is not
+// renamed (BadRequest, nothing saved): the new name would stand beside the link.
 server::HandlerResult<numerel::SaveResponse> save_image(server::PendingSave::Image pending,
                                                         const std::filesystem::path& new_path);
 

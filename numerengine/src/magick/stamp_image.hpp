@@ -1,7 +1,9 @@
 #pragma once
 // Stamping a JPEG or TIFF file through ImageMagick: the image is backed up into the undo
 // folder, and a script draws each stamp on its frame and writes the result to a new file beside
-// the image, which becomes the pending save. The image itself is not changed.
+// the image's file (where it is, when the image is reached through a link), which becomes the
+// pending save (a StampedCopy). The image itself is not changed. Copies that killed engines
+// left of the same image are taken back first.
 #include "magick/font_map.hpp"
 #include "platform/error_chain.hpp"
 #include "server/numerel.pb.h"

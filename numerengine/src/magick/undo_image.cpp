@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "cos/save.hpp"
+#include "magick/copy_note.hpp"
 #include "magick/file_moves.hpp"
+#include "magick/image_place.hpp"
 #include "magick/link_or_copy.hpp"
 #include "magick/magick_command.hpp"
 #include "magick/magick_run.hpp"
@@ -66,6 +68,15 @@ std::expected<void, platform::IoError> restore(const std::filesystem::path& back
   }
 }
 
+// Giving the image back under its old name would leave the link pointing at nothing, and a link
+// of the new name would have to be made beside it.
+Error link_not_renamed(const std::filesystem::path& image, const std::string& old_name) {
+  return Error::bad_request(fmt::format(
+      "{} is a symbolic link, and undo would give its file back under another name ({}): "
+      "nothing was changed. Undo the file itself",
+      display_path(image), display_path(old_name)));
+}
+
 }  // namespace
 
 server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::path& requested) {
@@ -73,9 +84,11 @@ server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::p
   // as one it does not know; identify reads this very file.
   auto opened = platform::File::open_read_only(requested);
   if (!opened) return std::unexpected(from_io_error(std::move(opened.error())));
-  std::error_code error;
-  const std::filesystem::path image = std::filesystem::absolute(requested, error);
-  if (error) return std::unexpected(from_io_error(platform::IoError::from_errno(error.value())));
+  // The file where it is: a link is resolved once, and nothing is made beside it.
+  auto place = place_of(requested, *opened);
+  if (!place) return std::unexpected(numerlib::server::from_error_chain(std::move(place.error())));
+  remove_left_copies(place->file);
+  const std::filesystem::path image = place->path();
 
   auto comments = image_comments(*opened);
   if (!comments) return std::unexpected(std::move(comments.error()));
@@ -88,7 +101,9 @@ server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::p
     LOG_ERROR(kTarget, "Failed to find the undo folder: {}", server::describe_error(undo_dir.error()));
     return std::unexpected(Error::from_code(numerel::Internal));
   }
-  const std::filesystem::path target = image.parent_path() / (*record)->old_name;
+  const std::filesystem::path target = place->folder_path / (*record)->old_name;
+  if (place->through_link && (*record)->old_name != place->name)
+    return std::unexpected(link_not_renamed(place->requested, (*record)->old_name));
   if (auto restored = restore(*undo_dir / (*record)->backup_name, target, image); !restored)
     return std::unexpected(from_io_error(std::move(restored.error())));
 

@@ -16,5 +16,7 @@ platform::Result<std::filesystem::path> engine_data_dir();
 platform::Result<std::filesystem::path> find_undo_dir();
 // The fonts folder: single fonts split out of TrueType collections.
 platform::Result<std::filesystem::path> find_fonts_dir();
+// The notes of stamped images' copies that wait for their save.
+platform::Result<std::filesystem::path> find_stamping_dir();
 
 }  // namespace numerengine::server

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "cos/document.hpp"
-#include "magick/owned_file.hpp"
+#include "magick/stamped_copy.hpp"
 #include "server/file_version.hpp"
 
 namespace numerengine::server {
@@ -17,8 +17,8 @@ struct PendingSave {
     FileVersion stamped{};             // the document's file as the stamp found it
   };
   struct Image {
-    std::filesystem::path image;
-    magick::OwnedFile stamped_copy;  // written next to the image, removed when discarded
+    std::filesystem::path image;        // as it was asked for (maybe a link)
+    magick::StampedCopy stamped_copy;  // written next to the image's file, removed when discarded
     FileVersion stamped{};           // the image's file as the stamp found it
   };
   std::variant<Pdf, Image> value;

@@ -66,6 +66,14 @@ HandlerResult<std::string> checked_rename(const std::filesystem::path& from,
   if (!is_plain_file_name(old_name))
     return std::unexpected(Error::bad_request("the old name " + cos::display_path(from) +
                                               " cannot be recorded for undo"));
+  // Renaming the link would make a new name beside it, and renaming its file would leave it
+  // pointing at nothing: a file reached through a link keeps its name.
+  struct stat named {};
+  if (::lstat(from.c_str(), &named) == 0 && S_ISLNK(named.st_mode))
+    return std::unexpected(Error::bad_request(
+        cos::display_path(from) +
+        " is a symbolic link, and a file reached through a link is saved where it is, under its "
+        "own name: nothing was saved. Save it without a new name, or rename the file itself"));
   struct stat taken {};
   if (::lstat(to.c_str(), &taken) == 0)
     return std::unexpected(rename_failure(

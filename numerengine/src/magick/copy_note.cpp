@@ -1,0 +1,270 @@
+#include "magick/copy_note.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+#include "cos/save.hpp"
+#include "platform/log.hpp"
+#include "platform/unique_fd.hpp"
+#include "server/engine_folders.hpp"
+#include "server/error_description.hpp"
+#include "server/rename_without_replacing.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+constexpr const char* kTarget = "numerengine::magick";
+constexpr std::string_view kHeading = "numerel stamped copy\n";
+constexpr std::string_view kNoteExtension = ".note";
+// Two paths of at most 4096 bytes, hex-encoded, and a few numbers.
+constexpr std::size_t kNoteLimit = 32 * 1024;
+
+using quirepdf::cos::display_path;
+
+std::string hex(std::string_view bytes) {
+  std::string text;
+  for (const unsigned char c : bytes) text += fmt::format("{:02x}", c);
+  return text;
+}
+
+std::optional<std::string> unhex(std::string_view text) {
+  if (text.size() % 2 != 0) return std::nullopt;
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
+    if (error != std::errc() || end != text.data() + i + 2) return std::nullopt;
+    bytes += static_cast<char>(value);
+  }
+  return bytes;
+}
+
+// The fields of one line "key value..." after `key` and a space; nothing when the line differs.
+std::optional<std::vector<std::string_view>> take_line(std::string_view& text,
+                                                       std::string_view key) {
+  const std::size_t end = text.find('\n');
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view line = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ' ')
+    return std::nullopt;
+  line.remove_prefix(key.size() + 1);
+  std::vector<std::string_view> fields;
+  for (std::size_t space; (space = line.find(' ')) != std::string_view::npos;
+       line.remove_prefix(space + 1))
+    fields.push_back(line.substr(0, space));
+  fields.push_back(line);
+  return fields;
+}
+
+template <class Number>
+bool number(std::string_view text, Number& value, int base = 10) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+std::optional<FileIdentity> take_identity(std::string_view& text, std::string_view key) {
+  auto fields = take_line(text, key);
+  FileIdentity identity{};
+  if (!fields || fields->size() != 2 || !number((*fields)[0], identity.device) ||
+      !number((*fields)[1], identity.inode))
+    return std::nullopt;
+  return identity;
+}
+
+std::optional<std::string> take_hex(std::string_view& text, std::string_view key) {
+  auto fields = take_line(text, key);
+  if (!fields || fields->size() != 1) return std::nullopt;
+  return unhex((*fields)[0]);
+}
+
+bool is_own_file(const struct stat& info) {
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+std::string read_note(int file) {
+  std::string bytes(kNoteLimit + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got =
+        ::pread(file, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+// One note in the stamping folder: the copy it names goes when its engine is gone and it is
+// a copy of `image`.
+void take_back(int notes, const std::string& note_name, const FileIdentity& image) {
+  platform::UniqueFd file(
+      ::openat(notes, note_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !is_own_file(info)) return;
+  // The engine that wrote it holds it until its copy is saved or removed.
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+  const std::optional<CopyNote> note = parse_note(read_note(file.get()));
+  if (!note) {
+    LOG_WARN(kTarget, "{} is not a note of a stamped copy; it stays", note_name);
+    return;
+  }
+  // A copy that took the image's place is the image now; its note alone is left over.
+  if (note->image != image && note->copy != image) return;
+  platform::UniqueFd folder(::open(note->folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat place {};
+  if (note->image == image && folder.valid() && ::fstat(folder.get(), &place) == 0 &&
+      FileIdentity{place.st_dev, place.st_ino} == note->folder &&
+      remove_own_copy(folder.get(), note->name, note->copy, note->image_mode))
+    LOG_INFO(kTarget, "Removed the stamped copy {} that an engine which stopped early left behind",
+             display_path(note->folder_path / note->name));
+  if (::unlinkat(notes, note_name.c_str(), 0) != 0 && errno != ENOENT)
+    LOG_WARN(kTarget, "Could not remove the note {}: {}", note_name,
+             platform::IoError::last_os_error().text());
+}
+
+}  // namespace
+
+std::string format_note(const CopyNote& note) {
+  std::string text(kHeading);
+  text += fmt::format("image {} {}\nmode {:o}\nfolder {} {}\n", note.image.device, note.image.inode,
+                      note.image_mode, note.folder.device, note.folder.inode);
+  text += note.copy ? fmt::format("copy {} {}\n", note.copy->device, note.copy->inode) : "copy -\n";
+  text += "name " + hex(note.name) + "\n";
+  text += "path " + hex(note.folder_path.native()) + "\n";
+  return text;
+}
+
+std::optional<CopyNote> parse_note(std::string_view text) {
+  if (!text.starts_with(kHeading)) return std::nullopt;
+  text.remove_prefix(kHeading.size());
+  CopyNote note;
+  auto image = take_identity(text, "image");
+  auto mode = take_line(text, "mode");
+  auto folder = take_identity(text, "folder");
+  if (!image || !mode || mode->size() != 1 || !number((*mode)[0], note.image_mode, 8) ||
+      note.image_mode > 07777 || !folder)
+    return std::nullopt;
+  note.image = *image;
+  note.folder = *folder;
+  if (text.starts_with("copy -\n")) {
+    text.remove_prefix(7);
+  } else {
+    note.copy = take_identity(text, "copy");
+    if (!note.copy) return std::nullopt;
+  }
+  auto name = take_hex(text, "name");
+  auto path = take_hex(text, "path");
+  if (!name || !path || !text.empty()) return std::nullopt;
+  // One plain name beside the image, in an absolute folder.
+  if (name->empty() || *name == "." || *name == ".." ||
+      name->find_first_of(std::string_view("/\0", 2)) != std::string::npos ||
+      !path->starts_with('/') || path->find('\0') != std::string::npos)
+    return std::nullopt;
+  note.name = std::move(*name);
+  note.folder_path = std::move(*path);
+  return note;
+}
+
+HeldNote::HeldNote(HeldNote&& other) noexcept
+    : file_(std::move(other.file_)), path_(std::exchange(other.path_, {})) {
+  other.file_.reset();
+}
+
+HeldNote& HeldNote::operator=(HeldNote&& other) noexcept {
+  if (this != &other) {
+    remove();
+    file_ = std::move(other.file_);
+    other.file_.reset();
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+HeldNote::~HeldNote() { remove(); }
+
+void HeldNote::remove() noexcept {
+  // Removed while still locked, so that no other engine reads it as left behind.
+  if (!path_.empty() && ::unlink(path_.c_str()) != 0 && errno != ENOENT)
+    LOG_WARN(kTarget, "Could not remove the note {}: {}", display_path(path_),
+             platform::IoError::last_os_error().text());
+  path_.clear();
+  file_.reset();
+}
+
+platform::Result<HeldNote> HeldNote::write(const CopyNote& note) {
+  auto folder = server::find_stamping_dir();
+  if (!folder)
+    return platform::fail(platform::IoError(platform::IoErrorKind::Other, "no stamping folder"),
+                          fmt::format("failed to find the stamping folder: {}",
+                                      server::describe_error(folder.error())));
+  const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
+  const std::string stem = quirepdf::cos::random_string(*rng, 16);
+  // Written under a name that no engine reads, then locked and given its name.
+  auto made = platform::create_fresh_file(
+      [&] { return *folder / fmt::format(".{}.partial", quirepdf::cos::random_string(*rng, 16)); },
+      16);
+  if (!made)
+    return platform::fail(std::move(made.error()),
+                          fmt::format("failed to write a note in {}", display_path(*folder)));
+  if (::flock(made->file.fd(), LOCK_EX) != 0)
+    return platform::fail(platform::IoError::last_os_error(), "failed to lock a note");
+  if (auto written = made->file.write_all(format_note(note)); !written)
+    return platform::fail(std::move(written.error()), "failed to write a note");
+  HeldNote held;
+  const std::filesystem::path path = *folder / (stem + std::string(kNoteExtension));
+  if (auto renamed = server::rename_without_replacing(made->owner.path(), path); !renamed)
+    return platform::fail(std::move(renamed.error()), "failed to name a note");
+  made->owner.release();
+  held.file_ = std::move(made->file);
+  held.path_ = path;
+  return held;
+}
+
+std::expected<void, platform::IoError> HeldNote::rewrite(const CopyNote& note) {
+  if (!file_) return std::unexpected(platform::IoError(platform::IoErrorKind::NotFound, "no note"));
+  if (auto cut = file_->set_len(0); !cut) return cut;
+  if (auto moved = file_->seek(0, SEEK_SET); !moved)
+    return std::unexpected(std::move(moved.error()));
+  return file_->write_all(format_note(note));
+}
+
+bool remove_own_copy(int folder, const std::string& name, const std::optional<FileIdentity>& copy,
+                     unsigned mode) {
+  struct stat info {};
+  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !is_own_file(info))
+    return false;
+  const unsigned bits = info.st_mode & 07777;
+  const bool ours =
+      copy ? FileIdentity{info.st_dev, info.st_ino} == *copy && (bits == 0600 || bits == mode)
+           : info.st_size == 0 && bits == 0600;
+  return ours && ::unlinkat(folder, name.c_str(), 0) == 0;
+}
+
+void remove_left_copies(const FileIdentity& image) {
+  auto folder = server::find_stamping_dir();
+  if (!folder) {
+    LOG_DEBUG(kTarget, "No stamping folder to look for copies left behind: {}",
+              server::describe_error(folder.error()));
+    return;
+  }
+  platform::UniqueFd notes(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!notes.valid()) return;
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(*folder, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.ends_with(kNoteExtension) && !name.starts_with('.')) names.push_back(std::move(name));
+  }
+  for (const std::string& name : names) take_back(notes.get(), name, image);
+}
+
+}  // namespace numerengine::magick

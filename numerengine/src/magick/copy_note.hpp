@@ -1,0 +1,66 @@
+#pragma once
+// The engine's notes of the stamped copies that it writes beside images, kept in its own
+// "stamping" folder while a copy waits for its save. The engine that wrote a note holds a lock
+// on it for as long as the copy is pending; a note that nobody holds was left by an engine that
+// was killed, and tells a later engine which copy to take back when it next stamps, undoes or
+// counts the same image. Nothing but the noted file, still as the engine made it, is removed.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "magick/file_moves.hpp"
+#include "platform/error_chain.hpp"
+#include "platform/file.hpp"
+
+namespace numerengine::magick {
+
+struct CopyNote {
+  FileIdentity image{};               // the image that was stamped
+  unsigned image_mode = 0;            // the mode that the copy takes when the script is done
+  std::filesystem::path folder_path;  // the copy's folder (the image's own)
+  FileIdentity folder{};
+  std::string name;                  // the copy's name in it
+  std::optional<FileIdentity> copy;  // nothing until the copy is made
+  bool operator==(const CopyNote&) const = default;
+};
+
+std::string format_note(const CopyNote& note);
+// Nothing for text that is not a complete note.
+std::optional<CopyNote> parse_note(std::string_view text);
+
+// A note that this engine wrote and holds locked; removed when dropped.
+class HeldNote {
+ public:
+  HeldNote() = default;
+  HeldNote(HeldNote&& other) noexcept;
+  HeldNote& operator=(HeldNote&& other) noexcept;
+  HeldNote(const HeldNote&) = delete;
+  HeldNote& operator=(const HeldNote&) = delete;
+  ~HeldNote();
+
+  // Written whole under a name of its own in the stamping folder, and locked, before any other
+  // engine can read it. Fails when the folder cannot be found or written.
+  static platform::Result<HeldNote> write(const CopyNote& note);
+  // Writes the note anew; no other engine reads it meanwhile (it is locked).
+  std::expected<void, platform::IoError> rewrite(const CopyNote& note);
+
+ private:
+  void remove() noexcept;
+  std::optional<platform::File> file_;
+  std::filesystem::path path_;
+};
+
+// Removes `name` in `folder` when it is still the copy that the engine made: a regular file of
+// this user with one name and the noted inode, of mode 0600 or `mode`; when no inode was noted
+// (the engine died while making it), an empty file of this user, one name and mode 0600.
+// Anything else there stays. True when the copy was removed.
+bool remove_own_copy(int folder, const std::string& name, const std::optional<FileIdentity>& copy,
+                     unsigned mode);
+
+// Takes back the copies of `image` that killed engines left, and drops their notes. Never
+// fails: what cannot be looked at stays, and is logged.
+void remove_left_copies(const FileIdentity& image);
+
+}  // namespace numerengine::magick

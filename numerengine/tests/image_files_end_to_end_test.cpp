@@ -1,0 +1,486 @@
+// The files that image stamps leave, through the engine's socket: a stamped copy that waits for
+// its save goes when the stamp is discarded, also after its engine was killed (at the next
+// stamp, undo or count of that image), and nothing that merely looks like it is ever removed;
+// and an image reached through another user's link is stamped, saved and undone where its
+// file is, with nothing made beside the link.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "engine_fixtures.hpp"
+#include "engine_process.hpp"
+#include "image_fixtures.hpp"
+#include "numerel_test/local_users.hpp"
+#include "server/os_string.hpp"
+
+namespace numerengine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using numerlib::server::os_string_from_path;
+
+// One engine serving one client, with the given data and temporary folders.
+class Session {
+ public:
+  Session(const fs::path& dir, const fs::path& data, const fs::path& temp,
+          std::map<std::string, std::optional<std::string>> environment = {})
+      : engine_(make_dir(dir), {"run-server", (dir / "engine.sock").string()},
+                with_folders(std::move(environment), data, temp)),
+        stream_(connect_when_listening(dir / "engine.sock")) {}
+
+  bool connected() const { return stream_.has_value(); }
+
+  numerel::ResponseWrapper stamp(const fs::path& file, const std::string& text = "ABC 0001") {
+    return exchange(*stream_, stamp_wrapper(file, text));
+  }
+  // Sends a stamp and does not wait for its answer.
+  void start_stamp(const fs::path& file) {
+    send_frame(*stream_, stamp_wrapper(file, "X").SerializeAsString());
+  }
+
+  numerel::ResponseWrapper save(const std::optional<fs::path>& new_path = std::nullopt) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/save");
+    if (new_path) *request.mutable_save()->mutable_file_path() = os_string_from_path(*new_path);
+    return exchange(*stream_, request);
+  }
+
+  numerel::ResponseWrapper undo(const fs::path& file) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/undo");
+    *request.mutable_undo()->mutable_file_path() = os_string_from_path(file);
+    return exchange(*stream_, request);
+  }
+
+  numerel::ResponseWrapper count(const fs::path& file) {
+    return exchange(*stream_, count_request(file, "1"));
+  }
+
+  void kill() {
+    ::kill(engine_.pid(), SIGKILL);
+    engine_.wait();
+  }
+  // The client goes away; the engine ends with it.
+  void hang_up() {
+    stream_.reset();
+    engine_.wait();
+  }
+
+ private:
+  static const fs::path& make_dir(const fs::path& dir) {
+    fs::create_directories(dir);
+    return dir;
+  }
+  static std::map<std::string, std::optional<std::string>> with_folders(
+      std::map<std::string, std::optional<std::string>> environment, const fs::path& data,
+      const fs::path& temp) {
+    environment.insert({{"XDG_DATA_HOME", data.string()},
+                        {"TMPDIR", temp.string()},
+                        {"MAGICK_HOME", std::nullopt},
+                        {"NUMERENGINE_LOG", "warn"}});
+    return environment;
+  }
+  static numerel::RequestWrapper stamp_wrapper(const fs::path& file, const std::string& text) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/stamp");
+    *request.mutable_stamp() = stamp_request(file, "Helvetica", {stamp_spec(text)});
+    return request;
+  }
+
+  EngineProcess engine_;
+  std::optional<platform::LocalStream> stream_;
+};
+
+// What a name is (the entry itself, a link not followed).
+struct Entry {
+  ino_t inode = 0;
+  mode_t mode = 0;
+  bool operator==(const Entry&) const = default;
+};
+std::optional<Entry> entry_of(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return Entry{info.st_ino, info.st_mode};
+}
+
+// The names in `folder` other than `image`.
+std::vector<std::string> others_than(const fs::path& folder, const std::string& image) {
+  std::vector<std::string> names = folder_entries(folder);
+  std::erase(names, image);
+  return names;
+}
+
+class LeftCopies : public ::testing::Test {
+ public:  // for the cases' functions
+  void SetUp() override { fs::create_directories(temp); }
+
+  // A new engine of the same user (the same data folder).
+  Session& session(std::map<std::string, std::optional<std::string>> environment = {}) {
+    sessions.push_back(std::make_unique<Session>(dir / fmt::format("engine{}", sessions.size()),
+                                                 dir / "data", temp, std::move(environment)));
+    EXPECT_TRUE(sessions.back()->connected());
+    return *sessions.back();
+  }
+
+  // A fresh folder holding one LZW TIFF.
+  fs::path new_image(const std::string& folder) {
+    fs::create_directories(docs / folder);
+    const fs::path image = docs / folder / "photo.tif";
+    make_image({"-size", "300x200", "xc:white", "-compress", "lzw"}, image);
+    return image;
+  }
+
+  // Stamps `image` without saving and kills the engine; the copy it left.
+  fs::path killed_after_stamp(const fs::path& image) {
+    const std::vector<std::string> before = folder_entries(image.parent_path());
+    Session& dying = session();
+    EXPECT_TRUE(dying.stamp(image).has_stamp());
+    dying.kill();
+    std::vector<std::string> left = others_than(image.parent_path(), image.filename().string());
+    for (const std::string& name : before) std::erase(left, name);
+    EXPECT_EQ(left.size(), 1u) << "the killed engine left no copy to take back";
+    return left.empty() ? fs::path() : image.parent_path() / left[0];
+  }
+
+  std::vector<std::string> notes() const {
+    return folder_entries(dir / "data/TallowmereSoftware/Numerel/stamping");
+  }
+
+  TempDir dir;
+  TempDir docs;
+  fs::path temp = dir / "tmp";
+  std::vector<std::unique_ptr<Session>> sessions;
+};
+
+// However a stamp ends without its save, its copy is gone by the time the next engine has
+// stamped, undone or counted the image; the image is as it was, no script stays in the
+// temporary folder and no note in the engine's folder.
+TEST_F(LeftCopies, AStampThatIsNotSavedLeavesNothingOnceTheImageIsTouchedAgain) {
+  const struct {
+    const char* name;
+    std::function<void(LeftCopies&, const fs::path& image)> end;  // ends the stamp unsaved
+    std::function<bool(Session&, const fs::path& image)> touch;   // the next engine's request
+  } cases[] = {
+      {"killed after the stamp, then a count",
+       [](LeftCopies& t, const fs::path& image) { t.killed_after_stamp(image); },
+       [](Session& s, const fs::path& image) { return s.count(image).has_count_pages(); }},
+      {"killed after the stamp, then a stamp and its save",
+       [](LeftCopies& t, const fs::path& image) { t.killed_after_stamp(image); },
+       [](Session& s, const fs::path& image) {
+         return s.stamp(image).has_stamp() && s.save().has_save() && s.undo(image).has_undo();
+       }},
+      {"killed after the stamp, then an undo",
+       [](LeftCopies& t, const fs::path& image) { t.killed_after_stamp(image); },
+       [](Session& s, const fs::path& image) {
+         return s.undo(image).error().error_code() == numerel::NoUndoHistory;
+       }},
+      {"killed while ImageMagick runs, then a count",
+       [](LeftCopies& t, const fs::path& image) {
+         // A convert that says it has started, then waits to be killed.
+         const fs::path tools = t.dir / "tools";
+         const fs::path started = t.dir / "started";
+         fs::create_directories(tools);
+         write_file(tools / "convert",
+                    "#!/bin/sh\necho $$ > \"$STARTED.part\" && mv \"$STARTED.part\" \"$STARTED\"\n"
+                    "exec sleep 300\n");
+         fs::permissions(tools / "convert", fs::perms::owner_all);
+         Session& dying = t.session(
+             {{"PATH", tools.string() + ":" + std::getenv("PATH")}, {"STARTED", started.string()}});
+         dying.start_stamp(image);
+         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline)
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         ASSERT_TRUE(fs::exists(started)) << "convert never started";
+         dying.kill();
+         ::kill(std::stoi(read_file(started)), SIGKILL);
+         EXPECT_EQ(folder_entries(t.temp), std::vector<std::string>{}) << "the script stayed";
+         EXPECT_EQ(others_than(image.parent_path(), "photo.tif").size(), 1u);
+       },
+       [](Session& s, const fs::path& image) { return s.count(image).has_count_pages(); }},
+      {"discarded by a count of another file",
+       [](LeftCopies& t, const fs::path& image) {
+         Session& s = t.session();
+         ASSERT_TRUE(s.stamp(image).has_stamp());
+         ASSERT_EQ(others_than(image.parent_path(), "photo.tif").size(), 1u);
+         EXPECT_TRUE(s.count(t.dir / "none.tif").has_error());
+         EXPECT_EQ(others_than(image.parent_path(), "photo.tif"), std::vector<std::string>{});
+         s.hang_up();
+       },
+       [](Session& s, const fs::path& image) { return s.count(image).has_count_pages(); }},
+      {"discarded when the client went away",
+       [](LeftCopies& t, const fs::path& image) {
+         Session& s = t.session();
+         ASSERT_TRUE(s.stamp(image).has_stamp());
+         s.hang_up();
+         EXPECT_EQ(others_than(image.parent_path(), "photo.tif"), std::vector<std::string>{});
+       },
+       [](Session& s, const fs::path& image) { return s.count(image).has_count_pages(); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path image = new_image(fmt::format("case{}", n++));
+    const fs::path original = dir / "original.tif";
+    fs::copy_file(image, original, fs::copy_options::overwrite_existing);
+    c.end(*this, image);
+    Session& next = session();
+    EXPECT_TRUE(c.touch(next, image));
+    EXPECT_EQ(folder_entries(image.parent_path()), std::vector<std::string>{"photo.tif"});
+    EXPECT_TRUE(same_bytes(image, original));
+    next.hang_up();
+    EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
+    EXPECT_EQ(notes(), std::vector<std::string>{});
+  }
+}
+
+// Only the copy that the note names, still as its engine made it, is removed. Each look-alike
+// here stays as it is, while a genuine copy left beside it goes.
+TEST_F(LeftCopies, WhatOnlyLooksLikeALeftCopyStays) {
+  const std::optional<User> stranger = other_user();
+  // Each turns the first copy into a look-alike and names what must stay.
+  const struct {
+    const char* name;
+    std::function<std::vector<fs::path>(const fs::path& copy, const fs::path& image)> make;
+  } cases[] = {
+      {"owned by another user",
+       [&](const fs::path& copy, const fs::path&) -> std::vector<fs::path> {
+         if (!stranger) return {};
+         EXPECT_EQ(::chown(copy.c_str(), stranger->uid, stranger->gid), 0);
+         return {copy};
+       }},
+      {"a link in its place",
+       [&](const fs::path& copy, const fs::path&) -> std::vector<fs::path> {
+         const fs::path moved = dir / "moved.tif";
+         fs::rename(copy, moved);
+         fs::create_symlink(moved, copy);
+         return {copy, moved};
+       }},
+      {"a second name",
+       [&](const fs::path& copy, const fs::path&) -> std::vector<fs::path> {
+         fs::create_hard_link(copy, dir / "second.tif");
+         return {copy, dir / "second.tif"};
+       }},
+      {"another file of ours at its name",
+       [&](const fs::path& copy, const fs::path&) -> std::vector<fs::path> {
+         fs::rename(copy, dir / "aside.tif");
+         write_file(copy, "");
+         fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+         return {copy, dir / "aside.tif"};
+       }},
+      {"a copy of the image that was replaced since",
+       [&](const fs::path& copy, const fs::path& image) -> std::vector<fs::path> {
+         make_image({"-size", "300x200", "xc:gray", "-compress", "lzw"}, dir / "new.tif");
+         fs::rename(dir / "new.tif", image);
+         return {copy};
+       }},
+      {"a name of the same form that no engine noted",
+       [&](const fs::path& copy, const fs::path&) -> std::vector<fs::path> {
+         const fs::path made = copy.parent_path() / "photo-abcdefghij.tif";
+         write_file(made, "");
+         fs::permissions(made, fs::perms::owner_read | fs::perms::owner_write);
+         fs::remove(copy);
+         return {made};
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path image = new_image(fmt::format("case{}", n++));
+    const fs::path first = killed_after_stamp(image);
+    const std::vector<fs::path> stay = c.make(first, image);
+    if (stay.empty()) continue;  // not run as root
+    std::vector<std::optional<Entry>> before;
+    for (const fs::path& path : stay) before.push_back(entry_of(path));
+    const fs::path genuine = killed_after_stamp(image);
+
+    ASSERT_TRUE(session().count(image).has_count_pages());
+    EXPECT_FALSE(entry_of(genuine)) << "the genuine copy stayed";
+    for (std::size_t i = 0; i < stay.size(); ++i) {
+      EXPECT_TRUE(before[i]) << stay[i];
+      EXPECT_EQ(entry_of(stay[i]), before[i]) << stay[i];
+    }
+  }
+}
+
+// Another user's link in a team folder to a photo in the victim's private folder: the victim's
+// stamp, save and undo through the link change the photo where it is. The link stays a link to
+// it, nothing new appears in the team folder, and the photo keeps its mode; a new name is
+// refused through a link, for a PDF too, and changes nothing.
+class ForeignLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto group = numerel_test::LocalGroup::create("team");
+    if (!group) GTEST_SKIP() << "needs root to make two users";
+    team.emplace(std::move(*group));
+    for (auto [user, role] : {std::pair{&victim, "victim"}, std::pair{&attacker, "attacker"}}) {
+      auto made = numerel_test::LocalUser::create(role, &*team);
+      ASSERT_TRUE(made.has_value()) << role;
+      user->emplace(std::move(*made));
+    }
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    fs::create_directories(home / "engine/tmp");
+    fs::create_directories(private_folder);
+    fs::create_directories(team_folder);
+    ASSERT_EQ(::chown(team_folder.c_str(), 0, team->gid()), 0);
+    ASSERT_EQ(::chmod(team_folder.c_str(), 02770), 0);
+    for (const fs::path& path : {home, home / "engine", home / "engine/tmp", private_folder})
+      ASSERT_EQ(::chown(path.c_str(), victim->uid(), victim->gid()), 0);
+    ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(private_folder.c_str(), 0700), 0);
+  }
+
+  // The victim's file in the private folder, 0644.
+  void victims_file(const fs::path& file) {
+    ASSERT_EQ(::chown(file.c_str(), victim->uid(), victim->gid()), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  }
+  void attackers_link(const fs::path& target, const fs::path& link) {
+    ASSERT_EQ(attacker->run([&] { return ::symlink(target.c_str(), link.c_str()) == 0 ? 0 : 1; }),
+              0);
+  }
+
+  // Runs `steps` with a new engine of the victim's; 0 when they all did as expected, else the
+  // number of the step that did not.
+  int as_victim(const std::function<int(Session&)>& steps) {
+    return victim->run(
+        [&] {
+          Session engine(home / "engine" / fmt::format("run{}", runs), home / "engine/data",
+                         home / "engine/tmp");
+          if (!engine.connected()) return 100;
+          return steps(engine);
+        },
+        std::chrono::seconds(300));
+  }
+
+  void expect_link_unchanged(const fs::path& link, const fs::path& target) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << link << " is no longer a link";
+    std::error_code error;
+    EXPECT_EQ(fs::read_symlink(link, error), target);
+    EXPECT_EQ(permission_bits(target), 0644u);
+    EXPECT_EQ(folder_entries(team_folder), std::vector<std::string>{link.filename().string()});
+    EXPECT_EQ(folder_entries(private_folder), std::vector<std::string>{target.filename().string()});
+  }
+
+  TempDir dir;
+  fs::path home = dir / "victim";
+  fs::path private_folder = home / "private";
+  fs::path team_folder = dir / "team";
+  int runs = 0;
+  std::optional<numerel_test::LocalGroup> team;
+  std::optional<numerel_test::LocalUser> victim;
+  std::optional<numerel_test::LocalUser> attacker;
+};
+
+TEST_F(ForeignLink, AnImageIsStampedSavedAndUndoneWhereItsFileIs) {
+  const fs::path photo = private_folder / "IMG_0042.tif";
+  const fs::path link = team_folder / "photo.tif";
+  const fs::path original = dir / "original.tif";
+  make_image({"-size", "300x200", "xc:white", "-compress", "lzw"}, photo);
+  fs::copy_file(photo, original);
+  victims_file(photo);
+  attackers_link(photo, link);
+
+  // Stamp and save through the link: the photo itself is stamped.
+  ASSERT_EQ(as_victim([&](Session& engine) {
+              if (!engine.stamp(link).has_stamp()) return 1;
+              return engine.save().has_save() ? 0 : 2;
+            }),
+            0);
+  expect_link_unchanged(link, photo);
+  const std::string comment = identify_format(photo, "%c");
+  EXPECT_TRUE(comment.starts_with("NumerelUndo:IMG_0042-")) << comment;
+  EXPECT_GT(differing_pixels(photo.string(), original.string()).value_or(0), 0u);
+  const std::string stamped = read_file(photo);
+
+  // A new name through the link is refused, and nothing changes.
+  ++runs;
+  numerel::ResponseWrapper refused;
+  ASSERT_EQ(as_victim([&](Session& engine) {
+              if (!engine.stamp(link, "ABC 0002").has_stamp()) return 1;
+              const numerel::ResponseWrapper saved = engine.save(team_folder / "ABC0002.tif");
+              if (!saved.has_error()) return 2;
+              return saved.error().notes().at("explanation").find("symbolic link") !=
+                             std::string::npos
+                         ? 0
+                         : 3;
+            }),
+            0);
+  expect_link_unchanged(link, photo);
+  EXPECT_EQ(read_file(photo), stamped);
+
+  // Undo through the link gives the photo back where it is, byte for byte.
+  ++runs;
+  ASSERT_EQ(as_victim([&](Session& engine) {
+              const numerel::ResponseWrapper undone = engine.undo(link);
+              if (!undone.has_undo()) return 1;
+              return undone.undo().has_new_file_path() ? 2 : 0;
+            }),
+            0);
+  expect_link_unchanged(link, photo);
+  EXPECT_TRUE(same_bytes(photo, original));
+  EXPECT_EQ(identify_format(photo, "%w %h"), "300 200");
+}
+
+// Undo would give the file back under the name it had before its renaming save, which a link
+// cannot follow: refused, and nothing changes.
+TEST_F(ForeignLink, AnUndoThatWouldRenameThroughALinkIsRefused) {
+  const fs::path photo = private_folder / "IMG_0042.tif";
+  const fs::path renamed = private_folder / "ABC0001.tif";
+  const fs::path link = team_folder / "scan.tif";
+  make_image({"-size", "300x200", "xc:white", "-compress", "lzw"}, photo);
+  victims_file(photo);
+  ASSERT_EQ(as_victim([&](Session& engine) {
+              if (!engine.stamp(photo).has_stamp()) return 1;
+              return engine.save(renamed).has_save() ? 0 : 2;
+            }),
+            0);
+  attackers_link(renamed, link);
+  const std::string stamped = read_file(renamed);
+
+  ++runs;
+  ASSERT_EQ(as_victim([&](Session& engine) {
+              const numerel::ResponseWrapper undone = engine.undo(link);
+              if (!undone.has_error() || undone.error().error_code() != numerel::BadRequest)
+                return 1;
+              return undone.error().notes().at("explanation").find("symbolic link") !=
+                             std::string::npos
+                         ? 0
+                         : 2;
+            }),
+            0);
+  expect_link_unchanged(link, renamed);
+  EXPECT_EQ(read_file(renamed), stamped);
+}
+
+TEST_F(ForeignLink, APdfIsNotRenamedThroughALink) {
+  const fs::path document = private_folder / "report.pdf";
+  const fs::path link = team_folder / "report.pdf";
+  write_file(document, simple_pdf(2));
+  const std::string before = read_file(document);
+  victims_file(document);
+  attackers_link(document, link);
+
+  ASSERT_EQ(as_victim([&](Session& engine) {
+              if (!engine.stamp(link).has_stamp()) return 1;
+              const numerel::ResponseWrapper saved = engine.save(team_folder / "ABC0001.pdf");
+              if (!saved.has_error()) return 2;
+              return saved.error().notes().at("explanation").find("symbolic link") !=
+                             std::string::npos
+                         ? 0
+                         : 3;
+            }),
+            0);
+  expect_link_unchanged(link, document);
+  EXPECT_EQ(read_file(document), before);
+}
+
+}  // namespace
+}  // namespace numerengine::testing
