@@ -477,14 +477,16 @@ class ForeignJournal : public ::testing::Test {
   }
 
   // The attacker's journal for `document` in the form that the engine itself writes, naming
-  // the file behind it, with `length` and the bytes that follow it as its update's opening.
+  // the file behind it, with `length` and the bytes that follow it as its update's opening;
+  // without an opening, in the form of engines before.
   static std::string forged_journal(const fs::path& document, std::uint64_t length, bool opening) {
     struct stat info {};
     if (::stat(document.c_str(), &info) != 0) return {};
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    std::string text = fmt::format("quirepdf update journal\nlength {}\ndevice {}\ninode {}\n",
-                                   length, info.st_dev, info.st_ino);
+    std::string text = fmt::format("quirepdf update journal{}\nlength {}\ndevice {}\ninode {}\n",
+                                   opening ? " 2\nstate begun" : "", length, info.st_dev,
+                                   info.st_ino);
     if (opening) {
       const std::string follows = read_file(document).substr(length, 64);
       text += "opening ";
