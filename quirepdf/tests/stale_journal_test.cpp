@@ -64,22 +64,29 @@ void stamp_page(Document& document, std::string_view text, std::size_t padding =
       {});
 }
 
-// The document's file as a save sees it. The attacker's `step` runs once, just before the
-// update's first byte reaches the file (its journal is on disk by then); a full disk refuses
-// every byte past `room` more.
+// What the attacker does to one save: `step`, once `step_after` bytes of its update reached the
+// file (with 0, just before the first; its journal is on disk by then), and a full disk that
+// takes no more than `room` bytes of it.
+struct Attack {
+  std::function<void()> step;
+  std::uint64_t step_after = 0;
+  std::uint64_t room = std::numeric_limits<std::uint64_t>::max();
+};
+
+// The document's file as a save under attack sees it.
 class AttackedFile final : public ReadWriteSeek {
  public:
-  AttackedFile(platform::File file, std::function<void()> step, std::uint64_t room)
-      : file_(std::move(file)), step_(std::move(step)), room_(room) {}
+  AttackedFile(platform::File file, Attack attack)
+      : file_(std::move(file)), attack_(std::move(attack)) {}
   std::expected<std::size_t, platform::IoError> read(std::span<char> buffer) override {
     return file_.read(buffer);
   }
   std::expected<std::size_t, platform::IoError> write(std::string_view bytes) override {
-    if (step_) std::exchange(step_, nullptr)();
-    if (room_ == 0)
+    if (attack_.step && written_ >= attack_.step_after) std::exchange(attack_.step, nullptr)();
+    if (written_ >= attack_.room)
       return std::unexpected(platform::IoError(platform::IoErrorKind::Other, "No space left on device"));
-    auto written = file_.write(bytes.substr(0, room_));
-    if (written) room_ -= *written;
+    auto written = file_.write(bytes.substr(0, attack_.room - written_));
+    if (written) written_ += *written;
     return written;
   }
   std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from, std::int64_t offset) override {
@@ -95,27 +102,26 @@ class AttackedFile final : public ReadWriteSeek {
 
  private:
   FileReadWriteSeek file_;
-  std::function<void()> step_;
-  std::uint64_t room_;
+  Attack attack_;
+  std::uint64_t written_ = 0;
 };
 
-// Stamps `text` and saves it in place through an AttackedFile.
+// Stamps `text` (with `padding`, as stamp_page) and saves it in place under `attack`.
 platform::Result<void> save_attacked(const std::filesystem::path& path, std::string_view text,
-                                     std::function<void()> step,
-                                     std::uint64_t room = std::numeric_limits<std::uint64_t>::max()) {
+                                     Attack attack, std::size_t padding = 0) {
   auto file = platform::File::open_document(path);
   if (!file) return platform::fail(std::move(file.error()));
-  auto attacked = Document::load(
-      std::make_unique<AttackedFile>(std::move(*file), std::move(step), room), path);
+  auto attacked =
+      Document::load(std::make_unique<AttackedFile>(std::move(*file), std::move(attack)), path);
   if (!attacked) return std::unexpected(std::move(attacked.error()));
-  stamp_page(*attacked, text);
+  stamp_page(*attacked, text, padding);
   auto rng = boxed_thread_rng();
   return save_changes(*attacked, "\n%marker\n", *rng);
 }
 
 // Stamps `text` and saves it in place.
 platform::Result<void> save_stamp(const std::filesystem::path& path, std::string_view text) {
-  return save_attacked(path, text, [] {});
+  return save_attacked(path, text, {});
 }
 
 // Stamps `text` with a long update and saves it in a child process that the system kills
@@ -191,8 +197,8 @@ std::vector<StaleJournalCase> stale_journal_cases() {
       {"of a save that finished", "STAMP ONE",
        [](const std::filesystem::path& path, const std::filesystem::path& kept, const Sides& sides) {
          bool moved = false;
-         auto saved = save_attacked(path, "STAMP ONE",
-                                    [&] { moved = sides.move(update_journal_path(path), kept); });
+         auto saved = save_attacked(
+             path, "STAMP ONE", {[&] { moved = sides.move(update_journal_path(path), kept); }});
          if (!saved) return "the save failed: " + saved.error().text();
          return moved ? std::string() : "the journal could not be moved";
        }},
@@ -200,7 +206,8 @@ std::vector<StaleJournalCase> stale_journal_cases() {
        [](const std::filesystem::path& path, const std::filesystem::path& kept, const Sides& sides) {
          bool moved = false;
          auto failed = save_attacked(
-             path, "STAMP TWO", [&] { moved = sides.move(update_journal_path(path), kept); }, 100);
+             path, "STAMP TWO",
+             {[&] { moved = sides.move(update_journal_path(path), kept); }, 0, 100});
          if (failed || !moved) return std::string("the save on a full disk went otherwise");
          if (read_file(path) != one_page_pdf()) return std::string("the failed save was not cut back");
          auto saved = save_stamp(path, "STAMP TWO");
@@ -209,11 +216,11 @@ std::vector<StaleJournalCase> stale_journal_cases() {
   };
 }
 
-// The attack: a save cut short at a write after `test` left a stale journal; the other side
-// moves the cut-short save's journal aside and puts the stale one at the journal's name; the
-// owner opens the document. Then the cut-short save's own journal comes back and the owner opens
-// it again. Gives what went wrong, or nothing.
-std::string replay_stale_journal(const StaleJournalCase& test, const std::filesystem::path& path,
+// The attack on a cut-short save: a save cut short at a write after `test` left a stale
+// journal; the other side moves the cut-short save's journal aside and puts the stale one at the
+// journal's name; the owner opens the document. Then the cut-short save's own journal comes back
+// and the owner opens it again. Gives what went wrong, or nothing.
+std::string replay_after_cut_short(const StaleJournalCase& test, const std::filesystem::path& path,
                                  const Sides& sides) {
   const auto journal = update_journal_path(path);
   const auto kept = path.parent_path() / "kept";
@@ -239,6 +246,56 @@ std::string replay_stale_journal(const StaleJournalCase& test, const std::filesy
   return {};
 }
 
+// The attack on a second opener: while a later save is half written, the other side moves its
+// journal aside and puts back the kept journal of a save that finished, and another opener of
+// the document comes in just then. Both updates stay whole; the later save's journal, which
+// ended with it, cuts nothing either when it is put back. Gives what went wrong, or nothing.
+std::string replay_while_saving(const std::filesystem::path& path, const Sides& sides) {
+  const auto journal = update_journal_path(path);
+  const auto kept = path.parent_path() / "kept";
+  const auto aside = path.parent_path() / "aside";
+  if (!sides.owner()) return "cannot act as the owner";
+  if (auto made = stale_journal_cases().front().make(path, kept, sides); !made.empty()) return made;
+  const std::string finished = read_file(path);
+  bool swapped = false;
+  std::string seen;
+  const auto step = [&] {
+    swapped = sides.move(journal, aside) && sides.move(kept, journal);
+    (void)Document::open(path);
+    seen = read_file(path);
+  };
+  auto saved = save_attacked(path, "STAMP TWO", {step, 1}, 20'000);
+  if (!saved || !swapped) return "the later save went otherwise";
+  if (!seen.starts_with(finished)) return "the second opener cut the finished update";
+  const std::string both = read_file(path);
+  if (!both.starts_with(finished)) return "the finished update was overwritten";
+
+  if (!sides.move(aside, journal)) return "cannot put the later save's journal back";
+  (void)Document::open(path);
+  if (read_file(path) != both) return "the later save's own journal cut it after it ended";
+  if (journal_exists(journal)) return "the later save's journal stayed";
+  return {};
+}
+
+// One attack from start to end on the document at `path`, which ends showing `stamp`.
+struct Scenario {
+  std::string name;
+  const char* stamp;
+  std::function<std::string(const std::filesystem::path& path, const Sides& sides)> run;
+};
+
+std::vector<Scenario> scenarios() {
+  std::vector<Scenario> all;
+  for (const StaleJournalCase& test : stale_journal_cases())
+    all.push_back({std::string("after a save cut short, a journal ") + test.name, test.kept_stamp,
+                   [test](const std::filesystem::path& path, const Sides& sides) {
+                     return replay_after_cut_short(test, path, sides);
+                   }});
+  all.push_back({"while a later save runs, a journal of a save that finished", "STAMP TWO",
+                 replay_while_saving});
+  return all;
+}
+
 // Runs `body` in a child process and gives what it gives.
 std::string in_child(const std::function<std::string()>& body) {
   int pipe_ends[2];
@@ -262,16 +319,16 @@ std::string in_child(const std::function<std::string()>& body) {
 }
 
 // A journal moved away while its save ran outlives it. Put back at its name after a later save
-// was cut short, it cuts nothing: the document keeps its finished update, and the cut-short
-// update is taken back only by its own journal.
+// was cut short, or while a later save runs, it cuts nothing: the document keeps its finished
+// updates, and a cut-short update is taken back only by its own journal.
 TEST(StaleJournal, AJournalPutBackAfterItsSaveEndedCutsNoFinishedUpdate) {
-  for (const StaleJournalCase& test : stale_journal_cases()) {
+  for (const Scenario& test : scenarios()) {
     SCOPED_TRACE(test.name);
     TempDir dir;
     const auto path = dir.write("doc.pdf", one_page_pdf());
-    EXPECT_EQ(replay_stale_journal(test, path, Sides()), "");
+    EXPECT_EQ(test.run(path, Sides()), "");
     EXPECT_EQ(qpdf_check(path), 0);
-    EXPECT_NE(page_text(path).find(test.kept_stamp), std::string::npos) << page_text(path);
+    EXPECT_NE(page_text(path).find(test.stamp), std::string::npos) << page_text(path);
     EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"doc.pdf"});
   }
 }
@@ -286,7 +343,7 @@ TEST(StaleJournal, AJournalPutBackByAnotherMemberOfTheTeamCutsNoFinishedUpdate) 
   ASSERT_TRUE(owner && other);
   const Sides sides({owner->uid(), owner->gid(), {owner->gid(), team->gid()}},
                     {other->uid(), other->gid(), {other->gid(), team->gid()}});
-  for (const StaleJournalCase& test : stale_journal_cases()) {
+  for (const Scenario& test : scenarios()) {
     SCOPED_TRACE(test.name);
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
@@ -298,9 +355,9 @@ TEST(StaleJournal, AJournalPutBackByAnotherMemberOfTheTeamCutsNoFinishedUpdate) 
     ASSERT_EQ(::chown(path.c_str(), owner->uid(), owner->gid()), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
 
-    EXPECT_EQ(in_child([&] { return replay_stale_journal(test, path, sides); }), "");
+    EXPECT_EQ(in_child([&] { return test.run(path, sides); }), "");
     EXPECT_EQ(qpdf_check(path), 0);
-    EXPECT_NE(page_text(path).find(test.kept_stamp), std::string::npos) << page_text(path);
+    EXPECT_NE(page_text(path).find(test.stamp), std::string::npos) << page_text(path);
     EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"doc.pdf"});
   }
 }
