@@ -1,5 +1,6 @@
-// A journal speaks only for the save that wrote it: one that outlived its save, moved away
-// while the save ran and put back after a later save was cut short, cuts no finished update.
+// A journal speaks only for the save that wrote it. One that outlived its save (moved away while
+// the save ran) and is put back later, after a later save was cut short or while one runs, cuts
+// no finished update; a cut-short update is still taken back by its own journal.
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,6 +41,7 @@ bool journal_exists(const std::filesystem::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
+
 // A document of one page that shows "original"; the page's content stream is object 4.
 std::string one_page_pdf() {
   const std::string content = "BT /F1 24 Tf 72 700 Td (original) Tj ET";
