@@ -37,6 +37,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/write_changes_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/save_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/update_journal_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/stale_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/compact_test.cpp
     LIBRARIES quirepdf)
 endif()

@@ -3,6 +3,7 @@
 // is no UTF-8, a read-only file takes the copy road, a file rewritten by qpdf is undone from its
 // private data, and names that a crafted file records are refused. A save that fails leaves
 // nothing for undo to do: the document is as it was.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -477,14 +478,16 @@ class ForeignJournal : public ::testing::Test {
   }
 
   // The attacker's journal for `document` in the form that the engine itself writes, naming
-  // the file behind it, with `length` and the bytes that follow it as its update's opening.
+  // the file behind it, with `length` and the bytes that follow it as its update's opening;
+  // without an opening, in the form of engines before.
   static std::string forged_journal(const fs::path& document, std::uint64_t length, bool opening) {
     struct stat info {};
     if (::stat(document.c_str(), &info) != 0) return {};
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    std::string text = fmt::format("quirepdf update journal\nlength {}\ndevice {}\ninode {}\n",
-                                   length, info.st_dev, info.st_ino);
+    std::string text = fmt::format("quirepdf update journal{}\nlength {}\ndevice {}\ninode {}\n",
+                                   opening ? " 2\nstate begun" : "", length, info.st_dev,
+                                   info.st_ino);
     if (opening) {
       const std::string follows = read_file(document).substr(length, 64);
       text += "opening ";
@@ -622,6 +625,80 @@ TEST_F(ForeignJournal, ForgedJournalsInAStickyFolderNeitherCutNorBlock) {
     EXPECT_EQ(after.st_ino, made.st_ino);
     EXPECT_EQ(after.st_uid, attacker->uid());
   }
+}
+
+// Runs as the victim: an engine of its own in `engine_dir`, whose file size limit lets the file
+// grow by `room` bytes, stamps `document` with `prefix` and dies at a write of its save. 0 when
+// it died so.
+int save_dies_at_a_write(const fs::path& engine_dir, const fs::path& document,
+                         std::string_view prefix, rlim_t room) {
+  std::error_code made;
+  fs::create_directory(engine_dir, made);
+  rlimit before{};
+  if (made || ::getrlimit(RLIMIT_FSIZE, &before) != 0) return 2;
+  const rlimit lowered{fs::file_size(document) + room, before.rlim_max};
+  if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) return 3;
+  Client dying(engine_dir);
+  if (::setrlimit(RLIMIT_FSIZE, &before) != 0 || !dying.connected()) return 4;
+  if (!dying.stamp(document, 1, 3, true, prefix).has_stamp()) return 5;
+  return dying.save_goes_unanswered() ? 0 : 6;
+}
+
+// A save of the victim's is cut short at a write; the attacker moves its journal away; the
+// victim stamps and saves the document whole behind the torn bytes; a further save is cut
+// short. With the first journal put back at the journal's name, the victim's count keeps the
+// finished stamp; with the last save's own journal back, the next count takes that save back.
+TEST_F(ForeignJournal, AJournalPutBackBehindAFinishedSaveCutsNothing) {
+  const fs::path team_folder = shared_folder("team", false);
+  ASSERT_EQ(::chmod(team_folder.c_str(), 02775), 0);
+  const fs::path document = team_folder / "report.pdf";
+  const fs::path journal = quirepdf::cos::update_journal_path(document);
+  victims_file(document, read_file(original));
+  const auto move = [&](const fs::path& from, const fs::path& to) {
+    return as_attacker([&] { return ::rename(from.c_str(), to.c_str()) == 0; });
+  };
+  // The victim's count through an engine of its own; what the engine logged.
+  const auto count = [&] {
+    const fs::path log = home / "count.log";
+    const int counted = victim->run([&] {
+      Client engine(home / "engine");
+      if (!engine.connected()) return 2;
+      engine.count(document);
+      write_file(log, engine.log());
+      return 0;
+    });
+    EXPECT_EQ(counted, 0);
+    return read_file(log);
+  };
+
+  ASSERT_EQ(victim->run([&] { return save_dies_at_a_write(home / "dying1", document, "TORN", 1000); }), 0);
+  ASSERT_TRUE(move(journal, team_folder / "kept"));
+  ASSERT_EQ(victim->run([&] {
+              Client engine(home / "engine");
+              if (!engine.connected() || !engine.stamp(document, 1, 3, true, "KEPT").has_stamp()) return 2;
+              return engine.save(std::nullopt).has_save() ? 0 : 3;
+            }),
+            0);
+  const std::string finished = read_file(document);
+  const fs::path finished_copy = dir / "finished.pdf";
+  write_file(finished_copy, finished);
+  ASSERT_EQ(victim->run([&] { return save_dies_at_a_write(home / "dying2", document, "CUT", 1000); }), 0);
+  ASSERT_TRUE(move(journal, team_folder / "aside"));
+  ASSERT_TRUE(move(team_folder / "kept", journal));
+
+  const std::string log = count();
+  EXPECT_TRUE(read_file(document).starts_with(finished)) << "the finished save was cut";
+  EXPECT_GT(fs::file_size(document), finished.size());
+  EXPECT_NE(log.find("a whole update follows"), std::string::npos) << "log: " << log;
+  EXPECT_FALSE(fs::exists(journal));
+
+  ASSERT_TRUE(move(team_folder / "aside", journal));
+  count();
+  EXPECT_TRUE(same_bytes(document, finished_copy)) << "the cut-short save was not taken back";
+  EXPECT_TRUE(qpdf_checks_clean(document));
+  EXPECT_NE(run_tool("pdftotext", {"-f", "1", "-l", "1", document.string(), "-"}).output.find("KEPT0001"),
+            std::string::npos);
+  EXPECT_EQ(folder_listing(team_folder), std::vector<std::string>{"report.pdf"});
 }
 
 }  // namespace

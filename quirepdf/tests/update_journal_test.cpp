@@ -178,6 +178,32 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
          ASSERT_TRUE(save_changes(*document, "\n", *rng).has_value());
          std::filesystem::remove(link);
        }},
+      {"followed by a whole update, then by bytes that another cut-short update left",
+       [](const std::filesystem::path& path) {
+         leave_dead_writers_journal(path, small_pdf().size(), "1 0 obj <</Torn");
+         std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
+         const auto link = path.parent_path() / "link.pdf";
+         std::filesystem::create_symlink(path.filename(), link);
+         auto document = Document::open(link);
+         ASSERT_TRUE(document.has_value());
+         document->add_object(Object::parens_string("saved whole"));
+         auto rng = boxed_thread_rng();
+         ASSERT_TRUE(save_changes(*document, "\n", *rng).has_value());
+         std::filesystem::remove(link);
+         std::ofstream(path, std::ios::binary | std::ios::app) << "\n9 0 obj <</Torn";
+       }},
+      {"ended by its writer while moved away, then put back before torn bytes",
+       [](const std::filesystem::path& path) {
+         auto file = platform::File::open_document(path);
+         ASSERT_TRUE(file.has_value());
+         auto journal = UpdateJournal::begin(path, *file, small_pdf().size(), "1 0 obj <</Torn");
+         ASSERT_TRUE(journal.has_value() && journal->has_value());
+         const auto moved = path.parent_path() / "moved";
+         std::filesystem::rename(update_journal_path(path), moved);
+         std::move(**journal).end();
+         std::filesystem::rename(moved, update_journal_path(path));
+         std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
+       }},
       {"followed by bytes that are not its update",
        [](const std::filesystem::path& path) {
          leave_dead_writers_journal(path, small_pdf().size() - 6, "1 0 obj");
@@ -204,6 +230,16 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
          ASSERT_EQ(::stat(path.c_str(), &info), 0);
          leave_journal_text(path, fmt::format("quirepdf update journal\nlength {}\ndevice {}\n"
                                               "inode {}\nhost {}\n",
+                                              small_pdf().size(), info.st_dev, info.st_ino,
+                                              this_host()));
+         std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
+       }},
+      {"of an earlier version, with its update's opening, before torn bytes",
+       [](const std::filesystem::path& path) {
+         struct stat info {};
+         ASSERT_EQ(::stat(path.c_str(), &info), 0);
+         leave_journal_text(path, fmt::format("quirepdf update journal\nlength {}\ndevice {}\n"
+                                              "inode {}\nopening 31203020\nhost {}\n",
                                               small_pdf().size(), info.st_dev, info.st_ino,
                                               this_host()));
          std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";

@@ -27,16 +27,27 @@ namespace quirepdf::cos {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::journal";
-constexpr std::string_view kHeading = "quirepdf update journal\n";
+constexpr std::string_view kHeading = "quirepdf update journal 2\n";
+// Journals of earlier versions recorded too little to tell their own update from a later one.
+constexpr std::string_view kOlderHeading = "quirepdf update journal\n";
+// The state line right behind the heading. Its writer turns it to "ended", in place and through
+// its own descriptor, when its update is complete or was cut back out: a journal kept under
+// another name, or put back at its name, then speaks for no update any more.
+constexpr std::string_view kBegun = "state begun\n";
+constexpr std::string_view kEnded = "state ended\n";
+static_assert(kBegun.size() == kEnded.size());
 // Writers that find their new journal removed under them before they could lock it try again
 // this often; only an opener that looked in that very moment removes it.
 constexpr int kCreateAttempts = 3;
 // No journal of ours is longer: heading, numbers, the opening in hexadecimal and a host name.
 constexpr std::size_t kJournalLimit = 1024;
-// The bytes at the end of a file that are looked at for a complete ending.
+// The bytes before an "%%EOF" that are looked at for a complete ending.
 constexpr std::size_t kEndingWindow = 1024;
+// The bytes read at a time while looking for a complete ending.
+constexpr std::size_t kScanChunk = 64 * 1024;
 
 struct JournalRecord {
+  bool ended = false;
   std::uint64_t length = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -55,8 +66,8 @@ std::string this_host() {
 
 std::string record_text(const JournalRecord& record) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(record.opening.data());
-  return fmt::format("{}length {}\ndevice {}\ninode {}\nopening {:02x}\nhost {}\n", kHeading,
-                     record.length, record.device, record.inode,
+  return fmt::format("{}{}length {}\ndevice {}\ninode {}\nopening {:02x}\nhost {}\n", kHeading,
+                     record.ended ? kEnded : kBegun, record.length, record.device, record.inode,
                      fmt::join(std::span(bytes, record.opening.size()), ""), record.host);
 }
 
@@ -106,19 +117,30 @@ std::string read_at(int fd, std::uint64_t offset, std::size_t count) {
   return bytes;
 }
 
-// The record of a complete journal; nothing for an empty, partial, old or foreign one.
-std::optional<JournalRecord> read_record(int journal) {
+// What a journal holds: a complete record, or why it holds none.
+enum class RecordFault { Incomplete, Older };
+
+// The record of a complete journal; a fault for an empty, partial, older or foreign one.
+std::expected<JournalRecord, RecordFault> read_record(int journal) {
   const std::string bytes = read_at(journal, 0, kJournalLimit + 1);
   std::string_view text(bytes);
-  if (text.size() > kJournalLimit || !text.starts_with(kHeading)) return std::nullopt;
+  if (text.starts_with(kOlderHeading)) return std::unexpected(RecordFault::Older);
+  if (text.size() > kJournalLimit || !text.starts_with(kHeading))
+    return std::unexpected(RecordFault::Incomplete);
   text.remove_prefix(kHeading.size());
   JournalRecord record;
+  if (text.starts_with(kEnded)) {
+    record.ended = true;
+  } else if (!text.starts_with(kBegun)) {
+    return std::unexpected(RecordFault::Incomplete);
+  }
+  text.remove_prefix(kBegun.size());
   if (!take_field(text, "length", record.length) || !take_field(text, "device", record.device) ||
       !take_field(text, "inode", record.inode) || !take_opening(text, record.opening) ||
       !text.starts_with("host ") || !text.ends_with('\n'))
-    return std::nullopt;
+    return std::unexpected(RecordFault::Incomplete);
   record.host = text.substr(5, text.size() - 6);
-  if (record.host.find('\n') != std::string::npos) return std::nullopt;
+  if (record.host.find('\n') != std::string::npos) return std::unexpected(RecordFault::Incomplete);
   return record;
 }
 
@@ -180,12 +202,30 @@ bool ends_as_whole_update(std::string_view tail) {
   return tail.ends_with("startxref");
 }
 
-// Whether the bytes after `length` end with a complete update: one that someone saved whole
-// after the writer died (or the writer's own, finished just before its death). It stays.
-bool whole_update_follows(int document, std::uint64_t length, std::uint64_t size) {
-  const std::uint64_t count = std::min<std::uint64_t>(size - length, kEndingWindow);
-  const std::string tail = read_at(document, size - count, static_cast<std::size_t>(count));
-  return tail.size() == count && ends_as_whole_update(tail);
+// Whether the bytes of `document` from `length` to `size` hold a complete update anywhere: an
+// "%%EOF" behind "startxref" and an offset. The update of a writer that died has its ending
+// only at its very end, so such bytes are a finished update (the writer's own, finished just
+// before its death, or a later one saved behind a torn or finished update) and are kept.
+bool holds_whole_update(int document, std::uint64_t length, std::uint64_t size) {
+  constexpr std::string_view kEof = "%%EOF";
+  std::string window;  // the last bytes of the chunk before, so that no ending is split
+  for (std::uint64_t offset = length; offset < size;) {
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, kScanChunk));
+    const std::string chunk = read_at(document, offset, count);
+    // Bytes that cannot be read are not known to be a torn update.
+    if (chunk.size() != count) return true;
+    const std::size_t kept = window.size();
+    window += chunk;
+    for (std::size_t at = window.find(kEof, kept < kEof.size() ? 0 : kept - kEof.size() + 1);
+         at != std::string::npos; at = window.find(kEof, at + 1)) {
+      const std::size_t end = at + kEof.size();
+      const std::size_t from = end > kEndingWindow ? end - kEndingWindow : 0;
+      if (ends_as_whole_update(std::string_view(window).substr(from, end - from))) return true;
+    }
+    window.erase(0, window.size() > kEndingWindow ? window.size() - kEndingWindow : 0);
+    offset += count;
+  }
+  return false;
 }
 
 // Whether the bytes after `length` begin as the update that the journal's writer began: all of
@@ -207,6 +247,35 @@ void remove_journal(const std::filesystem::path& journal) {
              platform::IoError::last_os_error().text());
 }
 
+// Turns the state of the journal open at `fd` (for writing) to ended.
+void mark_ended(int fd) {
+  if (::pwrite(fd, kEnded.data(), kEnded.size(), static_cast<off_t>(kHeading.size())) !=
+      static_cast<ssize_t>(kEnded.size()))
+    LOG_WARN(kTarget, "could not mark a journal as ended: {}",
+             platform::IoError::last_os_error().text());
+}
+
+// Marks the journal of ours open read-only at `opened` as ended, through that very file, and
+// removes its name: should the name have been moved meanwhile, the journal kept elsewhere
+// speaks for nothing.
+void retire_journal(const std::filesystem::path& journal, int opened) {
+  const std::string own = "/proc/self/fd/" + std::to_string(opened);
+  platform::UniqueFd writable(::open(own.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+  if (writable.valid()) mark_ended(writable.get());
+  remove_journal(journal);
+}
+
+// Hands the journal and its folder to the disk, so that it is there before any byte of
+// its update is; a folder that cannot be opened is left to the system.
+std::expected<void, platform::IoError> sync_journal(platform::File& journal,
+                                                    const std::filesystem::path& path) {
+  if (auto synced = journal.sync(); !synced) return synced;
+  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
+  platform::UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.valid()) (void)::fsync(directory.get());
+  return {};
+}
+
 }  // namespace
 
 std::filesystem::path update_journal_path(const std::filesystem::path& document_path) {
@@ -223,7 +292,7 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
   if (!file.writable() || opening.empty()) return std::nullopt;
   struct stat document {};
   if (::fstat(file.fd(), &document) != 0) return std::nullopt;
-  const JournalRecord record{length, static_cast<std::uint64_t>(document.st_dev),
+  const JournalRecord record{false, length, static_cast<std::uint64_t>(document.st_dev),
                              static_cast<std::uint64_t>(document.st_ino),
                              std::string(opening.substr(0, kOpeningSize)), this_host()};
   const std::filesystem::path journal = update_journal_path(document_path);
@@ -264,7 +333,9 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
     }
     // That opener took the empty journal for a dead writer's and removed it: make it again.
     if (own.st_nlink == 0) continue;
-    if (auto written = created->write_all(record_text(record)); !written) {
+    auto written = created->write_all(record_text(record));
+    if (written) written = sync_journal(*created, journal);
+    if (!written) {
       LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", display_path(document_path),
                 written.error().text());
       remove_journal(journal);
@@ -276,7 +347,9 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
 }
 
 void UpdateJournal::end() && {
-  // Removed while still locked, so that an opener that gets the lock finds it gone.
+  // Marked through our own descriptor first: the name may have been moved meanwhile. Removed
+  // while still locked, so that an opener that gets the lock finds it gone.
+  if (lock_) mark_ended(lock_->fd());
   remove_journal(path_);
   lock_.reset();
 }
@@ -299,8 +372,21 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
   if (::lstat(journal.c_str(), &linked) != 0 || !same_inode(opened.info, linked)) return;
 
   const auto record = read_record(opened.fd.get());
+  if (!record && record.error() == RecordFault::Older) {
+    LOG_WARN(kTarget, "{}: a journal of an earlier version cannot tell its own update from a later "
+             "one; removed, the document left as it is", shown);
+    remove_journal(journal);
+    return;
+  }
   if (!record) {
     LOG_INFO(kTarget, "{}: removing a journal whose update never began", shown);
+    remove_journal(journal);
+    return;
+  }
+  const auto retire = [&] { retire_journal(journal, opened.fd.get()); };
+  if (record->ended) {
+    LOG_WARN(kTarget, "{}: the journal of an update that ended was left behind; removed, the "
+             "document left as it is", shown);
     remove_journal(journal);
     return;
   }
@@ -314,7 +400,7 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
   if (static_cast<std::uint64_t>(info.st_dev) != record->device ||
       static_cast<std::uint64_t>(info.st_ino) != record->inode) {
     LOG_WARN(kTarget, "{}: the journal of a cut-short update names another file; removed", shown);
-    remove_journal(journal);
+    retire();
     return;
   }
   if (!document.writable()) {
@@ -326,23 +412,24 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
   if (size < record->length) {
     LOG_WARN(kTarget, "{}: shorter than before its cut-short update ({} < {} bytes); left as it is",
              shown, size, record->length);
-    remove_journal(journal);
+    retire();
     return;
   }
   if (size == record->length) {
     LOG_INFO(kTarget, "{}: removing a journal whose update never reached the document", shown);
-    remove_journal(journal);
+    retire();
     return;
   }
   if (!begins_as_recorded(document.fd(), *record, size)) {
     LOG_WARN(kTarget, "{}: the bytes behind its length before the cut-short update are not that "
              "update; left as it is", shown);
-    remove_journal(journal);
+    retire();
     return;
   }
-  if (whole_update_follows(document.fd(), record->length, size)) {
-    LOG_INFO(kTarget, "{}: the document ends with a whole update; left as it is", shown);
-    remove_journal(journal);
+  if (holds_whole_update(document.fd(), record->length, size)) {
+    LOG_WARN(kTarget, "{}: a whole update follows the length that its journal recorded; the "
+             "journal is removed, the document left as it is", shown);
+    retire();
     return;
   }
   if (auto cut = document.set_len(record->length); !cut) {
@@ -352,7 +439,7 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
   }
   LOG_WARN(kTarget, "{}: took back an update that was cut short ({} bytes)", shown,
            size - record->length);
-  remove_journal(journal);
+  retire();
 }
 
 }  // namespace quirepdf::cos

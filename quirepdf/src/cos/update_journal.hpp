@@ -6,9 +6,15 @@
 //
 // The journal is ".{file name}.save-journal" in the document's folder. It records the
 // document's length, device and inode, the first bytes of the update, and the machine of its
-// writer. Its writer holds an exclusive flock on it for as long as the append runs and removes
-// it before letting go, so a journal that someone else on that machine can lock was left by a
-// writer that died.
+// writer; it reaches the disk before the update's first byte does. Its writer holds an
+// exclusive flock on it for as long as the append runs and removes it before letting go, so a
+// journal that someone else on that machine can lock was left by a writer that died.
+//
+// A journal speaks only for the one update that its writer appended. Whoever lets it go (the
+// writer at the end of its update, an opener once it took the update back) first marks it ended
+// through the descriptor it holds, so a journal moved away under a writer and put back later
+// names no update any more; and the bytes it would cut must hold no whole update, so no finished
+// update is ever taken back, whatever journal lies at the name.
 //
 // Documents often sit in folders that others may write (a team folder, /tmp), so anything at
 // the journal's name is ours only when it is a regular file of this process's user with mode
@@ -60,10 +66,10 @@ class UpdateJournal {
 // Takes back an update whose writer died half way: cuts `document`, the file just opened at
 // `document_path`, back to the length its journal recorded, then removes the journal. Nothing
 // happens without a journal of ours, while its writer is still at work, or when it was written
-// on another machine. The document is cut only when the journal names this very file (its
-// device and inode), the bytes behind the recorded length begin as the journal's update began,
-// and they do not end as a whole update does. A journal of ours that fails one of these is
-// removed and the document left alone.
+// on another machine. The document is cut only when the journal's update has not ended, the
+// journal names this very file (its device and inode), the bytes behind the recorded length
+// begin as the journal's update began, and nowhere hold a whole update. A journal of ours that
+// fails one of these, or that an earlier version wrote, is removed and the document left alone.
 void recover_interrupted_update(const std::filesystem::path& document_path,
                                 platform::File& document);
 
