@@ -260,7 +260,7 @@ TEST_F(RealEnginePool, WhenThePoolGoesStoppedEnginesAreEndedAndReaped) {
   while (busy == 0 || EnginePid(busy) == idle.at(0)) busy = AcquireWithin();
   const pid_t asked = EnginePid(busy);
   ASSERT_EQ(::kill(asked, SIGSTOP), 0);
-  stopped.push_back(asked);
+  stopped_engines.push_back(asked);
   pool->send(CountRequest(file), busy, 0);
   const auto going = std::chrono::steady_clock::now();
   pool.reset();

@@ -42,7 +42,7 @@ std::set<pid_t> ChildProcesses() {
 
 void PoolTest::TearDown() {
   const std::set<pid_t> children = ChildProcesses();
-  for (pid_t pid : stopped)
+  for (pid_t pid : stopped_engines)
     if (children.contains(pid)) ::kill(pid, SIGCONT);
   pool.reset();
   EXPECT_EQ(ChildProcesses(), childrenBefore) << "engines or zombies are left";
@@ -96,7 +96,7 @@ std::vector<pid_t> PoolTest::StopIdleEngines(int count) {
     EXPECT_GT(pid, 0);
     if (pid <= 0) continue;
     EXPECT_EQ(::kill(pid, SIGSTOP), 0);
-    stopped.push_back(pid);
+    stopped_engines.push_back(pid);
     pids.push_back(pid);
   }
   return pids;

@@ -740,7 +740,7 @@ TEST_F(StampRun, ACancelFinishesEveryDocumentSentAndExplainsEveryGap) {
   EXPECT_TRUE(numdesk_test::WaitUntil([] { return later_save.load(); }, std::chrono::seconds(60)));
   page.state.Cancel();
   for (const pid_t engine : {image_engine.load(), silent_engine.load()})
-    if (engine > 0) stopped.push_back(engine);
+    if (engine > 0) stopped_engines.push_back(engine);
   ASSERT_GT(image_engine.load(), 0);
   ASSERT_EQ(::kill(image_engine.load(), SIGCONT), 0);
   ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
