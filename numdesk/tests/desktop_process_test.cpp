@@ -59,6 +59,40 @@ TEST(DesktopProcess, FiveEnginesStartOnceTheWindowIsUpAndNoneOutliveTheProgram) 
       << "the engines end when the program's sockets close";
 }
 
+// Whether every engine of the program has connected: each one's socket file is gone.
+bool EnginesConnected() {
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(*platform::private_runtime_folder(), error))
+    if (entry.path().filename().string().starts_with("Numerel-")) return false;
+  return true;
+}
+
+// An engine stopped by the user (SIGSTOP) neither keeps the program from ending within the
+// silence bound nor outlives it: the program kills and reaps it on its way out.
+TEST(DesktopProcess, AStoppedEngineEndsWithTheProgram) {
+  testing::ForgetShellValues();
+  QProcess desktop;
+  desktop.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {});
+  ASSERT_TRUE(desktop.waitForStarted());
+  ASSERT_TRUE(WaitFor(
+      [&] { return EngineChildren(desktop.processId()).size() == 5 && EnginesConnected(); },
+      30000));
+  const QString stopped = EngineChildren(desktop.processId()).front();
+  ASSERT_GT(stopped.toInt(), 0);
+  ASSERT_EQ(::kill(stopped.toInt(), SIGSTOP), 0);
+
+  ::kill(static_cast<pid_t>(desktop.processId()), SIGTERM);
+  const bool ended = desktop.waitForFinished(10000);
+  if (!ended) desktop.kill();
+  EXPECT_TRUE(ended) << "the program waited for the stopped engine";
+  const bool left = Running(stopped);
+  // Nothing is left behind, whatever the outcome.
+  if (left) ::kill(stopped.toInt(), SIGKILL);
+  EXPECT_FALSE(left) << "the stopped engine outlived the program";
+  desktop.waitForFinished(10000);
+}
+
 // A signal to end closes the program as File > Exit does: the state that a hand-over
 // restored is saved, the instance socket is removed and the engines end.
 TEST(DesktopProcess, SignalsToEndCloseInOrder) {

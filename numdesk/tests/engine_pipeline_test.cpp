@@ -1,5 +1,6 @@
-// The engine pipeline with scripted engines: how a loan ends after each kind of failure, and a
-// request whose write failed waiting for the next idle engine without holding up the job.
+// The engine pipeline with scripted engines: how a loan ends after each kind of failure, a
+// request whose write failed waiting for the next idle engine without holding up the job, the
+// edges of a drain's bound, and waits that end on an engine given back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -42,8 +43,10 @@ class PipelineTest : public PoolTest {
   }
 
   // The engine lent to the test under `id` answers, closes its pipe and runs on: writes to it
-  // fail while the pool still counts it as running.
+  // fail while the pool still counts it as running. Each engine hangs up under a marker of its
+  // own.
   void HangUp(std::uint64_t id) {
+    marker = dir / ("hung-up-" + std::to_string(++hung_up_engines));
     pool->send(Scripted("hang-up:" + marker.string()), id, 0);
     numerel::ResponseWrapper reply;
     pool->receive(reply, id);
@@ -51,9 +54,29 @@ class PipelineTest : public PoolTest {
     while (!fs::exists(marker) && Clock::now() < give_up) std::this_thread::sleep_for(5ms);
     ASSERT_TRUE(fs::exists(marker)) << "the engine did not hang up";
   }
-  void LetHungUpEngineGo() const { et::write_file(marker.string() + ".go", ""); }
+  void LetHungUpEngineGo() const {
+    if (hung_up_engines > 0) et::write_file(marker.string() + ".go", "");
+  }
+  // Hangs up the pool's one engine, which stays idle.
+  void HangUpTheEngine() {
+    const std::uint64_t id = AcquireWithin();
+    HangUp(id);
+    pool->release(id);
+  }
 
-  fs::path marker = dir / "hung-up";
+  // Whether `condition` came true within a generous bound.
+  template <class Condition>
+  static bool WaitUntilTrue(Condition condition) {
+    const auto give_up = Clock::now() + 20s;
+    while (!condition()) {
+      if (Clock::now() > give_up) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  fs::path marker;  // of the last engine that hung up
+  int hung_up_engines = 0;
 };
 
 // An engine that answered, even with an error, owes nothing and goes back to the pool; one whose
@@ -129,6 +152,87 @@ TEST_F(PipelineTest, ARequestWhoseWriteFailedWaitsForTheNextIdleEngineWithoutBlo
   EXPECT_FALSE(done[0].failure) << done[0].FailureText();
   EXPECT_EQ(done[0].reply.response_case(), numerel::ResponseWrapper::RESPONSE_NOT_SET);
   pipeline.Release(0);
+}
+
+
+// Once the drain's bound has passed, a reply that has arrived is still taken.
+TEST_F(PipelineTest, PastTheBoundAReplyThatHasArrivedIsStillTaken) {
+  const et::ScopedEnv gates("FAKE_ENGINE_COUNT_GATES", "1");
+  StartPool(FAKE_ENGINE, 1);
+  pool->setSilenceBound(0ms);
+  const fs::path counted = dir / "counted";
+  et::write_file(counted, "123");
+  EnginePipeline pipeline(*pool);
+  ASSERT_TRUE(WaitUntilTrue([&] { return pipeline.Lend(0); }));
+  pipeline.Send(0, CountRequest(counted), 1);
+  ASSERT_TRUE(WaitUntilTrue([&] { return fs::exists(counted.string() + ".asked"); }));
+  et::write_file(counted.string() + ".go", "");
+  ASSERT_TRUE(WaitUntilTrue([&] { return fs::exists(counted.string() + ".answered"); }));
+  pipeline.Drain();
+  const std::vector<EnginePipeline::Completion> done = pipeline.Wait(0ms);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_FALSE(done[0].failure) << done[0].FailureText();
+  EXPECT_EQ(done[0].reply.count_pages().page_count(), 3u);
+  pipeline.Release(0);
+}
+
+// A request that never left: none of the pool's engines could be started any more, or its
+// first engine failed and no other became idle before the bound passed. Its failure is told
+// once, never as "No such pipe"; it is not called silent, and no engine is counted as lost with
+// it, since none held it.
+TEST_F(PipelineTest, ARequestThatNeverLeftIsNeitherSilentNorToldTwice) {
+  // A copy of the engine program, removed once its one engine has hung up.
+  const fs::path program = dir / "engine";
+  fs::copy_file(FAKE_ENGINE, program);
+  StartPool(program, 1);
+  HangUpTheEngine();
+  fs::remove(program);
+  {
+    EnginePipeline pipeline(*pool);
+    ASSERT_TRUE(pipeline.Lend(0));
+    try {
+      pipeline.Send(0, Scripted("empty"), 1);
+      ADD_FAILURE() << "the request was sent";
+    } catch (const IoException& error) {
+      EXPECT_TRUE(std::string(error.what()).starts_with("No engine is available.")) << error.what();
+    }
+    EXPECT_FALSE(pipeline.IsOwing(0));
+    for (const EnginePipeline::Completion& done : pipeline.Wait(0ms))
+      ADD_FAILURE() << "told again: " << done.FailureText();
+  }
+
+  LetHungUpEngineGo();
+  pool.reset();
+  StartPool(FAKE_ENGINE, 1);
+  pool->setSilenceBound(0ms);
+  HangUpTheEngine();
+  // The hung-up engine's replacement never connects.
+  const et::ScopedEnv hang("FAKE_ENGINE_START", "hang");
+  EnginePipeline pipeline(*pool);
+  ASSERT_TRUE(pipeline.Lend(0));
+  pipeline.Send(0, Scripted("empty"), 1);
+  EXPECT_TRUE(pipeline.IsOwing(0));
+  pipeline.Drain();
+  const std::vector<EnginePipeline::Completion> done = pipeline.Wait(0ms);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].FailureText(),
+            "No engine became free to take the request before the run stopped; the document "
+            "was not touched.");
+  EXPECT_FALSE(done[0].EngineLost());
+}
+
+// A job with a request to place waits for an engine of the pool without ticking: its wait ends
+// as soon as an engine is given back.
+TEST_F(PipelineTest, AWaitEndsWhenAnEngineIsGivenBack) {
+  StartPool(FAKE_ENGINE, 1);
+  const std::uint64_t held = AcquireWithin();
+  EnginePipeline pipeline(*pool);
+  EXPECT_FALSE(pipeline.Lend(0));
+  pool->release(held);
+  const Clock::time_point waited = Clock::now();
+  EXPECT_TRUE(pipeline.Wait(60s).empty());
+  EXPECT_LT(Clock::now() - waited, 30s) << "the wait did not see the engine come back";
+  EXPECT_TRUE(pipeline.Lend(0));
 }
 
 }  // namespace

@@ -249,6 +249,27 @@ TEST_F(RealEnginePool, ASaveInFlightWhenThePoolGoesIsNeverCutShort) {
   EXPECT_NE(text.find("ABC000003"), std::string::npos) << text;
 }
 
+// Stopped engines (SIGSTOP), one idle and one with a request in flight, do not keep the pool
+// going: it ends them at once and reaps them, the running ones too, and nothing is left.
+TEST_F(RealEnginePool, WhenThePoolGoesStoppedEnginesAreEndedAndReaped) {
+  Start();
+  const std::filesystem::path file = dir / "two.pdf";
+  et::qpdf_rewrite(et::simple_pdf(2), {}, file);
+  const std::vector<pid_t> idle = StopIdleEngines(1);
+  std::uint64_t busy = 0;
+  while (busy == 0 || EnginePid(busy) == idle.at(0)) busy = AcquireWithin();
+  const pid_t asked = EnginePid(busy);
+  ASSERT_EQ(::kill(asked, SIGSTOP), 0);
+  stopped_engines.push_back(asked);
+  pool->send(CountRequest(file), busy, 0);
+  const auto going = std::chrono::steady_clock::now();
+  pool.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - going, EnginePool::kSilenceBound);
+  EXPECT_EQ(ChildProcesses(), childrenBefore);
+  for (const pid_t pid : {idle.at(0), asked})
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
+}
+
 TEST_F(RealEnginePool, EnginesGetOneMagickHomeAndNoOutput) {
   et::ScopedEnv magick("MAGICK_HOME", (dir / "magick").string());
   Start(1);

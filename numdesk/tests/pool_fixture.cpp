@@ -41,6 +41,9 @@ std::set<pid_t> ChildProcesses() {
 }
 
 void PoolTest::TearDown() {
+  const std::set<pid_t> children = ChildProcesses();
+  for (pid_t pid : stopped_engines)
+    if (children.contains(pid)) ::kill(pid, SIGCONT);
   pool.reset();
   EXPECT_EQ(ChildProcesses(), childrenBefore) << "engines or zombies are left";
   for (pid_t engine : engines) EXPECT_FALSE(StateAndParent(engine)) << "engine " << engine << " runs on";
@@ -81,6 +84,22 @@ void PoolTest::KillEngine(std::uint64_t id) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   FAIL() << "engine " << pid << " did not end";
+}
+
+std::vector<pid_t> PoolTest::StopIdleEngines(int count) {
+  std::vector<std::uint64_t> lent;
+  for (int i = 0; i < count; ++i) lent.push_back(AcquireWithin());
+  std::vector<pid_t> pids;
+  for (std::uint64_t id : lent) {
+    const pid_t pid = EnginePid(id);
+    pool->release(id);
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) continue;
+    EXPECT_EQ(::kill(pid, SIGSTOP), 0);
+    stopped_engines.push_back(pid);
+    pids.push_back(pid);
+  }
+  return pids;
 }
 
 std::set<std::string> PoolTest::Sockets() const {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine_fixtures.hpp"
 #include "pool/engine_pool.hpp"
@@ -35,6 +36,9 @@ class PoolTest : public ::testing::Test {
   pid_t EnginePid(std::uint64_t id);
   // Kills the engine lent under `id` and waits until it has ended (it stays unreaped).
   void KillEngine(std::uint64_t id);
+  // Stops (SIGSTOP) `count` engines that are idle, and gives them back to the pool. TearDown
+  // lets those still there run again, so that a failed test leaves none stopped.
+  std::vector<pid_t> StopIdleEngines(int count);
   // The socket files in the pool's runtime folder.
   std::set<std::string> Sockets() const;
   // A "/nmv/countpages" request for `file`.
@@ -47,6 +51,7 @@ class PoolTest : public ::testing::Test {
   et::ScopedEnv log{"NUMERENGINE_LOG", "error"};
   std::set<pid_t> childrenBefore = ChildProcesses();
   std::set<pid_t> engines;  // every engine a test has looked at
+  std::vector<pid_t> stopped_engines;  // by StopIdleEngines, and by tests that stop their own
   std::unique_ptr<EnginePool> pool;
 };
 

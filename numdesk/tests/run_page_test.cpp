@@ -26,6 +26,7 @@
 #include "dialogs/modify_warning.hpp"
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
+#include "pool/engine_connection.hpp"
 #include "modal_answer.hpp"
 #include "dialogs/progress_dlg.hpp"
 #include "progress/progress_reporter.hpp"
@@ -633,6 +634,70 @@ TEST_F(RunPage, CloseWhileRunningStopsTheJobThenSavesAndCloses) {
   EXPECT_TRUE(text.contains("Stopping...")) << text.toStdString();
   EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
   EXPECT_LT(text.count("no stamp to undo"), 200) << "stopped before the end";
+}
+
+// A worker that says its last words the moment it is told to stop, before the page's own
+// code after the cancel has run.
+class QuickToStop : public ProgressCallback {
+ public:
+  explicit QuickToStop(QObject* page) : page_(page) {}
+  void Cancel() override {
+    PostAppMessage(page_, WM_WORKER_LOG_TEXT, 0, 0,
+                   std::make_unique<LogTextPayload>(QStringLiteral("Error while stamping x")));
+  }
+
+ private:
+  QObject* page_;
+};
+
+// Stamp requests written to engines so far.
+std::atomic<int> stamps_written{0};
+void CountStamps(const numerel::RequestWrapper& request, pid_t) {
+  if (request.uri() == "/nmv/stamp") ++stamps_written;
+}
+
+// With every engine stopped the run cannot get far. Cancel, and Close, each stop it:
+// "Stopping..." comes first, on a line of its own, even before a worker that answers at once;
+// Cancel goes grey at once; the bar shows how far the run got, not a full bar.
+TEST_F(RunPage, StoppingComesFirstOnItsOwnLineAndTheBarIsNotFilled) {
+  pool->setSilenceBound(std::chrono::seconds(3));
+  ListCopies(8);
+  struct Observing {
+    Observing() { SetRequestWriteObserver(&CountStamps); }
+    ~Observing() { SetRequestWriteObserver(nullptr); }
+  } observing;
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "Close" : "Cancel");
+    // The engines given up at the last stop have been replaced.
+    StopIdleEngines(EnginePool::kEngineCount);
+    stamps_written = 0;
+    run().ClearLog();
+    Choose(kIdStampAll);
+    ClickRun();
+    ASSERT_TRUE(Control(kIdCancel)->isEnabled());
+    // Every engine holds a stamp: the run cannot end before the bound.
+    ASSERT_TRUE(WaitUntil([] { return stamps_written == EnginePool::kEngineCount; }));
+    auto quick = std::make_shared<QuickToStop>(&run());
+    SendAppMessage(&run(), WM_WORKER_ADD_CANCEL_CALLBACK, 0, 0,
+                   std::make_unique<CancelCallbackPayload>(quick));
+    if (close)
+      frame_->close();
+    else
+      QTest::mouseClick(Control(kIdCancel), Qt::LeftButton);
+    // The window's close reaches the page as a message; the silent engines hold the run.
+    ASSERT_TRUE(WaitUntil([&] { return run().log_text().contains("Stopping..."); }));
+    ASSERT_FALSE(Control(kIdRun)->isEnabled()) << "the run ended before the bound";
+    EXPECT_FALSE(Control(kIdCancel)->isEnabled());
+    if (close) {
+      ASSERT_TRUE(WaitUntil([&] { return !frame_->isVisible(); }, std::chrono::seconds(60)));
+    } else {
+      WaitForRunEnd();
+    }
+    const QString text = run().log_text();
+    EXPECT_TRUE(text.startsWith("Stopping...\r\nError while stamping x")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
+    EXPECT_LT(Bar()->value(), Bar()->maximum());
+  }
 }
 
 // An engine that stops answering does not keep the application open: closing during a run

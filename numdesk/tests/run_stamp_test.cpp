@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -125,9 +126,9 @@ TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
                                                         QString::fromStdString(doc.last),
                                                         PathText(docs / doc.new_name));
   expected_log += "Error while stamping " + PathText(docs / "missing.pdf") +
-                  ":\r\nThe file was not found.\r\n";
+                  ":\r\n000013-000013 not used: The file was not found.\r\n";
   expected_log += "Error while stamping " + PathText(docs / "locked.pdf") +
-                  ":\r\nThe file is encrypted and cannot be modified.\r\n";
+                  ":\r\n000014-000014 not used: The file is encrypted and cannot be modified.\r\n";
   expected_log += "000015-000015  " + PathText(docs / "D8.pdf") + "\r\n";
   EXPECT_EQ(page.Log(), expected_log);
 
@@ -166,9 +167,10 @@ TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
     expected_rows += doc.first + "|" + doc.last + "|" +
                      platform::utf8_lossy((docs / doc.name).native()) + "|" +
                      (docs / doc.new_name).string() + "|\n";
-  expected_rows += "||" + (docs / "missing.pdf").string() + "||The file was not found.\n";
+  expected_rows +=
+      "||" + (docs / "missing.pdf").string() + "||000013-000013 not used: The file was not found.\n";
   expected_rows += "||" + (docs / "locked.pdf").string() +
-                   "||The file is encrypted and cannot be modified.\n";
+                   "||000014-000014 not used: The file is encrypted and cannot be modified.\n";
   expected_rows += "000015|000015|" + (docs / "f.pdf").string() + "|" + (docs / "D8.pdf").string() + "|\n";
   EXPECT_EQ(rows, expected_rows);
 
@@ -382,8 +384,10 @@ TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
   const QString run_log = page.Log();
   for (int i = 0; i < kCount; ++i) {
     SCOPED_TRACE(Name(i));
-    EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(docs / Name(i)) +
-                             ":\r\nThe engine closed its pipe before it replied."))
+    char unused[32];
+    std::snprintf(unused, sizeof unused, "%06d-%06d", 2 * i + 1, 2 * i + 2);
+    EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(docs / Name(i)) + ":\r\n" +
+                                 unused + " not used: The engine closed its pipe before it replied."))
         << run_log.toStdString();
     EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i))));
   }
@@ -499,7 +503,7 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
   constexpr int kCount = 12;
   const std::vector<RunDocument> documents = NumberedDocuments(kCount, 2);
   const QString kSilentLine =
-      ":\r\nThe engine did not answer; the document was left as it was or is taken back at its "
+      "The engine did not answer; the document was left as it was or is taken back at its "
       "next opening.\r\n";
   pool->setSilenceBound(std::chrono::milliseconds(1000));
   // Stops one idle engine; the run is lent every engine at once.
@@ -631,11 +635,15 @@ TEST_F(StampRun, AnEngineSilentDuringItsSaveCannotHoldUpACancel) {
   const QString run_log = page.Log();
   EXPECT_TRUE(run_log.endsWith("Canceled\r\n")) << run_log.toStdString();
   EXPECT_EQ(run_log.count(QString::fromStdString(silence)), 1) << run_log.toStdString();
+  // Its numbers, which the documents after it do not take, are not used.
+  char unused[64];
+  std::snprintf(unused, sizeof unused, "%06d-%06d not used: ", 2 * silent + 1, 2 * silent + 2);
   EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(silent_file) + ":\r\n" +
-                               QString::fromStdString(silence) + "\r\n"))
+                               unused + QString::fromStdString(silence) + "\r\n"))
       << run_log.toStdString();
   const std::string rows = CsvRowsAsRead(job.CsvText(), dir / "log.csv");
-  EXPECT_NE(rows.find("\n||" + silent_file.string() + "||" + silence + "\n"), std::string::npos)
+  EXPECT_NE(rows.find("\n||" + silent_file.string() + "||" + unused + silence + "\n"),
+            std::string::npos)
       << rows;
 
   EXPECT_TRUE(SameBytes(silent_file, Original(Name(silent))));
@@ -667,6 +675,120 @@ TEST_F(StampRun, AnEngineSilentDuringItsSaveCannotHoldUpACancel) {
       EXPECT_FALSE(run_log.contains(PathText(docs / Name(i))));
     }
   }
+  EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
+}
+
+// The engines that the cancel test stops (SIGSTOP) as requests reach them: the image's, at its
+// stamp (let go after the cancel, so that its document is in flight across it), and the third
+// document's, at its stamp, for good. Then a save of a document after the third.
+std::atomic<pid_t> image_engine{0};
+std::atomic<pid_t> silent_engine{0};
+std::atomic<bool> later_save{false};
+
+std::string RequestedName(const numerel::OsString& path) {
+  return std::filesystem::path(platform::utf16_to_bytes(OsStringToWide(path))).filename().string();
+}
+
+void StopAtTheImageAndTheThirdDocument(const numerel::RequestWrapper& request, pid_t engine) {
+  if (engine <= 0) return;
+  if (request.uri() == "/nmv/stamp") {
+    const std::string name = RequestedName(request.stamp().file_path());
+    std::atomic<pid_t>& stopped = name == "a.jpg" ? image_engine : silent_engine;
+    if ((name == "a.jpg" || name == "doc2.pdf") && stopped.load() == 0) {
+      ::kill(engine, SIGSTOP);
+      stopped = engine;
+    }
+  } else if (request.uri() == "/nmv/save" && image_engine != 0 && silent_engine != 0) {
+    // "<n>-stamped.pdf" is the new name of document n - 1.
+    const std::string name = RequestedName(request.save().file_path());
+    if (!name.empty() && std::isdigit(static_cast<unsigned char>(name[0])) && std::stoi(name) > 3)
+      later_save = true;
+  }
+}
+
+// Cancel with an image in flight, an engine that stays silent and later documents already
+// being saved: nothing new is sent, and every document already sent is finished. The log and
+// the CSV skip none: each document up to the last one saved is saved, or has its line and row
+// that say which numbers it leaves unused and why; the documents after it are untouched and
+// not named.
+TEST_F(StampRun, ACancelFinishesEveryDocumentSentAndExplainsEveryGap) {
+  constexpr int kCount = 16;
+  et::make_image({"-size", "600x400", "plasma:fractal"}, docs / "a.jpg");
+  std::vector<RunDocument> documents{Listed(docs / "a.jpg", 0, 1)};
+  for (int i = 1; i < kCount; ++i) {
+    WritePdf(docs / Name(i), 2);
+    documents.push_back(Listed(docs / Name(i), i, 2));
+  }
+  KeepOriginals();
+  pool->setSilenceBound(std::chrono::milliseconds(5000));
+  // Every engine idle before the run, so that the first five stamps go out together.
+  std::vector<std::uint64_t> ready;
+  for (int i = 0; i < EnginePool::kEngineCount; ++i) ready.push_back(AcquireWithin());
+  for (const std::uint64_t id : ready) pool->release(id);
+  struct Observing {
+    Observing() {
+      image_engine = silent_engine = 0;
+      later_save = false;
+      SetRequestWriteObserver(&StopAtTheImageAndTheThirdDocument);
+    }
+    ~Observing() { SetRequestWriteObserver(nullptr); }
+  } observing;
+
+  RunJob job(Settings("[doc-number]-stamped"), documents, PageReporter(), *pool);
+  job.Start();
+  // Canceled in any case: the silent engine would hold the run for ever.
+  EXPECT_TRUE(numdesk_test::WaitUntil([] { return later_save.load(); }, std::chrono::seconds(60)));
+  page.state.Cancel();
+  for (const pid_t engine : {image_engine.load(), silent_engine.load()})
+    if (engine > 0) stopped_engines.push_back(engine);
+  ASSERT_GT(image_engine.load(), 0);
+  ASSERT_EQ(::kill(image_engine.load(), SIGCONT), 0);
+  ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
+                                      std::chrono::seconds(60)));
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
+
+  const auto new_name = [](int i) {
+    return std::to_string(i + 1) + (i == 0 ? "-stamped.jpg" : "-stamped.pdf");
+  };
+  int last_saved = -1;
+  for (int i = 0; i < kCount; ++i)
+    if (std::filesystem::exists(docs / new_name(i))) last_saved = i;
+  ASSERT_GT(last_saved, 2) << page.Log().toStdString();
+  const std::string silence =
+      "The engine did not answer; the document was left as it was or is taken back at its "
+      "next opening.";
+  QString expected_log;
+  std::string expected_rows = "Bates|Number|File|New Name (if renamed) |Error (if any)\n";
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    const std::filesystem::path listed = docs / (i == 0 ? "a.jpg" : Name(i));
+    const std::string original = listed.filename().string();
+    const int first = i == 0 ? 1 : 2 * i, last = i == 0 ? 1 : 2 * i + 1;
+    char range[32];
+    std::snprintf(range, sizeof range, "%06d-%06d", first, last);
+    if (i == 2 || i > last_saved) {
+      EXPECT_TRUE(SameBytes(listed, Original(original)));
+      EXPECT_FALSE(std::filesystem::exists(docs / new_name(i)));
+      if (i > last_saved) continue;
+      const std::string why = std::string(range) + " not used: " + silence;
+      expected_log += "Error while stamping " + PathText(listed) + ":\r\n" +
+                      QString::fromStdString(why) + "\r\n";
+      expected_rows += "||" + listed.string() + "||" + why + "\n";
+      continue;
+    }
+    const std::filesystem::path saved = docs / new_name(i);
+    EXPECT_FALSE(std::filesystem::exists(listed));
+    if (i == 0)
+      EXPECT_EQ(et::identify_frame_count(saved), 1u);
+    else
+      EXPECT_TRUE(QpdfAccepts(saved));
+    expected_log += QString(range) + "  " + PathText(saved) + "\r\n";
+    const std::string begin(range, 6), end(range + 7, 6);
+    expected_rows += begin + "|" + end + "|" + listed.string() + "|" + saved.string() + "|\n";
+  }
+  expected_log += "Canceled\r\n";
+  EXPECT_EQ(page.Log(), expected_log);
+  EXPECT_EQ(CsvRowsAsRead(job.CsvText(), dir / "log.csv"), expected_rows);
   EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
 }
 

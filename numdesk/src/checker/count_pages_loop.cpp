@@ -56,7 +56,7 @@ class CountPagesPass {
       try {
         pipeline_.Send(file, CountPagesRequest(files_[next_ - 1].toStdU16String()), 1);
       } catch (const std::exception&) {
-        // Asked about now and once more when its reply cannot be read.
+        // Asked about once: the pipeline awaits no reply for it.
         failures_[file].push_back(std::current_exception());
       }
     }

@@ -280,9 +280,7 @@ void CRunPage::SetRunning(bool running) {
   disabled->setEnabled(false);
 }
 
-void CRunPage::OnCancel() {
-  if (stop_.Cancel()) PostLogText(kStoppingText);
-}
+void CRunPage::OnCancel() { Stop(); }
 
 void CRunPage::OnClose() {
   if (!stop_.running()) {
@@ -291,8 +289,19 @@ void CRunPage::OnClose() {
     return;
   }
   close_after_stop_ = true;
+  Stop();
+}
+
+void CRunPage::Stop() {
+  if (!stop_.running() || stop_.cancelling()) return;
+  // Appended now, not posted: the worker may post its last words the moment it is told.
+  const bool line_open = !log_text_.isEmpty() && !log_text_.endsWith(u'\n');
+  AppendLog((line_open ? QStringLiteral("\r\n") : QString()) + LoadResourceString(kStoppingText) +
+            QStringLiteral("\r\n"));
+  ui_.export_button->setEnabled(true);
+  if (ui_.cancel->hasFocus()) ui_.log->setFocus(Qt::OtherFocusReason);
+  ui_.cancel->setEnabled(false);
   stop_.Cancel();
-  PostLogText(kStoppingText);
 }
 
 void CRunPage::PostLogText(int text_id) {
@@ -336,7 +345,8 @@ void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
       break;
     case WM_WORKER_STRING:
       if (const auto* payload = message.payload<DataStringPayload>()) csv_text_ = payload->text;
-      bar_model_.Fill();
+      // A stopped run did not get through its documents: the bar keeps showing how far it got.
+      if (!stop_.cancelling()) bar_model_.Fill();
       break;
     default:
       break;

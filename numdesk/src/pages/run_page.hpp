@@ -141,6 +141,9 @@ class CRunPage : public WizardPage, public PageState {
   void LogError(const std::string& what);
   // Posts a string-table text to the page's own log, as workers post theirs.
   void PostLogText(int text_id);
+  // Tells a running worker to stop, once: "Stopping..." is in the log, on a line of its own,
+  // before the worker can say anything about the stop, and Cancel has nothing more to do.
+  void Stop();
   void ShowBar();
 
   const Ui ui_;

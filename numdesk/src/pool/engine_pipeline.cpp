@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -33,6 +34,10 @@ EngineSilentException::EngineSilentException()
                   "at its next opening.",
                   0) {}
 
+RequestNotSentException::RequestNotSentException()
+    : std::runtime_error("No engine became free to take the request before the run stopped; the "
+                         "document was not touched.") {}
+
 std::string EnginePipeline::Completion::FailureText() const {
   if (!failure) return {};
   return WithFailure(failure,
@@ -46,7 +51,8 @@ bool EnginePipeline::Completion::EngineLost() const {
   });
 }
 
-EnginePipeline::EnginePipeline(EnginePool& pool, int wake_fd) : pool_(pool), wake_fd_(wake_fd) {}
+EnginePipeline::EnginePipeline(EnginePool& pool, int wake_fd)
+    : pool_(pool), wake_fd_(wake_fd), idle_watch_(pool.watchIdle()) {}
 
 EnginePipeline::~EnginePipeline() {
   while (!loans_.empty()) Release(loans_.begin()->first);
@@ -71,13 +77,19 @@ void EnginePipeline::Send(std::size_t key, const numerel::RequestWrapper& reques
     return;
   } catch (const IoException&) {
     if (retry != 1) {
-      loan.broken = true;
+      Abandon(key);
       throw;
     }
   }
   pool_.abandon(loan.id);
   loan.unsent = request;
-  WriteUnsent(loan);
+  try {
+    WriteUnsent(loan);
+  } catch (const std::exception&) {
+    // Reported by the throw alone: nothing is left owing, so no wait reports it again.
+    Abandon(key);
+    throw;
+  }
 }
 
 bool EnginePipeline::WriteUnsent(Loan& loan) {
@@ -168,22 +180,37 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
     for (const Completion& completion : done) Release(completion.key);
     return done;
   }
+  bool overdue = false;
   if (drain_deadline_) {
     const auto now = Clock::now();
-    if (now >= *drain_deadline_) return GiveUpSilent();
-    timeout = std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(*drain_deadline_ - now));
+    overdue = now >= *drain_deadline_;
+    // Past the bound the engines are looked at once more, without waiting, before any of
+    // them is called silent: a reply that came just now is still taken.
+    timeout = overdue ? std::chrono::milliseconds(0)
+                      : std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(
+                                              *drain_deadline_ - now));
   } else if (wake_fd_ >= 0) {
     fds.push_back({wake_fd_, POLLIN, 0});
   }
+  // An engine given back to the pool, by this job or another, ends the wait of a job that has
+  // a request to place.
+  const std::size_t idle_at = fds.size();
+  fds.push_back({idle_watch_->get(), POLLIN, 0});
   const int ready = ::poll(fds.data(), fds.size(), PollMilliseconds(timeout));
-  if (ready <= 0) return done;  // a timeout, or a signal: the caller waits again
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (fds[i].revents == 0) continue;
-    if (std::optional<Completion> completion = ReadFrom(loans_.at(keys[i]), fds[i].fd)) {
-      completion->key = keys[i];
-      Finish(std::move(*completion), done);
+  if (ready > 0) {
+    if ((fds[idle_at].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t cleared = ::read(idle_watch_->get(), &count, sizeof(count));
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (fds[i].revents == 0) continue;
+      if (std::optional<Completion> completion = ReadFrom(loans_.at(keys[i]), fds[i].fd)) {
+        completion->key = keys[i];
+        Finish(std::move(*completion), done);
+      }
     }
   }
+  if (overdue) GiveUpSilent(done);
   return done;
 }
 
@@ -194,23 +221,27 @@ std::optional<EnginePipeline::Completion> EnginePipeline::ReadFrom(Loan& loan, i
     return Completion{0, {}, std::make_exception_ptr(std::move(error))};
   };
   std::array<char, kReadChunk> chunk;
-  const ssize_t got = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
-  if (got == 0) return fail(IoException("The engine closed its pipe before it replied.", 0));
-  if (got < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::nullopt;
-    return fail(IoException::FromSystemError(errno));
+  std::uint32_t length = 0;
+  // Everything that is there: a reply may have arrived whole in more than one chunk.
+  while (true) {
+    const ssize_t got = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+    if (got == 0) return fail(IoException("The engine closed its pipe before it replied.", 0));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+      return fail(IoException::FromSystemError(errno));
+    }
+    loan.inbox.append(chunk.data(), static_cast<std::size_t>(got));
+    if (loan.inbox.size() < platform::kFrameHeaderSize) continue;
+    length = platform::frame_length(std::span<const std::uint8_t, platform::kFrameHeaderSize>(
+        reinterpret_cast<const std::uint8_t*>(loan.inbox.data()), platform::kFrameHeaderSize));
+    if (length > kMaxReplyLength)
+      return fail(IoException(fmt::format("The engine's reply of {} bytes is longer than the "
+                                          "limit of {} bytes.",
+                                          length, kMaxReplyLength),
+                              0));
+    if (loan.inbox.size() >= platform::kFrameHeaderSize + length) break;
   }
-  loan.inbox.append(chunk.data(), static_cast<std::size_t>(got));
-  if (loan.inbox.size() < platform::kFrameHeaderSize) return std::nullopt;
-  const std::uint32_t length = platform::frame_length(
-      std::span<const std::uint8_t, platform::kFrameHeaderSize>(
-          reinterpret_cast<const std::uint8_t*>(loan.inbox.data()), platform::kFrameHeaderSize));
-  if (length > kMaxReplyLength)
-    return fail(IoException(fmt::format("The engine's reply of {} bytes is longer than the limit "
-                                        "of {} bytes.",
-                                        length, kMaxReplyLength),
-                            0));
-  if (loan.inbox.size() < platform::kFrameHeaderSize + length) return std::nullopt;
   Completion completion{0, {}, nullptr};
   if (!completion.reply.ParseFromArray(loan.inbox.data() + platform::kFrameHeaderSize,
                                        static_cast<int>(length)))
@@ -233,19 +264,21 @@ void EnginePipeline::Finish(Completion completion, std::vector<Completion>& done
   if (failed) Release(key);
 }
 
-std::vector<EnginePipeline::Completion> EnginePipeline::GiveUpSilent() {
-  std::vector<Completion> done;
+void EnginePipeline::GiveUpSilent(std::vector<Completion>& done) {
   for (auto found = loans_.begin(); found != loans_.end();) {
-    if (!found->second.owing) {
+    Loan& loan = found->second;
+    if (!loan.owing) {
       ++found;
       continue;
     }
-    // Shut down, so that the engine stops by itself once it runs again.
-    pool_.abandon(found->second.id);
-    done.push_back({found->first, {}, std::make_exception_ptr(EngineSilentException())});
+    // Shut down, so that the engine stops by itself once it runs again. A request that never
+    // left has no engine of its own any more (the id names the one given up).
+    pool_.abandon(loan.id);
+    done.push_back({found->first, {},
+                    loan.unsent ? std::make_exception_ptr(RequestNotSentException())
+                                : std::make_exception_ptr(EngineSilentException())});
     found = loans_.erase(found);
   }
-  return done;
 }
 
 }  // namespace numdesk

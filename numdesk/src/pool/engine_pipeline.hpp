@@ -11,11 +11,14 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "platform/unique_fd.hpp"
 #include "pool/pool_exceptions.hpp"
 #include "protocol/numerel.pb.h"
 
@@ -27,6 +30,13 @@ class EnginePool;
 class EngineSilentException : public IoException {
  public:
   EngineSilentException();
+};
+
+// The failure of a request that never left: its first engine failed, and no other became idle
+// before the job stopped waiting. No engine ever held it, so its document was not touched.
+class RequestNotSentException : public std::runtime_error {
+ public:
+  RequestNotSentException();
 };
 
 // Hands the exception that `failure` holds to `use`: the one place where a request's failure
@@ -71,8 +81,9 @@ class EnginePipeline {
   // Writes the request on the key's engine, which then owes a reply. With `retry` 1 a failed
   // write replaces that engine and the request goes to the next idle engine instead: at once
   // when one is idle, else from a later Lend or Wait, before any new key is lent. A write that
-  // fails for good throws and leaves the key owing: the next wait gives it its read failure,
-  // as a read would.
+  // fails for good throws and ends the key's loan, its engine replaced: the throw is the
+  // request's one failure. (One that fails later, from a Lend or Wait, comes with the next
+  // wait.)
   void Send(std::size_t key, const numerel::RequestWrapper& request, int retry);
   // The loan ends: the engine goes back to the pool when it owes nothing and its pipe is
   // sound, else it is closed and replaced. Every loan ends this way unless the job discards
@@ -85,8 +96,11 @@ class EnginePipeline {
   bool IsOwing(std::size_t key) const;
 
   // Waits up to `timeout` for replies, and returns those that are complete (none when the
-  // wait timed out or was woken). While draining, once the bound has passed, every engine
-  // still owing a reply is given up and its key completes with EngineSilentException.
+  // wait timed out or was woken: by the wake-up descriptor, or by an engine of the pool that
+  // became idle). While draining, once the bound has passed, what has arrived is read once
+  // more; then every engine still owing a reply is given up and its key completes with
+  // EngineSilentException, and every request still waiting for an engine with
+  // RequestNotSentException.
   std::vector<Completion> Wait(std::chrono::milliseconds timeout);
   // From now on nothing new goes out (a request whose write failed still does, once an engine
   // is idle): waits no longer watch the wake-up descriptor and are bounded by the pool's
@@ -111,14 +125,15 @@ class EnginePipeline {
   // Unsent requests go out in key order; false while one still waits for an engine. A request
   // that fails for good keeps its key owing until the next wait gives it its failure.
   bool WriteWaiting();
-  // Reads what `fd` has for the loan: a complete reply or a failure, else nothing yet.
+  // Reads all that `fd` has for the loan: a complete reply or a failure, else nothing yet.
   std::optional<Completion> ReadFrom(Loan& loan, int fd);
   // The completion joins `done`; a failure ends its loan.
   void Finish(Completion completion, std::vector<Completion>& done);
-  std::vector<Completion> GiveUpSilent();
+  void GiveUpSilent(std::vector<Completion>& done);
 
   EnginePool& pool_;
   const int wake_fd_;
+  const std::shared_ptr<const platform::UniqueFd> idle_watch_;
   std::map<std::size_t, Loan> loans_;
   std::optional<std::chrono::steady_clock::time_point> drain_deadline_;
 };

@@ -1,6 +1,7 @@
 #include "pool/engine_pool.hpp"
 
 #include <sys/eventfd.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,14 @@ namespace {
 
 // Closed engines finish what they do and end; the pool waits this long for them when it goes.
 constexpr std::chrono::seconds kEndingWait{5};
+
+// Whether the child is stopped (SIGSTOP and the like), without taking the report of it away.
+bool IsStopped(pid_t pid) {
+  siginfo_t info{};
+  if (pid <= 0 || ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) != 0)
+    return false;
+  return info.si_pid == pid && info.si_code == CLD_STOPPED;
+}
 
 }  // namespace
 
@@ -41,7 +50,7 @@ EnginePool::~EnginePool() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  idleChanged_.notify_all();
+  announceIdleChange();
   wake();
   watcher_.join();
   // Engines that have not connected have no request yet: they are killed and reaped.
@@ -50,12 +59,13 @@ EnginePool::~EnginePool() {
   for (auto& [id, connection] : busy_) retire(std::move(connection));
   idle_.clear();
   busy_.clear();
+  // A stopped engine would finish nothing in the time it is given: it is ended at once (a
+  // SIGKILL reaches a stopped process too). The others are ended when the time is up; each is
+  // reaped, so that none outlives the pool.
+  std::erase_if(ending_, [](const platform::ChildProcess& process) { return IsStopped(process.pid()); });
   const auto deadline = std::chrono::steady_clock::now() + kEndingWait;
-  while (!ending_.empty() && std::chrono::steady_clock::now() < deadline) {
-    reapEnded();
-    if (!ending_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  for (platform::ChildProcess& process : ending_) process.detach();
+  for (platform::ChildProcess& process : ending_) [[maybe_unused]] auto ended = process.wait(deadline);
+  ending_.clear();
 }
 
 EnginePool::StartToken::StartToken(EnginePool& pool, const Lock&) : pool_(&pool) {
@@ -68,7 +78,7 @@ EnginePool::StartToken::~StartToken() {
     std::lock_guard lock(pool_->mutex_);
     --pool_->starting_;
   }
-  pool_->idleChanged_.notify_all();
+  pool_->announceIdleChange();
 }
 
 void EnginePool::StartToken::joined(const Lock&) noexcept {
@@ -82,7 +92,7 @@ void EnginePool::StartToken::failed(std::string reason) noexcept {
     --pool->starting_;
     pool->lossReason_ = std::move(reason);
   }
-  pool->idleChanged_.notify_all();
+  pool->announceIdleChange();
 }
 
 void EnginePool::startAll() {
@@ -204,7 +214,7 @@ void EnginePool::release(std::uint64_t id) {
     idle_.push_back(std::move(found->second));
     busy_.erase(found);
   }
-  idleChanged_.notify_all();
+  announceIdleChange();
   // The pool's thread watches it from now on, to reap it should it end.
   wake();
 }
@@ -248,6 +258,24 @@ void EnginePool::retire(std::shared_ptr<EngineConnection> connection) {
     ending_.push_back(std::move(connection->process));
   }
   wake();
+}
+
+std::shared_ptr<const platform::UniqueFd> EnginePool::watchIdle() {
+  auto watch = std::make_shared<platform::UniqueFd>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!watch->valid()) throw IoException::FromSystemError(errno);
+  std::lock_guard lock(watchersMutex_);
+  std::erase_if(idleWatchers_, [](const auto& watcher) { return watcher.expired(); });
+  idleWatchers_.push_back(watch);
+  return watch;
+}
+
+void EnginePool::announceIdleChange() noexcept {
+  idleChanged_.notify_all();
+  const std::uint64_t one = 1;
+  std::lock_guard lock(watchersMutex_);
+  for (const auto& watcher : idleWatchers_)
+    if (const auto watch = watcher.lock())
+      [[maybe_unused]] const ssize_t written = ::write(watch->get(), &one, sizeof(one));
 }
 
 void EnginePool::wake() noexcept {

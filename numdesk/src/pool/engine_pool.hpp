@@ -2,8 +2,9 @@
 // The desktop's engines: each a process of the engine program on a pipe of its own, lent to
 // one caller at a time under a request id. A thread of the pool takes the engines' connections,
 // sends each its font request and reaps each engine once it has ended; callers write their
-// requests and read the replies on their own threads. Engines are never told to stop and never killed once connected: closing its
-// pipe ends an engine, so a save in progress is never cut short.
+// requests and read the replies on their own threads. Engines are never told to stop: closing
+// its pipe ends an engine, so a save in progress is never cut short. Only when the pool goes is
+// an engine killed: one that is stopped, or one that has not ended within a short time.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -46,8 +47,8 @@ class EnginePool {
 
   EnginePool(std::filesystem::path engineExe, int engineCount,
              std::chrono::milliseconds connectDeadline = kConnectDeadline);
-  // Ends every pipe and reaps the engines that end within a short time; the others run on
-  // until they have finished what they do.
+  // Ends every pipe and reaps every engine: those that end within a short time by themselves,
+  // the others (and at once those that are stopped) killed.
   ~EnginePool();
   EnginePool(const EnginePool&) = delete;
   EnginePool& operator=(const EnginePool&) = delete;
@@ -77,6 +78,11 @@ class EnginePool {
   // The engine's pipe is closed and a replacement started; an id that is not lent is ignored.
   // Never throws: a replacement that cannot start is recorded as a loss.
   void abandon(std::uint64_t id) noexcept;
+  // An eventfd that becomes readable after every change that may change what acquire says (an
+  // engine joins the idle ones, the last engine on its way is lost), for a caller that waits
+  // in poll() rather than on idleChanged_. Reading it clears it; the pool forgets it once the
+  // caller lets it go.
+  std::shared_ptr<const platform::UniqueFd> watchIdle();
   // The engine lent under `id`; IoException "No such pipe: <id>" when none is.
   std::shared_ptr<EngineConnection> lookup(std::uint64_t id);
 
@@ -136,6 +142,8 @@ class EnginePool {
   void retire(std::shared_ptr<EngineConnection> connection);
   void reapEnded();
   void wake() noexcept;
+  // Wakes the threads in send's wait for an idle engine and every watchIdle descriptor.
+  void announceIdleChange() noexcept;
   // With the mutex held: whether no engine will ever become idle again by itself.
   bool noEngineOnItsWay() const;
   IoException noEngineRunning() const;
@@ -156,6 +164,8 @@ class EnginePool {
   const std::chrono::milliseconds connectDeadline_;
   std::atomic<std::chrono::milliseconds> silenceBound_{kSilenceBound};
   platform::UniqueFd wakeUp_;  // an eventfd that the pool's thread polls
+  std::mutex watchersMutex_;  // guards idleWatchers_ only; mutex_ is never taken under it
+  std::vector<std::weak_ptr<const platform::UniqueFd>> idleWatchers_;
   std::thread watcher_;
 };
 

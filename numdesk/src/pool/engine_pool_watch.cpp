@@ -128,7 +128,7 @@ void EnginePool::joinIdle(const std::shared_ptr<PendingEngine>& engine) {
     std::erase(pending_, engine);
     idle_.push_back(engine->connection);
   }
-  idleChanged_.notify_all();
+  announceIdleChange();
 }
 
 void EnginePool::replaceFailed(const std::shared_ptr<PendingEngine>& engine,
@@ -147,7 +147,7 @@ void EnginePool::replaceFailed(const std::shared_ptr<PendingEngine>& engine,
   if (replacement)
     startReplacement(*replacement, failedStarts);
   else
-    idleChanged_.notify_all();
+    announceIdleChange();
 }
 
 namespace {
@@ -196,7 +196,7 @@ void EnginePool::replaceEndedIdle(const std::vector<std::shared_ptr<EngineConnec
     if (replacement)
       startReplacement(*replacement, connection->failedStarts + 1);
     else
-      idleChanged_.notify_all();
+      announceIdleChange();
   }
 }
 

@@ -22,8 +22,9 @@ namespace numdesk {
 
 class RunJob {
  public:
-  // How often a run that waits for its engines looks for one that has become idle.
-  static constexpr std::chrono::milliseconds kIdleWait{10};
+  // A run's waits end on events (a reply, an engine given back to the pool, the cancel); this
+  // only bounds a wait that none of them ends.
+  static constexpr std::chrono::milliseconds kIdleWait{1000};
 
   // A stamp run.
   RunJob(std::unique_ptr<StampSettings> settings, std::vector<RunDocument> documents,

@@ -4,10 +4,14 @@
 // log lines, progress and CSV rows wait by list position until every earlier document is
 // final. A count that differs from the list's numbers the document and every later one afresh:
 // a later document already saved has this run's update taken back by an undo and is stamped
-// again.
+// again. A cancel sends nothing new but finishes every document already sent, so that the log
+// never skips a document silently: each one before the last reported is saved, or has its own
+// line and row that say why not and which numbers it leaves unused.
 #include <algorithm>
 #include <chrono>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "errors/engine_exceptions.hpp"
 #include "pool/engine_pipeline.hpp"
@@ -33,7 +37,7 @@ enum class Stage {
   kSaved,     // final unless `renumber`
   kUndoing,   // this run's update is being taken back, to stamp it again
   kFailed,    // final
-  kDropped,   // not sent, or sent and discarded after a cancel: it stays as it was
+  kDropped,   // not stamped after a cancel: it stays as it was
 };
 
 // Whether saves wait for every earlier count to match, so that a wrong count never has to
@@ -49,8 +53,16 @@ struct Entry {
   std::unique_ptr<StampSettings> settings_copy;
   std::u16string new_path;  // empty when the document keeps its name
   bool renumber = false;    // saved with numbers that an earlier document's count made wrong
-  std::string error;
+  std::string error;        // why it failed, or why it was dropped
 };
+
+// How a document that is not stamped tells which of the run's numbers it leaves unused.
+std::string NotUsedText(const Entry& entry) {
+  if (!entry.settings_copy) return entry.error;
+  std::string range = entry.settings_copy->FormatBatesRange();
+  while (!range.empty() && range.back() == ' ') range.pop_back();
+  return range + " not used: " + entry.error;
+}
 
 }  // namespace
 
@@ -76,16 +88,17 @@ void RunJob::RunStamp() {
     }
 
    private:
-    // After a cancel nothing more is stamped: unsaved documents are discarded with their
-    // engines; stamps, saves and undos in flight are awaited, so that an engine that stays
-    // silent has its document logged.
+    // After a cancel nothing new is sent: documents not yet sent stay as they are. Every
+    // document already sent is finished, its save sent once its stamp reply matches; stamps,
+    // saves and undos in flight are awaited within the silence bound, so that an engine that
+    // stays silent has its document logged.
     void Cancel() {
       pipeline_.Drain();
       for (std::size_t i = next_emit_; i < entries_.size(); ++i) {
         Entry& entry = entries_[i];
-        if (entry.stage != Stage::kUnsent && entry.stage != Stage::kStamped) continue;
-        pipeline_.Abandon(i);
+        if (entry.stage != Stage::kUnsent) continue;
         entry.stage = Stage::kDropped;
+        entry.error = "The run was canceled before it was sent.";
       }
     }
 
@@ -202,11 +215,6 @@ void RunJob::RunStamp() {
       switch (entry.stage) {
         case Stage::kStamping:
           if (done.failure) return Fail(i, error);
-          if (pipeline_.draining()) {
-            pipeline_.Abandon(i);  // its stamped, unsaved document is discarded
-            entry.stage = Stage::kDropped;
-            return;
-          }
           return TakeStamp(i, done.reply);
         case Stage::kSaving:
           if (done.failure) {
@@ -216,9 +224,15 @@ void RunJob::RunStamp() {
           entry.stage = Stage::kSaved;
           return;
         case Stage::kUndoing:
-          if (done.failure) return Fail(i, error);
+          if (done.failure) {
+            // It keeps the numbers it was saved with: none of them is unused.
+            entry.settings_copy.reset();
+            return Fail(i, error);
+          }
           if (pipeline_.draining()) {
             entry.stage = Stage::kDropped;
+            entry.error = "Its stamp was taken back, and the run was canceled before it was "
+                          "stamped again.";
             return;
           }
           return Restart(i);
@@ -239,6 +253,14 @@ void RunJob::RunStamp() {
       pipeline_.Abandon(i);  // its stamped, unsaved document is discarded
       // Stamping it again with no pages to count would never end.
       if (page_count == 0) return Fail(i, InternalErrorException("The document has no pages.").what());
+      // After a cancel nothing is stamped again; the later documents keep their numbers.
+      if (pipeline_.draining()) {
+        entry.stage = Stage::kDropped;
+        entry.error = fmt::format("It has {} pages, not the {} listed, and the run was canceled "
+                                  "before it was stamped again.",
+                                  page_count, entry.document.page_count);
+        return;
+      }
       // Numbered afresh from its first Bates number, together with every document after it.
       job_.settings_ = std::move(entry.settings_copy);
       job_.settings_->RestartDocument();
@@ -284,18 +306,27 @@ void RunJob::RunStamp() {
       entry.error = std::move(error);
     }
 
-    // Reports every document that is final and has no earlier one still at work.
+    // Reports every document that is final and has no earlier one still at work. A document
+    // dropped after a cancel is reported when a later one is, or may yet be: otherwise the
+    // run ends before it, and the log with "Canceled".
     void Emit() {
       while (next_emit_ < entries_.size()) {
         Entry& entry = entries_[next_emit_];
         if (entry.stage == Stage::kSaved && !entry.renumber)
           EmitSaved(entry);
-        else if (entry.stage == Stage::kFailed)
+        else if (entry.stage == Stage::kFailed || (entry.stage == Stage::kDropped && LaterReported()))
           EmitFailed(entry);
         else if (entry.stage != Stage::kDropped)
           return;
         ++next_emit_;
       }
+    }
+
+    bool LaterReported() const {
+      return std::any_of(entries_.begin() + static_cast<std::ptrdiff_t>(next_emit_) + 1,
+                         entries_.end(), [](const Entry& later) {
+                           return later.stage != Stage::kDropped && later.stage != Stage::kUnsent;
+                         });
     }
 
     void EmitSaved(Entry& entry) {
@@ -310,8 +341,9 @@ void RunJob::RunStamp() {
     }
 
     void EmitFailed(const Entry& entry) {
-      job_.reporter_->Say(kStampError, {PathText(entry.document.path), entry.error});
-      job_.WriteCsvLine({}, {}, entry.document.path, {}, entry.error);
+      const std::string why = NotUsedText(entry);
+      job_.reporter_->Say(kStampError, {PathText(entry.document.path), why});
+      job_.WriteCsvLine({}, {}, entry.document.path, {}, why);
     }
 
     RunJob& job_;

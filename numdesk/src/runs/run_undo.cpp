@@ -45,7 +45,7 @@ void RunJob::RunUndo() {
     try {
       pipeline.Send(i, request, 1);
     } catch (const std::exception& error) {
-      // Logged now, and once more when its reply cannot be read.
+      // Its one failure: the pipeline awaits no reply for it.
       outcomes[i].errors.push_back(error.what());
     }
     return true;

@@ -6,8 +6,9 @@
 // announces N bytes and sends none, "exit" ends without a reply, "hang-up:<file>" replies, closes
 // its pipe, writes <file> and lives on until "<file>.go" exists; any other id gets an empty
 // reply. With FAKE_ENGINE_COUNT_GATES set, a page count asked under any other id is held: the
-// engine writes its process id to "<file>.asked", waits until "<file>.go" exists, and answers with
-// the file's size as its page count. It ends when the pool closes its pipe.
+// engine writes its process id to "<file>.asked", waits until "<file>.go" exists, answers with
+// the file's size as its page count, and then writes "<file>.answered". It ends when the pool
+// closes its pipe.
 #include <unistd.h>
 
 #include <cstdio>
@@ -86,6 +87,7 @@ void AnswerGatedCount(platform::LocalStream& pipe, const std::string& file) {
   numerel::ResponseWrapper reply;
   reply.mutable_count_pages()->set_page_count(static_cast<std::uint32_t>(FileBytes(file).size()));
   et::send_frame(pipe, reply.SerializeAsString());
+  WriteMarker(file + ".answered", std::to_string(::getpid()));
 }
 
 bool IsDirective(const std::string& id) {
