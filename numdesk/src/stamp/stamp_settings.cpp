@@ -63,7 +63,8 @@ void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t pag
   const auto refuse = [&] {
     context_ = context_before;
     location_bits_ = location_bits_before;
-    wrapper.Clear();
+    // Clear would keep the built elements for reuse; a fresh message gives their memory back.
+    numerel::RequestWrapper().Swap(&wrapper);
     throw RequestTooLongException(
         "The stamp request of this document's " + std::to_string(page_count) +
         " pages would be longer than the " + std::to_string(platform::kMaxRequestLength) +
@@ -71,12 +72,13 @@ void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t pag
   };
   // Pages after the first that are not stamped take no Bates number.
   const std::int32_t stamped_pages = StampedPages(page_count);
-  // Each stamp spec takes at least its field's tag and length: a count far beyond the limit is
-  // refused before anything is built for it.
-  if (static_cast<std::uint64_t>(std::max(stamped_pages, 0)) * 2 > platform::kMaxRequestLength)
+  BeginDocument(path, page_count);
+  // Built in memory, a page's elements take many times the bytes they are sent as: a count
+  // that cannot fit is refused before anything is built for it.
+  if (static_cast<std::uint64_t>(std::max(stamped_pages, 0)) * LeastPageBytes() >
+      platform::kMaxRequestLength)
     refuse();
 
-  BeginDocument(path, page_count);
   wrapper.Clear();
   wrapper.set_uri("/nmv/stamp");
   numerel::StampRequest& request = *wrapper.mutable_stamp();
@@ -109,6 +111,36 @@ void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t pag
   request.set_vkmt_bates_num_begin(std::move(range.begin));
   request.set_vkmt_bates_num_end(std::move(range.end));
   if (wrapper.ByteSizeLong() > platform::kMaxRequestLength) refuse();
+}
+
+std::uint64_t StampSettings::LeastPageBytes() const {
+  // A number renders no shorter than 0 does, and the page's numbers are the only tokens that
+  // change from page to page; the location, when alternating, takes the shorter side.
+  NamePatternContext shortest = context_;
+  shortest.SetNumber(TokenKind::kBatesNumber, 0);
+  shortest.SetNumber(TokenKind::kPageNumber, 0);
+  numerel::StampSpec spec;
+  spec.set_text(bates_.Render(shortest));
+  spec.set_font_size_in_points(static_cast<float>(font_sizer_.PointSize()));
+  spec.set_distance_in_points(static_cast<float>(distance_in_points_));
+  spec.set_dodge(dodge_);
+  // Each element is at least a one-byte tag, its length and its bytes.
+  const auto element = [](std::size_t size) -> std::uint64_t {
+    return 1 + google::protobuf::io::CodedOutputStream::VarintSize64(size) + size;
+  };
+  spec.set_location(LocationFromBits(location_bits_));
+  std::size_t spec_size = spec.ByteSizeLong();
+  if (alternate_) {
+    spec.set_location(LocationFromBits(AlternateSide(location_bits_)));
+    spec_size = std::min(spec_size, spec.ByteSizeLong());
+  }
+  std::uint64_t bytes = element(spec_size);
+  if (std::string label = page_label_.Render(shortest); !label.empty()) {
+    numerel::PageLabel page_label;
+    page_label.set_label(std::move(label));
+    bytes += element(page_label.ByteSizeLong());
+  }
+  return bytes;
 }
 
 void StampSettings::NextPage() {

@@ -116,6 +116,8 @@ class StampSettings {
  private:
   // How many of a document's pages are stamped, each taking a Bates number.
   std::int32_t StampedPages(std::int32_t page_count) const;
+  // The fewest bytes that any stamped page of the current document adds to its request.
+  std::uint64_t LeastPageBytes() const;
 
   double distance_in_points_;
   std::int32_t font_index_;
