@@ -23,6 +23,13 @@ constexpr const char* kTarget = "quirepdf::cos::doc";
 // a deeper chain than this is refused rather than exhausting the stack.
 constexpr std::size_t kMaxObjectStreamNesting = 16;
 
+// A limit as a user reads it.
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  if (bytes != 0 && bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
+  return fmt::format("{} bytes", bytes);
+}
+
 // Ends the reading of one object stream, also on failure.
 class ReadingStream {
  public:
@@ -137,8 +144,8 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
     if (limited.exceeded())
       return platform::fail(platform::IoError(
           platform::IoErrorKind::InvalidData,
-          fmt::format("the object stream {} is larger than {} MiB", stream_id.text(),
-                      object_stream_limit_ >> 20)));
+          fmt::format("the object stream {} is larger than {}", stream_id.text(),
+                      size_text(object_stream_limit_))));
   }
 
   const std::size_t total = objects.size();
