@@ -68,7 +68,7 @@ TEST(CountPages, TheStatedCountIsReadNotCounted) {
       {"-3", {}, 0},
       {"7.9", {}, 7},
       {"100 0 R", {"9"}, 9},     // an indirect count is followed
-      // more pages than the file has bytes: a count the file cannot hold, never wrapped
+      // more pages than the file lists objects: a count the file cannot hold, never wrapped
       {"2000000000", {}, error_outcome(numerel::Corrupt)},
       {"4294967301", {}, error_outcome(numerel::Corrupt)},
       {"(12)", {}, error_outcome(numerel::Corrupt)},
@@ -160,7 +160,10 @@ TEST(CountPages, ImpossibleCountsAndDamagedFilesNameWhatIsWrong) {
   };
   for (const auto& c : cases) {
     auto result = count(dir / c.name);
-    ASSERT_FALSE(result) << c.name << " counted " << result->page_count();
+    if (result) {
+      ADD_FAILURE() << c.name << " counted " << result->page_count();
+      continue;
+    }
     EXPECT_EQ(result.error().code(), numerel::Corrupt) << c.name;
     const std::string message = result.error().message().notes().at("message");
     EXPECT_EQ(message.substr(0, message.find_last_not_of("\r\n") + 1), c.message) << c.name;
