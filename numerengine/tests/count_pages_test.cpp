@@ -156,7 +156,8 @@ TEST(CountPages, ImpossibleCountsAndDamagedFilesNameWhatIsWrong) {
                                 lying.objects)},
       {"sparse.pdf", "the page tree claims 11000000 pages, but the file lists only 3 objects"},
       {"no-offset.pdf", "the file has no cross-reference offset after startxref"},
-      {"no-startxref.pdf", "the file has no startxref, so its cross-reference data cannot be found"},
+      {"no-startxref.pdf",
+       "the file has no startxref, so its cross-reference data cannot be found"},
   };
   for (const auto& c : cases) {
     auto result = count(dir / c.name);

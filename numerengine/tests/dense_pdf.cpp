@@ -59,7 +59,8 @@ std::string deflated(const std::string& data) {
 
 std::string kid_list(std::uint32_t first, std::uint32_t count) {
   std::string list;
-  for (std::uint32_t kid = first; kid < first + count; ++kid) list += fmt::format("{:07} 0 R ", kid);
+  for (std::uint32_t kid = first; kid < first + count; ++kid)
+    list += fmt::format("{:07} 0 R ", kid);
   return list;
 }
 
@@ -102,7 +103,8 @@ class DenseWriter {
     for (const Row& row : rows_) {
       table.push_back(static_cast<char>(row[0]));
       for (const std::uint64_t field : {row[1], row[2]})
-        for (int shift = 24; shift >= 0; shift -= 8) table.push_back(static_cast<char>(field >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+          table.push_back(static_cast<char>(field >> shift));
     }
     const std::string data = deflated(up_predicted(table, 9));
     pdf_ += fmt::format("{} 0 obj\n<</Type/XRef/Size {}/W[1 4 4]/Root 1 0 R/Filter/FlateDecode"
@@ -147,8 +149,9 @@ DensePdf dense_pdf(std::uint32_t pages, std::uint64_t stated_count) {
     const std::uint32_t first = stream * kNodesPerStream;
     for (std::uint32_t node = first; node < std::min(nodes, first + kNodesPerStream); ++node) {
       const std::uint32_t kids = std::min(kKidsPerNode, pages - node * kKidsPerNode);
-      texts.push_back(exactly(fmt::format("<</Type/Pages/Parent 2 0 R/Count {}/Kids[", kids), kColumns) +
-                      kid_list(first_page + node * kKidsPerNode, kids) + "]>>");
+      texts.push_back(
+          exactly(fmt::format("<</Type/Pages/Parent 2 0 R/Count {}/Kids[", kids), kColumns) +
+          kid_list(first_page + node * kKidsPerNode, kids) + "]>>");
     }
     writer.add_object_stream(first_node_stream + stream, first_node + first, texts, kNodeRecord,
                              kNodeRecord);
@@ -158,7 +161,8 @@ DensePdf dense_pdf(std::uint32_t pages, std::uint64_t stated_count) {
     std::vector<std::string> texts;
     const std::uint32_t first = stream * kPagesPerStream;
     for (std::uint32_t page = first; page < std::min(pages, first + kPagesPerStream); ++page)
-      texts.push_back(fmt::format("<</Type/Page/Parent {:07} 0 R>>", first_node + page / kKidsPerNode));
+      texts.push_back(
+          fmt::format("<</Type/Page/Parent {:07} 0 R>>", first_node + page / kKidsPerNode));
     writer.add_object_stream(first_page_stream + stream, first_page + first, texts, kPageRecord,
                              kColumns);
   }

@@ -13,8 +13,8 @@
 #include "cos/read_write_seek.hpp"
 #include "cos/save.hpp"
 #include "cos/xref_section.hpp"
-#include "platform/file.hpp"
 #include "magick/identify.hpp"
+#include "platform/file.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
 #include "server/error_translation.hpp"
@@ -57,9 +57,12 @@ std::uint64_t listed_objects(const quirepdf::cos::Document& document, std::uint6
 // bounds nothing. A count up to the bytes the file really holds is let through as well, as
 // stated: it sizes nothing larger than the file already is.
 HandlerResult<void> check_stated_count(quirepdf::cos::Document& document, std::uint64_t count) {
-  quirepdf::cos::TakenFile file(document.file(), "count");
-  const platform::File* disk = file->disk_file();
-  if (disk != nullptr && count <= bytes_held(*disk)) return {};
+  std::uint64_t held = 0;
+  {
+    quirepdf::cos::TakenFile file(document.file(), "count");
+    if (const platform::File* disk = file->disk_file()) held = bytes_held(*disk);
+  }
+  if (count <= held) return {};
   const std::uint64_t listed = listed_objects(document, count);
   if (count <= listed) return {};
   return std::unexpected(Error::with_note(

@@ -22,9 +22,9 @@ namespace quirepdf::cos {
 
 // The most bytes one object stream may decode to. The whole stream is parsed at once, and its
 // text takes up to forty times its size as objects (a stream of bare numbers), so this keeps
-// the worst case near 2.5 GB; real object text takes about ten times its size. Writers put a
-// hundred or so objects in a stream, and even one million pages packed into a single stream
-// take 28 MB. The same bound holds for cross-reference streams.
+// the worst case under 3 GB; real object text takes about ten times its size. Writers put a
+// hundred or so objects in a stream; even a million page dictionaries packed into one stream
+// take about 30 MB. Cross-reference streams have the same bound.
 inline constexpr std::uint64_t kMaxObjectStreamBytes = std::uint64_t{64} << 20;
 
 struct PdfVersion {
