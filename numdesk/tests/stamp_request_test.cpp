@@ -177,6 +177,8 @@ TEST(StampRequest, ACountThatCannotFitIsRefusedBeforeItTakesMemory) {
   } cases[] = {
       {"ABC000001", 11'000'000},
       {"ABC000001 of [page-count]", 9'000'000},
+      // Unpadded numbers grow from one digit to eight.
+      {"[bates-number]", 13'000'000},
       {"ABC000001", std::numeric_limits<std::int32_t>::max()},
   };
   for (const auto& c : cases) {
