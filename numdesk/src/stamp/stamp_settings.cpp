@@ -160,7 +160,8 @@ std::uint64_t StampSettings::LeastPagesBytes(std::int32_t pages) const {
     NamePatternContext nearest = context_;
     nearest.SetNumber(TokenKind::kBatesNumber,
                       nearest_to_zero(plus(bates, begin), plus(bates, end - 1)));
-    nearest.SetNumber(TokenKind::kPageNumber, nearest_to_zero(plus(page, begin), plus(page, end - 1)));
+    nearest.SetNumber(TokenKind::kPageNumber,
+                      nearest_to_zero(plus(page, begin), plus(page, end - 1)));
     bytes += static_cast<std::uint64_t>(end - begin) * PageBytes(nearest);
   }
   return bytes;
