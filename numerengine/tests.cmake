@@ -14,6 +14,7 @@ if(NUMEREL_TESTS)
   numerel_add_test(numerengine_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/count_pages_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/dense_pdf.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/dispatch_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/identify_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/pdf_corpus_test.cpp

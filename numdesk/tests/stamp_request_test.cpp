@@ -1,5 +1,10 @@
 // The "/nmv/stamp" request that the stamp settings build for each document.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -26,6 +31,50 @@ Texts Labels(const numerel::RequestWrapper& wrapper) {
   Texts labels;
   for (const auto& label : wrapper.stamp().page_labels()) labels.push_back(label.label());
   return labels;
+}
+
+// The process's data size in bytes, as /proc/self/status gives it.
+std::uint64_t DataBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmData:")) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+// Builds the request in a child allowed `headroom` more bytes of data than it has; the text of
+// its refusal, or what went wrong instead.
+std::string RefusalWithin(const std::string& bates_text, std::int32_t pages,
+                          std::uint64_t headroom) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string text = "built";
+    const rlimit limit{DataBytes() + headroom, DataBytes() + headroom};
+    if (::setrlimit(RLIMIT_DATA, &limit) != 0) text = "no limit";
+    try {
+      StampSettings settings(BatesOptions(bates_text));
+      numerel::RequestWrapper request;
+      settings.BuildStampRequest(u"/d/sparse.pdf", pages, request);
+    } catch (const RequestTooLongException& error) {
+      text = error.what();
+    } catch (const std::exception& error) {
+      text = std::string("failed: ") + error.what();
+    }
+    const auto written = ::write(out[1], text.data(), text.size());
+    ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return fmt::format("the child ended with status {:#x}", status);
+  return text;
 }
 
 TEST(StampRequest, AlternatingStampsAcrossTwoDocuments) {
@@ -117,6 +166,28 @@ TEST(StampRequest, NoBatesNumberGivesNoRange) {
   EXPECT_EQ(StampTexts(request), (Texts{"CONFIDENTIAL 2024", "CONFIDENTIAL 2024"}));
   EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "");
   EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "");
+}
+
+// A sparse file can state eleven million pages in 12 KB. Such a count is refused from the
+// bytes each page adds before anything is built: building first would take gigabytes.
+TEST(StampRequest, ACountThatCannotFitIsRefusedBeforeItTakesMemory) {
+  const struct {
+    std::string bates_text;
+    std::int32_t pages;
+  } cases[] = {
+      {"ABC000001", 11'000'000},
+      {"ABC000001 of [page-count]", 9'000'000},
+      // Unpadded numbers grow from one digit to eight.
+      {"[bates-number]", 13'000'000},
+      {"ABC000001", std::numeric_limits<std::int32_t>::max()},
+  };
+  for (const auto& c : cases) {
+    const std::string text = RefusalWithin(c.bates_text, c.pages, std::uint64_t{96} << 20);
+    EXPECT_EQ(text, fmt::format("The stamp request of this document's {} pages would be longer "
+                                "than the 268435456 bytes that an engine accepts.",
+                                c.pages))
+        << c.bates_text;
+  }
 }
 
 // A listed page count that no real document has (a lying file, an edited list) must not grow

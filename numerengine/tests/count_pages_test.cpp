@@ -2,12 +2,18 @@
 // frames as ImageMagick lists them (checked against identify), and each failure's code.
 #include "server/count_pages.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
+#include <fmt/format.h>
+
+#include "dense_pdf.hpp"
 #include "engine_fixtures.hpp"
 #include "server/os_string.hpp"
 
@@ -62,7 +68,7 @@ TEST(CountPages, TheStatedCountIsReadNotCounted) {
       {"-3", {}, 0},
       {"7.9", {}, 7},
       {"100 0 R", {"9"}, 9},     // an indirect count is followed
-      // more pages than the file has bytes: a count the file cannot hold, never wrapped
+      // more pages than the file lists objects: a count the file cannot hold, never wrapped
       {"2000000000", {}, error_outcome(numerel::Corrupt)},
       {"4294967301", {}, error_outcome(numerel::Corrupt)},
       {"(12)", {}, error_outcome(numerel::Corrupt)},
@@ -72,6 +78,96 @@ TEST(CountPages, TheStatedCountIsReadNotCounted) {
     const auto path = dir / "stated.pdf";
     testing::write_file(path, testing::pdf_with_count(2, c.count, c.extra));
     EXPECT_EQ(outcome(path), c.expected) << "/Count " << c.count;
+  }
+}
+
+// Packed into object and cross-reference streams, a valid file holds more pages than bytes.
+TEST(CountPages, DensePdfsAreCountedAsQpdfAndPdfinfoCountThem) {
+  TempDir dir;
+  for (const std::uint32_t pages : {200'000U, 1'000'000U}) {
+    const auto path = dir / fmt::format("dense-{}.pdf", pages);
+    const std::string bytes = testing::dense_pdf(pages, pages).bytes;
+    testing::write_file(path, bytes);
+    ASSERT_LT(bytes.size(), pages / 2);
+    // Checking a million pages takes qpdf long; the smaller file shows that the packing is valid.
+    if (pages == 200'000U) {
+      const testing::ToolRun check = testing::run_tool("qpdf", {"--check", path.string()});
+      EXPECT_EQ(check.exit_code, 0) << check.output;
+    }
+    EXPECT_EQ(testing::qpdf_page_count(path), pages);
+    const testing::ToolRun info = testing::run_tool("pdfinfo", {path.string()});
+    const std::size_t line = info.output.find("\nPages:");
+    ASSERT_NE(line, std::string::npos) << info.output;
+    EXPECT_EQ(std::stoul(info.output.substr(line + 7)), pages);
+    EXPECT_EQ(outcome(path), static_cast<long long>(pages));
+  }
+}
+
+// Writes `head`, leaves a hole of `gap` bytes that take no space on disk, then writes the
+// classic cross-reference table of head's objects (numbered from 1) and the trailer.
+void write_sparse_pdf(const std::filesystem::path& path, const std::string& head,
+                      const std::vector<std::size_t>& offsets, std::size_t gap) {
+  const std::size_t xref = head.size() + gap;
+  std::string tail = fmt::format("xref\n0 {}\n0000000000 65535 f \n", offsets.size() + 1);
+  for (const std::size_t offset : offsets) tail += fmt::format("{:010} 00000 n \n", offset);
+  tail += fmt::format("trailer\n<< /Size {} /Root 1 0 R >>\nstartxref\n{}\n%%EOF\n",
+                      offsets.size() + 1, xref);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  EXPECT_EQ(::pwrite(fd, tail.data(), tail.size(), static_cast<off_t>(xref)),
+            static_cast<ssize_t>(tail.size()));
+  ::close(fd);
+}
+
+// A count that no valid file can state, and files whose damage hides the count, are refused
+// with what is wrong in the file.
+TEST(CountPages, ImpossibleCountsAndDamagedFilesNameWhatIsWrong) {
+  TempDir dir;
+  const testing::DensePdf lying = testing::dense_pdf(200'000, 2'000'000);
+  testing::write_file(dir / "lying.pdf", lying.bytes);
+
+  // Twelve megabytes that hold a few kilobytes: the size says nothing of the pages.
+  std::string head = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (const char* body : {"<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 11000000 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}) {
+    offsets.push_back(head.size());
+    head += fmt::format("{} 0 obj\n{}\nendobj\n", offsets.size(), body);
+  }
+  write_sparse_pdf(dir / "sparse.pdf", head, offsets, 12'000'000);
+  struct stat sparse{};
+  ASSERT_EQ(::stat((dir / "sparse.pdf").c_str(), &sparse), 0);
+  ASSERT_GT(sparse.st_size, 11'000'000);
+  ASSERT_LT(sparse.st_blocks * 512, 1'000'000) << "the file system keeps no holes";
+
+  const std::string simple = testing::simple_pdf(2);
+  const std::size_t startxref = simple.rfind("startxref");
+  testing::write_file(dir / "no-offset.pdf", simple.substr(0, startxref) + "startxref\n%%EOF\n");
+  testing::write_file(dir / "no-startxref.pdf", simple.substr(0, startxref));
+
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"lying.pdf", fmt::format("the page tree claims 2000000 pages, but the file lists only {} "
+                                "objects",
+                                lying.objects)},
+      {"sparse.pdf", "the page tree claims 11000000 pages, but the file lists only 3 objects"},
+      {"no-offset.pdf", "the file has no cross-reference offset after startxref"},
+      {"no-startxref.pdf",
+       "the file has no startxref, so its cross-reference data cannot be found"},
+  };
+  for (const auto& c : cases) {
+    auto result = count(dir / c.name);
+    if (result) {
+      ADD_FAILURE() << c.name << " counted " << result->page_count();
+      continue;
+    }
+    EXPECT_EQ(result.error().code(), numerel::Corrupt) << c.name;
+    const std::string message = result.error().message().notes().at("message");
+    EXPECT_EQ(message.substr(0, message.find_last_not_of("\r\n") + 1), c.message) << c.name;
   }
 }
 

@@ -227,6 +227,25 @@ TEST(Document, ObjectStreams) {
   EXPECT_EQ(warnings[0].rfind("header size doesn't match object count in <</Type/ObjStm", 0), 0u);
 }
 
+// Cut short, an object stream would pair its numbers with the wrong objects: one that decodes
+// to more than the limit is refused whole, by name.
+TEST(Document, AnObjectStreamBeyondTheLimitIsRefusedByName) {
+  const std::string contents = "5 0 6 4 (five) [6]";
+  const struct {
+    std::uint64_t limit;
+    std::string shown;
+  } cases[] = {
+      {contents.size(), "(five)"},
+      {contents.size() - 1, "error: the object stream 4 0 R is larger than 17 bytes"},
+      {kMaxObjectStreamBytes, "(five)"},
+  };
+  for (const auto& c : cases) {
+    Document document = must_load(object_stream_pdf(contents, 2));
+    document.set_object_stream_limit(c.limit);
+    EXPECT_EQ(shown(document, {5, 0}), c.shown) << c.limit;
+  }
+}
+
 TEST(Document, ObjectStreamFailures) {
   {
     // The stream's own entry is compressed in itself.

@@ -1,6 +1,7 @@
 #include "stamp/stamp_settings.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -63,7 +64,8 @@ void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t pag
   const auto refuse = [&] {
     context_ = context_before;
     location_bits_ = location_bits_before;
-    wrapper.Clear();
+    // Clear would keep the built elements for reuse; a fresh message gives their memory back.
+    numerel::RequestWrapper().Swap(&wrapper);
     throw RequestTooLongException(
         "The stamp request of this document's " + std::to_string(page_count) +
         " pages would be longer than the " + std::to_string(platform::kMaxRequestLength) +
@@ -71,12 +73,11 @@ void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t pag
   };
   // Pages after the first that are not stamped take no Bates number.
   const std::int32_t stamped_pages = StampedPages(page_count);
-  // Each stamp spec takes at least its field's tag and length: a count far beyond the limit is
-  // refused before anything is built for it.
-  if (static_cast<std::uint64_t>(std::max(stamped_pages, 0)) * 2 > platform::kMaxRequestLength)
-    refuse();
-
   BeginDocument(path, page_count);
+  // Built in memory, a page's elements take many times the bytes they are sent as: a count
+  // that cannot fit is refused before anything is built for it.
+  if (LeastPagesBytes(std::max(stamped_pages, 0)) > platform::kMaxRequestLength) refuse();
+
   wrapper.Clear();
   wrapper.set_uri("/nmv/stamp");
   numerel::StampRequest& request = *wrapper.mutable_stamp();
@@ -109,6 +110,61 @@ void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t pag
   request.set_vkmt_bates_num_begin(std::move(range.begin));
   request.set_vkmt_bates_num_end(std::move(range.end));
   if (wrapper.ByteSizeLong() > platform::kMaxRequestLength) refuse();
+}
+
+std::uint64_t StampSettings::PageBytes(const NamePatternContext& context) const {
+  numerel::StampSpec spec;
+  spec.set_text(bates_.Render(context));
+  spec.set_font_size_in_points(static_cast<float>(font_sizer_.PointSize()));
+  spec.set_distance_in_points(static_cast<float>(distance_in_points_));
+  spec.set_dodge(dodge_);
+  // When alternating, the side that takes fewer bytes.
+  spec.set_location(LocationFromBits(location_bits_));
+  std::size_t spec_size = spec.ByteSizeLong();
+  if (alternate_) {
+    spec.set_location(LocationFromBits(AlternateSide(location_bits_)));
+    spec_size = std::min(spec_size, spec.ByteSizeLong());
+  }
+  // Each element is at least a one-byte tag, its length and its bytes.
+  const auto element = [](std::size_t size) -> std::uint64_t {
+    return 1 + google::protobuf::io::CodedOutputStream::VarintSize64(size) + size;
+  };
+  std::uint64_t bytes = element(spec_size);
+  if (std::string label = page_label_.Render(context); !label.empty()) {
+    numerel::PageLabel page_label;
+    page_label.set_label(std::move(label));
+    bytes += element(page_label.ByteSizeLong());
+  }
+  return bytes;
+}
+
+std::uint64_t StampSettings::LeastPagesBytes(std::int32_t pages) const {
+  // The page's numbers are the only tokens that change from page to page, and a number's text
+  // is no shorter than that of any number nearer to 0. So each of a few runs of pages adds no
+  // fewer bytes than its length times those of a page with the run's numbers nearest to 0.
+  constexpr std::int64_t kRuns = 64;
+  const auto nearest_to_zero = [](std::int64_t first, std::int64_t last) {
+    return first > 0 ? first : last < 0 ? last : 0;
+  };
+  const auto plus = [](std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<std::int64_t>::max() : sum;
+  };
+  const std::int64_t bates = context_.Number(TokenKind::kBatesNumber);
+  const std::int64_t page = context_.Number(TokenKind::kPageNumber);
+  std::uint64_t bytes = 0;
+  for (std::int64_t run = 0; run < kRuns; ++run) {
+    const std::int64_t begin = std::int64_t{pages} * run / kRuns;
+    const std::int64_t end = std::int64_t{pages} * (run + 1) / kRuns;
+    if (begin == end) continue;
+    NamePatternContext nearest = context_;
+    nearest.SetNumber(TokenKind::kBatesNumber,
+                      nearest_to_zero(plus(bates, begin), plus(bates, end - 1)));
+    nearest.SetNumber(TokenKind::kPageNumber,
+                      nearest_to_zero(plus(page, begin), plus(page, end - 1)));
+    bytes += static_cast<std::uint64_t>(end - begin) * PageBytes(nearest);
+  }
+  return bytes;
 }
 
 void StampSettings::NextPage() {

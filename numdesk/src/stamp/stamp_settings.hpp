@@ -116,6 +116,10 @@ class StampSettings {
  private:
   // How many of a document's pages are stamped, each taking a Bates number.
   std::int32_t StampedPages(std::int32_t page_count) const;
+  // The fewest bytes that the first `pages` pages of the current document add to its request.
+  std::uint64_t LeastPagesBytes(std::int32_t pages) const;
+  // The bytes that a page numbered as in `context` adds, or fewer when alternating.
+  std::uint64_t PageBytes(const NamePatternContext& context) const;
 
   double distance_in_points_;
   std::int32_t font_index_;

@@ -1,5 +1,8 @@
 #include "server/count_pages.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -9,9 +12,11 @@
 #include "cos/path_lookup.hpp"
 #include "cos/read_write_seek.hpp"
 #include "cos/save.hpp"
+#include "cos/xref_section.hpp"
 #include "magick/copy_note.hpp"
 #include "magick/identify.hpp"
 #include "magick/image_place.hpp"
+#include "platform/file.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
 #include "server/error_translation.hpp"
@@ -24,15 +29,52 @@ constexpr const char* kTarget = "numerengine::server::count";
 
 using numerlib::server::Error;
 
-// The fewest bytes of the file that one page can take. Every page is an object of its own (a
-// page dictionary, an entry in the cross-reference data and a reference in its parent's
-// /Kids), which even packed into compressed object and cross-reference streams takes several
-// bytes: 200,000 identical blank pages written that way take 9.4 bytes each. One byte a page
-// refuses no real file, and still refuses a 4 KB file that claims two billion pages.
-constexpr std::uint64_t kMinBytesPerPage = 1;
+// The bytes that the file's storage really holds: a sparse file's holes hold none.
+std::uint64_t bytes_held(const platform::File& file) {
+  struct stat status{};
+  if (::fstat(file.fd(), &status) != 0) return 0;
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
+  const std::uint64_t allocated = platform::saturating_mul(
+      static_cast<std::uint64_t>(std::max<blkcnt_t>(status.st_blocks, 0)), std::uint64_t{512});
+  return std::min(size, allocated);
+}
 
-// The count that the page tree's root states: read, not counted, but no more than the file
-// can hold, since the desktop sizes its stamp requests by it.
+// The objects that the cross-reference sections list as in use, counted up to `enough`. An
+// object listed by several sections counts once for each, which only raises the bound.
+std::uint64_t listed_objects(const quirepdf::cos::Document& document, std::uint64_t enough) {
+  std::uint64_t listed = 0;
+  for (const auto& section : document.xref_sections()) {
+    for (const std::uint32_t number : section->listed_numbers()) {
+      const quirepdf::cos::XrefEntry entry = section->lookup_raw(number);
+      if (entry.offset() == nullptr && entry.compressed() == nullptr) continue;
+      if (++listed >= enough) return listed;
+    }
+  }
+  return listed;
+}
+
+// Whether the stated count can be true. Every page is an object of its own, listed in the
+// cross-reference data, so no valid file states more pages than it lists objects; packed into
+// object and cross-reference streams, pages take less than a byte each, so the file's size
+// bounds nothing. A count up to the bytes the file really holds is let through as well, as
+// stated: it sizes nothing larger than the file already is.
+HandlerResult<void> check_stated_count(quirepdf::cos::Document& document, std::uint64_t count) {
+  std::uint64_t held = 0;
+  {
+    quirepdf::cos::TakenFile file(document.file(), "count");
+    if (const platform::File* disk = file->disk_file()) held = bytes_held(*disk);
+  }
+  if (count <= held) return {};
+  const std::uint64_t listed = listed_objects(document, count);
+  if (count <= listed) return {};
+  return std::unexpected(Error::with_note(
+      numerel::Corrupt, "message",
+      fmt::format("the page tree claims {} pages, but the file lists only {} objects", count,
+                  listed)));
+}
+
+// The count that the page tree's root states: read, not counted, but refused when the file
+// cannot hold that many pages, since the desktop sizes its stamp requests by it.
 HandlerResult<std::uint32_t> count_pdf_pages(const std::filesystem::path& path) {
   auto document = quirepdf::cos::Document::open(path);
   if (!document) return std::unexpected(numerlib::server::from_error_chain(std::move(document.error())));
@@ -40,14 +82,8 @@ HandlerResult<std::uint32_t> count_pdf_pages(const std::filesystem::path& path) 
   auto count = quirepdf::cos::lookup<std::uint64_t>(*document, document->trailer(),
                                                      {"Root", "Pages", "Count"});
   if (!count) return std::unexpected(numerlib::server::from_error_chain(std::move(count.error())));
-  auto size = quirepdf::cos::TakenFile(document->file(), "count")->seek(
-      quirepdf::cos::ReadWriteSeek::SeekFrom::End, 0);
-  if (!size) return std::unexpected(numerlib::server::from_io_error(std::move(size.error())));
-  if (*count > *size / kMinBytesPerPage)
-    return std::unexpected(Error::with_note(
-        numerel::Corrupt, "message",
-        fmt::format("the page tree claims {} pages, more than a file of {} bytes can hold", *count,
-                    *size)));
+  if (auto possible = check_stated_count(*document, *count); !possible)
+    return std::unexpected(std::move(possible.error()));
   return platform::saturating_narrow<std::uint32_t>(*count);
 }
 

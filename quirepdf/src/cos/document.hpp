@@ -20,6 +20,13 @@
 
 namespace quirepdf::cos {
 
+// The most bytes one object stream may decode to. The whole stream is parsed at once, and its
+// text takes up to forty times its size as objects (a stream of bare numbers), so this keeps
+// the worst case under 3 GB; real object text takes about ten times its size. Writers put a
+// hundred or so objects in a stream; even a million page dictionaries packed into one stream
+// take about 30 MB. Cross-reference streams have the same bound.
+inline constexpr std::uint64_t kMaxObjectStreamBytes = std::uint64_t{64} << 20;
+
 struct PdfVersion {
   std::uint8_t major;
   std::uint8_t minor;
@@ -98,6 +105,9 @@ class Document final : public ObjectResolver {
   ObjectCache& cache() { return cache_; }
   const ObjectCache& cache() const { return cache_; }
   ReadWriteSeekBox& file() { return file_; }
+  // The most bytes an object stream may decode to before reading it fails (kMaxObjectStreamBytes
+  // unless set otherwise).
+  void set_object_stream_limit(std::uint64_t bytes) { object_stream_limit_ = bytes; }
 
  private:
   Document() = default;
@@ -121,6 +131,7 @@ class Document final : public ObjectResolver {
   bool trailer_changed_ = false;
   // Object streams being read right now: a stream met again is a cycle.
   std::vector<std::uint32_t> streams_being_read_;
+  std::uint64_t object_stream_limit_ = kMaxObjectStreamBytes;
 };
 
 }  // namespace quirepdf::cos

@@ -1,9 +1,13 @@
 // Reading objects: at their offsets and out of object streams, through the cache.
 #include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
 
 #include "buffered_reader.hpp"
 #include "cos/document.hpp"
 #include "cos/filter_chain.hpp"
+#include "cos/limited_reader.hpp"
 #include "cos/parser.hpp"
 #include "cos/stream_data.hpp"
 #include "platform/log.hpp"
@@ -18,9 +22,13 @@ constexpr const char* kTarget = "quirepdf::cos::doc";
 // Object streams whose /Length or /Filter lie in further object streams nest the reading;
 // a deeper chain than this is refused rather than exhausting the stack.
 constexpr std::size_t kMaxObjectStreamNesting = 16;
-// Object streams hold small objects; text beyond this parses into far more memory than any
-// real one needs.
-constexpr std::uint64_t kMaxObjectStreamBytes = 16 << 20;
+
+// A limit as a user reads it.
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  if (bytes != 0 && bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
+  return fmt::format("{} bytes", bytes);
+}
 
 // Ends the reading of one object stream, also on failure.
 class ReadingStream {
@@ -126,11 +134,18 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
         return platform::fail(std::move(moved.error()));
     }
     StreamDataReader raw(*stream, &reader, length);
-    auto decoded = open_decoder(*chain, raw, kMaxObjectStreamBytes);
+    auto decoded = open_decoder(*chain, raw, std::numeric_limits<std::uint64_t>::max());
     if (!decoded) return std::unexpected(std::move(decoded.error()));
-    ParseState state(**decoded, "object stream " + stream_id.text());
+    SizeLimitedReader limited(std::move(*decoded), object_stream_limit_);
+    ParseState state(limited, "object stream " + stream_id.text());
     // A decoding error ends the data; the objects read before it are kept.
     objects = parse_objects_until_failure(state);
+    // Cut short, the stream would pair the wrong numbers with the wrong objects.
+    if (limited.exceeded())
+      return platform::fail(platform::IoError(
+          platform::IoErrorKind::InvalidData,
+          fmt::format("the object stream {} is larger than {}", stream_id.text(),
+                      size_text(object_stream_limit_))));
   }
 
   const std::size_t total = objects.size();

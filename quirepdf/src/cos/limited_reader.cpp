@@ -13,6 +13,7 @@ std::expected<std::size_t, platform::IoError> SizeLimitedReader::read(std::span<
     char probe = 0;
     auto count = inner_->read(std::span<char>(&probe, 1));
     if (!count || *count == 0) return count;
+    exceeded_ = true;
     return std::unexpected(platform::IoError(
         platform::IoErrorKind::InvalidData,
         fmt::format("decoded stream data exceed the limit of {} bytes", limit_)));

@@ -27,11 +27,14 @@ class SizeLimitedReader final : public ByteReader {
   SizeLimitedReader(std::unique_ptr<ByteReader> inner, std::uint64_t limit)
       : inner_(std::move(inner)), limit_(limit) {}
   std::expected<std::size_t, platform::IoError> read(std::span<char> buffer) override;
+  // Whether the inner reader had more than `limit` bytes to give.
+  bool exceeded() const { return exceeded_; }
 
  private:
   std::unique_ptr<ByteReader> inner_;
   std::uint64_t limit_;
   std::uint64_t given_ = 0;
+  bool exceeded_ = false;
 };
 
 }  // namespace quirepdf::cos

@@ -19,7 +19,9 @@ platform::Result<Startxref> read_startxref(ReadWriteSeek& file, BufferedReader& 
   if (!found) return platform::fail(std::move(found.error()));
   if (!*found) {
     LOG_ERROR(kTarget, "{}: Failed to find startxref.", label);
-    return platform::fail(platform::IoError::invalid_data());
+    return platform::fail(platform::IoError(
+        platform::IoErrorKind::InvalidData,
+        "the file has no startxref, so its cross-reference data cannot be found"));
   }
   if (auto moved = reader.seek_to(**found); !moved) return platform::fail(std::move(moved.error()));
   ParseState state = ParseState::over_file(reader, label);
@@ -30,7 +32,8 @@ platform::Result<Startxref> read_startxref(ReadWriteSeek& file, BufferedReader& 
   const bool integer = *parsed && (*parsed)->is_integer && (*parsed)->object.as_number();
   if (!integer) {
     LOG_ERROR(kTarget, "{}: expect integer to follow startxref", state.position_text());
-    return platform::fail(platform::IoError::invalid_data());
+    return platform::fail(platform::IoError(
+        platform::IoErrorKind::InvalidData, "the file has no cross-reference offset after startxref"));
   }
   return Startxref{**found, platform::saturating_cast<std::uint64_t>(*(*parsed)->object.as_number())};
 }

@@ -96,7 +96,8 @@ std::vector<std::uint32_t> subsection_numbers(const std::map<std::uint32_t, std:
     for (std::uint64_t number = first; number < end; ++number)
       numbers.push_back(static_cast<std::uint32_t>(number));
   }
-  std::ranges::sort(numbers);
+  // Subsections that do not overlap, the usual case, list their numbers in order already.
+  if (!std::ranges::is_sorted(numbers)) std::ranges::sort(numbers);
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   return numbers;
 }
