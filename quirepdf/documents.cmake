@@ -6,6 +6,7 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/mutate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/object_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/read_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/read_write_seek.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/startxref.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_section.cpp

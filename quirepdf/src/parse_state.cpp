@@ -45,6 +45,32 @@ void ParseState::skip_byte() {
   read_next(false);
 }
 
+std::size_t ParseState::take(std::span<char> out) {
+  std::size_t taken = 0;
+  if (out.empty() || !peeked_) return taken;
+  out[taken++] = static_cast<char>(*peeked_);
+  while (taken < out.size()) {
+    auto count = reader_.read(out.subspan(taken));
+    if (!count) {
+      position_ += taken;
+      LOG_ERROR(kTarget, "{}: Read failed. {}", position_text(), count.error().text());
+      failure_ = std::move(count.error());
+      peeked_.reset();
+      return taken;
+    }
+    if (*count == 0) break;
+    taken += *count;
+  }
+  position_ += taken;
+  if (taken < out.size()) {
+    peeked_.reset();
+    LOG_TRACE(kTarget, "{}: end of stream", position_text());
+    return taken;
+  }
+  read_next(false);
+  return taken;
+}
+
 void ParseState::skip_whitespace() {
   while (peeked_) {
     if (is_whitespace(*peeked_)) {

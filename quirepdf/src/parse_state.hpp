@@ -2,6 +2,7 @@
 // The parser's input: a byte reader with one byte of look-ahead, a position and a label.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,10 @@ class ParseState {
   void skip_byte();
   // Skips white space and comments.
   void skip_whitespace();
+  // Consumes up to out.size() bytes into `out`, the peeked one first, in one read rather than
+  // byte by byte, and peeks the byte after them. Returns how many it took: fewer only at the
+  // end of the input or on a read failure.
+  std::size_t take(std::span<char> out);
   // Starts a token with the peeked byte.
   void begin_token();
 

@@ -81,7 +81,7 @@ platform::Result<LoadedObjects> Document::load_objects(Id id) {
 
 platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t offset) {
   TakenFile file(file_, "load_objects()::Offset");
-  BufferedReader reader(*file);
+  WindowReader reader(window_, file_, *file);
   if (auto moved = reader.seek_to(platform::saturating_add(header_offset_, offset)); !moved)
     return platform::fail(std::move(moved.error()));
   ParseState state = ParseState::over_file(reader, label_);
