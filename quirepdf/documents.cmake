@@ -36,6 +36,7 @@ if(NUMEREL_TESTS)
   numerel_add_test(quirepdf_save_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mutate_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/write_changes_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/file_access_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/save_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/update_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/compact_test.cpp
