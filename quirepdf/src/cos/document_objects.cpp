@@ -84,7 +84,7 @@ platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t 
   WindowReader reader(window_, file_, *file);
   if (auto moved = reader.seek_to(platform::saturating_add(header_offset_, offset)); !moved)
     return platform::fail(std::move(moved.error()));
-  ParseState state = ParseState::over_file(reader, label_);
+  ParseState state = ParseState::reading_ahead(reader, label_);
   auto parsed = parse_indirect_object(state);
   if (!parsed) return platform::fail(std::move(parsed.error()));
   return LoadedObjects{{{id, std::move(parsed->object)}}, std::nullopt};
