@@ -8,16 +8,11 @@
 namespace quirepdf::cos {
 namespace {
 
-// The thread's compressors, reset between uses: setting one up allocates and clears about
-// 256 KiB, which costs far more than compressing one page's small content stream. Even a reset
-// clears the hash table (64 KiB at zlib's default sizes), so small data, such as a page's
-// stamp, goes to a compressor whose window and table fit it.
+// The thread's compressor, reset between uses: setting one up allocates and clears about
+// 256 KiB, which costs far more than compressing one page's small content stream.
 class Deflater {
  public:
-  Deflater(int window_bits, int memory_level) {
-    ready_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, window_bits, memory_level,
-                          Z_DEFAULT_STRATEGY) == Z_OK;
-  }
+  Deflater() { ready_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
   ~Deflater() {
     if (ready_) deflateEnd(&stream_);
   }
@@ -43,11 +38,8 @@ platform::IoError deflate_failed() {
 std::expected<std::string, platform::IoError> deflate_bytes(std::string_view data) {
   if (data.size() > std::numeric_limits<uLong>::max() / 2)
     return std::unexpected(platform::IoError(platform::IoErrorKind::OutOfMemory));
-  // A 4 KiB window holds all of the small data: nothing is lost but the table's size.
-  constexpr std::size_t kSmall = 2048;
-  thread_local Deflater small_deflater(12, 3);
-  thread_local Deflater deflater(15, 8);
-  z_stream* stream = (data.size() <= kSmall ? small_deflater : deflater).fresh();
+  thread_local Deflater deflater;
+  z_stream* stream = deflater.fresh();
   if (stream == nullptr) return std::unexpected(deflate_failed());
 
   // zlib counts in 32 bits: larger data and output go in pieces.
