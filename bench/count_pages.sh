@@ -3,7 +3,8 @@
 # `qpdf --show-npages` and `pdfinfo`, in one run, each the median of several runs.
 #   bench/count_pages.sh [PAGES] [RUNS]     (defaults: 4000 pages, 5 runs)
 # The engine reads only the cross-reference data and the page tree's root, so it should be the
-# fastest; the ratios are each tool's time over the engine's.
+# fastest; the ratios are each tool's time over the engine's at level warn, as the desktop starts
+# it. The engine also runs at its default level, trace, as a user gets it from the command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 pages=${1:-4000}
@@ -38,14 +39,16 @@ median_ms() {
 
 pdfinfo_pages() { pdfinfo "$1" | grep '^Pages:'; }
 
-engine_ms=$(NUMERENGINE_LOG=error median_ms "$engine" count-pages "$pdf")
-engine_trace_ms=$(median_ms "$engine" count-pages "$pdf")
+engine_ms=$(NUMERENGINE_LOG=warn median_ms "$engine" count-pages "$pdf")
+engine_trace_ms=$(median_ms env -u NUMERENGINE_LOG "$engine" count-pages "$pdf")
 qpdf_ms=$(median_ms qpdf --show-npages "$pdf")
 pdfinfo_ms=$(median_ms pdfinfo_pages "$pdf")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 printf '%-40s %10s %8s\n' tool "ms" "ratio"
-printf '%-40s %10s %8s\n' "numerengine count-pages" "$engine_ms" "1.0"
-printf '%-40s %10s %8s\n' "numerengine count-pages (trace log)" "$engine_trace_ms" "$(ratio "$engine_trace_ms" "$engine_ms")"
+printf '%-40s %10s %8s\n' "numerengine count-pages (warn)" "$engine_ms" "1.0"
+printf '%-40s %10s %8s\n' "numerengine count-pages (trace, default)" "$engine_trace_ms" "$(ratio "$engine_trace_ms" "$engine_ms")"
 printf '%-40s %10s %8s\n' "qpdf --show-npages" "$qpdf_ms" "$(ratio "$qpdf_ms" "$engine_ms")"
 printf '%-40s %10s %8s\n' "pdfinfo" "$pdfinfo_ms" "$(ratio "$pdfinfo_ms" "$engine_ms")"
+echo "warn: NUMERENGINE_LOG=warn, as the desktop starts its engines; trace: NUMERENGINE_LOG unset"
+echo "medians of $runs runs; cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg)"

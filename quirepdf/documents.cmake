@@ -6,6 +6,7 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/mutate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/object_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/read_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/read_write_seek.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/startxref.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_section.cpp
@@ -35,6 +36,7 @@ if(NUMEREL_TESTS)
   numerel_add_test(quirepdf_save_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mutate_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/write_changes_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/file_access_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/save_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/update_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stale_journal_test.cpp

@@ -64,9 +64,13 @@ Counts CountOneByOne(const std::filesystem::path& engine,
                      const std::vector<std::filesystem::path>& files, double& seconds) {
   Counts counts;
   const auto start = Clock::now();
+  // At the level the pool gives its engines, so that the ways differ only in how they count.
+  const char* level = std::getenv("NUMERENGINE_LOG");
+  const std::vector<platform::EnvironmentSetting> environment{
+      {"NUMERENGINE_LOG", std::string(level != nullptr ? level : "warn")}};
   for (const std::filesystem::path& file : files) {
-    auto run = platform::run_capturing_output({engine.string(), {"count-pages", file.string()}},
-                                              1 << 16);
+    auto run = platform::run_capturing_output(
+        {engine.string(), {"count-pages", file.string()}, environment}, 1 << 16);
     if (!run || !run->status.success()) {
       std::fprintf(stderr, "count-pages failed on %s\n", file.c_str());
       std::exit(1);

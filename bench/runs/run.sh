@@ -7,7 +7,8 @@
 # Each list runs ROUNDS times (default 3); the medians give the ratio five/one, documents/s
 # and pages/s. With BASELINE=REV the same lists also run through the stamp run of that
 # revision (built in build/bench/baseline), interleaved round by round with this build's, so
-# that a machine shared with other work loads both alike.
+# that a machine shared with other work loads both alike. The engines run at the level the
+# desktop gives them; NUMERENGINE_LOG=LEVEL runs them at another, and the output names it.
 #   [BASELINE=REV] [ROUNDS=N] [LISTS="small large ..."] bench/runs/run.sh [DOCUMENTS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -62,8 +63,17 @@ list_files() {
 }
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
-export NUMERENGINE_LOG=error
 export QT_QPA_PLATFORM=offscreen
+
+# The desktop's pool starts its engines at the level it gives them (warn); a level set in
+# NUMERENGINE_LOG reaches the engines unchanged, and the output says so.
+log_level_note() {
+  if [[ -n ${NUMERENGINE_LOG+set} ]]; then
+    echo "engines' log: NUMERENGINE_LOG=$NUMERENGINE_LOG, set for this run"
+  else
+    echo "engines' log: as the desktop starts them (warn)"
+  fi
+}
 
 median() { sort -g | awk '{v[NR]=$1} END {print (NR % 2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 seconds_of() { sed -n "s/^$1: *\([0-9.]*\) s.*/\1/p"; }
@@ -94,4 +104,5 @@ for list in $lists; do
   fi
   unset five one base_five base_one
 done
+log_level_note
 echo "medians of $rounds rounds; cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -6,8 +6,11 @@ page's stamp.
 
     compare.py ENGINE PROTO_MODULE_DIR WORK_DIR STAMP_PDF RUNS INPUT...
 
-With BASELINE_ENGINE set to another build of the engine, that build runs too, as the row
-"numerengine (base)", so that a change is compared with what came before it in the same run.
+The engine runs twice: at level warn, as the desktop starts it (the row every ratio is taken
+against), and at its own default level trace, as a user gets it from the command line; the
+difference is the cost of tracing. With BASELINE_ENGINE set to another build of the engine, that
+build runs too (at warn), as the row "numerengine (base)", so that a change is compared with what
+came before it in the same run.
 """
 import json
 import os
@@ -50,13 +53,14 @@ def main():
     engine, proto, work, stamp_pdf, runs = sys.argv[1:6]
     runs = int(runs)
     python = "/usr/bin/python3"
-    def engine_tool(name, binary):
+    def engine_tool(name, binary, level):
         return (name, lambda src, dst: run_json(
-            [python, os.path.join(HERE, "stamp_engine.py"), binary, proto, dst]), True)
+            [python, os.path.join(HERE, "stamp_engine.py"), binary, proto, dst, level]), True)
 
-    tools = [engine_tool("numerengine", engine)]
+    tools = [engine_tool("numerengine (warn)", engine, "warn"),
+             engine_tool("numerengine (trace)", engine, "default")]
     if os.environ.get("BASELINE_ENGINE"):
-        tools.append(engine_tool("numerengine (base)", os.environ["BASELINE_ENGINE"]))
+        tools.append(engine_tool("numerengine (base)", os.environ["BASELINE_ENGINE"], "warn"))
     tools += [
         ("pikepdf", lambda src, dst: run_json(
             [python, os.path.join(HERE, "stamp_pikepdf.py"), src, dst]), False),
@@ -65,11 +69,13 @@ def main():
         ("qpdf --overlay", lambda src, dst: run_qpdf(
             ["qpdf", src, "--overlay", stamp_pdf, "--from=1", "--repeat=1", "--", dst]), False),
     ]
+    print("numerengine (warn): NUMERENGINE_LOG=warn, as the desktop starts its engines")
+    print("numerengine (trace): NUMERENGINE_LOG unset, the default level of the command line")
     for source in sys.argv[6:]:
         pages = page_count(source)
         size = os.path.getsize(source)
         print("\n%s: %d pages, %.1f MB" % (os.path.basename(source), pages, size / 1e6))
-        print("%-20s %10s %8s %16s %10s" % ("tool", "seconds", "ratio", "bytes/page", "peak MB"))
+        print("%-22s %10s %8s %16s %10s" % ("tool", "seconds", "ratio", "bytes/page", "peak MB"))
         engine_seconds = None
         for name, run, in_place in tools:
             results = []
@@ -89,8 +95,9 @@ def main():
             peak = max(r["peak_kib"] for r in results) / 1024
             if engine_seconds is None:
                 engine_seconds = seconds
-            print("%-20s %10.3f %8.2f %16.0f %10.1f" % (
+            print("%-22s %10.3f %8.2f %16.0f %10.1f" % (
                 name, seconds, seconds / engine_seconds, added / pages, peak))
+        print("load: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
         for leftover in ("input.pdf", "output.pdf"):
             if os.path.exists(os.path.join(work, leftover)):
                 os.remove(os.path.join(work, leftover))

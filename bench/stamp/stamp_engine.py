@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Stamps every page of a PDF with the engine, through its socket and the real protocol, and
 prints one JSON line: the seconds from the stamp request to the save's reply, and the engine's
-peak memory.
+peak memory. LEVEL is the engine's NUMERENGINE_LOG, or "default" to leave it unset (trace, as a
+user gets the engine from the command line).
 
-    stamp_engine.py ENGINE PROTO_MODULE_DIR PDF
+    stamp_engine.py ENGINE PROTO_MODULE_DIR PDF LEVEL
 """
 import json
 import os
@@ -46,7 +47,7 @@ def page_count(path):
 
 
 def main():
-    engine, pdf = sys.argv[1], os.path.abspath(sys.argv[3])
+    engine, pdf, level = sys.argv[1], os.path.abspath(sys.argv[3]), sys.argv[4]
     pages = page_count(pdf)
     stamp = numerel_pb2.RequestWrapper(uri="/nmv/stamp")
     stamp.stamp.file_path.CopyFrom(os_string(pdf))
@@ -61,7 +62,10 @@ def main():
 
     with tempfile.TemporaryDirectory() as folder:
         address = os.path.join(folder, "engine.sock")
-        env = dict(os.environ, NUMERENGINE_LOG="error", XDG_DATA_HOME=folder)
+        env = dict(os.environ, XDG_DATA_HOME=folder)
+        env.pop("NUMERENGINE_LOG", None)
+        if level != "default":
+            env["NUMERENGINE_LOG"] = level
         child = subprocess.Popen([engine, "run-server", address], env=env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)

@@ -288,6 +288,27 @@ TEST_F(RealEnginePool, EnginesGetOneMagickHomeAndNoOutput) {
   pool->release(id);
 }
 
+// Nobody reads the engines' log: they run at warn, unless the user asked for a level.
+TEST_F(RealEnginePool, EnginesLogAtWarnUnlessTheUserSetALevel) {
+  const struct {
+    std::optional<std::string> userLevel;
+    std::string engineLevel;
+  } cases[] = {{std::nullopt, "warn"}, {"trace", "trace"}, {"Debug", "Debug"}, {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userLevel.value_or("(unset)"));
+    et::ScopedEnv level("NUMERENGINE_LOG", c.userLevel);
+    Start(1);
+    const std::uint64_t id = AcquireWithin();
+    std::ifstream environ("/proc/" + std::to_string(EnginePid(id)) + "/environ", std::ios::binary);
+    std::vector<std::string> levels;
+    for (std::string entry; std::getline(environ, entry, '\0');)
+      if (entry.starts_with("NUMERENGINE_LOG=")) levels.push_back(entry);
+    EXPECT_EQ(levels, std::vector<std::string>{"NUMERENGINE_LOG=" + c.engineLevel});
+    pool->release(id);
+    pool.reset();
+  }
+}
+
 // What a launcher may leave the desktop without close-on-exec: an open document and a pipe.
 TEST_F(RealEnginePool, EnginesHoldNoneOfTheDesktopsDescriptors) {
   const std::filesystem::path document = dir / "open.pdf";

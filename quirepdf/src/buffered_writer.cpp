@@ -5,7 +5,12 @@
 namespace quirepdf {
 
 WriteResult BufferedWriter::write_through(std::string_view bytes) {
-  return cos::write_all(file_, bytes);
+  auto written = cos::write_all(file_, bytes);
+  if (written && flushed_at_)
+    *flushed_at_ += bytes.size();
+  else
+    flushed_at_.reset();
+  return written;
 }
 
 WriteResult BufferedWriter::write(std::string_view bytes) {
@@ -31,8 +36,13 @@ WriteResult BufferedWriter::flush() {
 }
 
 std::expected<std::uint64_t, platform::IoError> BufferedWriter::position() {
-  if (auto flushed = flush_buffer(); !flushed) return std::unexpected(std::move(flushed.error()));
-  return file_.seek(cos::ReadWriteSeek::SeekFrom::Current, 0);
+  if (!flushed_at_) {
+    if (auto flushed = flush_buffer(); !flushed) return std::unexpected(std::move(flushed.error()));
+    auto at = file_.seek(cos::ReadWriteSeek::SeekFrom::Current, 0);
+    if (!at) return at;
+    flushed_at_ = *at;
+  }
+  return *flushed_at_ + buffer_.size();
 }
 
 }  // namespace quirepdf

@@ -1,7 +1,8 @@
 #pragma once
-// Writes to a document's file through an 8192-byte buffer. Asking for the position flushes
-// the buffer and asks the file.
+// Writes to a document's file through a buffer of 1 MiB, so that an update of a few thousand
+// pages goes out in a write or two. The position is asked of the file once, then counted.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "byte_sink.hpp"
@@ -11,7 +12,7 @@ namespace quirepdf {
 
 class BufferedWriter final : public ByteSink {
  public:
-  static constexpr std::size_t kCapacity = 8192;
+  static constexpr std::size_t kCapacity = 1 << 20;
 
   explicit BufferedWriter(cos::ReadWriteSeek& file) : file_(file) { buffer_.reserve(kCapacity); }
   // One more attempt to write what is still buffered; its failure is ignored.
@@ -24,6 +25,8 @@ class BufferedWriter final : public ByteSink {
   WriteResult flush_buffer();
   // The buffered bytes go to the file, and the file is flushed.
   WriteResult flush();
+  // The file offset of the next byte written. The writer must be the file's only user
+  // meanwhile; after a failed write the file is asked again.
   std::expected<std::uint64_t, platform::IoError> position();
 
  private:
@@ -31,6 +34,8 @@ class BufferedWriter final : public ByteSink {
 
   cos::ReadWriteSeek& file_;
   std::string buffer_;
+  // The file offset of the buffer's first byte, once known.
+  std::optional<std::uint64_t> flushed_at_;
 };
 
 }  // namespace quirepdf

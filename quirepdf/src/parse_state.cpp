@@ -1,5 +1,8 @@
 #include "parse_state.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "cos/byte_text.hpp"
 #include "platform/log.hpp"
 
@@ -13,15 +16,34 @@ constexpr std::size_t kMaxTokenText = 4096;
 }  // namespace
 
 ParseState::ParseState(cos::ByteReader& reader, std::string label, std::uint64_t start)
-    : reader_(reader), label_(std::move(label)), position_(start) {
+    : ParseState(reader, std::move(label), start, false) {}
+
+ParseState::ParseState(cos::ByteReader& reader, std::string label, std::uint64_t start,
+                       bool read_ahead)
+    : reader_(reader),
+      label_(std::move(label)),
+      position_(start),
+      ahead_(read_ahead ? std::make_unique<Ahead>() : nullptr) {
   read_next(false);
+}
+
+std::expected<std::size_t, platform::IoError> ParseState::read_byte(char& byte) {
+  if (!ahead_) return reader_.read(std::span<char>(&byte, 1));
+  if (ahead_->at == ahead_->end) {
+    auto count = reader_.read(std::span<char>(ahead_->bytes));
+    if (!count || *count == 0) return count;
+    ahead_->at = 0;
+    ahead_->end = *count;
+  }
+  byte = ahead_->bytes[ahead_->at++];
+  return 1;
 }
 
 void ParseState::read_next(bool keep_in_token) {
   peeked_.reset();
   if (failure_) return;
   char byte = 0;
-  auto count = reader_.read(std::span<char>(&byte, 1));
+  auto count = read_byte(byte);
   if (!count) {
     LOG_ERROR(kTarget, "{}: Read failed. {}", position_text(), count.error().text());
     failure_ = std::move(count.error());
@@ -43,6 +65,38 @@ void ParseState::advance() {
 void ParseState::skip_byte() {
   if (peeked_) ++position_;
   read_next(false);
+}
+
+std::size_t ParseState::take(std::span<char> out) {
+  std::size_t taken = 0;
+  if (out.empty() || !peeked_) return taken;
+  out[taken++] = static_cast<char>(*peeked_);
+  if (ahead_) {
+    const std::size_t count = std::min(out.size() - taken, ahead_->end - ahead_->at);
+    std::memcpy(out.data() + taken, ahead_->bytes.data() + ahead_->at, count);
+    ahead_->at += count;
+    taken += count;
+  }
+  while (taken < out.size()) {
+    auto count = reader_.read(out.subspan(taken));
+    if (!count) {
+      position_ += taken;
+      LOG_ERROR(kTarget, "{}: Read failed. {}", position_text(), count.error().text());
+      failure_ = std::move(count.error());
+      peeked_.reset();
+      return taken;
+    }
+    if (*count == 0) break;
+    taken += *count;
+  }
+  position_ += taken;
+  if (taken < out.size()) {
+    peeked_.reset();
+    LOG_TRACE(kTarget, "{}: end of stream", position_text());
+    return taken;
+  }
+  read_next(false);
+  return taken;
 }
 
 void ParseState::skip_whitespace() {

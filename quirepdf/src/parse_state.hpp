@@ -1,7 +1,11 @@
 #pragma once
 // The parser's input: a byte reader with one byte of look-ahead, a position and a label.
+#include <array>
 #include <cstdint>
+#include <expected>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,6 +50,12 @@ class ParseState {
     auto offset = reader.offset();
     return ParseState(reader, std::move(label), offset ? *offset : 0);
   }
+  // The same, free to read ahead of what it parses, for a reader that nobody reads after the
+  // parse: bytes then come a few hundred at a time rather than one by one.
+  static ParseState reading_ahead(cos::SeekableReader& reader, std::string label) {
+    const std::uint64_t start = reader.offset().value_or(0);
+    return ParseState(reader, std::move(label), start, true);
+  }
   ParseState(const ParseState&) = delete;
   ParseState& operator=(const ParseState&) = delete;
 
@@ -60,6 +70,10 @@ class ParseState {
   void skip_byte();
   // Skips white space and comments.
   void skip_whitespace();
+  // Consumes up to out.size() bytes into `out`, the peeked one first, in one read rather than
+  // byte by byte, and peeks the byte after them. Returns how many it took: fewer only at the
+  // end of the input or on a read failure.
+  std::size_t take(std::span<char> out);
   // Starts a token with the peeked byte.
   void begin_token();
 
@@ -74,8 +88,18 @@ class ParseState {
   void leave_nesting() { --nesting_; }
 
  private:
+  ParseState(cos::ByteReader& reader, std::string label, std::uint64_t start, bool read_ahead);
   void read_next(bool keep_in_token);
+  // The next byte from the reader, through the read-ahead when there is one.
+  std::expected<std::size_t, platform::IoError> read_byte(char& byte);
   void stop(platform::IoError error);
+
+  static constexpr std::size_t kAhead = 512;
+  struct Ahead {
+    std::array<char, kAhead> bytes;
+    std::size_t at = 0;
+    std::size_t end = 0;
+  };
 
   cos::ByteReader& reader_;
   std::string label_;
@@ -84,6 +108,7 @@ class ParseState {
   std::string token_;
   std::optional<platform::IoError> failure_;
   unsigned nesting_ = 0;
+  std::unique_ptr<Ahead> ahead_;  // only when reading ahead
 };
 
 }  // namespace quirepdf

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "platform/log.hpp"
 #include "platform/pipe_name.hpp"
 #include "pool/engine_pipe_name.hpp"
 #include "pool/guid_string.hpp"
@@ -27,6 +30,17 @@ platform::LocalListener CreatePipe(const std::string& pipeName) {
   return std::move(*listener);
 }
 
+// Nobody reads an engine's log while the desktop runs it, and at the engine's own default,
+// trace, writing it would cost more than the work. A level the user set is theirs to keep.
+std::vector<platform::EnvironmentSetting> EngineEnvironment(const std::filesystem::path& magickHome) {
+  std::vector<platform::EnvironmentSetting> settings{
+      {"MAGICK_HOME",
+       magickHome.empty() ? std::nullopt : std::optional<std::string>(magickHome.string())}};
+  if (std::getenv(platform::log::kLevelVariable) == nullptr)
+    settings.push_back({platform::log::kLevelVariable, "warn"});
+  return settings;
+}
+
 }  // namespace
 
 PendingEngine LaunchEngine(const std::filesystem::path& engineExe,
@@ -36,10 +50,7 @@ PendingEngine LaunchEngine(const std::filesystem::path& engineExe,
   engine.listener.emplace(CreatePipe(pipeName));
 
   const platform::ChildCommand command{
-      engineExe.string(),
-      {"connect-to-server", pipeName},
-      {{"MAGICK_HOME",
-        magickHome.empty() ? std::nullopt : std::optional<std::string>(magickHome.string())}}};
+      engineExe.string(), {"connect-to-server", pipeName}, EngineEnvironment(magickHome)};
   auto process = platform::ChildProcess::spawn(command, platform::ChildOutput::DiscardAll);
   if (!process)
     throw wkx::CreateProcessFailedException(

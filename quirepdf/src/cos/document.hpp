@@ -12,6 +12,7 @@
 
 #include "cos/mutate_options.hpp"
 #include "cos/object_cache.hpp"
+#include "cos/read_window.hpp"
 #include "cos/read_write_seek.hpp"
 #include "cos/resolver.hpp"
 #include "cos/xref_section.hpp"
@@ -122,6 +123,7 @@ class Document final : public ObjectResolver {
   std::uint64_t header_offset_ = 0;
   PdfVersion version_{1, 4};
   ReadWriteSeekBox file_;
+  ReadWindow window_;  // around the objects loaded last
   std::uint64_t startxref_ = 0;
   Dictionary trailer_;
   ObjectCache cache_;

@@ -89,10 +89,10 @@ platform::Result<LoadedObjects> Document::load_objects(Id id) {
 
 platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t offset) {
   TakenFile file(file_, "load_objects()::Offset");
-  BufferedReader reader(*file);
+  WindowReader reader(window_, file_, *file);
   if (auto moved = reader.seek_to(platform::saturating_add(header_offset_, offset)); !moved)
     return platform::fail(std::move(moved.error()));
-  ParseState state = ParseState::over_file(reader, label_);
+  ParseState state = ParseState::reading_ahead(reader, label_);
   auto parsed = parse_indirect_object(state);
   if (!parsed) return platform::fail(std::move(parsed.error()));
   return LoadedObjects{{{id, std::move(parsed->object)}}, std::nullopt};

@@ -56,6 +56,7 @@ std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take(std::string label) {
     case State::Full: break;
   }
   state_ = State::Taken;
+  ++takes_;
   taken_by_ = std::move(label);
   return std::move(file_);
 }

@@ -93,6 +93,8 @@ class ReadWriteSeekBox {
   void refill(std::unique_ptr<ReadWriteSeek> file);
   bool is_full() const { return state_ == State::Full; }
   bool is_empty() const { return state_ == State::Empty; }
+  // How many times the file was taken so far; whoever took it may have changed it.
+  std::uint64_t takes() const { return takes_; }
   // Closes the file it holds; the box becomes empty.
   void clear() {
     file_.reset();
@@ -104,6 +106,7 @@ class ReadWriteSeekBox {
   State state_ = State::Empty;
   std::unique_ptr<ReadWriteSeek> file_;
   std::string taken_by_;
+  std::uint64_t takes_ = 0;
 };
 
 // The file taken out of a box for one operation; it goes back when this ends, on failure too.

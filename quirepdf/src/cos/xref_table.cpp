@@ -1,5 +1,7 @@
 #include "cos/xref_table.hpp"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 #include "cos/byte_text.hpp"
@@ -24,25 +26,26 @@ std::optional<std::uint64_t> parse_field(std::string_view bytes) {
   return value;
 }
 
-// The raw entries of one subsection, 20 bytes each, taken without any skipping.
+// The raw entries of one subsection, 20 bytes each, taken without any skipping. They are read
+// a block at a time: a count from the file sizes nothing before its bytes have been read.
 void read_entries(ParseState& state, std::uint64_t count, std::string& entries) {
-  for (std::uint64_t i = 0; i < count; ++i) {
-    std::array<char, XrefTable::kEntrySize> entry{};
-    for (char& byte : entry) {
-      const auto c = state.peek();
-      if (!c) {
-        const auto error =
-            state.failure() ? *state.failure()
-                            : platform::IoError(platform::IoErrorKind::UnexpectedEof,
-                                                "failed to fill whole buffer");
-        LOG_WARN(kTarget, "{}: Error while reading xref table: {}", state.position_text(),
-                 error.text());
-        return;
-      }
-      byte = static_cast<char>(*c);
-      state.skip_byte();
+  constexpr std::uint64_t kEntriesPerBlock = 512;
+  std::array<char, kEntriesPerBlock * XrefTable::kEntrySize> block{};
+  for (std::uint64_t left = count; left > 0;) {
+    const std::uint64_t wanted = std::min(left, kEntriesPerBlock);
+    const std::size_t size = static_cast<std::size_t>(wanted) * XrefTable::kEntrySize;
+    const std::size_t taken = state.take(std::span<char>(block.data(), size));
+    entries.append(block.data(), taken - taken % XrefTable::kEntrySize);
+    if (taken < size) {
+      const auto error =
+          state.failure() ? *state.failure()
+                          : platform::IoError(platform::IoErrorKind::UnexpectedEof,
+                                              "failed to fill whole buffer");
+      LOG_WARN(kTarget, "{}: Error while reading xref table: {}", state.position_text(),
+               error.text());
+      return;
     }
-    entries.append(entry.data(), entry.size());
+    left -= wanted;
   }
 }
 
