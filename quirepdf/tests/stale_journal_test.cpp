@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <limits>
@@ -87,7 +88,9 @@ class AttackedFile final : public ReadWriteSeek {
     if (attack_.step && written_ >= attack_.step_after) std::exchange(attack_.step, nullptr)();
     if (written_ >= attack_.room)
       return std::unexpected(platform::IoError(platform::IoErrorKind::Other, "No space left on device"));
-    auto written = file_.write(bytes.substr(0, attack_.room - written_));
+    // A piece at a time, as a disk may take it, so that the attack finds a write in mid-update
+    // however large the writer's buffer.
+    auto written = file_.write(bytes.substr(0, std::min<std::uint64_t>(attack_.room - written_, kPiece)));
     if (written) written_ += *written;
     return written;
   }
@@ -103,6 +106,8 @@ class AttackedFile final : public ReadWriteSeek {
   const platform::File* disk_file() const override { return file_.disk_file(); }
 
  private:
+  static constexpr std::uint64_t kPiece = 4096;
+
   FileReadWriteSeek file_;
   Attack attack_;
   std::uint64_t written_ = 0;
