@@ -396,10 +396,13 @@ TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
   EXPECT_EQ(FolderNames(), names);
 }
 
-// A JPEG and a three-frame TIFF from ImageMagick go through the same run and back.
+// A JPEG and a three-frame Group 4 scan from ImageMagick go through the same run and back; the
+// stamped scan is still a bilevel Group 4 file that Pillow reads, every frame of it.
 TEST_F(StampRun, ImagesAreStampedRenamedAndUndone) {
   et::make_image({"-size", "300x200", "xc:white"}, docs / "photo.jpg");
-  et::make_image({"-size", "200x300", "xc:white", "xc:gray", "xc:white"}, docs / "scan.tif");
+  et::make_image({"-size", "200x300", "xc:white", "xc:gray", "xc:white", "-monochrome",
+                  "-compress", "Group4"},
+                 docs / "scan.tif");
   ASSERT_EQ(et::identify_frame_count(docs / "scan.tif"), 3u);
   KeepOriginals();
   std::vector<RunDocument> documents{Listed(docs / "photo.jpg", 0, 1),
@@ -409,6 +412,15 @@ TEST_F(StampRun, ImagesAreStampedRenamedAndUndone) {
   EXPECT_EQ(page.Log(), "000001-000001  " + PathText(docs / "D1.jpg") + "\r\n000002-000004  " +
                             PathText(docs / "D2.tif") + "\r\n");
   EXPECT_EQ(et::identify_frame_count(docs / "D2.tif"), 3u);
+  const et::ToolRun frames = et::run_tool(
+      "/usr/bin/python3", {"-c",
+                  "import sys; from PIL import Image, ImageSequence\n"
+                  "image = Image.open(sys.argv[1])\n"
+                  "print(' '.join(f'{f.mode}:{f.info.get(\"compression\")}' "
+                  "for f in ImageSequence.Iterator(image)))",
+                  (docs / "D2.tif").string()});
+  EXPECT_EQ(frames.exit_code, 0) << frames.output;
+  EXPECT_EQ(frames.output, "1:group4 1:group4 1:group4\n");
   EXPECT_FALSE(SameBytes(docs / "D1.jpg", Original("photo.jpg")));
 
   page.received.clear();
