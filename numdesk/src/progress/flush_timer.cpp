@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "messages/thread_handover.hpp"
 #include "progress/progress_reporter.hpp"
 
 namespace numdesk {
@@ -20,7 +21,7 @@ QTimer* FindTimer(QObject* window) {
 
 void ArmFlushTimer(QObject* window) {
   // Queued to the window's thread when armed from a worker; dropped if the window goes first.
-  QMetaObject::invokeMethod(window, [window] {
+  QMetaObject::invokeMethod(window, HandedOver([window] {
     QTimer* timer = FindTimer(window);
     if (timer == nullptr) {
       timer = new QTimer(window);
@@ -31,7 +32,7 @@ void ArmFlushTimer(QObject* window) {
                        [window] { ProgressReporter::OnFlushTimer(window); });
     }
     timer->start(kFlushIntervalMs);
-  });
+  }));
 }
 
 void KillFlushTimer(QObject* window) {
