@@ -133,8 +133,8 @@ TEST_F(LabelRun, TheWindowsThreadMayWaitForTheLabelThread) {
   ASSERT_TRUE(running->CreateThread());
   // No event is handled while this thread waits; the finished thread is deleted only after.
   EXPECT_TRUE(running->wait(QDeadlineTimer(std::chrono::seconds(60)))) << "the thread waits";
-  ASSERT_TRUE(WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); },
-                        std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); }, std::chrono::seconds(60)));
   EXPECT_EQ(Texts().back(), "Done.");
   EXPECT_EQ(window.Of(WM_WORKER_STEP).size(), 109u);
 }

@@ -28,9 +28,9 @@ std::intptr_t SendAppMessage(QObject* receiver, int message, std::intptr_t wpara
   if (receiver->thread() == QThread::currentThread()) {
     QCoreApplication::sendEvent(receiver, &event);
   } else {
-    QMetaObject::invokeMethod(
-        receiver, HandedOver([&] { QCoreApplication::sendEvent(receiver, &event); }),
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(receiver,
+                              HandedOver([&] { QCoreApplication::sendEvent(receiver, &event); }),
+                              Qt::BlockingQueuedConnection);
   }
   return event.result;
 }

@@ -82,7 +82,8 @@ void LabelThread::Work() {
   }
   Post(kSavingLabels);
   writer_->Save();
-  for (int step = steps_taken + 1; step <= kLastStep; ++step) PostAppMessage(window, WM_WORKER_STEP);
+  for (int step = steps_taken + 1; step <= kLastStep; ++step)
+    PostAppMessage(window, WM_WORKER_STEP);
   Post(kOpeningSheet, {PathText(output_)});
   writer_.reset();
   owner_.release();
