@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# every test, then runs each fuzz target for a short, bounded time.
+# every test, runs the desktop's threaded tests again under ThreadSanitizer, then runs each fuzz
+# target for a short, bounded time.
 #   FUZZ_SECONDS=N ./test.sh   changes the fuzzing time per target (0 skips fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -10,6 +11,10 @@ symbolizer=$(command -v llvm-symbolizer-16 || true)
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
+# The desktop's threaded parts once more, under ThreadSanitizer.
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan
 
 fuzz_seconds=${FUZZ_SECONDS:-20}
 if ((fuzz_seconds > 0)); then

@@ -12,6 +12,17 @@ if(NUMEREL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Qt is not built with ThreadSanitizer: the tsan test preset leaves what Qt's own code does
+# with memory unjudged (ignore_noninstrumented_modules), and numdesk/src/messages/thread_handover
+# shows the sanitizer our hand-overs through Qt's event queue.
+if(NUMEREL_TSAN)
+  if(NUMEREL_SANITIZE)
+    message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer cannot share a build")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(NUMEREL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "The fuzz targets need clang (libFuzzer)")
@@ -31,11 +42,22 @@ function(numerel_add_fuzzer name)
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
 
+# The CTest labels of a test program's tests: THREADED ones also run in the ThreadSanitizer build.
+function(numerel_test_labels out threaded)
+  if(threaded)
+    set(${out} LABELS threads PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # Adds a GoogleTest executable built from the given sources and registers its tests with CTest.
+# THREADED marks tests of code that runs on several threads (see numerel_test_labels).
 function(numerel_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} numerel_test_main numerel_options)
+  numerel_test_labels(labels "${ARG_THREADED}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "NUMEREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "NUMEREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${labels})
 endfunction()

@@ -8,14 +8,16 @@ target_link_libraries(numdesk_qt_test_main PUBLIC GTest::gtest GTest::gmock Qt6:
 target_include_directories(numdesk_qt_test_main PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/tests/support ${PROJECT_SOURCE_DIR}/platform/tests/support)
 
-# Adds a desktop test executable; LIBRARIES come before the Qt test main.
+# Adds a desktop test executable; LIBRARIES come before the Qt test main. THREADED as for
+# numerel_add_test.
 function(numdesk_add_qt_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBRARIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} numdesk_qt_test_main numerel_options)
+  numerel_test_labels(labels "${ARG_THREADED}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "NUMEREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "NUMEREL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${labels})
 endfunction()
 
 numdesk_add_qt_test(numdesk_shell_base_tests
@@ -107,7 +109,7 @@ add_executable(numdesk_pool_exit_probe
 target_link_libraries(numdesk_pool_exit_probe PRIVATE numdesk_core numerel_options)
 
 # Real engines (the built program) and the scripted one, started by the pool itself.
-numerel_add_test(numdesk_pool_tests
+numerel_add_test(numdesk_pool_tests THREADED
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/pool_fixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/engine_pool_test.cpp
@@ -132,7 +134,7 @@ numdesk_add_qt_test(numdesk_state_files_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/settings_file_path_test.cpp)
 
 # Progress reporting and the progress dialog.
-numdesk_add_qt_test(numdesk_progress_tests
+numdesk_add_qt_test(numdesk_progress_tests THREADED
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/progress_bar_model_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/progress_reporter_test.cpp
@@ -188,7 +190,7 @@ add_dependencies(numdesk_about_tests Numerel)
 
 # Stamp, undo and label-sheet runs.
 # Runs through real engines started by a pool of the test's own.
-numdesk_add_qt_test(numdesk_run_tests
+numdesk_add_qt_test(numdesk_run_tests THREADED
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/pool_fixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_fixture.cpp
@@ -214,7 +216,7 @@ numdesk_add_qt_test(numdesk_list_page_tests
   LIBRARIES numdesk_ui)
 
 # Real engines started by the pool, under the real progress dialog.
-numdesk_add_qt_test(numdesk_checker_tests
+numdesk_add_qt_test(numdesk_checker_tests THREADED
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/checker_fixture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/check_documents_test.cpp

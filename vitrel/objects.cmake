@@ -32,6 +32,7 @@ if(NUMEREL_TESTS)
     LIBRARIES vitrel)
   numerel_add_test(vitrel_doc_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/doc_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/doc_out_of_memory_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/objcache_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/xreftable_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/readers_test.cpp

@@ -180,6 +180,8 @@ TEST_F(RealEnginePool, AnEngineKilledMidRequestIsReplaced) {
   const std::uint64_t id = AcquireWithin();
   const pid_t killed = EnginePid(id);
   for (int i = 1; i < EnginePool::kEngineCount; ++i) others.push_back(AcquireWithin());
+  // Stopped first, so that the engine dies before it can answer however fast it is.
+  ASSERT_EQ(::kill(killed, SIGSTOP), 0);
   pool->send(CountRequest(file), id, 1);
   KillEngine(id);
   numerel::ResponseWrapper reply;

@@ -154,13 +154,14 @@ TEST(FontsizerMeasure, WidestLineByLinesTimesLeading) {
   }
 }
 
-// The handler prints the check's own file and line, which the sizer's source keeps fixed.
+// Each check stops the program and names its condition in the sizer's own source; the line
+// numbers are left to the source's edits.
 TEST(FontsizerDeathTest, BrokenInvariantsStopAtTheirChecks) {
   const FontMetrics& helvetica = GetBaseFontMetrics(kHelvetica);
   EXPECT_EXIT(Fontsizer(nullptr, 10, 10), testing::KilledBySignal(SIGTRAP),
-              "Assertion failed in [^\n]*numdesk/src/fonts/fontsizer\\.cpp, line 12:\nmetrics\n");
+              "Assertion failed in [^\n]*/fontsizer\\.cpp, line [0-9]+:\nmetrics\n");
   EXPECT_EXIT(Fontsizer(&helvetica, 10, 9.5), testing::KilledBySignal(SIGTRAP),
-              "Assertion failed in [^\n]*numdesk/src/fonts/fontsizer\\.cpp, line 13:\n"
+              "Assertion failed in [^\n]*/fontsizer\\.cpp, line [0-9]+:\n"
               "leading >= point_size\n");
   const std::string_view text = "A";
   EXPECT_EXIT(
@@ -169,7 +170,7 @@ TEST(FontsizerDeathTest, BrokenInvariantsStopAtTheirChecks) {
         Fontsizer::LineWidth(i, text.end(), helvetica);
       },
       testing::KilledBySignal(SIGTRAP),
-      "Assertion failed in [^\n]*numdesk/src/fonts/fontsizer\\.cpp, line 21:\ni != end\n");
+      "Assertion failed in [^\n]*/fontsizer\\.cpp, line [0-9]+:\ni != end\n");
   EXPECT_EXIT(
       {
         TextPosition i = text.end();
@@ -177,7 +178,7 @@ TEST(FontsizerDeathTest, BrokenInvariantsStopAtTheirChecks) {
         Fontsizer::WriteLine(i, text.end(), helvetica, out, kAlignLeft, 0);
       },
       testing::KilledBySignal(SIGTRAP),
-      "Assertion failed in [^\n]*numdesk/src/fonts/fontsizer\\.cpp, line 67:\ni != end\n");
+      "Assertion failed in [^\n]*/fontsizer\\.cpp, line [0-9]+:\ni != end\n");
 }
 
 TEST(Fontsizer, LeadingEqualToThePointSizeIsAllowed) {

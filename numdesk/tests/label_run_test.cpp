@@ -1,6 +1,8 @@
 // Label sheets written by the label thread and by a run job: the sheet opened once it is
 // complete, the bar's steps at each 1 % of the labels, and a cancel or failure that opens
 // nothing and leaves no file.
+#include <QDeadlineTimer>
+
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -90,7 +92,8 @@ TEST_F(LabelRun, FortyLabelsStepOncePerLabelThenFillTheBarAndOpenTheSheet) {
     ASSERT_EQ(window.Of(WM_WORKER_SET_RANGE).size(), 1u);
     EXPECT_EQ(window.Of(WM_WORKER_SET_RANGE)[0].lparam, 110);
     EXPECT_EQ(window.Of(WM_WORKER_DONE).size(), 1u);
-    EXPECT_EQ(window.Of(WM_WORKER_QUERY_CANCELED).size(), 40u);
+    EXPECT_EQ(window.Of(WM_WORKER_ADD_CANCEL_CALLBACK).size(), 1u);
+    EXPECT_TRUE(window.Of(WM_WORKER_QUERY_CANCELED).empty()) << "no cancel was seen";
 
     EXPECT_TRUE(QpdfAccepts(sheet));
     std::string all_text = et::run_tool("pdftotext", {sheet.string(), "-"}).output;
@@ -122,15 +125,32 @@ TEST_F(LabelRun, AThousandLabelsStepEveryTenLabels) {
   EXPECT_EQ(opened.paths.size(), 1u);
 }
 
+// The thread only posts to its window: a window thread that waits for it to end is no deadlock.
+TEST_F(LabelRun, TheWindowsThreadMayWaitForTheLabelThread) {
+  auto thread = LabelThreadFactory(Settings(), 0, {LabelDocument{u"", 40}});
+  thread->SetWindow(&window);
+  CProgressThread* running = thread.release();
+  ASSERT_TRUE(running->CreateThread());
+  // No event is handled while this thread waits; the finished thread is deleted only after.
+  EXPECT_TRUE(running->wait(QDeadlineTimer(std::chrono::seconds(60)))) << "the thread waits";
+  ASSERT_TRUE(
+      WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(Texts().back(), "Done.");
+  EXPECT_EQ(window.Of(WM_WORKER_STEP).size(), 109u);
+}
+
 TEST_F(LabelRun, ACancelOrAFailureOpensNothingAndLeavesNoFile) {
+  // Cancelled as soon as the window holds the callback; the sheet is large enough that the
+  // thread is still drawing then.
   window.on_message = [&](const Received& entry) {
-    if (entry.message == WM_WORKER_STEP && window.Of(WM_WORKER_STEP).size() == 3)
-      window.state.Cancel();
+    if (entry.message == WM_WORKER_ADD_CANCEL_CALLBACK) window.state.Cancel();
   };
-  RunThread(0, 40);
+  RunThread(0, 2000000);
   EXPECT_EQ(Texts().back(), "Interrupted by user.");
-  EXPECT_EQ(window.Of(WM_WORKER_STEP).size(), 3u);
+  EXPECT_LT(window.Of(WM_WORKER_STEP).size(), 99u);
   EXPECT_TRUE(window.Of(WM_WORKER_DONE).empty());
+  EXPECT_EQ(window.Of(WM_WORKER_QUERY_CANCELED).size(), 1u);
+  EXPECT_TRUE(window.state.cancel_seen()) << "the window knows that the thread saw the cancel";
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
   EXPECT_TRUE(opened.paths.empty());
   EXPECT_EQ(TempNames(), std::set<std::string>{});

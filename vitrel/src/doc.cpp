@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -44,6 +45,10 @@ std::FILE* open_new_file(const std::string& path, bool overwrite) {
   return file;
 }
 
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 }  // namespace
 
 Doc::Doc() : m_xref(std::make_unique<XRefTable>()), m_cache(std::make_unique<ObjCache>()) {}
@@ -70,7 +75,10 @@ RefCPtr<Doc> Doc::CreateOn(int fd, std::u16string_view path) {
 }
 
 RefCPtr<Doc> Doc::OnFile(std::FILE* file, std::string path) {
-  auto stream = std::make_unique<wkx::FILEstream>(file);
+  // Owned from the first line: a failing allocation of the stream closes the file too.
+  std::unique_ptr<std::FILE, FileCloser> owned(file);
+  auto stream = std::make_unique<wkx::FILEstream>(owned.get());
+  owned.release();
   ScopedDoc doc(New());
   doc->m_stream = std::move(stream);
   doc->m_fileName = std::move(path);

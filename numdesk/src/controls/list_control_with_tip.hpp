@@ -12,7 +12,6 @@ class CListControlWithTip : public QTreeView {
   explicit CListControlWithTip(QWidget* parent = nullptr);
 
   void SetHintText(const QString& text);
-  const QString& HintText() const { return hint_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "messages/thread_handover.hpp"
+
 namespace numdesk {
 
 AppMessageEvent::AppMessageEvent(int message, std::intptr_t wparam, std::intptr_t lparam,
@@ -15,8 +17,9 @@ AppMessageEvent::AppMessageEvent(int message, std::intptr_t wparam, std::intptr_
 
 void PostAppMessage(QObject* receiver, int message, std::intptr_t wparam, std::intptr_t lparam,
                     std::unique_ptr<MessagePayload> payload) {
-  QCoreApplication::postEvent(receiver,
-                              new AppMessageEvent(message, wparam, lparam, std::move(payload)));
+  auto* event = new AppMessageEvent(message, wparam, lparam, std::move(payload));
+  MarkHandover();
+  QCoreApplication::postEvent(receiver, event);
 }
 
 std::intptr_t SendAppMessage(QObject* receiver, int message, std::intptr_t wparam,
@@ -25,15 +28,17 @@ std::intptr_t SendAppMessage(QObject* receiver, int message, std::intptr_t wpara
   if (receiver->thread() == QThread::currentThread()) {
     QCoreApplication::sendEvent(receiver, &event);
   } else {
-    QMetaObject::invokeMethod(
-        receiver, [&] { QCoreApplication::sendEvent(receiver, &event); },
-        Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(receiver,
+                              HandedOver([&] { QCoreApplication::sendEvent(receiver, &event); }),
+                              Qt::BlockingQueuedConnection);
   }
   return event.result;
 }
 
 void PostCommand(QObject* receiver, int id) {
-  QCoreApplication::postEvent(receiver, new CommandEvent(id));
+  auto* event = new CommandEvent(id);
+  MarkHandover();
+  QCoreApplication::postEvent(receiver, event);
 }
 
 }  // namespace numdesk

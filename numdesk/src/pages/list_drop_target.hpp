@@ -30,7 +30,6 @@ class ListDropTarget : public QObject {
 
   // The row shown as the drop place; -1 for none.
   int HighlightedRow() const;
-  bool IsScrolling() const { return scroll_timer_.isActive(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

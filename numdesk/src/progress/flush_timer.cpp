@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "messages/thread_handover.hpp"
 #include "progress/progress_reporter.hpp"
 
 namespace numdesk {
@@ -19,8 +20,7 @@ QTimer* FindTimer(QObject* window) {
 }  // namespace
 
 void ArmFlushTimer(QObject* window) {
-  // Queued to the window's thread when armed from a worker; dropped if the window goes first.
-  QMetaObject::invokeMethod(window, [window] {
+  const auto arm = [window] {
     QTimer* timer = FindTimer(window);
     if (timer == nullptr) {
       timer = new QTimer(window);
@@ -31,7 +31,9 @@ void ArmFlushTimer(QObject* window) {
                        [window] { ProgressReporter::OnFlushTimer(window); });
     }
     timer->start(kFlushIntervalMs);
-  });
+  };
+  // Queued to the window's thread when armed from a worker; dropped if the window goes first.
+  QMetaObject::invokeMethod(window, HandedOver(arm));
 }
 
 void KillFlushTimer(QObject* window) {

@@ -1,5 +1,6 @@
 #include "progress/progress_thread.hpp"
 
+#include "messages/thread_handover.hpp"
 #include "progress/user_canceled_exception.hpp"
 #include "progress/worker_messages.hpp"
 
@@ -32,6 +33,8 @@ void CProgressThread::run() {
     Run();
   } catch (const UserCanceledException&) {
   }
+  // The object is deleted on the window thread once this has returned.
+  MarkHandover();
 }
 
 }  // namespace numdesk

@@ -64,28 +64,39 @@ int LabelThread::Run() {
 
 void LabelThread::Work() {
   QObject* window = Window();
+  // Called by the window when the user cancels, at once when that has happened already.
+  PostAppMessage(window, WM_WORKER_ADD_CANCEL_CALLBACK, 0, 0,
+                 std::make_unique<CancelCallbackPayload>(cancel_));
   writer_->Begin();
   const double step_size = static_cast<double>(writer_->TotalLabels()) / 100;
   double threshold = step_size;
   int steps_taken = 0;
-  SendAppMessage(window, WM_WORKER_SET_RANGE, 0, kRangeEnd);
+  PostAppMessage(window, WM_WORKER_SET_RANGE, 0, kRangeEnd);
   Post(kCreatingLabels);
   for (std::int64_t label = 1; writer_->NextLabel(); ++label) {
     if (static_cast<double>(label) <= threshold) continue;
-    SendAppMessage(window, WM_WORKER_STEP);
+    PostAppMessage(window, WM_WORKER_STEP);
     threshold += step_size;
-    if (SendAppMessage(window, WM_WORKER_QUERY_CANCELED) != 0) throw UserCanceledException();
+    StopIfCanceled();
     ++steps_taken;
   }
   Post(kSavingLabels);
   writer_->Save();
-  for (int step = steps_taken + 1; step <= kLastStep; ++step) SendAppMessage(window, WM_WORKER_STEP);
+  for (int step = steps_taken + 1; step <= kLastStep; ++step)
+    PostAppMessage(window, WM_WORKER_STEP);
   Post(kOpeningSheet, {PathText(output_)});
   writer_.reset();
   owner_.release();
   OpenWithShell(output_);
   PostAppMessage(window, WM_WORKER_DONE);
   Post(kDone);
+}
+
+void LabelThread::StopIfCanceled() {
+  if (cancel_flag_->load() == 0) return;
+  // Posted, the query's answer is lost; the window notes that the worker saw the cancel.
+  PostAppMessage(Window(), WM_WORKER_QUERY_CANCELED);
+  throw UserCanceledException();
 }
 
 void SetLastBatesNumber(StampSettings& settings, const std::vector<LabelDocument>& documents) {

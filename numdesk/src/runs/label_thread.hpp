@@ -1,13 +1,15 @@
 #pragma once
 // The worker that writes a label sheet into the temporary folder and opens it. Its window
-// sees the texts, the bar's steps (one per 1 % of the labels) and is asked about a cancel at
-// each step. A sheet that is not finished leaves no file behind.
+// sees the texts and the bar's steps (one per 1 % of the labels); the worker hands the window
+// a cancel callback and tests its flag at each step. It only ever posts to the window, so the
+// window's thread may wait on it. A sheet that is not finished leaves no file behind.
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "labels/label_sheet_writer.hpp"
 #include "platform/owned_file.hpp"
+#include "progress/progress_cancel_callback.hpp"
 #include "progress/progress_thread.hpp"
 #include "resources/resource_format.hpp"
 
@@ -27,10 +29,17 @@ class LabelThread : public CProgressThread {
  private:
   void Post(int text_id, std::initializer_list<FormatArgument> arguments = {});
   void Work();
+  // Throws UserCanceledException once the window has cancelled, and tells it that the
+  // worker saw the cancel.
+  void StopIfCanceled();
 
   std::unique_ptr<LabelSheetWriter> writer_;
   std::filesystem::path output_;
   platform::OwnedFile owner_;
+  std::shared_ptr<CancelFlag> cancel_flag_ = std::make_shared<CancelFlag>(0);
+  // Kept here; the window holds it weakly.
+  std::shared_ptr<ProgressCancelCallback> cancel_ =
+      std::make_shared<ProgressCancelCallback>(cancel_flag_);
 };
 
 // A label thread, not started, for `documents` on paper `paper_index` (0 when outside the

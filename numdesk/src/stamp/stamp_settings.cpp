@@ -26,7 +26,6 @@ std::string Padded(const NamePattern& pattern, std::int64_t value) {
 
 StampSettings::StampSettings(const StampOptions& options)
     : distance_in_points_(options.distance_in_points),
-      font_index_(options.font_index),
       font_sizer_(&pdf::GetBaseFontMetrics(options.font_index), options.font_size_in_points,
                   options.font_size_in_points),
       location_bits_(options.location_bits),

@@ -111,7 +111,6 @@ class StampSettings {
 
   // The stamp's font at its size, with the size as leading: measures and writes label texts.
   const pdf::Fontsizer& FontSizer() const { return font_sizer_; }
-  std::int32_t FontIndex() const { return font_index_; }
 
  private:
   // How many of a document's pages are stamped, each taking a Bates number.
@@ -122,7 +121,6 @@ class StampSettings {
   std::uint64_t PageBytes(const NamePatternContext& context) const;
 
   double distance_in_points_;
-  std::int32_t font_index_;
   pdf::Fontsizer font_sizer_;
   std::int32_t location_bits_;
   std::int32_t base_location_bits_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "messages/thread_handover.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "platform/log.hpp"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   int result;
   {
     QApplication application(argc, argv);
+    numdesk::TakeUpHandovers(application);
     result = RUN_ALL_TESTS();
   }
   return result;

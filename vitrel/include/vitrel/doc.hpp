@@ -86,7 +86,7 @@ class Doc : public RefCountBase {
   friend class TextWriter;
 
   Doc();
-  // A new document writing to `file`, which it takes over.
+  // A new document writing to `file`, which it takes over (and closes when this fails).
   static RefCPtr<Doc> OnFile(std::FILE* file, std::string path);
   // Makes the writer of a save and writes the header.
   void BeginWrite(std::ostream& out, std::string_view header, std::unique_ptr<XRefTable> prior);
