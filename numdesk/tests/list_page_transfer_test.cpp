@@ -369,9 +369,8 @@ TEST_F(ListPageDropTest, AFolderIsListedInNameOrderWithoutRegardToCase) {
   }
   QStringList names;
   for (const QString& file : files) names.push_back(file.mid(PathOf(root).size() + 1));
-  EXPECT_EQ(names, (QStringList{"a.pdf", "A1.PDF", "b.pdf", "B10.pdf", "b2.pdf", "z.jpg",
-                                "_c.pdf", QString::fromUtf8("\xC3\xA9.tif"), "Sub_A/y.pdf",
-                                "sub_b/x.pdf"}));
+  EXPECT_EQ(names.join(u'|').toStdString(),
+            "a.pdf|A1.PDF|b.pdf|B10.pdf|b2.pdf|z.jpg|_c.pdf|\xC3\xA9.tif|Sub_A/y.pdf|sub_b/x.pdf");
 }
 
 TEST_F(ListPageDropTest, ASavedListIsPlainJsonAndIsCountedAnewWhenLoaded) {
