@@ -100,11 +100,16 @@ class FolderSearch {
   // case, code unit by code unit ("_b" after "A", "a.pdf" before "a1.pdf"). Names that only
   // differ in case keep their byte order.
   static void SortAsListed(std::vector<Entry>& entries) {
+    // A unit whose upper case needs two units (none in Unicode's simple mapping) stays.
+    const auto UpperUnit = [](char16_t unit) {
+      const char32_t upper = QChar::toUpper(char32_t{unit});
+      return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
+    };
     std::vector<std::pair<std::u16string, std::size_t>> keys;
     keys.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
       std::u16string key = PathText(entries[i].name).toStdU16String();
-      for (char16_t& unit : key) unit = QChar::toUpper(unit);
+      for (char16_t& unit : key) unit = UpperUnit(unit);
       keys.emplace_back(std::move(key), i);
     }
     std::ranges::sort(keys, [&](const auto& left, const auto& right) {
