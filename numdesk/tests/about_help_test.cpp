@@ -7,11 +7,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "numerel_test/scoped_env.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "opened_files.hpp"
+#include "shell/desktop_open.hpp"
 #include "pages/bates_page.hpp"
 #include "pages/welcome_page.hpp"
 #include "resources/string_table.hpp"
@@ -94,18 +97,19 @@ TEST_F(AboutAndHelp, AboutShowsTheBuildsNameVersionAndCopyrightBesideTheLogoWith
   EXPECT_EQ(page.pixelColor(10 + 34, 10 + 58 + 4), page.pixelColor(5, 150));
 }
 
-// Of the page's own keys, only Ctrl+Tab and Ctrl+Shift+Tab do something; the others are taken
-// by the page, so Enter does not press the focused button and F1 opens nothing.
-TEST_F(AboutAndHelp, OnTheAboutPageCtrlTabTurnsThePageAndTheOtherTableKeysDoNothing) {
+// Of the page's own keys, Ctrl+Tab and Ctrl+Shift+Tab turn the page and F1 opens its help
+// topic; the others are taken by the page, so Enter does not press the focused button.
+TEST_F(AboutAndHelp, OnTheAboutPageCtrlTabTurnsThePageF1HelpsAndTheOtherTableKeysDoNothing) {
   const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> idle_keys = {
       {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier},
-      {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_F1, Qt::NoModifier},
-      {Qt::Key_F2, Qt::NoModifier},     {Qt::Key_A, Qt::ControlModifier}};
+      {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_F2, Qt::NoModifier},
+      {Qt::Key_A, Qt::ControlModifier}};
   ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == AboutControl(1003); }));
   for (const auto& [key, modifiers] : idle_keys) PressOnFocus(key, modifiers);
-  QTest::qWait(50);
+  PressOnFocus(Qt::Key_F1);
+  ASSERT_TRUE(WaitFor([&] { return !opened_.paths.empty(); }));
+  EXPECT_EQ(opened_.paths, std::vector<fs::path>{ProgramFolder() / "welcome.html"});
   EXPECT_EQ(view().CurrentTab(), CChildView::kAboutTab);
-  EXPECT_TRUE(opened_.paths.empty());
   EXPECT_EQ(QApplication::focusWidget(), AboutControl(1003));
 
   PressOnFocus(Qt::Key_Tab, Qt::ControlModifier);
@@ -136,7 +140,7 @@ TEST_F(AboutAndHelp, HelpOpensTheShownPagesTopicFromTheProgramsFolderNotTheCurre
 // Where no program can show a page (no xdg-open, no browser on the search path), Help and the
 // web site say so instead of doing nothing.
 TEST_F(AboutAndHelp, APageThatNoProgramCanShowIsSaidInAMessageBox) {
-  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ReplaceDesktopOpener(nullptr);
   const numerel_test::TempDir empty;
   const numerel_test::ScopedEnv path("PATH", empty.path().string());
   const numerel_test::ScopedEnv browser("BROWSER", std::nullopt);
@@ -151,6 +155,30 @@ TEST_F(AboutAndHelp, APageThatNoProgramCanShowIsSaidInAMessageBox) {
     EXPECT_TRUE(answer.text().startsWith("Could not open " + named)) << answer.text().toStdString();
     EXPECT_TRUE(answer.text().contains("xdg-open")) << answer.text().toStdString();
   }
+}
+
+// xdg-open that finds no program for HTML pages (its exit status 3): Help says which page and
+// where it is, so that the user can open it by other means.
+TEST_F(AboutAndHelp, AHelpPageThatXdgOpenCannotShowIsNamedWithItsFolder) {
+  ReplaceDesktopOpener(nullptr);
+  const numerel_test::TempDir bin;
+  const fs::path opener = bin.path() / "xdg-open";
+  {
+    std::ofstream(opener) << "#!/bin/sh\nexit 3\n";
+  }
+  fs::permissions(opener, fs::perms::owner_all);
+  const numerel_test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+  ShowTab(CChildView::kRenameTab);
+  testing::MessageBoxAnswer answer(QMessageBox::Ok);
+  frame_->Action(kIdHelp)->trigger();
+  ASSERT_TRUE(WaitFor([&] { return answer.shown() == 1; }));
+  const QString page = QString::fromStdString((ProgramFolder() / "rename.html").string());
+  EXPECT_TRUE(answer.text().startsWith("Could not open " + page + ".")) << answer.text().toStdString();
+  EXPECT_TRUE(answer.text().contains("No program is set up to open it"));
+  EXPECT_TRUE(answer.text().endsWith(
+      "The file rename.html is in the folder " + QString::fromStdString(ProgramFolder().string()) +
+      "."))
+      << answer.text().toStdString();
 }
 
 TEST_F(AboutAndHelp, F1InQuickLabelsOpensItsTopic) {

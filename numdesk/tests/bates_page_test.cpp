@@ -245,8 +245,7 @@ TEST_F(BatesPageTest, JsonRoundTripAndIndicesOutsideTheirLists) {
 TEST_F(BatesPageTest, StampButtonsStartTheRunAndPrintNeedsOneDocument) {
   const QString file = QString::fromStdString((folder_.path() / "a.pdf").string());
   CVORegistry& registry = GetRegistry();
-  registry.SetString(QStringLiteral("nextfile"), file);
-  registry.SetDWORD(QStringLiteral("todo"), 1);
+  QueueHandedOverTask(registry, {file, 1, 1});
   PostAppMessage(frame_.get(), WM_RUN_COMMAND_LINE_TASK);
   ASSERT_TRUE(WaitFor([&] { return Control(1080)->isVisible(); }));
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }));

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <optional>
 
+#include "checker/check_documents.hpp"
 #include "checker_fixture.hpp"
+#include "pool/pool_exceptions.hpp"
 #include "dialogs/progress_dlg.hpp"
 #include "ui/control_id.hpp"
 #include "wait_until.hpp"
@@ -154,7 +156,8 @@ class LostPoolCheckerTest : public CheckerTest {
   et::ScopedEnv start{"FAKE_ENGINE_START", "exit"};
 };
 
-TEST_F(LostPoolCheckerTest, WithNoEngineToComeEveryFileIsAskedAboutAndALaterCheckTriesAgain) {
+// No engine is any file's fault: the check fails once for all, asking nothing per file.
+TEST_F(LostPoolCheckerTest, WithNoEngineToComeTheCheckFailsOnceAndALaterCheckTriesAgain) {
   QStringList paths;
   for (const char* name : {"a.pdf", "bb.pdf", "ccc.pdf"}) {
     // Counted as their sizes, once the scripted engines serve; never held.
@@ -162,17 +165,23 @@ TEST_F(LostPoolCheckerTest, WithNoEngineToComeEveryFileIsAskedAboutAndALaterChec
     et::write_file(dir / (std::string(name) + ".go"), "");
     paths.push_back(PathOf(dir / name));
   }
-  const Outcome outcome = Check(paths, false);
-  EXPECT_TRUE(outcome.added);
-  EXPECT_TRUE(outcome.documents.empty());
-  ASSERT_EQ(questions.size(), 3);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(questions[i], paths[i] + "\nError: No engine is available. The engine " +
-                                FAKE_ENGINE + " ended before it connected (exit code 3).");
+  CheckedDocuments documents;
+  std::string failure;
+  AsUser([&] {
+    try {
+      CheckDocuments(list, paths, nullptr, false, *pool, documents);
+    } catch (const NoEngineException& error) {
+      failure = error.what();
+    }
+  });
+  EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+  EXPECT_TRUE(documents.empty());
+  EXPECT_EQ(failure, "The engines cannot start, so no pages can be counted.\r\nNo engine is "
+                     "available. The engine " FAKE_ENGINE
+                     " ended before it connected (exit code 3).");
 
   const et::ScopedEnv serve{"FAKE_ENGINE_START", "serve"};
   const et::ScopedEnv counts{"FAKE_ENGINE_COUNT_GATES", "1"};
-  questions.clear();
   const Outcome again = Check(paths, false);
   EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
   EXPECT_EQ(again.documents, (CheckedDocuments{{paths[0], 5u}, {paths[1], 6u}, {paths[2], 7u}}));
@@ -196,11 +205,19 @@ TEST_F(HangingPoolCheckerTest, TheDialogSaysTheEnginesAreStartingThenWhyTheyFail
     if (statuses.isEmpty() || statuses.back() != status) statuses.push_back(status);
   };
   const QString file = PathOf(dir / "a.pdf");
-  const Outcome outcome = Check({file}, false);
-  EXPECT_TRUE(outcome.documents.empty());
-  const QString failure = file + "\nError: No engine is available. The engine " + FAKE_ENGINE +
-                          " did not connect within 5000 ms.";
-  EXPECT_EQ(questions, QStringList{failure});
+  CheckedDocuments documents;
+  std::string failure;
+  AsUser([&] {
+    try {
+      CheckDocuments(list, {file}, nullptr, false, *pool, documents);
+    } catch (const NoEngineException& error) {
+      failure = error.what();
+    }
+  });
+  EXPECT_TRUE(documents.empty());
+  EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
+  EXPECT_EQ(failure, "The engines cannot start, so no pages can be counted.\r\nNo engine is "
+                     "available. The engine " FAKE_ENGINE " did not connect within 5000 ms.");
   EXPECT_TRUE(statuses.contains("Starting the engines...")) << statuses.join('|').toStdString();
 }
 

@@ -101,9 +101,9 @@ TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
   const CheckedDocuments expected = {{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "two.tif"), 2u}};
   EXPECT_EQ(outcome.documents, expected);
   EXPECT_EQ(questions,
-            (QStringList{PathOf(dir / "notes.txt") + " is not a valid PDF or TIFF document.",
-                         PathOf(dir / "locked.pdf") + " is encrypted and cannot be modifed.",
-                         PathOf(dir / "missing.pdf") + " is not a valid PDF or TIFF document."}));
+            (QStringList{PathOf(dir / "notes.txt") + " is not a valid PDF, TIFF or JPEG document.",
+                         PathOf(dir / "locked.pdf") + " is encrypted and cannot be modified.",
+                         PathOf(dir / "missing.pdf") + " is not a valid PDF, TIFF or JPEG document."}));
 }
 
 TEST_F(CheckerTest, OneDocumentUnderSeveralNamesIsEnteredOnceUnderItsFirstName) {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <QFile>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 
 #include "numerel_test/temp_dir.hpp"
 #include "settings/registry.hpp"
+#include "shell/handed_over_tasks.hpp"
 
 namespace numdesk {
 namespace {
@@ -38,31 +40,33 @@ class RecordedSteps : public CommandLineTaskSteps {
   void OpenListFile(const QString& path) override { Record("open " + path); }
   bool MayReplaceList() override {
     Record(QStringLiteral("ask"));
+    if (on_ask) on_ask();
     return may_replace;
   }
-  void ReplaceListWith(const QString& document, std::int32_t page_count) override {
-    Record(QStringLiteral("list %1 %2").arg(document).arg(page_count));
+  void ReplaceListWith(const QString& document, std::optional<std::int32_t> page_count,
+                       bool count) override {
+    Record(QStringLiteral("list %1 %2")
+               .arg(document, page_count ? QString::number(*page_count)
+                                         : QString::fromLatin1(count ? "counted" : "uncounted")));
   }
   void PrepareStamp() override { Record(QStringLiteral("stamp")); }
   void StartUndo() override { Record(QStringLiteral("undo")); }
 
   bool busy = false;
   bool may_replace = true;
+  std::function<void()> on_ask;      // runs while the save question is up
   std::vector<std::string> done;
 
  private:
   void Record(const QString& step) { done.push_back(step.toStdString()); }
 };
 
-class HandedOverTask : public testing::Test {
+class HandedOverTasks : public testing::Test {
  protected:
   void TearDown() override { QFile::remove(registry.FileName()); }
-  // What the later start writes: the file, and "todo" and "pagecount" when given.
-  void HandOver(const QString& path, std::optional<std::int32_t> todo,
+  void HandOver(const QString& path, std::int32_t todo,
                 std::optional<std::int32_t> pages = std::nullopt) {
-    registry.SetString(QStringLiteral("nextfile"), path);
-    if (todo) registry.SetDWORD(QStringLiteral("todo"), *todo);
-    if (pages) registry.SetDWORD(QStringLiteral("pagecount"), *pages);
+    ASSERT_TRUE(QueueHandedOverTask(registry, {path, todo, pages}));
   }
 
   CVORegistry registry{QStringLiteral("Tallowmere"), QStringLiteral("NumerelTaskTest"),
@@ -74,11 +78,11 @@ class HandedOverTask : public testing::Test {
 const QString kDocument = QStringLiteral("/docs/r\u00e9port.pdf");
 const QString kOpenList = QStringLiteral("/lists/open.nmv4");
 
-TEST_F(HandedOverTask, TheTodoSaysWhatIsDoneWithTheFile) {
+TEST_F(HandedOverTasks, TheTodoSaysWhatIsDoneWithTheFile) {
   struct Case {
     const char* why;
     QString path;
-    std::optional<std::int32_t> todo;
+    std::int32_t todo;
     std::optional<std::int32_t> pages;
     bool busy;
     bool may_replace;
@@ -88,57 +92,62 @@ TEST_F(HandedOverTask, TheTodoSaysWhatIsDoneWithTheFile) {
   const std::string list_of_one = "list /docs/r\u00e9port.pdf";
   const Case cases[] = {
       {"open", kDocument, 0, {}, false, true, {"open /docs/r\u00e9port.pdf"}, false},
-      {"no todo: open", kDocument, {}, {}, false, true, {"open /docs/r\u00e9port.pdf"}, false},
       {"stamp", kDocument, 1, 12, false, true, {"ask", list_of_one + " 12", "stamp"}, false},
-      {"undo, no page count", kDocument, 2, {}, false, true, {"ask", list_of_one + " 1", "undo"},
+      {"stamp, page count 0", kDocument, 1, 0, false, true, {"ask", list_of_one + " 0", "stamp"},
        false},
+      {"stamp, no page count", kDocument, 1, {}, false, true,
+       {"ask", list_of_one + " counted", "stamp"}, false},
+      {"undo, no page count", kDocument, 2, {}, false, true,
+       {"ask", list_of_one + " uncounted", "undo"}, false},
       {"stamp, list kept", kDocument, 1, 12, false, false, {"ask"}, false},
       {"undo, list kept", kDocument, 2, 3, false, false, {"ask"}, false},
       {"unknown todo", kDocument, 7, 1, false, true, {}, false},
       {"the list already open", kOpenList, 0, {}, false, true, {}, false},
       {"a run is busy", kDocument, 1, 12, true, true, {}, true},
-      {"no file", "", 1, 12, false, true, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    for (const char* name : {"nextfile", "todo", "pagecount"})
-      registry.DeleteValue(QString::fromLatin1(name));
+    ForgetHandedOverTasks(registry);
     steps = RecordedSteps();
     steps.busy = c.busy;
     steps.may_replace = c.may_replace;
     HandOver(c.path, c.todo, c.pages);
+    EXPECT_EQ(task.Peek(), c.todo == 0 ? CommandLineTask::Waiting::kKeepsList
+                                       : CommandLineTask::Waiting::kReplacesList);
 
-    task.Run(kOpenList);
+    EXPECT_FALSE(task.Run(kOpenList)) << "nothing else waits";
     EXPECT_EQ(steps.done, c.done);
-    EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), c.waits ? c.path : QString());
+    EXPECT_EQ(PeekHandedOverTask(registry).has_value(), c.waits);
     // Taken once: a second run finds nothing, unless the task waited.
     steps.busy = false;
     steps.done.clear();
     task.Run(kOpenList);
     EXPECT_EQ(steps.done.empty(), !c.waits);
+    EXPECT_EQ(task.Peek(), CommandLineTask::Waiting::kNone);
   }
 }
 
-// Before the saved state loads: a stamp or an undo brings a list of its own.
-TEST_F(HandedOverTask, PeekSaysWhetherATaskWaitsAndLeavesIt) {
-  struct Case {
-    QString path;
-    std::optional<std::int32_t> todo;
-    CommandLineTask::Waiting waiting;
+// Later starts while a task waits at the save question: each task keeps its own file, todo
+// and page count, and the new ones wait their turn, oldest first.
+TEST_F(HandedOverTasks, TasksThatArriveWhileOneWaitsAreQueuedWhole) {
+  ForgetHandedOverTasks(registry);
+  HandOver(kDocument, 1, 12);
+  steps.on_ask = [&] {
+    steps.on_ask = nullptr;
+    HandOver(QStringLiteral("/docs/second.pdf"), 2, 3);
+    HandOver(kOpenList + QStringLiteral(".other"), 0);
   };
-  const Case cases[] = {
-      {"", 1, CommandLineTask::Waiting::kNone},
-      {kDocument, 0, CommandLineTask::Waiting::kKeepsList},
-      {kDocument, std::nullopt, CommandLineTask::Waiting::kKeepsList},
-      {kDocument, 1, CommandLineTask::Waiting::kReplacesList},
-      {kDocument, 2, CommandLineTask::Waiting::kReplacesList},
-  };
-  for (const Case& c : cases) {
-    registry.DeleteValue(QStringLiteral("todo"));
-    HandOver(c.path, c.todo);
-    EXPECT_EQ(task.Peek(), c.waiting) << c.path.toStdString();
-    EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), c.path);
-  }
+  EXPECT_TRUE(task.Run(kOpenList)) << "more wait";
+  EXPECT_TRUE(task.Run(kOpenList));
+  EXPECT_FALSE(task.Run(kOpenList));
+  EXPECT_EQ(steps.done, (std::vector<std::string>{"ask", "list /docs/r\u00e9port.pdf 12", "stamp",
+                                                  "ask", "list /docs/second.pdf 3", "undo",
+                                                  "open /lists/open.nmv4.other"}));
+  // A task record is read whole, whatever its path holds.
+  const QString odd = QStringLiteral("/docs/two\nlines 1 2.pdf");
+  HandOver(odd, 1, -5);
+  EXPECT_EQ(TakeHandedOverTask(registry), (HandedOverTask{odd, 1, -5}));
+  EXPECT_EQ(TakeHandedOverTask(registry), std::nullopt);
 }
 
 }  // namespace

@@ -110,12 +110,11 @@ TEST(DesktopProcess, SignalsToEndCloseInOrder) {
 
     QProcess second;
     second.setWorkingDirectory(QString::fromStdString(work.path().string()));
-    second.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {"/stamp", "report.pdf"});
+    second.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {"/stamp", "/pagecount", "1", "report.pdf"});
     ASSERT_TRUE(second.waitForFinished(30000));
     ASSERT_EQ(second.exitCode(), 0);
     // The task is taken, and carried out in the same turn of the first's event loop.
-    ASSERT_TRUE(WaitFor(
-        [] { return GetRegistry().GetString(QStringLiteral("nextfile")).isEmpty(); }, 30000));
+    ASSERT_TRUE(WaitFor([] { return !PeekHandedOverTask(GetRegistry()); }, 30000));
 
     ::kill(static_cast<pid_t>(desktop.processId()), number);
     ASSERT_TRUE(desktop.waitForFinished(30000));

@@ -374,11 +374,9 @@ TEST_F(RealEnginePool, AMissingEngineProgramIsNamedAndALaterJobTriesAgain) {
     pool->startAll();
     FAIL() << "a missing program started";
   } catch (const wkx::CreateProcessFailedException& error) {
-    const std::string text = error.what();
-    const std::string start =
-        "Failed to create process " + program.string() + " connect-to-server \\\\.\\pipe\\Numerel-";
-    EXPECT_TRUE(text.starts_with(start)) << text;
-    EXPECT_TRUE(text.ends_with(": No such file or directory (os error 2)")) << text;
+    // The program and the cause, in the words a user acts on.
+    EXPECT_EQ(std::string(error.what()),
+              "Failed to create process " + program.string() + ": No such file or directory");
     EXPECT_EQ(error.code(), static_cast<std::uint32_t>(ENOENT));
   }
   try {

@@ -13,6 +13,7 @@
 
 #include "controls/list_control_with_tip.hpp"
 #include "pages/list_page.hpp"
+#include "shell/desktop_open.hpp"
 #include "runs/run_document.hpp"
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
@@ -22,17 +23,17 @@
 
 namespace numdesk::testing {
 
-// What QDesktopServices::openUrl was asked to open.
-class OpenedUrls : public QObject {
-  Q_OBJECT
-
+// What the desktop was asked to open.
+class OpenedUrls {
  public:
-  OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
-  ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  OpenedUrls() {
+    ReplaceDesktopOpener([this](const QUrl& url) {
+      urls.push_back(url);
+      return true;
+    });
+  }
+  ~OpenedUrls() { ReplaceDesktopOpener(nullptr); }
   QList<QUrl> urls;
-
- public slots:
-  void Open(const QUrl& url) { urls.push_back(url); }
 };
 
 namespace {
@@ -286,4 +287,3 @@ TEST_F(ListPageTest, TheButtonsExplainThemselvesWithTheirKeys) {
 }  // namespace
 }  // namespace numdesk::testing
 
-#include "list_page_test.moc"

@@ -141,6 +141,55 @@ TEST_F(ListPageWithoutEnginesTest, ALoadedListStaysListedWithoutCountsAndSaysWhy
   EXPECT_EQ(page.TakeCountFailure(), "");
 }
 
+// An engine program that cannot be run: no document is at fault, so nothing is asked per
+// document; a loaded list stays listed without counts and a drop says once why.
+class ListPageWithUnrunnableEngineTest : public ListPageDropTest {
+ protected:
+  ListPageWithUnrunnableEngineTest() { with_engines_ = false; }
+  void SetUp() override {
+    ListPageDropTest::SetUp();
+    et::write_file(program_, "#!/bin/sh\n");
+    fs::permissions(program_, fs::perms::owner_read | fs::perms::owner_write);
+    unrunnable_ = std::make_unique<EnginePool>(program_, 2);
+    page.SetEnginePool(*unrunnable_);
+  }
+  // The text says what cannot start and why, without the socket's name or an error number.
+  void ExpectSaysTheEnginesCannotStart(const QString& text) {
+    EXPECT_TRUE(text.startsWith("The engines cannot start, so no pages can be counted.\r\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromStdString(program_.string()) + ": Permission denied"))
+        << text.toStdString();
+    for (const char* internal : {"os error", "pipe\\", "connect-to-server"})
+      EXPECT_FALSE(text.contains(internal)) << text.toStdString();
+  }
+
+  const fs::path program_ = dir / "numerengine";
+  std::unique_ptr<EnginePool> unrunnable_;
+};
+
+TEST_F(ListPageWithUnrunnableEngineTest, ALoadedListStaysListedAndADropSaysWhyOnce) {
+  et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "a.pdf");
+  et::qpdf_rewrite(et::simple_pdf(3), {}, dir / "b.pdf");
+  const json stored{PathOf(dir / "a.pdf").toStdString(), PathOf(dir / "b.pdf").toStdString()};
+  AsUser([&] { page.LoadJson(stored); }, Answer::kEnter);
+  EXPECT_EQ(questions, QStringList());
+  ASSERT_EQ(page.GetCount(), 2);
+  EXPECT_EQ(page.GetPagesText(0), "");
+  EXPECT_EQ(page.GetTotalPages(), 0);
+  json saved;
+  page.SaveJson(saved);
+  EXPECT_EQ(saved, stored);
+  ExpectSaysTheEnginesCannotStart(page.TakeCountFailure());
+
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  et::qpdf_rewrite(et::simple_pdf(1), {}, dir / "c.pdf");
+  Drop(QStringList{PathOf(dir / "c.pdf"), PathOf(dir / "a.pdf")}, BelowTheRows());
+  EXPECT_EQ(questions, QStringList());
+  EXPECT_EQ(answer.shown(), 1);
+  ExpectSaysTheEnginesCannotStart(answer.text());
+  EXPECT_EQ(page.GetCount(), 2);
+}
+
 TEST_F(ListPageDropTest, DroppedDocumentsAreCountedAndDroppedRowsMoveWithTheirCounts) {
   fs::create_directory(dir / "d");
   et::qpdf_rewrite(et::simple_pdf(2), {}, dir / "d" / "a.pdf");
@@ -301,6 +350,27 @@ TEST_F(ListPageDropTest, AFolderIsSearchedOnceEvenThroughALinkLoop) {
   EXPECT_EQ(files, (QStringList{PathOf(root / "a.PDF"), PathOf(root / "sub" / "c.tif")}));
   EXPECT_EQ(window.Log(), "Searching " + PathOf(root) + "\r\nSearching " + PathOf(root / "sub") +
                               "\r\n");
+}
+
+// A folder's documents, and its sub-folders, come sorted as a case-insensitive file system
+// lists them: upper case compared, so "_" (after "Z") follows every letter and "é" (upper
+// case U+00C9) follows "z".
+TEST_F(ListPageDropTest, AFolderIsListedInNameOrderWithoutRegardToCase) {
+  const fs::path root = dir / "drop";
+  for (const char* folder : {"sub_b", "Sub_A"}) fs::create_directories(root / folder);
+  for (const char* name : {"b.pdf", "_c.pdf", "A1.PDF", "a.pdf", "z.jpg", "\xC3\xA9.tif",
+                           "B10.pdf", "b2.pdf", "Sub_A/y.pdf", "sub_b/x.pdf"})
+    et::write_file(root / name, "x");
+  numdesk_test::RecordingWindow window;
+  QStringList files;
+  {
+    ProgressReporter reporter(&window, ProgressReporter::Mode::kAppend);
+    ExpandFolders(reporter, {PathOf(root)}, files);
+  }
+  QStringList names;
+  for (const QString& file : files) names.push_back(file.mid(PathOf(root).size() + 1));
+  EXPECT_EQ(names.join(u'|').toStdString(),
+            "a.pdf|A1.PDF|b.pdf|B10.pdf|b2.pdf|z.jpg|_c.pdf|\xC3\xA9.tif|Sub_A/y.pdf|sub_b/x.pdf");
 }
 
 TEST_F(ListPageDropTest, ASavedListIsPlainJsonAndIsCountedAnewWhenLoaded) {

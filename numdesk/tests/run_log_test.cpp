@@ -1,11 +1,16 @@
 // The run logs' fields, the run's paths, and the exports to new temporary files.
+#include <QApplication>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "engine_client.hpp"
 #include "run_fixture.hpp"
 #include "runs/csv_field.hpp"
 #include "runs/run_log_export.hpp"
 #include "runs/run_paths.hpp"
+#include "shell/desktop_open.hpp"
+#include "shell_fixture.hpp"
 #include "wait_until.hpp"
 
 namespace numdesk::testing {
@@ -75,6 +80,37 @@ TEST_F(RunLogExport, AFailedExportOpensNothingAndSaysWhy) {
   EXPECT_TRUE(result.error().contains("No such file or directory")) << result.error().toStdString();
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
   EXPECT_TRUE(opened.paths.empty());
+}
+
+// Where xdg-open finds no program for the type (its exit status 3), the user is told which
+// file could not be opened and where it is; the files go when the application ends.
+TEST_F(RunLogExport, AnExportThatNoProgramOpensIsSaidWithItsFolderAndGoesAtTheEnd) {
+  ReplaceDesktopOpener(nullptr);
+  const std::filesystem::path bin = dir / "bin";
+  std::filesystem::create_directory(bin);
+  et::write_file(bin / "xdg-open", "#!/bin/sh\nexit 3\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  et::ScopedEnv path{"PATH", bin.string() + ":" + std::getenv("PATH")};
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  const auto text = ExportLogText(QStringLiteral("Canceled\r\n"));
+  ASSERT_TRUE(numdesk_test::WaitUntil([&] { return answer.shown() == 1; }));
+  const auto table = ExportCsvText("a\n");
+  ASSERT_TRUE(numdesk_test::WaitUntil([&] { return answer.shown() == 2; }));
+  ASSERT_TRUE(text && table);
+  const QString said = answer.text();
+  EXPECT_TRUE(said.startsWith("Could not open " + QString::fromStdString(table->string()) + "."))
+      << said.toStdString();
+  EXPECT_TRUE(said.contains("No program is set up to open it")) << said.toStdString();
+  EXPECT_TRUE(said.endsWith(QStringLiteral("The file %1 is in the folder %2 until Numerel ends.")
+                                .arg(QString::fromStdString(table->filename().string()),
+                                     QString::fromStdString((dir / "tmp").string()))))
+      << said.toStdString();
+  EXPECT_TRUE(std::filesystem::exists(*text) && std::filesystem::exists(*table));
+
+  // The application's end, as far as the openers are concerned.
+  delete qApp->findChild<QObject*>(QStringLiteral("desktop openers"));
+  for (const auto& left : std::filesystem::directory_iterator(dir / "tmp"))
+    ADD_FAILURE() << "left behind: " << left.path();
 }
 
 }  // namespace

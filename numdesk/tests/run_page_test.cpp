@@ -35,6 +35,7 @@
 #include "run_fixture.hpp"
 #include "dialogs/quick_label_dlg.hpp"
 #include "runs/run_texts.hpp"
+#include "shell/handed_over_tasks.hpp"
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
 #include "settings/state_document.hpp"
@@ -442,9 +443,7 @@ TEST_F(RunPage, ACommandLineStampKeepsTheUsersStartingNumber) {
   const auto file = Pdf("four.pdf", 4);
   const std::string bytes = et::read_file(file);
   CVORegistry& registry = GetRegistry();
-  registry.SetString(QStringLiteral("nextfile"), QString::fromStdString(file.string()));
-  registry.SetDWORD(QStringLiteral("todo"), 1);
-  registry.SetDWORD(QStringLiteral("pagecount"), 4);
+  QueueHandedOverTask(registry, {QString::fromStdString(file.string()), 1, 4});
   SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
   ASSERT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
   EXPECT_EQ(view().bates_page().GetNumberText(), "Case 000777");
@@ -814,13 +813,12 @@ TEST_F(RunPage, ACommandLineTaskDuringARunWaitsForItsEnd) {
   // The listed copies were never saved: the task asks before they go, once the run is over.
   MessageBoxAnswer discard(QMessageBox::No);
   CVORegistry& registry = GetRegistry();
-  registry.SetString(QStringLiteral("nextfile"), handed_over);
-  registry.SetDWORD(QStringLiteral("todo"), 2);
+  QueueHandedOverTask(registry, {handed_over, 2, std::nullopt});
   SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
   EXPECT_EQ(discard.shown(), 0) << "asked while the run was going";
   ASSERT_FALSE(Control(kIdRun)->isEnabled()) << "the first run ended too soon to tell";
   EXPECT_EQ(view().list_page().GetCount(), 200);
-  EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), handed_over);
+  EXPECT_EQ(PeekHandedOverTask(registry).value_or(HandedOverTask{}).file, handed_over);
 
   ASSERT_TRUE(WaitUntil([&] { return view().list_page().GetCount() == 1; },
                         std::chrono::seconds(60)));
@@ -831,7 +829,7 @@ TEST_F(RunPage, ACommandLineTaskDuringARunWaitsForItsEnd) {
   const QString text = run().log_text();
   EXPECT_FALSE(text.contains("d0.pdf")) << "the first run's lines went with its list";
   EXPECT_TRUE(text.contains("The file has no stamp to undo.")) << text.toStdString();
-  EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), QString());
+  EXPECT_EQ(PeekHandedOverTask(registry), std::nullopt);
   EXPECT_EQ(discard.shown(), 1);
 }
 
@@ -847,8 +845,7 @@ TEST_F(RunPage, ACommandLineTaskDuringTheChecksWaitsForThem) {
   int rows_while_warned = -1;
   ModalAnswer<CModifyWarning> warning([&](CModifyWarning& dialog) {
     if (warning.shown() == 1) {
-      registry.SetDWORD(QStringLiteral("todo"), 2);
-      registry.SetString(QStringLiteral("nextfile"), handed_over);
+      QueueHandedOverTask(registry, {handed_over, 2, std::nullopt});
       SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
       rows_while_warned = view().list_page().GetCount();
     }
@@ -863,7 +860,7 @@ TEST_F(RunPage, ACommandLineTaskDuringTheChecksWaitsForThem) {
   ASSERT_EQ(view().list_page().GetCount(), 1);
   EXPECT_EQ(view().list_page().GetPath(0), handed_over);
   EXPECT_TRUE(run().ControlAs<QAbstractButton>(kIdUndo)->isChecked());
-  EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), QString());
+  EXPECT_EQ(PeekHandedOverTask(registry), std::nullopt);
   EXPECT_EQ(discard.shown(), 1);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "settings/registry.hpp"
+#include "shell/handed_over_tasks.hpp"
 #include "shell/child_view.hpp"
 #include "shell/main_frame.hpp"
 #include "settings/page_state_files.hpp"
@@ -23,7 +24,8 @@ namespace numdesk::testing {
 
 inline void ForgetShellValues() {
   CVORegistry& registry = GetRegistry();
-  for (const char* name : {"nextfile", "todo", "pagecount", "file", "frame_x", "frame_y",
+  ForgetHandedOverTasks(registry);
+  for (const char* name : {"file", "frame_x", "frame_y",
                            "frame_cx", "frame_cy", "advanced_renaming", "label_layout"})
     registry.DeleteValue(QString::fromLatin1(name));
   for (int i = 0; i < 6; ++i) registry.DeleteValue(QStringLiteral("recent%1").arg(i));

@@ -29,12 +29,21 @@
 #include "messages/app_messages.hpp"
 #include "shell/numdesk_app.hpp"
 #include "shell/single_instance.hpp"
+#include "engine_client.hpp"
+#include "engine_fixtures.hpp"
+#include "messages/window_messages.hpp"
+#include "pages/rename_page.hpp"
+#include "pool/engine_pool.hpp"
+#include "settings/file_bytes.hpp"
+#include "settings/settings_file_path.hpp"
+#include "shell/handed_over_tasks.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
 
 namespace numdesk {
 namespace {
 
+namespace et = numerengine::testing;
 using testing::ForgetShellValues;
 using testing::WaitFor;
 
@@ -128,7 +137,7 @@ TEST_F(HandOver, UndoRunsAtOnceWithoutRaisingTheWindow) {
   EXPECT_EQ(view().list_page().GetPath(0), InFolder("report.pdf")) << "made absolute";
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kRunTab; }));
   EXPECT_TRUE(FindControlAs<QAbstractButton>(&view().run_page(), 1019)->isChecked());
-  EXPECT_EQ(GetRegistry().GetString(QStringLiteral("nextfile")), QString()) << "taken once";
+  EXPECT_EQ(PeekHandedOverTask(GetRegistry()), std::nullopt) << "taken once";
   // No engine can be found here: the run ends at once and says why.
   ASSERT_TRUE(WaitFor([&] { return !view().run_page().log_text().isEmpty(); }));
   ASSERT_TRUE(WaitFor([&] { return FindControl(&view().run_page(), 1024)->isEnabled(); }));
@@ -147,7 +156,9 @@ TEST_F(HandOver, StampPreparesTheBatesPageAndRaisesTheWindow) {
   EXPECT_TRUE(FindControl(&bates, 1080)->isEnabled());
   EXPECT_FALSE(FindControl(&bates, 1077)->isVisible());
   EXPECT_FALSE(FindControl(&bates, 1003)->isEnabled());
-  EXPECT_FALSE(FindControl(&view().run_page(), 1020)->isVisibleTo(&view().run_page()));
+  for (const int hidden : {1020, 1064})  // label sheets, and their paper
+    EXPECT_FALSE(FindControl(&view().run_page(), hidden)->isVisibleTo(&view().run_page()))
+        << hidden;
   EXPECT_TRUE(FindControlAs<QAbstractButton>(&view().run_page(), 1018)->isChecked());
   EXPECT_EQ(view().bates_page().GetNumberText(), "Halvik vs. Halvik\r\n000001")
       << "the user's starting number stays";
@@ -172,17 +183,69 @@ TEST_F(HandOver, AStampOrUndoAsksBeforeAnUnsavedListGoes) {
   for (const char* task : {"/stamp", "/undo"}) {
     SCOPED_TRACE(task);
     testing::MessageBoxAnswer answer(QMessageBox::Cancel);
-    EXPECT_EQ(StartSecond({task, "report.pdf"}), 0);
+    EXPECT_EQ(StartSecond({task, "/pagecount", "2", "report.pdf"}), 0);
     ASSERT_TRUE(WaitFor([&] { return answer.shown() == 1; }));
     EXPECT_EQ(answer.text(), "This document list has changed.\r\n\r\nSave it?");
     ASSERT_EQ(view().list_page().GetCount(), 1);
     EXPECT_EQ(view().list_page().GetPath(0), InFolder("mine.pdf"));
   }
   testing::MessageBoxAnswer answer(QMessageBox::No);
-  EXPECT_EQ(StartSecond({"/stamp", "report.pdf"}), 0);
+  EXPECT_EQ(StartSecond({"/stamp", "/pagecount", "2", "report.pdf"}), 0);
   ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
   ASSERT_EQ(view().list_page().GetCount(), 1);
   EXPECT_EQ(view().list_page().GetPath(0), InFolder("report.pdf"));
+}
+
+// A third start while the first waits at the save question of the second's task: neither
+// task takes the other's file, todo or page count; the newer one waits its turn.
+TEST_F(HandOver, AStartDuringATasksQuestionIsQueuedBehindIt) {
+  GetRegistry().SetDWORD(QStringLiteral("show_warning"), 0);
+  SendAppMessage(&view(), 32786, CChildView::kDocumentsTab);
+  view().list_page().InsertDocument(InFolder("mine.pdf"), 4);
+  int third_exit = -1;
+  testing::ModalAnswer<QMessageBox> answer([&](QMessageBox& box) {
+    if (third_exit == -1) third_exit = StartSecond({"/undo", "/pagecount", "3", "other.pdf"});
+    box.button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(StartSecond({"/pagecount", "12", "/stamp", "report.pdf"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return third_exit != -1 && answer.shown() >= 1; }));
+  EXPECT_EQ(third_exit, 0);
+  // The stamp first, with its own count; then the undo asks in its turn and runs.
+  ASSERT_TRUE(WaitFor([&] { return answer.shown() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kRunTab; }));
+  ASSERT_EQ(view().list_page().GetCount(), 1);
+  EXPECT_EQ(view().list_page().GetPath(0), InFolder("other.pdf"));
+  EXPECT_EQ(view().list_page().GetPagesText(0), "3");
+  EXPECT_TRUE(FindControlAs<QAbstractButton>(&view().run_page(), 1019)->isChecked());
+  EXPECT_EQ(PeekHandedOverTask(GetRegistry()), std::nullopt);
+}
+
+// "/stamp a.pdf" without a page count: the engines count the document. The task's choices
+// (stamp all pages, keep the names) hold for the task; the settings keep the user's own.
+TEST_F(HandOver, AStampWithoutAPageCountIsCountedAndItsChoicesAreNotSaved) {
+  const std::filesystem::path document = folder_.path() / "report.pdf";
+  et::qpdf_rewrite(et::simple_pdf(3), {}, document);
+  EnginePool pool(et::engine_binary(), 1);
+  view().list_page().SetEnginePool(pool);
+  SendAppMessage(&view(), 32786, CChildView::kRunTab);
+  view().run_page().SelectAction(CRunPage::kIdUndo);
+  view().rename_page().SelectDocumentChoice(1);
+  ASSERT_EQ(view().rename_page().DocumentChoice(), 1);
+  const nlohmann::json run_before = view().run_page().SaveJson();
+  const nlohmann::json rename_before = view().rename_page().SaveJson();
+
+  EXPECT_EQ(StartSecond({"/stamp", "report.pdf"}), 0);
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }, 30000));
+  ASSERT_EQ(view().list_page().GetCount(), 1);
+  EXPECT_EQ(view().list_page().GetPagesText(0), QString::number(*et::qpdf_page_count(document)));
+  EXPECT_TRUE(FindControlAs<QAbstractButton>(&view().run_page(), 1018)->isChecked());
+  EXPECT_EQ(view().rename_page().DocumentChoice(), 0);
+
+  SendAppMessage(&view(), WM_VIEW_SAVE_STATE);
+  const auto saved = nlohmann::json::parse(ReadFileBytes(GetSettingsFilePath()));
+  EXPECT_EQ(saved.at("Run"), run_before);
+  EXPECT_EQ(saved.at("Rename"), rename_before);
+  QFile::remove(GetSettingsFilePath());
 }
 
 // A path is bytes: one that is no UTF-8 reaches the list as those bytes, relative or not.
@@ -209,12 +272,11 @@ TEST_F(HandOver, APathThatIsNoUtf8ArrivesByteForByte) {
   }
 }
 
-TEST_F(HandOver, AnUnknownTaskOnlyEmptiesTheHandedOverFile) {
+TEST_F(HandOver, AnUnknownTaskIsOnlyTakenOutOfTheQueue) {
   CVORegistry& registry = GetRegistry();
-  registry.SetString(QStringLiteral("nextfile"), InFolder("report.pdf"));
-  registry.SetDWORD(QStringLiteral("todo"), 7);
+  QueueHandedOverTask(registry, {InFolder("report.pdf"), 7, 1});
   PostAppMessage(&frame(), 32785);
-  ASSERT_TRUE(WaitFor([&] { return registry.GetString(QStringLiteral("nextfile")).isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !PeekHandedOverTask(registry); }));
   QTest::qWait(50);
   EXPECT_EQ(view().list_page().GetCount(), 0);
   EXPECT_EQ(view().CurrentTab(), CChildView::kAboutTab);
@@ -255,7 +317,7 @@ TEST(StartUp, AHandOverIsWrittenUnderTheLockThatAFirstInstanceClearsUnder) {
 
   // What a first instance without a file does under the lock: clear, then listen.
   CVORegistry& registry = GetRegistry();
-  registry.SetString(QStringLiteral("nextfile"), QString());
+  ForgetHandedOverTasks(registry);
   auto listener = platform::LocalListener::listen(socket);
   ASSERT_TRUE(listener.has_value());
   ASSERT_EQ(::flock(folder.get(), LOCK_UN), 0);
@@ -266,9 +328,9 @@ TEST(StartUp, AHandOverIsWrittenUnderTheLockThatAFirstInstanceClearsUnder) {
   ASSERT_TRUE(woken.has_value());
   ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitCode(), 0);
-  EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")),
-            QString::fromStdString((work.path() / "report.pdf").string()));
-  EXPECT_EQ(registry.GetDWORD(QStringLiteral("todo"), 0), 2);
+  EXPECT_EQ(PeekHandedOverTask(registry),
+            (HandedOverTask{QString::fromStdString((work.path() / "report.pdf").string()), 2,
+                            std::nullopt}));
 }
 
 // Another user who made the socket folder first is named on screen, with the folder, and the
@@ -300,11 +362,10 @@ TEST(StartUp, ASocketFolderOfAnotherUserIsNamedAndTheDesktopRunsOn) {
 TEST(StartUp, AFirstInstanceWithoutAFileForgetsAnEarlierRunsTask) {
   ForgetShellValues();
   CVORegistry& registry = GetRegistry();
-  registry.SetString(QStringLiteral("nextfile"), QStringLiteral("/old/report.pdf"));
-  registry.SetDWORD(QStringLiteral("todo"), 2);
+  QueueHandedOverTask(registry, {QStringLiteral("/old/report.pdf"), 2, std::nullopt});
   CNumdeskApp app(nullptr);
   ASSERT_TRUE(app.InitInstance({QStringLiteral("Numerel")}));
-  EXPECT_EQ(registry.GetString(QStringLiteral("nextfile")), QString());
+  EXPECT_EQ(PeekHandedOverTask(registry), std::nullopt);
   SendAppMessage(&app.main_frame()->view(), 32786, CChildView::kDocumentsTab);
   EXPECT_EQ(app.main_frame()->view().list_page().GetCount(), 0);
 }

@@ -261,18 +261,30 @@ TEST(LoadStateDocument, AFileThatCannotBeReadLoadsNothingAndIsReportedOnlyWhenAs
   }
 }
 
-TEST(LoadStateDocument, ALibraryErrorReadsInTheOpenMessage) {
-  StatePagesFixture wizard;
-  TempDir dir;
-  const QString path = PathText(dir.write("array.nmv4", "[1]"));
-  try {
-    LoadStateDocument(wizard.pages, path, false);
-    ADD_FAILURE() << "nothing raised";
-  } catch (const std::exception& error) {
-    EXPECT_EQ(OpenErrorMessage(path, error),
-              "Error while trying to open " + path +
-                  "\r\n[json.exception.type_error.305] cannot use operator[] with a string "
-                  "argument with array");
+TEST(LoadStateDocument, ALibraryErrorReadsInTheOpenMessageInTheUsersTerms) {
+  const struct {
+    const char* text;
+    QString said;
+  } cases[] = {
+      {"[1]", "The file is not a document list of this program: a setting in it is missing or of "
+              "the wrong kind."},
+      {"{\"Bates\":{\"Distance\":7}}",
+       "The file is not a document list of this program: a setting in it is missing or of the "
+       "wrong kind."},
+      {"{\n  \"List\": [,]}", "The file is not a document list: its text cannot be read (line 2, "
+                             "column 12)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    StatePagesFixture wizard;
+    TempDir dir;
+    const QString path = PathText(dir.write("list.nmv4", c.text));
+    try {
+      LoadStateDocument(wizard.pages, path, false);
+      ADD_FAILURE() << "nothing raised";
+    } catch (const std::exception& error) {
+      EXPECT_EQ(OpenErrorMessage(path, error), "Error while trying to open " + path + "\r\n" + c.said);
+    }
   }
 }
 

@@ -150,8 +150,7 @@ TEST_F(WizardView, HandedOverListIsOpenedUnlessItIsOpenAlready) {
   Open();
   const QString path = ListFile(QStringLiteral("case.nmv4"));
   CVORegistry& registry = GetRegistry();
-  registry.SetString(QStringLiteral("nextfile"), path);
-  registry.SetDWORD(QStringLiteral("todo"), 0);
+  QueueHandedOverTask(registry, {path, 0, std::nullopt});
   PostAppMessage(frame_.get(), WM_RUN_COMMAND_LINE_TASK);
   ASSERT_TRUE(WaitFor([&] { return view().current_path() == path; }));
   // The restore at the first switch loaded the settings; the task then opened the list.
@@ -160,9 +159,9 @@ TEST_F(WizardView, HandedOverListIsOpenedUnlessItIsOpenAlready) {
   EXPECT_EQ(record_->loads[1], std::make_pair(path, false));
   EXPECT_EQ(view().CurrentTab(), CChildView::kDocumentsTab);
 
-  registry.SetString(QStringLiteral("nextfile"), path);
+  QueueHandedOverTask(registry, {path, 0, std::nullopt});
   PostAppMessage(frame_.get(), WM_RUN_COMMAND_LINE_TASK);
-  ASSERT_TRUE(WaitFor([&] { return registry.GetString(QStringLiteral("nextfile")).isEmpty(); }));
+  ASSERT_TRUE(WaitFor([&] { return !PeekHandedOverTask(registry); }));
   QTest::qWait(20);
   EXPECT_EQ(record_->loads.size(), 2u);
 }

@@ -6,10 +6,18 @@
 
 #include "checker/checker_thread.hpp"
 #include "checker/reuse_listed_counts.hpp"
+#include "pool/engine_pipeline.hpp"
 #include "pool/engine_pool.hpp"
+#include "pool/pool_exceptions.hpp"
+#include "resources/resource_format.hpp"
 #include "dialogs/progress_dlg.hpp"
 
 namespace numdesk {
+namespace {
+
+constexpr int kEnginesCannotStartText = 135;  // "The engines cannot start, so no pages ..."
+
+}  // namespace
 
 bool CheckDocuments(const ListedDocuments& list, const QStringList& paths, QWidget* parent,
                     bool expand_folders, EnginePool& pool, CheckedDocuments& result) {
@@ -18,8 +26,10 @@ bool CheckDocuments(const ListedDocuments& list, const QStringList& paths, QWidg
     // Engines lost earlier, or never started, get another chance with every new count.
     pool.startMissing();
     bool canceled = false;
+    std::exception_ptr engines_failed;
     // The thread deletes itself once it has ended.
-    auto* thread = new CCheckerThread(pool, paths, expand_folders, &canceled, &found);
+    auto* thread =
+        new CCheckerThread(pool, paths, expand_folders, &canceled, &engines_failed, &found);
     const QPointer<CCheckerThread> running(thread);
     CProgressDlg dialog(parent, thread);
     dialog.DoModal();
@@ -29,6 +39,14 @@ bool CheckDocuments(const ListedDocuments& list, const QStringList& paths, QWidg
     // The dialog ends on the worker's last report; its last steps still use this frame.
     if (running) running->wait();
     if (canceled) return false;
+    if (engines_failed) {
+      // Said once, for every path: no document is at fault.
+      WithFailure(engines_failed, [](const std::exception& error) {
+        throw NoEngineException(
+            FormatResourceString(kEnginesCannotStartText, {std::string(error.what())})
+                .toStdString());
+      });
+    }
   }
   KeepFirstOfEachDocument(found);
   result.insert(result.end(), found.begin(), found.end());

@@ -7,6 +7,7 @@
 #include "checker/expand_folders.hpp"
 #include "checker/pair_counts.hpp"
 #include "pool/engine_pool.hpp"
+#include "pool/pool_exceptions.hpp"
 #include "progress/progress_reporter.hpp"
 
 namespace numdesk {
@@ -25,9 +26,13 @@ int CCheckerThread::Run() {
   if (!reporter.IsCanceled()) {
     // Until the first file goes out, the dialog says what it waits for.
     if (pool_.waitingForEngines()) reporter.Say(kStartingEnginesText);
-    CountPagesLoop(reporter, pool_, files, counts);
+    try {
+      CountPagesLoop(reporter, pool_, files, counts);
+    } catch (const NoEngineException&) {
+      *engines_failed_ = std::current_exception();
+    }
   }
-  if (!reporter.IsCanceled()) PairCounts(counts, files, *result_);
+  if (!reporter.IsCanceled() && !*engines_failed_) PairCounts(counts, files, *result_);
   *canceled_ = reporter.IsCanceled();
   reporter.Finish();
   return 0;

@@ -44,8 +44,10 @@ class CountPagesPass {
       const auto file = static_cast<std::size_t>(next_);
       try {
         if (!pipeline_.Lend(file)) return;
+      } catch (const NoEngineException&) {
+        throw;  // no file is at fault: the whole count fails
       } catch (const std::exception&) {
-        // No engine will ever come: this file fails, and is asked about in its turn.
+        // This file fails, and is asked about in its turn.
         failures_[file].push_back(std::current_exception());
         ++next_;
         continue;
@@ -55,6 +57,8 @@ class CountPagesPass {
       reporter_.Step();
       try {
         pipeline_.Send(file, CountPagesRequest(files_[next_ - 1].toStdU16String()), 1);
+      } catch (const NoEngineException&) {
+        throw;
       } catch (const std::exception&) {
         // Asked about once: the pipeline awaits no reply for it.
         failures_[file].push_back(std::current_exception());
@@ -64,6 +68,11 @@ class CountPagesPass {
 
   void Take(EnginePipeline::Completion& done) {
     if (done.failure) {
+      // A request that waited for an engine in vain: no file is at fault.
+      if (WithFailure(done.failure, [](const std::exception& error) {
+            return dynamic_cast<const NoEngineException*>(&error) != nullptr;
+          }))
+        std::rethrow_exception(done.failure);
       failures_[done.key].push_back(done.failure);
       return;
     }

@@ -11,6 +11,8 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "checker/folder_identity.hpp"
 #include "platform/ascii_case.hpp"
@@ -73,26 +75,63 @@ class FolderSearch {
     reporter_.Step();
     const Directory directory = OpenDirectory(folder);
     if (!directory) return;  // a folder that cannot be listed contributes nothing
+    std::vector<Entry> entries;
     while (!reporter_.IsCanceled()) {
       const dirent* entry = ::readdir(directory.get());
       if (entry == nullptr) break;
-      AddEntry(::dirfd(directory.get()), folder, *entry);
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") entries.push_back({std::string(name), entry->d_type});
+    }
+    SortAsListed(entries);
+    for (const Entry& entry : entries) {
+      if (reporter_.IsCanceled()) return;
+      AddEntry(::dirfd(directory.get()), folder, entry);
     }
   }
 
  private:
-  void AddEntry(int directory, const std::string& folder, const dirent& entry) {
-    const std::string_view name = entry.d_name;
-    if (name == "." || name == "..") return;
+  struct Entry {
+    std::string name;
+    unsigned char type;  // d_type
+  };
+
+  // Bates numbers follow the list, so a folder's documents come in the order a
+  // case-insensitive file system lists them: by name with every UTF-16 code unit in upper
+  // case, code unit by code unit ("_b" after "A", "a.pdf" before "a1.pdf"). Names that only
+  // differ in case keep their byte order.
+  static void SortAsListed(std::vector<Entry>& entries) {
+    // A unit whose upper case needs two units (none in Unicode's simple mapping) stays.
+    const auto UpperUnit = [](char16_t unit) {
+      const char32_t upper = QChar::toUpper(char32_t{unit});
+      return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
+    };
+    std::vector<std::pair<std::u16string, std::size_t>> keys;
+    keys.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      std::u16string key = PathText(entries[i].name).toStdU16String();
+      for (char16_t& unit : key) unit = UpperUnit(unit);
+      keys.emplace_back(std::move(key), i);
+    }
+    std::ranges::sort(keys, [&](const auto& left, const auto& right) {
+      if (left.first != right.first) return left.first < right.first;
+      return entries[left.second].name < entries[right.second].name;
+    });
+    std::vector<Entry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+    entries = std::move(sorted);
+  }
+
+  void AddEntry(int directory, const std::string& folder, const Entry& entry) {
     // Links are followed, so a link to a folder is searched like the folder.
-    if (entry.d_type == DT_DIR || entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
+    if (entry.type == DT_DIR || entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
       struct stat status {};
-      if (::fstatat(directory, entry.d_name, &status, 0) == 0 && S_ISDIR(status.st_mode)) {
-        QueueFolder(JoinPath(folder, entry.d_name), status);
+      if (::fstatat(directory, entry.name.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode)) {
+        QueueFolder(JoinPath(folder, entry.name), status);
         return;
       }
     }
-    if (HasDocumentExtension(name)) AddFile(PathText(JoinPath(folder, entry.d_name)));
+    if (HasDocumentExtension(entry.name)) AddFile(PathText(JoinPath(folder, entry.name)));
   }
 
   void QueueFolder(std::string folder, const struct stat& status) {

@@ -9,8 +9,8 @@
 namespace numdesk {
 namespace {
 
-constexpr int kEncryptedText = 61220;     // "%s is encrypted and cannot be modifed."
-constexpr int kNotADocumentText = 61305;  // "%s is not a valid PDF or TIFF document."
+constexpr int kEncryptedText = 61220;     // "%s is encrypted and cannot be modified."
+constexpr int kNotADocumentText = 61305;  // "%s is not a valid PDF, TIFF or JPEG document."
 constexpr int kFileErrorText = 134;       // "%s\r\nError: %hs"
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMessageBox>
@@ -29,6 +28,7 @@
 #include "runs/run_document.hpp"
 #include "settings/list_path_text.hpp"
 #include "settings/registry.hpp"
+#include "shell/desktop_open.hpp"
 #include "messages/app_messages.hpp"
 #include "messages/window_messages.hpp"
 #include "transfer/document_mime_data.hpp"
@@ -151,6 +151,10 @@ void CListPage::Clear() { rows_->removeRows(0, rows_->rowCount()); }
 
 void CListPage::InsertDocument(const QString& path, std::int32_t page_count) {
   rows_->InsertDocument(0, path, QString::number(page_count));
+}
+
+void CListPage::InsertUncounted(const QString& path) {
+  rows_->InsertDocument(0, path, QString());
 }
 
 void CListPage::LoadJson(const nlohmann::json& list) {
@@ -362,8 +366,8 @@ void CListPage::OnOpen() {
   const std::vector<bool> selected = SelectedRows();
   const auto first = std::ranges::find(selected, true);
   if (first == selected.end()) return;
-  QDesktopServices::openUrl(
-      LocalFileUrl(GetPath(static_cast<int>(std::distance(selected.begin(), first)))));
+  OpenOrSay(LocalFileUrl(GetPath(static_cast<int>(std::distance(selected.begin(), first)))),
+            this);
 }
 
 void CListPage::OnSelectAll() { List()->selectAll(); }
@@ -437,6 +441,12 @@ void CListPage::AddUserDocuments(const QStringList& paths, int index) {
   }
 }
 
-void CListPage::OnInsert() { OpenDocumentsFolder(DesktopUrlOpener()); }
+// A folder that no file manager can show is said, like every open that fails.
+void CListPage::OnInsert() {
+  OpenDocumentsFolder([this](const QUrl& url) {
+    OpenOrSay(url, this);
+    return true;
+  });
+}
 
 }  // namespace numdesk

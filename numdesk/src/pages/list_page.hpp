@@ -48,6 +48,8 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   void Clear();
   // Enters `path` as the first row with `page_count` pages, as given.
   void InsertDocument(const QString& path, std::int32_t page_count);
+  // Enters `path` as the first row without a page count.
+  void InsertUncounted(const QString& path);
 
   // The "List" member. A loaded list replaces the rows and is counted anew by the engines;
   // files that fail and are skipped, and files without pages, are left out. When the engines

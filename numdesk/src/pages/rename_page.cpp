@@ -234,6 +234,12 @@ void CRenamePage::ChooseKeepDocumentNames() {
   state_.Select(RenameSet::kDocuments, RenameChoiceState::kKeepNames);
 }
 
+std::int32_t CRenamePage::DocumentChoice() const { return state_.Current(RenameSet::kDocuments); }
+
+void CRenamePage::SelectDocumentChoice(std::int32_t choice) {
+  state_.Select(RenameSet::kDocuments, choice);
+}
+
 void CRenamePage::showEvent(QShowEvent* event) {
   WizardPage::showEvent(event);
   // Built once the page is up, from the starting number as it stands now.

@@ -38,6 +38,9 @@ class CRenamePage : public WizardPage, public PageState {
   void SetAdvanced(bool on);
   // Chooses "Don't rename the documents.", as a click on it does.
   void ChooseKeepDocumentNames();
+  // The current choice for the documents' names, and choosing one by that index.
+  std::int32_t DocumentChoice() const;
+  void SelectDocumentChoice(std::int32_t choice);
 
   // The page's member of the state document: the two boxes' texts and the current choices
   // by index.

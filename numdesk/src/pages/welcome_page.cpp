@@ -70,7 +70,8 @@ void CWelcomePage::showEvent(QShowEvent* event) {
 }
 
 void CWelcomePage::OnCommand(int id) {
-  if (id == kIdNextPage || id == kIdPreviousPage) PostToMainWindow(id);
+  // F1 gives the help command, which the view answers with this page's topic.
+  if (id == kIdNextPage || id == kIdPreviousPage || id == kIdHelp) PostToMainWindow(id);
 }
 
 void CWelcomePage::paintEvent(QPaintEvent* /*event*/) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,18 @@
 namespace numdesk {
 namespace {
 
+// The system's words for an error, without its number.
+std::string Cause(const platform::IoError& error) {
+  return error.os_code() ? std::strerror(*error.os_code()) : error.text();
+}
+
+// A failure names the socket file, which the user can look at, not the internal pipe name.
 platform::LocalListener CreatePipe(const std::string& pipeName) {
   auto path = platform::socket_path_of_pipe_name(pipeName);
-  if (!path) throw wkx::CreatePipeFailedException(pipeName);
+  if (!path) throw wkx::CreatePipeFailedException("for the engine: " + Cause(path.error()));
   auto listener = platform::LocalListener::listen(*path);
-  if (!listener) throw wkx::CreatePipeFailedException(pipeName);
+  if (!listener)
+    throw wkx::CreatePipeFailedException(path->string() + ": " + Cause(listener.error()));
   // The pool's thread takes connections as they come and never waits in accept.
   const int flags = ::fcntl(listener->fd(), F_GETFL);
   if (flags < 0 || ::fcntl(listener->fd(), F_SETFL, flags | O_NONBLOCK) != 0)
@@ -54,7 +62,7 @@ PendingEngine LaunchEngine(const std::filesystem::path& engineExe,
   auto process = platform::ChildProcess::spawn(command, platform::ChildOutput::DiscardAll);
   if (!process)
     throw wkx::CreateProcessFailedException(
-        engineExe.string() + " connect-to-server " + pipeName,
+        engineExe.string(),
         static_cast<std::uint32_t>(process.error().os_code().value_or(0)));
   // Readable once the engine has ended, so that the pool reaps it then. Without one (a kernel
   // before 5.3) an idle engine that ends is reaped when it is next used.

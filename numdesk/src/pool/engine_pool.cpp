@@ -285,8 +285,8 @@ void EnginePool::wake() noexcept {
 
 bool EnginePool::noEngineOnItsWay() const { return pending_.empty() && starting_ == 0; }
 
-IoException EnginePool::noEngineRunning() const {
-  return IoException(fmt::format("No engine is available. {}", lossReason_), 0);
+NoEngineException EnginePool::noEngineRunning() const {
+  return NoEngineException(fmt::format("No engine is available. {}", lossReason_));
 }
 
 }  // namespace numdesk

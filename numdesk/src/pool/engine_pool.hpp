@@ -146,7 +146,7 @@ class EnginePool {
   void announceIdleChange() noexcept;
   // With the mutex held: whether no engine will ever become idle again by itself.
   bool noEngineOnItsWay() const;
-  IoException noEngineRunning() const;
+  NoEngineException noEngineRunning() const;
 
   std::mutex mutex_;
   std::uint64_t nextId_ = 1;

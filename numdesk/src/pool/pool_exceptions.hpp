@@ -1,6 +1,7 @@
 #pragma once
 // Failures of the engine pool's pipes and processes.
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -26,28 +27,36 @@ class IoException : public std::exception {
   std::uint32_t code_;
 };
 
+// The pool has no engine and none on its way: every start failed. No document is at fault,
+// so the callers say it once rather than once per document.
+class NoEngineException : public IoException {
+ public:
+  explicit NoEngineException(std::string message) : IoException(std::move(message), 0) {}
+};
+
 }  // namespace numdesk
 
 namespace wkx {
 
-// "Failed to create pipe " and the pipe's name.
+// "Failed to create pipe " and the socket file the engine was to connect to, with the cause.
 class CreatePipeFailedException : public std::exception {
  public:
-  explicit CreatePipeFailedException(const std::string& pipeName)
-      : message_("Failed to create pipe " + pipeName) {}
+  explicit CreatePipeFailedException(const std::string& socketAndCause)
+      : message_("Failed to create pipe " + socketAndCause) {}
   const char* what() const noexcept override { return message_.c_str(); }
 
  private:
   std::string message_;
 };
 
-// "Failed to create process " and the command line (the program's full path first), then the
-// system's text for the error number, which it keeps.
+// "Failed to create process ", the engine program's path and the system's words for the error
+// number, which it keeps: the user can act on the program's path and the cause; the engine's
+// arguments (an internal socket name) and the bare number would tell them nothing.
 class CreateProcessFailedException : public std::exception {
  public:
-  CreateProcessFailedException(const std::string& commandLine, std::uint32_t code)
-      : message_("Failed to create process " + commandLine + ": " +
-                 platform::IoError::from_errno(static_cast<int>(code)).text()),
+  CreateProcessFailedException(const std::string& program, std::uint32_t code)
+      : message_("Failed to create process " + program + ": " +
+                 std::strerror(static_cast<int>(code))),
         code_(code) {}
   const char* what() const noexcept override { return message_.c_str(); }
   std::uint32_t code() const noexcept { return code_; }

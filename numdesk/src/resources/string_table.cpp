@@ -25,6 +25,7 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     // Document checker.
     {133, u"Starting the engines..."},
     {134, u"%s\r\nError: %hs"},
+    {135, u"The engines cannot start, so no pages can be counted.\r\n%hs"},
     // Document list page.
     {61204, u"Pages"},
     {61205, u"Document"},
@@ -38,7 +39,7 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61212, u"Canceled"},
     // Document checker.
     {61214, u"Checking %s"},
-    {61220, u"%s is encrypted and cannot be modifed."},
+    {61220, u"%s is encrypted and cannot be modified."},
     // Wizard tabs.
     {61222, u"Documents"},
     {61223, u"Bates Numbers"},
@@ -95,7 +96,7 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61300, u"Numerel.KVL"},
     {61304, u"Software\\Tallowmere\\Numerel\\1.0"},
     // Document checker.
-    {61305, u"%s is not a valid PDF or TIFF document."},
+    {61305, u"%s is not a valid PDF, TIFF or JPEG document."},
     // Run jobs and the document checker.
     {61306, u"Error: %hs"},
     // Document list page.

@@ -1,19 +1,20 @@
 #include "runs/shell_open.hpp"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMetaObject>
 #include <QUrl>
 
 #include "settings/local_path.hpp"
+#include "shell/desktop_open.hpp"
 #include "transfer/uri_list_paths.hpp"
 
 namespace numdesk {
 
 void OpenWithShell(const std::filesystem::path& path) {
   const QUrl url = LocalFileUrl(PathText(path));
+  // The file is the run's own, made to be opened: it goes when the application ends.
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [url] { QDesktopServices::openUrl(url); },
+      QCoreApplication::instance(), [url] { OpenOrSay(url, nullptr, true); },
       Qt::QueuedConnection);
 }
 

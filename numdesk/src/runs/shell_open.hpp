@@ -1,6 +1,7 @@
 #pragma once
-// Opens a file in the program that the desktop associates with its type. Callable from any
-// thread: the opening itself runs on the application's (window) thread.
+// Opens a temporary file of a run in the program that the desktop associates with its type;
+// when none can, a message box names the file and its folder. The file goes when the
+// application ends. Callable from any thread: the opening itself runs on the window thread.
 #include <filesystem>
 
 namespace numdesk {

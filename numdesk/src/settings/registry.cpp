@@ -87,6 +87,27 @@ bool CVORegistry::SetString(const QString& name, const QString& text) {
   return WriteLocked(name, text);
 }
 
+bool CVORegistry::SetBytes(const QString& name, const QByteArray& bytes) {
+  std::lock_guard lock(mutex_);
+  return WriteLocked(name, bytes);
+}
+
+std::optional<QByteArray> CVORegistry::GetBytes(const QString& name) {
+  std::lock_guard lock(mutex_);
+  if (!settings_) return std::nullopt;
+  settings_->sync();
+  const QVariant value = settings_->value(name);
+  if (value.typeId() != QMetaType::QByteArray) return std::nullopt;
+  return value.toByteArray();
+}
+
+QStringList CVORegistry::ValueNames() {
+  std::lock_guard lock(mutex_);
+  if (!settings_) return {};
+  settings_->sync();
+  return settings_->childKeys();
+}
+
 bool CVORegistry::DeleteValue(const QString& name) {
   std::lock_guard lock(mutex_);
   if (!settings_) return false;

@@ -5,7 +5,9 @@
 // instance's hand-over is seen at once, and a mutex makes the object safe to share between the
 // window thread and the instance listener.
 #include <QSettings>
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -41,8 +43,13 @@ class CVORegistry {
   QString GetPath(const QString& name);
   bool SetDWORD(const QString& name, std::int32_t value);
   bool SetString(const QString& name, const QString& text);
+  // Bytes as one value, written and read whole; nothing when the value is missing or no bytes.
+  bool SetBytes(const QString& name, const QByteArray& bytes);
+  std::optional<QByteArray> GetBytes(const QString& name);
   // Whether a value was there to delete.
   bool DeleteValue(const QString& name);
+  // The names of the values there are now.
+  QStringList ValueNames();
 
   // The file behind the values (for tests and error texts).
   QString FileName() const;

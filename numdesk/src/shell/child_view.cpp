@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -55,6 +56,9 @@ QString QtFilter(const QString& windows_filter) {
     if (!parts[i].isEmpty()) filters.push_back(parts[i]);
   return filters.join(QStringLiteral(";;"));
 }
+
+// The Run page's drop-down list of label papers.
+constexpr int kIdLabelPapers = 1064;
 
 void SetShown(QWidget* control, bool shown) {
   control->setVisible(shown);
@@ -275,6 +279,10 @@ void CChildView::RestoreState() {
     const CommandLineTask::Waiting task = CommandLineTask(registry, *this).Peek();
     state_files_->Load(state_files_->SettingsFilePath(),
                        task == CommandLineTask::Waiting::kReplacesList, false);
+    // The restored list stays listed without counts; the user learns why, once, without
+    // stopping whatever made the wizard restore.
+    const QString count_failure = list_page_->TakeCountFailure();
+    if (!count_failure.isEmpty()) ShowNotice(count_failure);
     list_file_.Restore(registry.GetString(QStringLiteral("file")));
     if (!list_file_.path().isEmpty()) SetTitle();
     if (task != CommandLineTask::Waiting::kNone) RunCommandLineTask();
@@ -285,6 +293,8 @@ void CChildView::RestoreState() {
 
 void CChildView::SaveState() {
   if (!state_restored_) return;
+  // A task's choices last for the task only; the settings keep the user's own.
+  RestoreUserChoices();
   try {
     state_files_->Write(state_files_->SettingsFilePath());
     GetRegistry().SetString(QStringLiteral("file"), list_file_.path());
@@ -390,6 +400,14 @@ QString CChildView::ChooseFile(FileDialog dialog) {
   return chooser.selectedFiles().front();
 }
 
+void CChildView::ShowNotice(const QString& text) {
+  auto* box = new QMessageBox(QMessageBox::Warning, LoadResourceString(128), text,
+                              QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::NonModal);
+  box->show();
+}
+
 void CChildView::ShowError(const QString& text) {
   QMessageBox::warning(this, LoadResourceString(128), text, QMessageBox::Ok);
 }
@@ -430,7 +448,16 @@ void CChildView::ApplyAdvancedRenaming(bool on) {
 }
 
 void CChildView::RunCommandLineTask() {
-  CommandLineTask(GetRegistry(), *this).Run(list_file_.path());
+  // A task's questions and counts run nested event loops; a task handed over meanwhile waits
+  // in the queue for this one to end.
+  if (task_running_) return;
+  bool more = false;
+  {
+    const QScopedValueRollback running(task_running_, true);
+    more = CommandLineTask(GetRegistry(), *this).Run(list_file_.path());
+  }
+  // After what the task has posted (an undo's Run), so that a run it starts counts as busy.
+  if (more) PostAppMessage(this, WM_RUN_COMMAND_LINE_TASK);
 }
 
 bool CChildView::RunIsBusy() { return run_page_->IsBusy(); }
@@ -439,14 +466,31 @@ void CChildView::OpenListFile(const QString& path) { OpenList(path, true, true);
 
 bool CChildView::MayReplaceList() { return PromptSave(); }
 
-void CChildView::ReplaceListWith(const QString& document, std::int32_t page_count) {
+void CChildView::ReplaceListWith(const QString& document,
+                                 std::optional<std::int32_t> page_count, bool count) {
   ClearDocumentList();
-  list_page_->InsertDocument(document, page_count);
+  if (page_count) {
+    list_page_->InsertDocument(document, *page_count);
+    return;
+  }
+  // No count came with it: the engines count it, and where they cannot, the document is
+  // listed without one, for the run to report.
+  if (count) {
+    try {
+      if (list_page_->AddDocuments({document}, 0, this, false, false) > 0) return;
+    } catch (const std::exception& error) {
+      ShowError(QString::fromLocal8Bit(error.what()));
+    }
+  }
+  list_page_->InsertUncounted(document);
 }
 
 void CChildView::PrepareStamp() {
+  KeepUserChoices();
   run_page_->SelectAction(CRunPage::kIdStampAll);
   rename_page_->ChooseKeepDocumentNames();
+  task_choices_->task_action = CRunPage::kIdStampAll;
+  task_choices_->task_renaming = rename_page_->DocumentChoice();
   // The user's own starting number stays in the box (and so in the settings); the
   // instruction shows while the box is empty.
   bates_page_->ControlAs<QPlainTextEdit>(CBatesPage::kIdNumberText)
@@ -457,14 +501,44 @@ void CChildView::PrepareStamp() {
   SetShown(bates_page_->Control(kIdStampAndSave), true);
   SetShown(bates_page_->Control(kIdStampAndPrint), true);
   SetShown(run_page_->Control(CRunPage::kIdLabels), false);
+  SetShown(run_page_->Control(kIdLabelPapers), false);  // no label paper without label sheets
   PostCommand(this, kIdShowBates);
   window()->raise();
 }
 
 void CChildView::StartUndo() {
+  KeepUserChoices();
   run_page_->SelectAction(CRunPage::kIdUndo);
+  task_choices_->task_action = CRunPage::kIdUndo;
   PostCommand(this, kIdShowRun);
   PostCommand(run_page_, kIdRun);
+}
+
+// The Run page's checked action; 0 when none is.
+int CChildView::CheckedRunAction() const {
+  // "Stamp First Pages" (1088) is the fourth of the page's actions.
+  for (const int id : {CRunPage::kIdLabels, CRunPage::kIdStampAll, CRunPage::kIdUndo, 1088})
+    if (auto* button = qobject_cast<QAbstractButton*>(run_page_->Control(id));
+        button != nullptr && button->isChecked())
+      return id;
+  return 0;
+}
+
+void CChildView::KeepUserChoices() {
+  if (task_choices_) return;
+  const int action = CheckedRunAction();
+  const std::int32_t renaming = rename_page_->DocumentChoice();
+  task_choices_ = TaskChoices{action, action, renaming, renaming};
+}
+
+void CChildView::RestoreUserChoices() {
+  if (!task_choices_) return;
+  // What the user changed since stays as the user left it.
+  if (task_choices_->user_action != 0 && CheckedRunAction() == task_choices_->task_action)
+    run_page_->SelectAction(task_choices_->user_action);
+  if (rename_page_->DocumentChoice() == task_choices_->task_renaming)
+    rename_page_->SelectDocumentChoice(task_choices_->user_renaming);
+  task_choices_.reset();
 }
 
 void CChildView::OnClose() {

@@ -104,6 +104,8 @@ class CChildView : public QWidget, private ListFileWindow, private CommandLineTa
   QWidget* PageAt(int index) const;
   QString ChooseFile(FileDialog dialog);
   void ShowError(const QString& text);
+  // A warning that waits for nobody.
+  void ShowNotice(const QString& text);
 
   // ListFileWindow
   Answer AskToSave(const QString& path) override;
@@ -115,9 +117,15 @@ class CChildView : public QWidget, private ListFileWindow, private CommandLineTa
   bool RunIsBusy() override;
   void OpenListFile(const QString& path) override;
   bool MayReplaceList() override;
-  void ReplaceListWith(const QString& document, std::int32_t page_count) override;
+  void ReplaceListWith(const QString& document, std::optional<std::int32_t> page_count,
+                       bool count) override;
   void PrepareStamp() override;
   void StartUndo() override;
+  int CheckedRunAction() const;
+  // Notes the user's own Run action and document renaming before a task's first change.
+  void KeepUserChoices();
+  // The user's choices back where a task's still stand, so that the settings keep them.
+  void RestoreUserChoices();
 
   // Pages in the order they are created.
   CBatesPage* bates_page_;
@@ -129,6 +137,14 @@ class CChildView : public QWidget, private ListFileWindow, private CommandLineTa
   RecentList recent_;
 
   bool state_restored_ = false;
+  bool task_running_ = false;  // a handed-over task is being carried out
+  // What a task replaced: the Run page's action and the Rename page's document choice, and
+  // what the task set them to.
+  struct TaskChoices {
+    int user_action, task_action;
+    std::int32_t user_renaming, task_renaming;
+  };
+  std::optional<TaskChoices> task_choices_;
   DocumentListFile list_file_{*this};
   std::int32_t advanced_renaming_ = 0;
 

@@ -61,6 +61,7 @@ void CommandLineParser::ParseParam(const QString& param, bool is_flag, bool /*is
   if (pending_pagecount_) {
     pagecount_ = ReadDecimalInteger(param);
     pending_pagecount_ = false;
+    has_pagecount_ = true;
     return;
   }
   if (file_name_.isEmpty()) file_name_ = param;

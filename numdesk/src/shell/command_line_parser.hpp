@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 
 namespace numdesk {
 
@@ -22,12 +23,17 @@ class CommandLineParser {
   const QString& file_name() const { return file_name_; }
   std::int32_t todo() const { return todo_; }
   std::int32_t pagecount() const { return pagecount_; }
+  // The page count when the command line gave one.
+  std::optional<std::int32_t> given_pagecount() const {
+    return has_pagecount_ ? std::optional(pagecount_) : std::nullopt;
+  }
 
  private:
   QString file_name_;
   std::int32_t todo_ = kOpenList;
   std::int32_t pagecount_ = 0;
   bool pending_pagecount_ = false;
+  bool has_pagecount_ = false;
 };
 
 // Optional blanks and sign, then decimal digits, as the C library reads an integer; 0 when

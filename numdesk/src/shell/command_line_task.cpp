@@ -2,39 +2,44 @@
 
 #include "settings/registry.hpp"
 #include "shell/command_line_parser.hpp"
+#include "shell/handed_over_tasks.hpp"
 
 namespace numdesk {
 
 CommandLineTask::Waiting CommandLineTask::Peek() {
-  if (registry_.GetPath(QStringLiteral("nextfile")).isEmpty()) return Waiting::kNone;
-  return registry_.GetDWORD(QStringLiteral("todo"), 0) != 0 ? Waiting::kReplacesList
-                                                           : Waiting::kKeepsList;
+  const std::optional<HandedOverTask> task = PeekHandedOverTask(registry_);
+  if (!task) return Waiting::kNone;
+  return task->todo != CommandLineParser::kOpenList ? Waiting::kReplacesList
+                                                    : Waiting::kKeepsList;
 }
 
-void CommandLineTask::Run(const QString& open_list) {
+bool CommandLineTask::Run(const QString& open_list) {
   // A task replaces the list and the log, which a running job still reports to; it stays in
   // the key until the run has ended.
-  if (steps_.RunIsBusy()) return;
-  const QString path = registry_.GetPath(QStringLiteral("nextfile"));
-  registry_.SetString(QStringLiteral("nextfile"), QString());
-  if (path.isEmpty() || path == open_list) return;
-  switch (registry_.GetDWORD(QStringLiteral("todo"), 0)) {
-    case CommandLineParser::kOpenList:
-      steps_.OpenListFile(path);
-      break;
-    case CommandLineParser::kStamp:
-      if (!steps_.MayReplaceList()) break;
-      steps_.ReplaceListWith(path, registry_.GetDWORD(QStringLiteral("pagecount"), 1));
-      steps_.PrepareStamp();
-      break;
-    case CommandLineParser::kUndo:
-      if (!steps_.MayReplaceList()) break;
-      steps_.ReplaceListWith(path, registry_.GetDWORD(QStringLiteral("pagecount"), 1));
-      steps_.StartUndo();
-      break;
-    default:
-      break;
+  if (steps_.RunIsBusy()) return false;
+  const std::optional<HandedOverTask> task = TakeHandedOverTask(registry_);
+  if (!task) return false;
+  if (!task->file.isEmpty() && task->file != open_list) {
+    switch (task->todo) {
+      case CommandLineParser::kOpenList:
+        steps_.OpenListFile(task->file);
+        break;
+      case CommandLineParser::kStamp:
+        if (!steps_.MayReplaceList()) break;
+        steps_.ReplaceListWith(task->file, task->page_count, true);
+        steps_.PrepareStamp();
+        break;
+      case CommandLineParser::kUndo:
+        if (!steps_.MayReplaceList()) break;
+        // An undo needs no count: it starts at once, without waiting for the engines.
+        steps_.ReplaceListWith(task->file, task->page_count, false);
+        steps_.StartUndo();
+        break;
+      default:
+        break;
+    }
   }
+  return PeekHandedOverTask(registry_).has_value();
 }
 
 }  // namespace numdesk

@@ -1,12 +1,11 @@
 #include "shell/help_topics.hpp"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
-#include <QMessageBox>
 #include <QUrl>
 
 #include "resources/string_table.hpp"
+#include "shell/desktop_open.hpp"
 
 namespace numdesk {
 namespace {
@@ -27,14 +26,6 @@ void ShowHelpTopic(int string_id, QWidget* parent) {
   OpenInBrowser(QUrl::fromLocalFile(HelpTopicPath(LoadResourceString(string_id))), parent);
 }
 
-void OpenInBrowser(const QUrl& url, QWidget* parent) {
-  if (QDesktopServices::openUrl(url)) return;
-  QMessageBox::warning(
-      parent, LoadResourceString(128),
-      QStringLiteral("Could not open %1.\r\n\r\nNo program was found to show it in a browser: "
-                     "xdg-open (of the package xdg-utils) or the one that BROWSER names.")
-          .arg(url.toDisplayString(QUrl::PreferLocalFile)),
-      QMessageBox::Ok);
-}
+void OpenInBrowser(const QUrl& url, QWidget* parent) { OpenOrSay(url, parent); }
 
 }  // namespace numdesk

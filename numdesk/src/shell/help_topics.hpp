@@ -20,9 +20,8 @@ inline constexpr int kHelpQuickLabels = 61298;
 // folder of the running program, whatever the current folder is.
 QString HelpTopicPath(const QString& topic);
 
-// Opens the help topic of string resource `string_id`. A missing file is reported by the
-// program that opens it; that no such program could be started is said in a message box over
-// `parent`.
+// Opens the help topic of string resource `string_id`; when no program can show it, a message
+// box over `parent` names the file and its folder.
 void ShowHelpTopic(int string_id, QWidget* parent);
 
 // Opens `url` in the user's browser, or says in a message box over `parent` that it could not.

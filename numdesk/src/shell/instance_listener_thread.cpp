@@ -14,6 +14,7 @@
 #include "settings/registry.hpp"
 #include "messages/app_messages.hpp"
 #include "shell/command_line_parser.hpp"
+#include "shell/handed_over_tasks.hpp"
 #include "messages/window_messages.hpp"
 
 namespace numdesk {
@@ -85,11 +86,10 @@ void InstanceListenerThread::Run() {
 }
 
 void InstanceListenerThread::OnHandOver() {
-  CVORegistry& registry = GetRegistry();
-  const bool has_file = !registry.GetString(QStringLiteral("nextfile")).isEmpty();
-  if (has_file) PostAppMessage(main_window_, WM_RUN_COMMAND_LINE_TASK);
-  const std::int32_t todo = registry.GetDWORD(QStringLiteral("todo"), 0);
-  if (has_file && todo == CommandLineParser::kUndo) return;
+  // The task just handed over is the newest; an undo of it runs without disturbing the user.
+  const std::optional<HandedOverTask> task = NewestHandedOverTask(GetRegistry());
+  if (task) PostAppMessage(main_window_, WM_RUN_COMMAND_LINE_TASK);
+  if (task && task->todo == CommandLineParser::kUndo) return;
   QMetaObject::invokeMethod(main_window_, [window = main_window_] { BringForward(window); },
                             Qt::QueuedConnection);
 }

@@ -12,6 +12,7 @@
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
 #include "shell/command_line_parser.hpp"
+#include "shell/handed_over_tasks.hpp"
 #include "shell/instance_listener_thread.hpp"
 #include "shell/main_frame.hpp"
 #include "shell/single_instance.hpp"
@@ -52,17 +53,16 @@ bool CNumdeskApp::InitInstance(const QStringList& arguments) {
   CVORegistry& registry = GetRegistry();
   const auto hand_over = [&] {
     if (command_line.file_name().isEmpty()) return;
-    // The running instance may take a task whenever "nextfile" is set (a run of its own
-    // ending, say), so the file comes last, after what to do with it. It may work in another
-    // folder, so the path is absolute.
-    registry.SetDWORD(QStringLiteral("todo"), command_line.todo());
-    registry.SetDWORD(QStringLiteral("pagecount"), command_line.pagecount());
-    registry.SetPath(QStringLiteral("nextfile"), AbsolutePath(command_line.file_name()));
+    // One record, queued behind any task that waits. The running instance may work in
+    // another folder, so the path is absolute.
+    QueueHandedOverTask(registry, {.file = AbsolutePath(command_line.file_name()),
+                                   .todo = command_line.todo(),
+                                   .page_count = command_line.given_pagecount()});
   };
-  // A task left by an earlier run is not this run's: a first instance without a file clears
-  // it before a later instance can hand over a new one.
+  // Tasks left by an earlier run are not this run's: a first instance without a file clears
+  // them before a later instance can hand over a new one.
   const auto forget_old_task = [&] {
-    if (command_line.file_name().isEmpty()) registry.SetString(QStringLiteral("nextfile"), QString());
+    if (command_line.file_name().isEmpty()) ForgetHandedOverTasks(registry);
   };
   SingleInstance instance =
       SingleInstance::Claim(LoadResourceString(61300), hand_over, forget_old_task);

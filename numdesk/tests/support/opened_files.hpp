@@ -1,26 +1,28 @@
 #pragma once
 // Stands in for the desktop's file opener while it lives: every file URL that the program asks
 // the desktop to open is recorded instead of opened.
-#include <QDesktopServices>
-#include <QObject>
 #include <QUrl>
 
 #include <filesystem>
 #include <vector>
 
+#include "shell/desktop_open.hpp"
+
 namespace numdesk::testing {
 
-class OpenedFiles : public QObject {
-  Q_OBJECT
-
+class OpenedFiles {
  public:
-  OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-  ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  OpenedFiles() {
+    ReplaceDesktopOpener([this](const QUrl& url) {
+      paths.emplace_back(url.toLocalFile().toStdString());
+      return true;
+    });
+  }
+  ~OpenedFiles() { ReplaceDesktopOpener(nullptr); }
+  OpenedFiles(const OpenedFiles&) = delete;
+  OpenedFiles& operator=(const OpenedFiles&) = delete;
 
   std::vector<std::filesystem::path> paths;
-
- public slots:
-  void open(const QUrl& url) { paths.emplace_back(url.toLocalFile().toStdString()); }
 };
 
 }  // namespace numdesk::testing
