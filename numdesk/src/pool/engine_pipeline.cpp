@@ -38,19 +38,6 @@ RequestNotSentException::RequestNotSentException()
     : std::runtime_error("No engine became free to take the request before the run stopped; the "
                          "document was not touched.") {}
 
-std::string EnginePipeline::Completion::FailureText() const {
-  if (!failure) return {};
-  return WithFailure(failure,
-                     [](const std::exception& error) { return std::string(error.what()); });
-}
-
-bool EnginePipeline::Completion::EngineLost() const {
-  if (!failure) return false;
-  return WithFailure(failure, [](const std::exception& error) {
-    return dynamic_cast<const IoException*>(&error) != nullptr;
-  });
-}
-
 EnginePipeline::EnginePipeline(EnginePool& pool, int wake_fd)
     : pool_(pool), wake_fd_(wake_fd), idle_watch_(pool.watchIdle()) {}
 
