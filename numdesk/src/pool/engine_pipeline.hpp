@@ -21,6 +21,7 @@
 #include "platform/unique_fd.hpp"
 #include "pool/job_pipeline.hpp"
 #include "pool/pool_exceptions.hpp"
+#include "pool/reply_reader.hpp"
 #include "protocol/numerel.pb.h"
 
 namespace numdesk {
@@ -100,7 +101,7 @@ class EnginePipeline final : public JobPipeline {
     std::uint64_t id = 0;
     bool owing = false;
     bool broken = false;  // its pipe failed: it must not go back to the pool
-    std::string inbox;    // the reply's bytes so far
+    ReplyReader reader;   // the reply's bytes so far
     // A request whose write failed, waiting for an idle engine; `id` is the engine given up.
     std::optional<numerel::RequestWrapper> unsent;
     std::exception_ptr failure;  // the unsent request's own, for the next wait to give
@@ -114,6 +115,8 @@ class EnginePipeline final : public JobPipeline {
   bool WriteWaiting();
   // Reads all that `fd` has for the loan: a complete reply or a failure, else nothing yet.
   std::optional<Completion> ReadFrom(Loan& loan, int fd);
+  // The whole reply of the loan's engine, an error reply as the completion's failure.
+  static Completion Answered(Loan& loan, numerel::ResponseWrapper reply);
   // The completion joins `done`; a failure ends its loan.
   void Finish(Completion completion, std::vector<Completion>& done);
   void GiveUpSilent(std::vector<Completion>& done);
