@@ -151,8 +151,8 @@ FakePipeline::Answer Engines(const std::vector<Doc>& docs) {
 }
 
 struct StagedRun {
-  StagedRun(std::vector<Doc> listed, int engines, FakePipeline::Order order, FakePipeline::Answer answer,
-      std::string name_pattern = {})
+  StagedRun(std::vector<Doc> listed, int engines, FakePipeline::Order order,
+            FakePipeline::Answer answer, std::string name_pattern = {})
       : docs(std::move(listed)), pipeline(engines, order, std::move(answer)) {
     StampOptions options = BatesOptions("ABC000001");
     options.document_name_pattern = std::move(name_pattern);
@@ -189,7 +189,8 @@ TEST(StampStages, RepliesInAnyOrderAreReportedInListOrderWithListOrderNumbers) {
     EXPECT_EQ(run.LastStamp(2), (std::vector<std::string>{"ABC000005", "ABC000006"}));
     for (std::size_t key = 0; key < docs.size(); ++key)
       EXPECT_EQ(run.pipeline.Uris(key), (std::vector<std::string>{"/nmv/stamp", "/nmv/save"}));
-    EXPECT_EQ(OsStringToWide(run.pipeline.LastSent(1, "/nmv/save").save().file_path()), u"/d/D2.tif");
+    EXPECT_EQ(OsStringToWide(run.pipeline.LastSent(1, "/nmv/save").save().file_path()),
+              u"/d/D2.tif");
     EXPECT_TRUE(run.pipeline.AllLoansEnded());
   }
 }

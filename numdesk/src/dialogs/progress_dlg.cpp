@@ -10,7 +10,6 @@
 
 #include "progress/progress_bar_view.hpp"
 #include "progress/progress_thread.hpp"
-#include "dialogs/worker_message_switch.hpp"
 #include "progress/worker_messages.hpp"
 #include "resources/string_table.hpp"
 #include "ui/control_id.hpp"
@@ -127,7 +126,9 @@ void CProgressDlg::OnWorkerMessage(AppMessageEvent& message) {
 WorkerMessageHooks CProgressDlg::WorkerHooks() {
   return {.bar_moved = [this](int type) { worker_done_ = worker_done_ || type == WM_WORKER_DONE; },
           .log_text = [this](const QString& text) { ShowStatus(text); },
-          .question = [this](const std::shared_ptr<AutoResetEvent>& question) { OnQuestion(question); },
+          .question = [this](const std::shared_ptr<AutoResetEvent>& question) {
+            OnQuestion(question);
+          },
           .finished = [this] { OnFinished(); }};
 }
 

@@ -26,7 +26,8 @@ void TakeWorkerMessage(AppMessageEvent& message, ProgressBarModel& bar, WorkerCa
     case WM_WORKER_FINISHED:
       return hooks.finished();
     case WM_WORKER_STRING:
-      if (const auto* payload = message.payload<DataStringPayload>()) hooks.data_text(payload->text);
+      if (const auto* payload = message.payload<DataStringPayload>())
+        hooks.data_text(payload->text);
       return;
     default:
       return hooks.other(message);

@@ -17,7 +17,6 @@
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
 #include "dialogs/modify_warning.hpp"
-#include "dialogs/worker_message_switch.hpp"
 #include "pages/rename_page.hpp"
 #include "platform/saturate.hpp"
 #include "pool/engine_pool.hpp"

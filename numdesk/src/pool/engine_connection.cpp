@@ -50,7 +50,8 @@ void EngineConnection::readReply(numerel::ResponseWrapper& reply) {
     }
     // Exactly what the reply lacks: nothing of a later reply is read.
     std::string bytes(reader.Missing(), '\0');
-    auto read = stream.read_exact(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    auto read = stream.read_exact(
+        std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
     if (!read && read.error().kind() == platform::IoErrorKind::UnexpectedEof) throw ReplyCutShort();
     if (!read) throw IoException::FromIoError(read.error());
     reader.Append(bytes);

@@ -166,18 +166,8 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
     for (const Completion& completion : done) Release(completion.key);
     return done;
   }
-  bool overdue = false;
-  if (drain_deadline_) {
-    const auto now = Clock::now();
-    overdue = now >= *drain_deadline_;
-    // Past the bound the engines are looked at once more, without waiting, before any of
-    // them is called silent: a reply that came just now is still taken.
-    timeout = overdue ? std::chrono::milliseconds(0)
-                      : std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(
-                                              *drain_deadline_ - now));
-  } else if (wake_fd_ >= 0) {
-    fds.push_back({wake_fd_, POLLIN, 0});
-  }
+  const bool overdue = BoundByDrain(timeout);
+  if (!drain_deadline_ && wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
   // An engine given back to the pool, by this job or another, ends the wait of a job that has
   // a request to place.
   const std::size_t idle_at = fds.size();
@@ -198,6 +188,18 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
   }
   if (overdue) GiveUpSilent(done);
   return done;
+}
+
+bool EnginePipeline::BoundByDrain(std::chrono::milliseconds& timeout) const {
+  if (!drain_deadline_) return false;
+  const auto now = Clock::now();
+  const bool overdue = now >= *drain_deadline_;
+  // Past the bound the engines are looked at once more, without waiting, before any of them
+  // is called silent: a reply that came just now is still taken.
+  timeout = overdue ? std::chrono::milliseconds(0)
+                    : std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(
+                                            *drain_deadline_ - now));
+  return overdue;
 }
 
 std::optional<EnginePipeline::Completion> EnginePipeline::ReadFrom(Loan& loan, int fd) {

@@ -113,6 +113,8 @@ class EnginePipeline final : public JobPipeline {
   // Unsent requests go out in key order; false while one still waits for an engine. A request
   // that fails for good keeps its key owing until the next wait gives it its failure.
   bool WriteWaiting();
+  // While draining, shortens `timeout` to the drain's deadline; whether that has passed.
+  bool BoundByDrain(std::chrono::milliseconds& timeout) const;
   // Reads all that `fd` has for the loan: a complete reply or a failure, else nothing yet.
   std::optional<Completion> ReadFrom(Loan& loan, int fd);
   // The whole reply of the loan's engine, an error reply as the completion's failure.

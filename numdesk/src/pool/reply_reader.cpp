@@ -36,10 +36,13 @@ std::expected<std::optional<numerel::ResponseWrapper>, IoException> ReplyReader:
   const bool parsed =
       reply.ParseFromArray(inbox_.data() + platform::kFrameHeaderSize, static_cast<int>(length));
   inbox_.clear();
-  if (!parsed) return std::unexpected(IoException("The engine's reply is not a valid response.", 0));
+  if (!parsed)
+    return std::unexpected(IoException("The engine's reply is not a valid response.", 0));
   return reply;
 }
 
-IoException ReplyCutShort() { return IoException("The engine closed its pipe before it replied.", 0); }
+IoException ReplyCutShort() {
+  return IoException("The engine closed its pipe before it replied.", 0);
+}
 
 }  // namespace numdesk
