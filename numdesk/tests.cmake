@@ -204,6 +204,12 @@ target_include_directories(numdesk_run_tests PRIVATE ${PROJECT_SOURCE_DIR}/numer
                                                      ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_dependencies(numdesk_run_tests numerengine)
 
+# The stamp run's stages through a fake pipeline, without engines.
+numerel_add_test(numdesk_stamp_stages_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_stages_test.cpp
+  LIBRARIES numdesk_ui)
+target_include_directories(numdesk_stamp_stages_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+
 # The document checker, transfer of documents, and the document list.
 numdesk_add_qt_test(numdesk_transfer_tests
   SOURCES

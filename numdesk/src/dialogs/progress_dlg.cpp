@@ -31,7 +31,8 @@ CProgressDlg::CProgressDlg(QWidget* parent, CProgressThread* thread)
       cancel_button_(new QPushButton(QStringLiteral("Cancel"), this)),
       status_(new QPlainTextEdit(this)),
       bar_(new QProgressBar(this)),
-      thread_(thread) {
+      thread_(thread),
+      worker_hooks_(WorkerHooks()) {
   setWindowTitle(QStringLiteral("Progress"));
   SetControlId(this, IDD);
   SetControlId(continue_button_, kContinueId);
@@ -117,39 +118,27 @@ void CProgressDlg::OnContinue() {
 }
 
 void CProgressDlg::OnWorkerMessage(AppMessageEvent& message) {
-  if (message.message() == WM_WORKER_DONE) worker_done_ = true;
-  if (ApplyBarMessage(bar_model_, message)) {
-    ShowBar();
-    return;
-  }
-  switch (message.message()) {
-    case WM_WORKER_LOG_TEXT:
-      if (const auto* payload = message.payload<LogTextPayload>()) ShowStatus(payload->text);
-      break;
-    case WM_WORKER_QUESTION:
-      if (const auto* payload = message.payload<QuestionPayload>();
-          payload != nullptr && cancel_state_.AddQuestion(payload->event)) {
-        QApplication::beep();
-        continue_button_->setEnabled(true);
-        // Enter goes on, as most answers do; stopping the whole work takes Cancel or Escape.
-        continue_button_->setDefault(true);
-        continue_button_->setFocus(Qt::OtherFocusReason);
-      }
-      break;
-    case WM_WORKER_ADD_CANCEL_CALLBACK:
-      if (const auto* payload = message.payload<CancelCallbackPayload>())
-        cancel_state_.AddCallback(payload->callback);
-      break;
-    case WM_WORKER_QUERY_CANCELED:
-      message.result = cancel_state_.QueryCanceled() ? 1 : 0;
-      break;
-    case WM_WORKER_FINISHED:
-      OnFinished();
-      break;
-    default:  // WM_WORKER_STRING: a progress dialog keeps no data text
-      break;
-  }
+  TakeWorkerMessage(message, bar_model_, cancel_state_, worker_hooks_);
   ShowBar();
+}
+
+// A progress dialog keeps no data text.
+WorkerMessageHooks CProgressDlg::WorkerHooks() {
+  return {.bar_moved = [this](int type) { worker_done_ = worker_done_ || type == WM_WORKER_DONE; },
+          .log_text = [this](const QString& text) { ShowStatus(text); },
+          .question = [this](const std::shared_ptr<AutoResetEvent>& question) {
+            OnQuestion(question);
+          },
+          .finished = [this] { OnFinished(); }};
+}
+
+void CProgressDlg::OnQuestion(const std::shared_ptr<AutoResetEvent>& question) {
+  if (!cancel_state_.AddQuestion(question)) return;
+  QApplication::beep();
+  continue_button_->setEnabled(true);
+  // Enter goes on, as most answers do; stopping the whole work takes Cancel or Escape.
+  continue_button_->setDefault(true);
+  continue_button_->setFocus(Qt::OtherFocusReason);
 }
 
 void CProgressDlg::OnFinished() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "dialogs/worker_message_switch.hpp"
 #include "progress/progress_bar_model.hpp"
 #include "progress/worker_cancel_state.hpp"
 
@@ -52,6 +53,8 @@ class CProgressDlg : public QDialog {
   void OnCancel();
   void OnContinue();
   void OnWorkerMessage(AppMessageEvent& message);
+  WorkerMessageHooks WorkerHooks();
+  void OnQuestion(const std::shared_ptr<AutoResetEvent>& question);
   void OnFinished();
   void OnIndeterminateTick();
   void ShowStatus(const QString& text);
@@ -73,6 +76,7 @@ class CProgressDlg : public QDialog {
   CProgressThread* thread_;
   WorkerCancelState cancel_state_;
   ProgressBarModel bar_model_;
+  const WorkerMessageHooks worker_hooks_;
 };
 
 }  // namespace numdesk

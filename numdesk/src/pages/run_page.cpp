@@ -91,7 +91,9 @@ bool IsStampAction(int action) {
 }  // namespace
 
 CRunPage::CRunPage(QWidget* parent)
-    : WizardPage(kControls, {280, 198}, kAnchors, parent), ui_(TakeUi(control_map())) {
+    : WizardPage(kControls, {280, 198}, kAnchors, parent),
+      ui_(TakeUi(control_map())),
+      worker_hooks_(WorkerHooks()) {
   for (const LabelPaperEntry& paper : LabelPapers())
     ui_.papers->addItem(
         QString::fromUtf16(paper.name.data(), static_cast<qsizetype>(paper.name.size())));
@@ -310,48 +312,42 @@ void CRunPage::PostLogText(int text_id) {
 }
 
 void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
-  if (ApplyBarMessage(bar_model_, message)) {
-    // A new range starts the bar over.
-    if (message.message() == WM_WORKER_SET_RANGE) bar_model_.SetPos(0);
-    ShowBar();
-    return;
-  }
-  switch (message.message()) {
-    case WM_WORKER_LOG_TEXT:
-      if (const auto* payload = message.payload<LogTextPayload>()) AppendLog(payload->text);
-      ui_.export_button->setEnabled(true);
-      break;
-    case kWorkerDeltaPosToo:
-      bar_model_.DeltaPos(message.wparam());
-      break;
-    case WM_WORKER_QUESTION:
-      // The page never asks the user: the worker goes on unless it was stopped.
-      if (const auto* payload = message.payload<QuestionPayload>()) payload->event->Set();
-      break;
-    case WM_WORKER_ADD_CANCEL_CALLBACK:
-      if (const auto* payload = message.payload<CancelCallbackPayload>())
-        stop_.AddCallback(payload->callback);
-      break;
-    case WM_WORKER_QUERY_CANCELED:
-      message.result = stop_.QueryCanceled() ? 1 : 0;
-      break;
-    case WM_WORKER_FINISHED:
-      if (stop_.cancel_seen()) PostLogText(kStoppedText);
-      SetRunning(false);
-      if (close_after_stop_)
-        OnClose();
-      else
-        emit RunEnded();
-      break;
-    case WM_WORKER_STRING:
-      if (const auto* payload = message.payload<DataStringPayload>()) csv_text_ = payload->text;
-      // A stopped run did not get through its documents: the bar keeps showing how far it got.
-      if (!stop_.cancelling()) bar_model_.Fill();
-      break;
-    default:
-      break;
-  }
+  TakeWorkerMessage(message, bar_model_, stop_, worker_hooks_);
   ShowBar();
+}
+
+WorkerMessageHooks CRunPage::WorkerHooks() {
+  return {
+      // A new range starts the bar over.
+      .bar_moved = [this](int type) { if (type == WM_WORKER_SET_RANGE) bar_model_.SetPos(0); },
+      .log_text =
+          [this](const QString& text) {
+            AppendLog(text);
+            ui_.export_button->setEnabled(true);
+          },
+      // The page never asks the user: the worker goes on unless it was stopped.
+      .question = [](const std::shared_ptr<AutoResetEvent>& question) { question->Set(); },
+      .finished = [this] { OnWorkerFinished(); },
+      .data_text =
+          [this](const std::string& text) {
+            csv_text_ = text;
+            // A stopped run did not get through its documents: the bar keeps showing how far
+            // it got.
+            if (!stop_.cancelling()) bar_model_.Fill();
+          },
+      .other =
+          [this](AppMessageEvent& message) {
+            if (message.message() == kWorkerDeltaPosToo) bar_model_.DeltaPos(message.wparam());
+          }};
+}
+
+void CRunPage::OnWorkerFinished() {
+  if (stop_.cancel_seen()) PostLogText(kStoppedText);
+  SetRunning(false);
+  if (close_after_stop_)
+    OnClose();
+  else
+    emit RunEnded();
 }
 
 void CRunPage::ShowBar() { ShowProgressBar(*ui_.bar, bar_model_); }

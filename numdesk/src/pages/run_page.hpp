@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/worker_message_switch.hpp"
 #include "labels/label_sheet_writer.hpp"
 #include "pages/wizard_page.hpp"
 #include "progress/progress_bar_model.hpp"
@@ -131,6 +132,8 @@ class CRunPage : public WizardPage, public PageState {
   void OnExportText();
   void OnExportCsv();
   void OnWorkerMessage(AppMessageEvent& message);
+  WorkerMessageHooks WorkerHooks();
+  void OnWorkerFinished();
   void SetRunning(bool running);
   // The first chosen action in the order 1020, 1018, 1019, 1088; 0 when none is.
   int ChosenAction() const;
@@ -147,6 +150,7 @@ class CRunPage : public WizardPage, public PageState {
   void ShowBar();
 
   const Ui ui_;
+  const WorkerMessageHooks worker_hooks_;
   QObject* view_ = nullptr;
   CListPage* list_page_ = nullptr;
   CBatesPage* bates_page_ = nullptr;

@@ -4,12 +4,11 @@
 
 #include <atomic>
 #include <string>
-#include <variant>
-
-#include <fmt/format.h>
+#include <span>
 
 #include "platform/frame.hpp"
 #include "pool/pool_exceptions.hpp"
+#include "pool/reply_reader.hpp"
 
 namespace numdesk {
 namespace {
@@ -41,20 +40,22 @@ void EngineConnection::writeRequest(const numerel::RequestWrapper& request) {
 
 void EngineConnection::readReply(numerel::ResponseWrapper& reply) {
   platform::LocalStream& stream = ConnectedPipe(*this);
-  auto frame = platform::read_frame(stream, kMaxReplyLength);
-  if (!frame) {
-    if (const auto* too_long = std::get_if<platform::FrameTooLong>(&frame.error()))
-      throw IoException(fmt::format("The engine's reply of {} bytes is longer than the limit of "
-                                    "{} bytes.",
-                                    too_long->length, kMaxReplyLength),
-                        0);
-    const auto* cut = std::get_if<platform::FrameCutShort>(&frame.error());
-    if (cut == nullptr || cut->error.kind() == platform::IoErrorKind::UnexpectedEof)
-      throw IoException("The engine closed its pipe before it replied.", 0);
-    throw IoException::FromIoError(cut->error);
+  ReplyReader reader;
+  for (;;) {
+    auto taken = reader.Take();
+    if (!taken) throw std::move(taken.error());
+    if (*taken) {
+      reply = std::move(**taken);
+      return;
+    }
+    // Exactly what the reply lacks: nothing of a later reply is read.
+    std::string bytes(reader.Missing(), '\0');
+    auto read = stream.read_exact(
+        std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    if (!read && read.error().kind() == platform::IoErrorKind::UnexpectedEof) throw ReplyCutShort();
+    if (!read) throw IoException::FromIoError(read.error());
+    reader.Append(bytes);
   }
-  if (!reply.ParseFromArray(frame->data(), static_cast<int>(frame->size())))
-    throw IoException("The engine's reply is not a valid response.", 0);
 }
 
 void EngineConnection::shutDown() noexcept {

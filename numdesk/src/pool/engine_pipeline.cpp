@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <span>
+#include <string_view>
 
-#include <fmt/format.h>
 
 #include "errors/translate_engine_error.hpp"
-#include "platform/frame.hpp"
 #include "pool/engine_connection.hpp"
 #include "pool/engine_pool.hpp"
+#include "pool/reply_reader.hpp"
 
 namespace numdesk {
 namespace {
@@ -38,19 +37,6 @@ RequestNotSentException::RequestNotSentException()
     : std::runtime_error("No engine became free to take the request before the run stopped; the "
                          "document was not touched.") {}
 
-std::string EnginePipeline::Completion::FailureText() const {
-  if (!failure) return {};
-  return WithFailure(failure,
-                     [](const std::exception& error) { return std::string(error.what()); });
-}
-
-bool EnginePipeline::Completion::EngineLost() const {
-  if (!failure) return false;
-  return WithFailure(failure, [](const std::exception& error) {
-    return dynamic_cast<const IoException*>(&error) != nullptr;
-  });
-}
-
 EnginePipeline::EnginePipeline(EnginePool& pool, int wake_fd)
     : pool_(pool), wake_fd_(wake_fd), idle_watch_(pool.watchIdle()) {}
 
@@ -63,14 +49,14 @@ bool EnginePipeline::Lend(std::size_t key) {
   const std::uint64_t id = pool_.acquire();
   if (id == 0) return false;
   loans_[key] =
-      Loan{.id = id, .owing = false, .broken = false, .inbox = {}, .unsent = {}, .failure = {}};
+      Loan{.id = id, .owing = false, .broken = false, .reader = {}, .unsent = {}, .failure = {}};
   return true;
 }
 
 void EnginePipeline::Send(std::size_t key, const numerel::RequestWrapper& request, int retry) {
   Loan& loan = loans_.at(key);
   loan.owing = true;
-  loan.inbox.clear();
+  loan.reader.Clear();
   // Never the pool's own retry: it would wait for an engine with the job's replies unread.
   try {
     pool_.send(request, loan.id, 0);
@@ -180,18 +166,8 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
     for (const Completion& completion : done) Release(completion.key);
     return done;
   }
-  bool overdue = false;
-  if (drain_deadline_) {
-    const auto now = Clock::now();
-    overdue = now >= *drain_deadline_;
-    // Past the bound the engines are looked at once more, without waiting, before any of
-    // them is called silent: a reply that came just now is still taken.
-    timeout = overdue ? std::chrono::milliseconds(0)
-                      : std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(
-                                              *drain_deadline_ - now));
-  } else if (wake_fd_ >= 0) {
-    fds.push_back({wake_fd_, POLLIN, 0});
-  }
+  const bool overdue = BoundByDrain(timeout);
+  if (!drain_deadline_ && wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
   // An engine given back to the pool, by this job or another, ends the wait of a job that has
   // a request to place.
   const std::size_t idle_at = fds.size();
@@ -214,6 +190,18 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
   return done;
 }
 
+bool EnginePipeline::BoundByDrain(std::chrono::milliseconds& timeout) const {
+  if (!drain_deadline_) return false;
+  const auto now = Clock::now();
+  const bool overdue = now >= *drain_deadline_;
+  // Past the bound the engines are looked at once more, without waiting, before any of them
+  // is called silent: a reply that came just now is still taken.
+  timeout = overdue ? std::chrono::milliseconds(0)
+                    : std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(
+                                            *drain_deadline_ - now));
+  return overdue;
+}
+
 std::optional<EnginePipeline::Completion> EnginePipeline::ReadFrom(Loan& loan, int fd) {
   const auto fail = [&](IoException error) {
     loan.owing = false;
@@ -221,34 +209,26 @@ std::optional<EnginePipeline::Completion> EnginePipeline::ReadFrom(Loan& loan, i
     return Completion{0, {}, std::make_exception_ptr(std::move(error))};
   };
   std::array<char, kReadChunk> chunk;
-  std::uint32_t length = 0;
   // Everything that is there: a reply may have arrived whole in more than one chunk.
   while (true) {
     const ssize_t got = ::recv(fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
-    if (got == 0) return fail(IoException("The engine closed its pipe before it replied.", 0));
+    if (got == 0) return fail(ReplyCutShort());
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
       return fail(IoException::FromSystemError(errno));
     }
-    loan.inbox.append(chunk.data(), static_cast<std::size_t>(got));
-    if (loan.inbox.size() < platform::kFrameHeaderSize) continue;
-    length = platform::frame_length(std::span<const std::uint8_t, platform::kFrameHeaderSize>(
-        reinterpret_cast<const std::uint8_t*>(loan.inbox.data()), platform::kFrameHeaderSize));
-    if (length > kMaxReplyLength)
-      return fail(IoException(fmt::format("The engine's reply of {} bytes is longer than the "
-                                          "limit of {} bytes.",
-                                          length, kMaxReplyLength),
-                              0));
-    if (loan.inbox.size() >= platform::kFrameHeaderSize + length) break;
+    loan.reader.Append(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    auto taken = loan.reader.Take();
+    if (!taken) return fail(std::move(taken.error()));
+    if (*taken) return Answered(loan, std::move(**taken));
   }
-  Completion completion{0, {}, nullptr};
-  if (!completion.reply.ParseFromArray(loan.inbox.data() + platform::kFrameHeaderSize,
-                                       static_cast<int>(length)))
-    return fail(IoException("The engine's reply is not a valid response.", 0));
+}
+
+EnginePipeline::Completion EnginePipeline::Answered(Loan& loan, numerel::ResponseWrapper reply) {
   // The reply was read whole: whatever it says, the engine owes nothing and is sound.
   loan.owing = false;
-  loan.inbox.clear();
+  Completion completion{0, std::move(reply), nullptr};
   try {
     translateEngineError(completion.reply);
   } catch (const std::exception&) {

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "platform/unique_fd.hpp"
+#include "pool/job_pipeline.hpp"
 #include "pool/pool_exceptions.hpp"
+#include "pool/reply_reader.hpp"
 #include "protocol/numerel.pb.h"
 
 namespace numdesk {
@@ -51,49 +53,35 @@ std::invoke_result_t<Use, const std::exception&> WithFailure(const std::exceptio
   }
 }
 
-class EnginePipeline {
+class EnginePipeline final : public JobPipeline {
  public:
-  struct Completion {
-    std::size_t key;
-    numerel::ResponseWrapper reply;  // when there is no failure
-    // An error reply, a failed pipe or a silent engine. The key's loan has ended with it, as
-    // Release ends a loan: an engine that answered with an error goes back to the pool.
-    std::exception_ptr failure;
-
-    // The failure's text, as the document's log line and CSV row give it.
-    std::string FailureText() const;
-    // Whether the engine was lost with the request (its pipe failed, or it stayed silent)
-    // rather than answering: a document that it was writing may be left torn.
-    bool EngineLost() const;
-  };
-
   // `wake_fd`, when not -1, ends a wait once it is readable, until the pipeline drains.
   explicit EnginePipeline(EnginePool& pool, int wake_fd = -1);
   // Every loan left ends as Release would end it.
-  ~EnginePipeline();
+  ~EnginePipeline() override;
   EnginePipeline(const EnginePipeline&) = delete;
   EnginePipeline& operator=(const EnginePipeline&) = delete;
 
   // Lends an idle engine to `key`; false when none is idle. Throws IoException when the pool
   // has no engine at all. A key holds one engine at a time.
-  bool Lend(std::size_t key);
-  bool IsLent(std::size_t key) const { return loans_.contains(key); }
+  bool Lend(std::size_t key) override;
+  bool IsLent(std::size_t key) const override { return loans_.contains(key); }
   // Writes the request on the key's engine, which then owes a reply. With `retry` 1 a failed
   // write replaces that engine and the request goes to the next idle engine instead: at once
   // when one is idle, else from a later Lend or Wait, before any new key is lent. A write that
   // fails for good throws and ends the key's loan, its engine replaced: the throw is the
   // request's one failure. (One that fails later, from a Lend or Wait, comes with the next
   // wait.)
-  void Send(std::size_t key, const numerel::RequestWrapper& request, int retry);
+  void Send(std::size_t key, const numerel::RequestWrapper& request, int retry) override;
   // The loan ends: the engine goes back to the pool when it owes nothing and its pipe is
   // sound, else it is closed and replaced. Every loan ends this way unless the job discards
   // what the engine holds with Abandon.
-  void Release(std::size_t key);
+  void Release(std::size_t key) override;
   // The loan ends with the engine closed and replaced, whatever it was doing.
-  void Abandon(std::size_t key);
+  void Abandon(std::size_t key) override;
   // Loans whose engine owes a reply.
-  std::size_t Owing() const;
-  bool IsOwing(std::size_t key) const;
+  std::size_t Owing() const override;
+  bool IsOwing(std::size_t key) const override;
 
   // Waits up to `timeout` for replies, and returns those that are complete (none when the
   // wait timed out or was woken: by the wake-up descriptor, or by an engine of the pool that
@@ -101,19 +89,19 @@ class EnginePipeline {
   // more; then every engine still owing a reply is given up and its key completes with
   // EngineSilentException, and every request still waiting for an engine with
   // RequestNotSentException.
-  std::vector<Completion> Wait(std::chrono::milliseconds timeout);
+  std::vector<Completion> Wait(std::chrono::milliseconds timeout) override;
   // From now on nothing new goes out (a request whose write failed still does, once an engine
   // is idle): waits no longer watch the wake-up descriptor and are bounded by the pool's
   // silence bound, counted from this call.
-  void Drain();
-  bool draining() const { return drain_deadline_.has_value(); }
+  void Drain() override;
+  bool draining() const override { return drain_deadline_.has_value(); }
 
  private:
   struct Loan {
     std::uint64_t id = 0;
     bool owing = false;
     bool broken = false;  // its pipe failed: it must not go back to the pool
-    std::string inbox;    // the reply's bytes so far
+    ReplyReader reader;   // the reply's bytes so far
     // A request whose write failed, waiting for an idle engine; `id` is the engine given up.
     std::optional<numerel::RequestWrapper> unsent;
     std::exception_ptr failure;  // the unsent request's own, for the next wait to give
@@ -125,8 +113,12 @@ class EnginePipeline {
   // Unsent requests go out in key order; false while one still waits for an engine. A request
   // that fails for good keeps its key owing until the next wait gives it its failure.
   bool WriteWaiting();
+  // While draining, shortens `timeout` to the drain's deadline; whether that has passed.
+  bool BoundByDrain(std::chrono::milliseconds& timeout) const;
   // Reads all that `fd` has for the loan: a complete reply or a failure, else nothing yet.
   std::optional<Completion> ReadFrom(Loan& loan, int fd);
+  // The whole reply of the loan's engine, an error reply as the completion's failure.
+  static Completion Answered(Loan& loan, numerel::ResponseWrapper reply);
   // The completion joins `done`; a failure ends its loan.
   void Finish(Completion completion, std::vector<Completion>& done);
   void GiveUpSilent(std::vector<Completion>& done);

@@ -6,11 +6,50 @@
 #include "pool/engine_pipeline.hpp"
 #include "progress/user_canceled_exception.hpp"
 #include "runs/csv_field.hpp"
+#include "runs/pipelined_work.hpp"
 #include "runs/run_texts.hpp"
 
 namespace numdesk {
 
 using namespace run_texts;
+
+namespace {
+
+// Each document is opened once by an engine; new requests stop at `give_up`.
+class ReopenWork final : public PipelinedWork {
+ public:
+  ReopenWork(JobPipeline& pipeline, const std::vector<std::u16string>& paths,
+             std::chrono::steady_clock::time_point give_up)
+      : pipeline_(pipeline), paths_(paths), give_up_(give_up) {}
+
+  void SendMore() override {
+    for (; More(); ++next_) {
+      try {
+        if (!pipeline_.Lend(next_)) return;
+        pipeline_.Send(next_, CountPagesRequest(paths_[next_]), 1);
+      } catch (const std::exception&) {
+        // No engine will come, or its pipe failed: nothing more can be done for it.
+      }
+    }
+  }
+  // An error reply still means the engine opened the document. A failure has ended its loan.
+  void Take(JobPipeline::Completion& done) override {
+    if (!done.failure) pipeline_.Release(done.key);
+  }
+  bool Finished() const override { return !More(); }
+
+ private:
+  bool More() const {
+    return next_ < paths_.size() && std::chrono::steady_clock::now() < give_up_;
+  }
+
+  JobPipeline& pipeline_;
+  const std::vector<std::u16string>& paths_;
+  const std::chrono::steady_clock::time_point give_up_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
 
 RunJob::RunJob(std::unique_ptr<StampSettings> settings, std::vector<RunDocument> documents,
                std::unique_ptr<ProgressReporter> reporter, EnginePool& pool)
@@ -70,25 +109,9 @@ void RunJob::ReopenDocumentsOfLostEngines() {
   // stays silent is given up within the pool's silence bound.
   EnginePipeline pipeline(*pool_);
   pipeline.Drain();
-  const auto give_up = std::chrono::steady_clock::now() + pool_->silenceBound();
-  std::size_t next = 0;
-  const auto more = [&] {
-    return next < lost_engines_documents_.size() && std::chrono::steady_clock::now() < give_up;
-  };
-  while (more() || pipeline.Owing() > 0) {
-    while (more()) {
-      try {
-        if (!pipeline.Lend(next)) break;
-        pipeline.Send(next, CountPagesRequest(lost_engines_documents_[next]), 1);
-      } catch (const std::exception&) {
-        // No engine will come, or its pipe failed: nothing more can be done for it.
-      }
-      ++next;
-    }
-    // An error reply still means the engine opened the document. A failure has ended its loan.
-    for (EnginePipeline::Completion& done : pipeline.Wait(kIdleWait))
-      if (!done.failure) pipeline.Release(done.key);
-  }
+  ReopenWork work(pipeline, lost_engines_documents_,
+                  std::chrono::steady_clock::now() + pool_->silenceBound());
+  RunPipelined(pipeline, work, [] { return false; }, kIdleWait);
   lost_engines_documents_.clear();
 }
 

@@ -16,11 +16,12 @@
 #include "pool/engine_pool.hpp"
 #include "progress/progress_reporter.hpp"
 #include "runs/run_document.hpp"
+#include "runs/stamp_stages.hpp"
 #include "stamp/stamp_settings.hpp"
 
 namespace numdesk {
 
-class RunJob {
+class RunJob final : private StampOutcomes {
  public:
   // A run's waits end on events (a reply, an engine given back to the pool, the cancel); this
   // only bounds a wait that none of them ends.
@@ -37,7 +38,7 @@ class RunJob {
          std::unique_ptr<ProgressReporter> reporter);
   // Waits for the job's thread: the window thread deletes a job only after its end was
   // reported, yet the thread may still be on its way out.
-  ~RunJob();
+  ~RunJob() override;
   RunJob(const RunJob&) = delete;
   RunJob& operator=(const RunJob&) = delete;
 
@@ -52,6 +53,11 @@ class RunJob {
 
  private:
   void RunStamp();
+  // The stamp stages' outcomes: a log line, a CSV row and the bar's progress for each.
+  void Stamped(RunDocument& document, const std::u16string& new_path,
+               const StampSettings& numbers) override;
+  void NotStamped(const RunDocument& document, const std::string& why) override;
+  void WriteCutShort(const std::u16string& path) override;
   void RunUndo();
   void RunLabels();
   // Has each noted document opened once more: an engine that opens a document takes back an

@@ -1,0 +1,279 @@
+// The stamp run's stages driven through a fake pipeline, without engines or threads: replies in
+// any order, a count that differs from the list's, a cancel with replies still owed, and
+// engines that fail or are lost. The numbers expected are worked out by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <ranges>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "errors/engine_exceptions.hpp"
+#include "platform/utf8.hpp"
+#include "pool/pool_exceptions.hpp"
+#include "protocol/os_string_units.hpp"
+#include "runs/pipelined_work.hpp"
+#include "runs/stamp_stages.hpp"
+#include "stamp_options.hpp"
+
+namespace numdesk {
+namespace {
+
+std::string Utf8(const std::u16string& text) { return platform::utf16_to_bytes(text); }
+
+// Engines in the test's hands: every request is recorded, and a wait answers every request
+// owed at its start, in the order the test chooses.
+class FakePipeline final : public JobPipeline {
+ public:
+  struct Sent {
+    std::size_t key;
+    numerel::RequestWrapper request;
+  };
+  using Answer = std::function<Completion(std::size_t key, const numerel::RequestWrapper&)>;
+  enum class Order { kListOrder, kLastFirst, kOnePerWait };
+
+  FakePipeline(int engines, Order order, Answer answer)
+      : idle_(engines), order_(order), answer_(std::move(answer)) {}
+
+  bool Lend(std::size_t key) override {
+    if (idle_ == 0) return false;
+    --idle_;
+    loans_[key] = false;
+    return true;
+  }
+  bool IsLent(std::size_t key) const override { return loans_.contains(key); }
+  void Send(std::size_t key, const numerel::RequestWrapper& request, int) override {
+    loans_.at(key) = true;
+    sent.push_back({key, request});
+  }
+  void Release(std::size_t key) override { idle_ += static_cast<int>(loans_.erase(key)); }
+  void Abandon(std::size_t key) override { Release(key); }
+  std::size_t Owing() const override {
+    return static_cast<std::size_t>(std::ranges::count(loans_ | std::views::values, true));
+  }
+  bool IsOwing(std::size_t key) const override { return loans_.contains(key) && loans_.at(key); }
+  // Every completion is made before any is taken, as a real wait does.
+  std::vector<Completion> Wait(std::chrono::milliseconds) override {
+    if (++waits > 1000) throw std::logic_error("the run never ends");
+    if (waits <= silent_waits) return {};
+    std::vector<Completion> done;
+    for (std::size_t key : OwingInOrder()) {
+      loans_.at(key) = false;
+      done.push_back(answer_(key, LastSent(key)));
+      done.back().key = key;
+      if (done.back().failure) Release(key);
+    }
+    return done;
+  }
+  void Drain() override { draining_ = true; }
+  bool draining() const override { return draining_; }
+
+  // The requests sent for `key`, by uri.
+  std::vector<std::string> Uris(std::size_t key) const {
+    std::vector<std::string> uris;
+    for (const Sent& each : sent)
+      if (each.key == key) uris.push_back(each.request.uri());
+    return uris;
+  }
+  const numerel::RequestWrapper& LastSent(std::size_t key, std::string_view uri = {}) const {
+    const auto last = std::ranges::find_if(sent | std::views::reverse, [&](const Sent& each) {
+      return each.key == key && (uri.empty() || each.request.uri() == uri);
+    });
+    if (last == (sent | std::views::reverse).end()) throw std::logic_error("nothing was sent");
+    return last->request;
+  }
+  bool AllLoansEnded() const { return loans_.empty(); }
+
+  std::vector<Sent> sent;
+  int waits = 0;
+  int silent_waits = 0;  // the first waits answer nothing
+
+ private:
+  std::vector<std::size_t> OwingInOrder() const {
+    std::vector<std::size_t> owing;
+    for (const auto& [key, owes] : loans_)
+      if (owes) owing.push_back(key);
+    if (order_ == Order::kLastFirst) std::ranges::reverse(owing);
+    if (order_ == Order::kOnePerWait && owing.size() > 1) owing = {owing.back()};
+    return owing;
+  }
+
+  std::map<std::size_t, bool> loans_;  // key: whether its engine owes a reply
+  int idle_;
+  Order order_;
+  Answer answer_;
+  bool draining_ = false;
+};
+
+// What the stages reported, one line per document in the order they came.
+struct Outcomes final : StampOutcomes {
+  void Stamped(RunDocument& document, const std::u16string& new_path,
+               const StampSettings& numbers) override {
+    const BatesRange range = numbers.GetBatesRange();
+    lines.push_back(Utf8(document.path) + " " + range.begin + "-" + range.end +
+                    (new_path.empty() ? "" : " as " + Utf8(new_path)));
+  }
+  void NotStamped(const RunDocument& document, const std::string& why) override {
+    lines.push_back(Utf8(document.path) + ": " + why);
+  }
+  void WriteCutShort(const std::u16string& path) override { cut_short.push_back(Utf8(path)); }
+
+  std::vector<std::string> lines;
+  std::vector<std::string> cut_short;
+};
+
+struct Doc {
+  std::string name;
+  int listed;  // the list's count
+  int pages;   // what the engine counts
+};
+
+std::vector<RunDocument> Listed(const std::vector<Doc>& docs) {
+  std::vector<RunDocument> documents;
+  for (const Doc& doc : docs)
+    documents.push_back({nullptr, 0, platform::bytes_to_utf16("/d/" + doc.name), doc.listed});
+  return documents;
+}
+
+JobPipeline::Completion Failed(std::exception_ptr failure) { return {0, {}, std::move(failure)}; }
+
+// Stamps answer with the document's real count, everything else succeeds.
+FakePipeline::Answer Engines(const std::vector<Doc>& docs) {
+  return [docs](std::size_t key, const numerel::RequestWrapper& request) {
+    JobPipeline::Completion done{0, {}, nullptr};
+    if (request.uri() == "/nmv/stamp")
+      done.reply.mutable_stamp()->set_page_count(static_cast<std::uint32_t>(docs[key].pages));
+    return done;
+  };
+}
+
+struct StagedRun {
+  StagedRun(std::vector<Doc> listed, int engines, FakePipeline::Order order,
+            FakePipeline::Answer answer, std::string name_pattern = {})
+      : docs(std::move(listed)), pipeline(engines, order, std::move(answer)) {
+    StampOptions options = BatesOptions("ABC000001");
+    options.document_name_pattern = std::move(name_pattern);
+    settings = std::make_unique<StampSettings>(options);
+  }
+  void Go(std::function<bool()> canceled = [] { return false; }) {
+    StampStages stages(pipeline, settings, Listed(docs), outcomes);
+    RunPipelined(pipeline, stages, canceled, std::chrono::milliseconds(0));
+  }
+  // The Bates numbers of the document's last stamp request, page by page.
+  std::vector<std::string> LastStamp(std::size_t key) const {
+    return StampTexts(pipeline.LastSent(key, "/nmv/stamp"));
+  }
+
+  std::vector<Doc> docs;
+  FakePipeline pipeline;
+  std::unique_ptr<StampSettings> settings;
+  Outcomes outcomes;
+};
+
+using Order = FakePipeline::Order;
+constexpr Order kOrders[] = {Order::kListOrder, Order::kLastFirst, Order::kOnePerWait};
+
+TEST(StampStages, RepliesInAnyOrderAreReportedInListOrderWithListOrderNumbers) {
+  const std::vector<Doc> docs = {{"a.pdf", 3, 3}, {"b.tif", 1, 1}, {"c.pdf", 2, 2}};
+  for (const Order order : kOrders) {
+    SCOPED_TRACE(static_cast<int>(order));
+    StagedRun run(docs, 2, order, Engines(docs), "D[doc-number]");
+    run.Go();
+    EXPECT_EQ(run.outcomes.lines, (std::vector<std::string>{
+                                      "/d/a.pdf 000001-000003 as /d/D1.pdf",
+                                      "/d/b.tif 000004-000004 as /d/D2.tif",
+                                      "/d/c.pdf 000005-000006 as /d/D3.pdf"}));
+    EXPECT_EQ(run.LastStamp(2), (std::vector<std::string>{"ABC000005", "ABC000006"}));
+    for (std::size_t key = 0; key < docs.size(); ++key)
+      EXPECT_EQ(run.pipeline.Uris(key), (std::vector<std::string>{"/nmv/stamp", "/nmv/save"}));
+    EXPECT_EQ(OsStringToWide(run.pipeline.LastSent(1, "/nmv/save").save().file_path()),
+              u"/d/D2.tif");
+    EXPECT_TRUE(run.pipeline.AllLoansEnded());
+  }
+}
+
+// "a" has one page more than listed. Answered last first, "b" is saved before that is known
+// and has its stamp taken back; answered in list order, "b" is discarded before its save.
+TEST(StampStages, AWrongCountRenumbersEveryLaterDocumentTakingBackWhatWasSaved) {
+  const std::vector<Doc> docs = {{"a.pdf", 1, 2}, {"b.pdf", 1, 1}};
+  struct Case {
+    Order order;
+    std::vector<std::string> b_requests;
+  };
+  const Case cases[] = {
+      {Order::kLastFirst, {"/nmv/stamp", "/nmv/save", "/nmv/undo", "/nmv/stamp", "/nmv/save"}},
+      {Order::kListOrder, {"/nmv/stamp", "/nmv/stamp", "/nmv/save"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.order));
+    StagedRun run(docs, 2, c.order, Engines(docs));
+    run.Go();
+    EXPECT_EQ(run.outcomes.lines, (std::vector<std::string>{"/d/a.pdf 000001-000002",
+                                                            "/d/b.pdf 000003-000003"}));
+    EXPECT_EQ(run.pipeline.Uris(0), (std::vector<std::string>{"/nmv/stamp", "/nmv/stamp",
+                                                              "/nmv/save"}));
+    EXPECT_EQ(run.pipeline.Uris(1), c.b_requests);
+    EXPECT_EQ(run.LastStamp(0), (std::vector<std::string>{"ABC000001", "ABC000002"}));
+    EXPECT_EQ(run.LastStamp(1), (std::vector<std::string>{"ABC000003"}));
+    EXPECT_TRUE(run.pipeline.AllLoansEnded());
+  }
+}
+
+// The cancel comes while the first three stamps are out and no reply has come. They are
+// finished; "a", whose count is wrong, is not stamped again and says which number it leaves
+// unused; "d" was never sent and is not reported, as no later document is.
+TEST(StampStages, ACancelFinishesWhatWasSentAndExplainsEveryGap) {
+  const std::vector<Doc> docs = {{"a.pdf", 1, 2}, {"b.pdf", 1, 1}, {"c.pdf", 1, 1},
+                                 {"d.pdf", 1, 1}};
+  StagedRun run(docs, 3, Order::kLastFirst, Engines(docs));
+  run.pipeline.silent_waits = 1;
+  run.Go([&] { return run.pipeline.waits >= 1; });
+  EXPECT_EQ(run.outcomes.lines,
+            (std::vector<std::string>{
+                "/d/a.pdf: 000001-000001 not used: It has 2 pages, not the 1 listed, and "
+                "the run was canceled before it was stamped again.",
+                "/d/b.pdf 000002-000002", "/d/c.pdf 000003-000003"}));
+  EXPECT_EQ(run.pipeline.Uris(0), (std::vector<std::string>{"/nmv/stamp"}));
+  EXPECT_TRUE(run.pipeline.Uris(3).empty());
+  EXPECT_TRUE(run.pipeline.AllLoansEnded());
+}
+
+// A failed request fails its document alone; only an engine lost while it saved leaves a
+// file to be opened again.
+TEST(StampStages, AFailedOrLostEngineFailsOnlyItsDocument) {
+  const std::vector<Doc> docs = {{"a.pdf", 1, 1}, {"b.pdf", 1, 1}};
+  struct Case {
+    std::string failing_uri;
+    bool engine_lost;  // else the engine answers with an error
+    std::vector<std::string> cut_short;
+  };
+  const Case cases[] = {
+      {"/nmv/stamp", true, {}},
+      {"/nmv/save", true, {"/d/a.pdf"}},
+      {"/nmv/save", false, {}},
+  };
+  const std::string why = "It went wrong.";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing_uri);
+    const auto failure = c.engine_lost ? std::make_exception_ptr(IoException(why, 0))
+                                       : std::make_exception_ptr(InternalErrorException(why));
+    const FakePipeline::Answer engines = Engines(docs);
+    StagedRun run(docs, 2, Order::kLastFirst,
+            [&](std::size_t key, const numerel::RequestWrapper& request) {
+              return key == 0 && request.uri() == c.failing_uri ? Failed(failure)
+                                                                : engines(key, request);
+            });
+    run.Go();
+    EXPECT_EQ(run.outcomes.lines,
+              (std::vector<std::string>{"/d/a.pdf: 000001-000001 not used: " + why,
+                                        "/d/b.pdf 000002-000002"}));
+    EXPECT_EQ(run.outcomes.cut_short, c.cut_short);
+    EXPECT_TRUE(run.pipeline.AllLoansEnded());
+  }
+}
+
+}  // namespace
+}  // namespace numdesk
