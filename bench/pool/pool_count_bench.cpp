@@ -48,7 +48,7 @@ Counts CountThroughPool(const std::filesystem::path& engine, int engines,
         request.set_uri("/nmv/countpages");
         *request.mutable_count_pages()->mutable_file_path() =
             numdesk::ToOsString(platform::bytes_to_utf16(files[i].native()));
-        pool.send(request, id, 1);
+        pool.send(request, id);
         numerel::ResponseWrapper reply;
         pool.receive(reply, id);
         pool.release(id);

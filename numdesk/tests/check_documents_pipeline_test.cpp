@@ -240,7 +240,7 @@ class HungUpEngineCheckerTest : public CheckerTest {
     const std::uint64_t id = AcquireWithin();
     numerel::RequestWrapper hang_up;
     hang_up.set_id("hang-up:" + marker.string());
-    pool->send(hang_up, id, 0);
+    pool->send(hang_up, id);
     numerel::ResponseWrapper reply;
     pool->receive(reply, id);
     ASSERT_TRUE(numdesk_test::WaitUntil([&] { return fs::exists(marker); }));

@@ -155,8 +155,8 @@ TEST_F(ListFile, SaveAsMakesTheChosenFileTheListsEvenWhenTheWriteFails) {
       {"", false, false, kOpened},  // cancelled
   };
   for (const Case& c : cases) {
-    // Save As itself, and Save of a list without a file, which reports success whatever Save
-    // As did.
+    // Save As itself, and Save of a list without a file, which is Save As: a cancelled choice
+    // or a failed write is no save.
     for (const bool by_save : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.chosen.toStdString() << c.write_fails << by_save);
       files = MemoryStateFiles();
@@ -169,7 +169,7 @@ TEST_F(ListFile, SaveAsMakesTheChosenFileTheListsEvenWhenTheWriteFails) {
       files.unwritable = c.write_fails ? kChosen : QString();
       window.save_path = c.chosen;
 
-      EXPECT_EQ(by_save ? list.Save(files) : list.SaveAs(files), c.saved || by_save);
+      EXPECT_EQ(by_save ? list.Save(files) : list.SaveAs(files), c.saved);
       EXPECT_EQ(window.choices, 1);
       EXPECT_EQ(list.path(), by_save && c.chosen.isEmpty() ? QString() : c.path);
       EXPECT_EQ(window.saved_as, c.saved ? std::vector<QString>{kChosen} : std::vector<QString>{});

@@ -47,7 +47,7 @@ class PipelineTest : public PoolTest {
   // own.
   void HangUp(std::uint64_t id) {
     marker = dir / ("hung-up-" + std::to_string(++hung_up_engines));
-    pool->send(Scripted("hang-up:" + marker.string()), id, 0);
+    pool->send(Scripted("hang-up:" + marker.string()), id);
     numerel::ResponseWrapper reply;
     pool->receive(reply, id);
     const auto give_up = Clock::now() + 10s;
@@ -106,7 +106,7 @@ TEST_F(PipelineTest, AnEngineThatAnsweredWithAnErrorGoesBackAndALostOneIsReplace
 
     EnginePipeline pipeline(*pool);
     ASSERT_TRUE(pipeline.Lend(7));
-    pipeline.Send(7, Scripted(row.directive), 1);
+    pipeline.Send(7, Scripted(row.directive), WriteRetry::kOnce);
     const std::vector<EnginePipeline::Completion> done = NextCompletions(pipeline);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].key, 7u);
@@ -138,7 +138,7 @@ TEST_F(PipelineTest, ARequestWhoseWriteFailedWaitsForTheNextIdleEngineWithoutBlo
   EnginePipeline pipeline(*pool);
   ASSERT_TRUE(pipeline.Lend(0));
   const Clock::time_point sent = Clock::now();
-  pipeline.Send(0, Scripted("empty"), 1);
+  pipeline.Send(0, Scripted("empty"), WriteRetry::kOnce);
   EXPECT_LT(Clock::now() - sent, 1s) << "the send waited for an engine";
   EXPECT_TRUE(pipeline.IsOwing(0));
   EXPECT_EQ(pipeline.Owing(), 1u);
@@ -164,7 +164,7 @@ TEST_F(PipelineTest, PastTheBoundAReplyThatHasArrivedIsStillTaken) {
   et::write_file(counted, "123");
   EnginePipeline pipeline(*pool);
   ASSERT_TRUE(WaitUntilTrue([&] { return pipeline.Lend(0); }));
-  pipeline.Send(0, CountRequest(counted), 1);
+  pipeline.Send(0, CountRequest(counted), WriteRetry::kOnce);
   ASSERT_TRUE(WaitUntilTrue([&] { return fs::exists(counted.string() + ".asked"); }));
   et::write_file(counted.string() + ".go", "");
   ASSERT_TRUE(WaitUntilTrue([&] { return fs::exists(counted.string() + ".answered"); }));
@@ -191,7 +191,7 @@ TEST_F(PipelineTest, ARequestThatNeverLeftIsNeitherSilentNorToldTwice) {
     EnginePipeline pipeline(*pool);
     ASSERT_TRUE(pipeline.Lend(0));
     try {
-      pipeline.Send(0, Scripted("empty"), 1);
+      pipeline.Send(0, Scripted("empty"), WriteRetry::kOnce);
       ADD_FAILURE() << "the request was sent";
     } catch (const IoException& error) {
       EXPECT_TRUE(std::string(error.what()).starts_with("No engine is available.")) << error.what();
@@ -210,7 +210,7 @@ TEST_F(PipelineTest, ARequestThatNeverLeftIsNeitherSilentNorToldTwice) {
   const et::ScopedEnv hang("FAKE_ENGINE_START", "hang");
   EnginePipeline pipeline(*pool);
   ASSERT_TRUE(pipeline.Lend(0));
-  pipeline.Send(0, Scripted("empty"), 1);
+  pipeline.Send(0, Scripted("empty"), WriteRetry::kOnce);
   EXPECT_TRUE(pipeline.IsOwing(0));
   pipeline.Drain();
   const std::vector<EnginePipeline::Completion> done = pipeline.Wait(0ms);
@@ -219,6 +219,29 @@ TEST_F(PipelineTest, ARequestThatNeverLeftIsNeitherSilentNorToldTwice) {
             "No engine became free to take the request before the run stopped; the document "
             "was not touched.");
   EXPECT_FALSE(done[0].EngineLost());
+}
+
+// A request whose write failed, when every replacement ends before it connects, fails with the
+// reason the pool gives instead of waiting for an engine that will never come.
+TEST_F(PipelineTest, ARetryWithoutAnyEngineLeftFailsInsteadOfWaiting) {
+  StartPool(FAKE_ENGINE, 1);
+  HangUpTheEngine();
+  const et::ScopedEnv start("FAKE_ENGINE_START", "exit");
+  EnginePipeline pipeline(*pool);
+  ASSERT_TRUE(pipeline.Lend(0));
+  std::string text;
+  try {
+    pipeline.Send(0, Scripted("empty"), WriteRetry::kOnce);
+    const std::vector<EnginePipeline::Completion> done = NextCompletions(pipeline);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].key, 0u);
+    text = done[0].FailureText();
+  } catch (const IoException& error) {
+    text = error.what();  // the replacements were lost before the send was over
+  }
+  EXPECT_EQ(text, std::string("No engine is available. The engine ") + FAKE_ENGINE +
+                      " ended before it connected (exit code 3).");
+  EXPECT_FALSE(pipeline.IsLent(0));
 }
 
 // A job with a request to place waits for an engine of the pool without ticking: its wait ends

@@ -40,7 +40,7 @@ class FakeEnginePool : public PoolTest {
   // The reply the fake engine sends for the request, read through the pool.
   void Exchange(const std::string& directive, numerel::ResponseWrapper& reply) {
     const std::uint64_t id = AcquireWithin();
-    pool->send(Scripted(directive), id, 1);
+    pool->send(Scripted(directive), id);
     try {
       pool->receive(reply, id);
     } catch (...) {
@@ -142,7 +142,7 @@ TEST_F(FakeEnginePool, RepliesThatAreEmptyTooLongOrNoMessage) {
 
   const auto failure = [&](const std::string& directive) {
     const std::uint64_t id = AcquireWithin();
-    pool->send(Scripted(directive), id, 1);
+    pool->send(Scripted(directive), id);
     numerel::ResponseWrapper reply;
     std::string text;
     try {
@@ -207,7 +207,7 @@ TEST_F(FakeEnginePool, AnEngineThatClosesItsPipeAtOnceEndsInAnErrorNotAWait) {
   while (text.empty() && std::chrono::steady_clock::now() < deadline) {
     try {
       if (const std::uint64_t id = pool->acquire()) {
-        pool->send(Scripted("empty"), id, 1);
+        pool->send(Scripted("empty"), id);
         numerel::ResponseWrapper reply;
         pool->receive(reply, id);
         ADD_FAILURE() << "an engine without a pipe answered";
@@ -225,22 +225,6 @@ TEST_F(FakeEnginePool, AnEngineThatClosesItsPipeAtOnceEndsInAnErrorNotAWait) {
     EXPECT_THAT(text, ::testing::AnyOf(engine + " did not take its font request within 500 ms.",
                                      engine + " did not connect within 500 ms."));
   }
-}
-
-TEST_F(FakeEnginePool, ARetryWithoutAnyEngineLeftFailsInsteadOfWaiting) {
-  Start(1);
-  const std::uint64_t id = AcquireWithin();
-  KillEngine(id);
-  // Every replacement ends before it connects.
-  et::ScopedEnv start("FAKE_ENGINE_START", "exit");
-  try {
-    pool->send(Scripted("empty"), id, 1);
-    FAIL() << "the request was sent";
-  } catch (const IoException& error) {
-    EXPECT_EQ(error.what(), std::string("No engine is available. The engine ") + FAKE_ENGINE +
-                                " ended before it connected (exit code 3).");
-  }
-  EXPECT_THROW(pool->lookup(id), IoException);
 }
 
 TEST_F(FakeEnginePool, TheFontRequestNamesFontsThatImageMagickKnows) {

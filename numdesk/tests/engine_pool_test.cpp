@@ -1,6 +1,6 @@
 // The pool with real engines: five connect and count pages side by side as qpdf does, ids are
-// lent in order and never again, engines that fail are replaced under the same id, the
-// engines' errors arrive as the desktop's exceptions, and nothing outlives the pool.
+// lent in order and never again, engines that fail are replaced, the engines' errors arrive as
+// the desktop's exceptions, and nothing outlives the pool.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -37,7 +37,7 @@ class RealEnginePool : public PoolTest {
   unsigned CountThroughPool(const std::filesystem::path& file) {
     std::uint64_t id = 0;
     while ((id = pool->acquire()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    pool->send(CountRequest(file, NewGuidString()), id, 1);
+    pool->send(CountRequest(file, NewGuidString()), id);
     numerel::ResponseWrapper reply;
     pool->receive(reply, id);
     pool->release(id);
@@ -47,7 +47,7 @@ class RealEnginePool : public PoolTest {
   // The exception's text from one request on a fresh engine, which is released afterwards.
   std::string ErrorText(const numerel::RequestWrapper& request) {
     const std::uint64_t id = AcquireWithin();
-    pool->send(request, id, 0);
+    pool->send(request, id);
     numerel::ResponseWrapper reply;
     std::string text = "(no exception)";
     try {
@@ -141,7 +141,7 @@ TEST_F(RealEnginePool, IdsAreLentInOrderAndNeverReused) {
   pool->abandon(2);
   pool->abandon(2);  // not lent: no second replacement
   EXPECT_THROW(pool->lookup(2), IoException);
-  EXPECT_THROW(pool->send(CountRequest(dir / "x.pdf"), 2, 1), IoException);
+  EXPECT_THROW(pool->send(CountRequest(dir / "x.pdf"), 2), IoException);
   // The abandoned engine's replacement joins the pool under a new id.
   EXPECT_EQ(AcquireWithin(), 4u);
   EXPECT_EQ(pool->acquire(), 0u);
@@ -182,7 +182,7 @@ TEST_F(RealEnginePool, AnEngineKilledMidRequestIsReplaced) {
   for (int i = 1; i < EnginePool::kEngineCount; ++i) others.push_back(AcquireWithin());
   // Stopped first, so that the engine dies before it can answer however fast it is.
   ASSERT_EQ(::kill(killed, SIGSTOP), 0);
-  pool->send(CountRequest(file), id, 1);
+  pool->send(CountRequest(file), id);
   KillEngine(id);
   numerel::ResponseWrapper reply;
   EXPECT_THROW(pool->receive(reply, id), IoException);
@@ -195,21 +195,6 @@ TEST_F(RealEnginePool, AnEngineKilledMidRequestIsReplaced) {
   EXPECT_FALSE(pids.contains(killed));
 }
 
-TEST_F(RealEnginePool, ARetriedRequestReachesAnotherEngineUnderTheSameId) {
-  Start(2);
-  const std::filesystem::path file = dir / "four.pdf";
-  et::qpdf_rewrite(et::simple_pdf(4), {}, file);
-  const std::uint64_t id = AcquireWithin();
-  const pid_t dead = EnginePid(id);
-  KillEngine(id);
-  pool->send(CountRequest(file), id, 1);
-  EXPECT_NE(EnginePid(id), dead);
-  numerel::ResponseWrapper reply;
-  pool->receive(reply, id);
-  EXPECT_EQ(reply.count_pages().page_count(), 4u);
-  pool->release(id);
-}
-
 TEST_F(RealEnginePool, ASaveIsNeverRetriedOnAnotherEngine) {
   Start(2);
   const std::uint64_t id = AcquireWithin();
@@ -217,7 +202,7 @@ TEST_F(RealEnginePool, ASaveIsNeverRetriedOnAnotherEngine) {
   numerel::RequestWrapper save;
   save.set_uri("/nmv/save");
   try {
-    pool->send(save, id, 0);
+    pool->send(save, id);
     FAIL() << "the save was sent";
   } catch (const IoException& error) {
     EXPECT_STRNE(error.what(), "");
@@ -235,13 +220,13 @@ TEST_F(RealEnginePool, ASaveInFlightWhenThePoolGoesIsNeverCutShort) {
   numerel::RequestWrapper stamp;
   settings.BuildStampRequest(platform::bytes_to_utf16(file.native()), 3, stamp);
   const std::uint64_t id = AcquireWithin();
-  pool->send(stamp, id, 1);
+  pool->send(stamp, id);
   numerel::ResponseWrapper stamped;
   pool->receive(stamped, id);
   ASSERT_EQ(stamped.stamp().page_count(), 3u);
   numerel::RequestWrapper save;
   save.set_uri("/nmv/save");
-  pool->send(save, id, 0);
+  pool->send(save, id);
   // Gone before the reply is read: an engine that had begun the save finishes it and ends by
   // itself; one that had not yet read it leaves the file as it was, since no one hears a reply.
   pool.reset();
@@ -263,7 +248,7 @@ TEST_F(RealEnginePool, WhenThePoolGoesStoppedEnginesAreEndedAndReaped) {
   const pid_t asked = EnginePid(busy);
   ASSERT_EQ(::kill(asked, SIGSTOP), 0);
   stopped_engines.push_back(asked);
-  pool->send(CountRequest(file), busy, 0);
+  pool->send(CountRequest(file), busy);
   const auto going = std::chrono::steady_clock::now();
   pool.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - going, EnginePool::kSilenceBound);

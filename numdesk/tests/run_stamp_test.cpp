@@ -667,7 +667,7 @@ TEST_F(StampRun, AnEngineSilentDuringItsSaveCannotHoldUpACancel) {
       << "saved after the run had given its engine up";
   ASSERT_TRUE(std::filesystem::exists(silent_file));
   const std::uint64_t id = AcquireWithin();
-  pool->send(CountRequest(silent_file), id, 0);
+  pool->send(CountRequest(silent_file), id);
   numerel::ResponseWrapper counted;
   pool->receive(counted, id);
   pool->release(id);

@@ -45,7 +45,10 @@ class FakePipeline final : public JobPipeline {
     return true;
   }
   bool IsLent(std::size_t key) const override { return loans_.contains(key); }
-  void Send(std::size_t key, const numerel::RequestWrapper& request, int) override {
+  void Send(std::size_t key, const numerel::RequestWrapper& request, WriteRetry retry) override {
+    // A save must reach the engine that holds its stamp; any other request may go elsewhere.
+    EXPECT_EQ(retry, request.uri() == "/nmv/save" ? WriteRetry::kNone : WriteRetry::kOnce)
+        << request.uri();
     loans_.at(key) = true;
     sent.push_back({key, request});
   }

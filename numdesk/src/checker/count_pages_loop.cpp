@@ -56,7 +56,8 @@ class CountPagesPass {
       reporter_.Say(kCheckingText, {files_[next_ - 1]});
       reporter_.Step();
       try {
-        pipeline_.Send(file, CountPagesRequest(files_[next_ - 1].toStdU16String()), 1);
+        pipeline_.Send(file, CountPagesRequest(files_[next_ - 1].toStdU16String()),
+                       WriteRetry::kOnce);
       } catch (const NoEngineException&) {
         throw;
       } catch (const std::exception&) {

@@ -199,7 +199,7 @@ bool CRunPage::PassesChecks(int action) {
 }
 
 void CRunPage::StartLabelSheet() {
-  // The label thread asks for the stop state instead of registering a callback.
+  // The label thread registers a cancel callback, as the run jobs do, and tests its flag.
   auto thread = LabelThreadFactory(ui_.papers->currentIndex(), LabelDocuments());
   thread->SetWindow(this);
   // It deletes itself when it has finished. One that cannot start has already posted

@@ -53,16 +53,16 @@ bool EnginePipeline::Lend(std::size_t key) {
   return true;
 }
 
-void EnginePipeline::Send(std::size_t key, const numerel::RequestWrapper& request, int retry) {
+void EnginePipeline::Send(std::size_t key, const numerel::RequestWrapper& request,
+                          WriteRetry retry) {
   Loan& loan = loans_.at(key);
   loan.owing = true;
   loan.reader.Clear();
-  // Never the pool's own retry: it would wait for an engine with the job's replies unread.
   try {
-    pool_.send(request, loan.id, 0);
+    pool_.send(request, loan.id);
     return;
   } catch (const IoException&) {
-    if (retry != 1) {
+    if (retry != WriteRetry::kOnce) {
       Abandon(key);
       throw;
     }
@@ -83,7 +83,7 @@ bool EnginePipeline::WriteUnsent(Loan& loan) {
     const std::uint64_t id = pool_.acquire();
     if (id == 0) return false;
     loan.id = id;
-    pool_.send(*loan.unsent, id, 0);
+    pool_.send(*loan.unsent, id);
   } catch (const IoException&) {
     loan.unsent.reset();
     loan.broken = true;

@@ -66,13 +66,13 @@ class EnginePipeline final : public JobPipeline {
   // has no engine at all. A key holds one engine at a time.
   bool Lend(std::size_t key) override;
   bool IsLent(std::size_t key) const override { return loans_.contains(key); }
-  // Writes the request on the key's engine, which then owes a reply. With `retry` 1 a failed
+  // Writes the request on the key's engine, which then owes a reply. With kOnce a failed
   // write replaces that engine and the request goes to the next idle engine instead: at once
   // when one is idle, else from a later Lend or Wait, before any new key is lent. A write that
   // fails for good throws and ends the key's loan, its engine replaced: the throw is the
   // request's one failure. (One that fails later, from a Lend or Wait, comes with the next
   // wait.)
-  void Send(std::size_t key, const numerel::RequestWrapper& request, int retry) override;
+  void Send(std::size_t key, const numerel::RequestWrapper& request, WriteRetry retry) override;
   // The loan ends: the engine goes back to the pool when it owes nothing and its pipe is
   // sound, else it is closed and replaced. Every loan ends this way unless the job discards
   // what the engine holds with Abandon.

@@ -104,7 +104,7 @@ void EnginePool::startAll() {
   // After the first failure the starts not yet made are dropped, uncounted.
   for (StartToken& start : starts) {
     try {
-      launch(start, 0);
+      startEngine(start, 0);
     } catch (const std::exception& error) {
       start.failed(error.what());
       throw;
@@ -136,16 +136,7 @@ bool EnginePool::waitingForEngines() {
   return idle_.empty() && !noEngineOnItsWay();
 }
 
-void EnginePool::startEngine() {
-  std::optional<StartToken> start;
-  {
-    Lock lock(mutex_);
-    start.emplace(*this, lock);
-  }
-  launch(*start, 0);
-}
-
-void EnginePool::launch(StartToken& start, int failedStarts) {
+void EnginePool::startEngine(StartToken& start, int failedStarts) {
   auto engine = std::make_shared<PendingEngine>(LaunchEngine(engineExe_, findImageMagick()));
   engine->connection->failedStarts = failedStarts;
   engine->deadline = std::chrono::steady_clock::now() + connectDeadline_;
@@ -159,7 +150,7 @@ void EnginePool::launch(StartToken& start, int failedStarts) {
 
 void EnginePool::startReplacement(StartToken& start, int failedStarts) noexcept {
   try {
-    launch(start, failedStarts);
+    startEngine(start, failedStarts);
   } catch (const std::exception& error) {
     start.failed(error.what());
   } catch (...) {
@@ -179,23 +170,7 @@ std::uint64_t EnginePool::acquire() {
   return id;
 }
 
-void EnginePool::send(const numerel::RequestWrapper& request, std::uint64_t id, int retry) {
-  if (retry == 1) {
-    std::shared_ptr<EngineConnection> connection = lookup(id);
-    try {
-      write(request, *connection);
-      return;
-    } catch (const IoException&) {
-    }
-    connection.reset();
-    abandon(id);
-    std::unique_lock lock(mutex_);
-    // Only engines on their way count: the caller's own lent engines come back through it.
-    idleChanged_.wait(lock, [this] { return !idle_.empty() || noEngineOnItsWay() || stopping_; });
-    if (idle_.empty()) throw noEngineRunning();
-    busy_.emplace(id, std::move(idle_.front()));
-    idle_.pop_front();
-  }
+void EnginePool::send(const numerel::RequestWrapper& request, std::uint64_t id) {
   write(request, *lookup(id));
 }
 
@@ -270,7 +245,6 @@ std::shared_ptr<const platform::UniqueFd> EnginePool::watchIdle() {
 }
 
 void EnginePool::announceIdleChange() noexcept {
-  idleChanged_.notify_all();
   const std::uint64_t one = 1;
   std::lock_guard lock(watchersMutex_);
   for (const auto& watcher : idleWatchers_)

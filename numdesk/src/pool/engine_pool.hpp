@@ -7,7 +7,6 @@
 // an engine killed: one that is stopped, or one that has not ended within a short time.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -62,15 +61,13 @@ class EnginePool {
   void startMissing() noexcept;
   // Whether no engine is idle but one is on its way: a caller will wait for engines to start.
   bool waitingForEngines();
-  // Starts one engine, which joins the pool once it has connected and taken its font request.
-  void startEngine();
 
   // The id of a newly lent idle engine, or 0 when none is idle. Throws IoException when the
   // pool has no engine at all, lent or on its way, so that no caller waits for one forever.
   std::uint64_t acquire();
-  // Writes the request on the engine lent under `id`. With `retry` 1 a failed write replaces
-  // that engine and writes once more on the next idle one, lent under the same id.
-  void send(const numerel::RequestWrapper& request, std::uint64_t id, int retry);
+  // Writes the request on the engine lent under `id`; IoException when the write fails. A
+  // job's pipeline places a failed request on another engine itself, without waiting here.
+  void send(const numerel::RequestWrapper& request, std::uint64_t id);
   // Reads the reply of the engine lent under `id`; an error reply becomes its exception.
   void receive(numerel::ResponseWrapper& reply, std::uint64_t id);
   // The engine goes back to the idle queue; an id that is not lent is ignored.
@@ -80,8 +77,7 @@ class EnginePool {
   void abandon(std::uint64_t id) noexcept;
   // An eventfd that becomes readable after every change that may change what acquire says (an
   // engine joins the idle ones, the last engine on its way is lost), for a caller that waits
-  // in poll() rather than on idleChanged_. Reading it clears it; the pool forgets it once the
-  // caller lets it go.
+  // in poll(). Reading it clears it; the pool forgets it once the caller lets it go.
   std::shared_ptr<const platform::UniqueFd> watchIdle();
   // The engine lent under `id`; IoException "No such pipe: <id>" when none is.
   std::shared_ptr<EngineConnection> lookup(std::uint64_t id);
@@ -137,12 +133,13 @@ class EnginePool {
   std::vector<StartToken> reserveMissing(const Lock& held);
   // Starts the engine outside the mutex; a failure is recorded as a loss, never thrown.
   void startReplacement(StartToken& start, int failedStarts) noexcept;
-  // Starts the engine outside the mutex; it joins pending_. On a failure `start` stays counted.
-  void launch(StartToken& start, int failedStarts);
+  // Starts one engine outside the mutex; it joins pending_, and the pool once it has connected
+  // and taken its font request. On a failure `start` stays counted.
+  void startEngine(StartToken& start, int failedStarts);
   void retire(std::shared_ptr<EngineConnection> connection);
   void reapEnded();
   void wake() noexcept;
-  // Wakes the threads in send's wait for an idle engine and every watchIdle descriptor.
+  // Wakes every watchIdle descriptor.
   void announceIdleChange() noexcept;
   // With the mutex held: whether no engine will ever become idle again by itself.
   bool noEngineOnItsWay() const;
@@ -150,7 +147,6 @@ class EnginePool {
 
   std::mutex mutex_;
   std::uint64_t nextId_ = 1;
-  std::condition_variable idleChanged_;
   std::deque<std::shared_ptr<EngineConnection>> idle_;
   std::map<std::uint64_t, std::shared_ptr<EngineConnection>> busy_;
   std::vector<std::shared_ptr<PendingEngine>> pending_;

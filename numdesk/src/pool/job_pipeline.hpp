@@ -12,6 +12,10 @@
 
 namespace numdesk {
 
+// Whether a request whose write fails may go to another engine. A save may not: it must reach
+// the engine that holds the stamp it saves.
+enum class WriteRetry { kNone, kOnce };
+
 class JobPipeline {
  public:
   struct Completion {
@@ -34,10 +38,10 @@ class JobPipeline {
   // has no engine at all. A key holds one engine at a time.
   virtual bool Lend(std::size_t key) = 0;
   virtual bool IsLent(std::size_t key) const = 0;
-  // Writes the request on the key's engine, which then owes a reply. With `retry` 1 a failed
-  // write may go to another engine; a write that fails for good throws and ends the key's
-  // loan: the throw is the request's one failure.
-  virtual void Send(std::size_t key, const numerel::RequestWrapper& request, int retry) = 0;
+  // Writes the request on the key's engine, which then owes a reply. With WriteRetry::kOnce a
+  // failed write may go to another engine; a write that fails for good throws and ends the
+  // key's loan: the throw is the request's one failure.
+  virtual void Send(std::size_t key, const numerel::RequestWrapper& request, WriteRetry retry) = 0;
   // The loan ends: the engine goes back to the pool when it owes nothing and is sound.
   virtual void Release(std::size_t key) = 0;
   // The loan ends with the engine closed and replaced, whatever it was doing.

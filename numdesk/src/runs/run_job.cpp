@@ -26,7 +26,7 @@ class ReopenWork final : public PipelinedWork {
     for (; More(); ++next_) {
       try {
         if (!pipeline_.Lend(next_)) return;
-        pipeline_.Send(next_, CountPagesRequest(paths_[next_]), 1);
+        pipeline_.Send(next_, CountPagesRequest(paths_[next_]), WriteRetry::kOnce);
       } catch (const std::exception&) {
         // No engine will come, or its pipe failed: nothing more can be done for it.
       }

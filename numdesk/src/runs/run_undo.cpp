@@ -72,7 +72,7 @@ bool UndoWork::Send(std::size_t i) {
   *request.mutable_undo()->mutable_file_path() = ToOsString(documents_[i].path);
   outcomes_[i];
   try {
-    pipeline_.Send(i, request, 1);
+    pipeline_.Send(i, request, WriteRetry::kOnce);
   } catch (const std::exception& error) {
     // Its one failure: the pipeline awaits no reply for it.
     outcomes_[i].errors.push_back(error.what());

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QUrl>
 
+#include "messages/thread_handover.hpp"
 #include "settings/local_path.hpp"
 #include "shell/desktop_open.hpp"
 #include "transfer/uri_list_paths.hpp"
@@ -13,9 +14,9 @@ namespace numdesk {
 void OpenWithShell(const std::filesystem::path& path) {
   const QUrl url = LocalFileUrl(PathText(path));
   // The file is the run's own, made to be opened: it goes when the application ends.
-  QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [url] { OpenOrSay(url, nullptr, true); },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(QCoreApplication::instance(),
+                            HandedOver([url] { OpenOrSay(url, nullptr, true); }),
+                            Qt::QueuedConnection);
 }
 
 }  // namespace numdesk

@@ -85,7 +85,7 @@ void StampStages::SendStamp(std::size_t i) {
     entry.new_path =
         new_name.empty() ? std::u16string() : JoinPath(DirectoryOf(document.path), new_name);
     entry.settings_copy = std::make_unique<StampSettings>(settings.Clone());
-    pipeline_.Send(i, request, 1);
+    pipeline_.Send(i, request, WriteRetry::kOnce);
   } catch (const std::exception& error) {
     pipeline_.Release(i);
     return Fail(i, error.what());
@@ -100,19 +100,19 @@ void StampStages::SendSave(std::size_t i) {
   save.set_uri("/nmv/save");
   if (!entry.new_path.empty())
     *save.mutable_save()->mutable_file_path() = ToOsString(entry.new_path);
-  SendOrFail(i, save, 0, Stage::kSaving);
+  SendOrFail(i, save, WriteRetry::kNone, Stage::kSaving);
 }
 
 void StampStages::SendUndo(std::size_t i) {
   numerel::RequestWrapper undo;
   undo.set_uri("/nmv/undo");
   *undo.mutable_undo()->mutable_file_path() = ToOsString(SavedPath(entries_[i]));
-  SendOrFail(i, undo, 1, Stage::kUndoing);
+  SendOrFail(i, undo, WriteRetry::kOnce, Stage::kUndoing);
 }
 
 // The request goes to the document's engine, which is given up when the write fails.
-void StampStages::SendOrFail(std::size_t i, const numerel::RequestWrapper& request, int retry,
-                             Stage next) {
+void StampStages::SendOrFail(std::size_t i, const numerel::RequestWrapper& request,
+                             WriteRetry retry, Stage next) {
   try {
     pipeline_.Send(i, request, retry);
   } catch (const std::exception& error) {

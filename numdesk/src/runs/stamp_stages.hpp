@@ -88,7 +88,8 @@ class StampStages final : public PipelinedWork {
   void SendStamp(std::size_t i);
   void SendSave(std::size_t i);
   void SendUndo(std::size_t i);
-  void SendOrFail(std::size_t i, const numerel::RequestWrapper& request, int retry, Stage next);
+  void SendOrFail(std::size_t i, const numerel::RequestWrapper& request, WriteRetry retry,
+                  Stage next);
   void NoteLostWrite(const Entry& entry, const JobPipeline::Completion& done);
   void TakeStamp(std::size_t i, const JobPipeline::Completion& done);
   void TakeSave(std::size_t i, const JobPipeline::Completion& done);

@@ -36,10 +36,7 @@ bool DocumentListFile::PromptSave(PageStateFiles& files, bool list_is_empty) {
 }
 
 bool DocumentListFile::Save(PageStateFiles& files) {
-  if (path_.isEmpty()) {
-    SaveAs(files);
-    return true;
-  }
+  if (path_.isEmpty()) return SaveAs(files);
   try {
     snapshot_ = files.Write(path_);
     return true;

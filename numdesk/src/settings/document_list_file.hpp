@@ -44,8 +44,8 @@ class DocumentListFile {
   // Whether the list may go: it is empty, unchanged since its file was read or written, or
   // the user says No, or Yes and it is saved. Cancel keeps it.
   bool PromptSave(PageStateFiles& files, bool list_is_empty);
-  // Writes the list to its file; without one, Save As runs and Save reports success whatever
-  // it did. A failed write is shown and false.
+  // Writes the list to its file; without one, Save As runs and its result is Save's. A failed
+  // write is shown and false.
   bool Save(PageStateFiles& files);
   // Writes the list to a file the user chooses, which is then the list's file even when the
   // write fails. A cancelled choice or a failed write is false.

@@ -115,8 +115,6 @@ CChildView::~CChildView() = default;
 
 int CChildView::CurrentTab() const { return tabs_->currentIndex(); }
 
-QWidget* CChildView::PageAt(int index) const { return tabs_->widget(index); }
-
 void CChildView::EnsureRestored() {
   if (state_restored_) return;
   state_restored_ = true;

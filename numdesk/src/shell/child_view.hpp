@@ -101,7 +101,6 @@ class CChildView : public QWidget, private ListFileWindow, private CommandLineTa
   void ApplyAdvancedRenaming(bool on);
   bool OnEditCommand(int id);
   QWidget* FocusedNumberBox() const;
-  QWidget* PageAt(int index) const;
   QString ChooseFile(FileDialog dialog);
   void ShowError(const QString& text);
   // A warning that waits for nobody.

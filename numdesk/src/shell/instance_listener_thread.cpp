@@ -13,6 +13,7 @@
 #include "platform/log.hpp"
 #include "settings/registry.hpp"
 #include "messages/app_messages.hpp"
+#include "messages/thread_handover.hpp"
 #include "shell/command_line_parser.hpp"
 #include "shell/handed_over_tasks.hpp"
 #include "messages/window_messages.hpp"
@@ -90,7 +91,8 @@ void InstanceListenerThread::OnHandOver() {
   const std::optional<HandedOverTask> task = NewestHandedOverTask(GetRegistry());
   if (task) PostAppMessage(main_window_, WM_RUN_COMMAND_LINE_TASK);
   if (task && task->todo == CommandLineParser::kUndo) return;
-  QMetaObject::invokeMethod(main_window_, [window = main_window_] { BringForward(window); },
+  QMetaObject::invokeMethod(main_window_,
+                            HandedOver([window = main_window_] { BringForward(window); }),
                             Qt::QueuedConnection);
 }
 

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   request.set_uri("/nmv/countpages");
   *request.mutable_count_pages()->mutable_file_path() =
       numdesk::ToOsString(platform::bytes_to_utf16(argv[1]));
-  pool.send(request, ids.front(), 1);
+  pool.send(request, ids.front());
   for (std::uint64_t id : ids) std::printf("%d\n", pool.lookup(id)->process.pid());
   return 0;
 }
