@@ -12,9 +12,10 @@ import pathlib
 import re
 import sys
 
-DEFAULT_ORDER = ("text patterns fonts protocol stamp labels errors pool "
-                 "messages resources settings progress list checker transfer runs "
-                 "ui controls dialogs pages shell").split()
+# The desktop's layers, as numdesk/CMakeLists.txt builds them.
+DEFAULT_ORDER = ("text patterns fonts protocol errors stamp labels pool "
+                 "messages resources ui settings progress transfer list checker runs "
+                 "controls dialogs pages shell").split()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/[^"]+"', re.MULTILINE)
 

@@ -5,7 +5,7 @@
 #include <QUrl>
 
 #include "settings/local_path.hpp"
-#include "shell/desktop_open.hpp"
+#include "transfer/desktop_open.hpp"
 #include "transfer/uri_list_paths.hpp"
 
 namespace numdesk {
