@@ -14,6 +14,11 @@ get_property(numdesk_layers GLOBAL PROPERTY NUMDESK_LAYERS)
 list(JOIN numdesk_layers , numdesk_layer_order)
 add_test(NAME numdesk_layers COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/include_graph.py
   --src ${CMAKE_CURRENT_LIST_DIR}/src --order ${numdesk_layer_order})
+# Nor does a layer's code call up: what its objects need comes from under it or from outside.
+list(TRANSFORM numdesk_layers REPLACE "(.+)" "$<TARGET_FILE:numdesk_layer_\\1>"
+     OUTPUT_VARIABLE numdesk_layer_files)
+add_test(NAME numdesk_layer_links COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/layer_links.py
+  ${numdesk_layer_files})
 
 # Adds a desktop test executable; LIBRARIES come before the Qt test main. THREADED as for
 # numerel_add_test.
