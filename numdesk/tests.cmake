@@ -8,6 +8,18 @@ target_link_libraries(numdesk_qt_test_main PUBLIC GTest::gtest GTest::gmock Qt6:
 target_include_directories(numdesk_qt_test_main PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/tests/support ${PROJECT_SOURCE_DIR}/platform/tests/support)
 
+# No include runs back up the layers: a layer's build refuses one in the sources it compiles,
+# and this finds one in a header that no source of its layer includes.
+get_property(numdesk_layers GLOBAL PROPERTY NUMDESK_LAYERS)
+list(JOIN numdesk_layers , numdesk_layer_order)
+add_test(NAME numdesk_layers COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/include_graph.py
+  --src ${CMAKE_CURRENT_LIST_DIR}/src --order ${numdesk_layer_order})
+# Nor does a layer's code call up: what its objects need comes from under it or from outside.
+list(TRANSFORM numdesk_layers REPLACE "(.+)" "$<TARGET_FILE:numdesk_layer_\\1>"
+     OUTPUT_VARIABLE numdesk_layer_files)
+add_test(NAME numdesk_layer_links COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/scripts/layer_links.py
+  ${numdesk_layer_files})
+
 # Adds a desktop test executable; LIBRARIES come before the Qt test main. THREADED as for
 # numerel_add_test.
 function(numdesk_add_qt_test name)

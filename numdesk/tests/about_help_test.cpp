@@ -14,7 +14,7 @@
 #include "numerel_test/scoped_env.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "opened_files.hpp"
-#include "shell/desktop_open.hpp"
+#include "transfer/desktop_open.hpp"
 #include "pages/bates_page.hpp"
 #include "pages/welcome_page.hpp"
 #include "resources/string_table.hpp"

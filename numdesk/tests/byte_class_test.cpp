@@ -1,4 +1,4 @@
-#include "patterns/byte_class.hpp"
+#include "text/byte_class.hpp"
 
 #include <cctype>
 

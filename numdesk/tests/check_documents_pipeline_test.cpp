@@ -12,7 +12,7 @@
 #include <chrono>
 #include <optional>
 
-#include "checker/check_documents.hpp"
+#include "dialogs/check_documents.hpp"
 #include "checker_fixture.hpp"
 #include "pool/pool_exceptions.hpp"
 #include "dialogs/progress_dlg.hpp"

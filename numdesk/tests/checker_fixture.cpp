@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "checker/check_documents.hpp"
+#include "dialogs/check_documents.hpp"
 #include "engine_client.hpp"
 #include "dialogs/progress_dlg.hpp"
 #include "settings/local_path.hpp"

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "controls/control_builder.hpp"
 #include "ui/control_id.hpp"
 #include "ui/control_map.hpp"
 #include "ui/control_table.hpp"

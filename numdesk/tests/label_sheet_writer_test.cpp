@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "label_sheet_fixture.hpp"
-#include "labels/label_pdf_objects.hpp"
+#include "stamp/pdf_objects.hpp"
 #include "vitrel/factories.hpp"
 #include "vitrel/page_helpers.hpp"
 #include "numerel_test/temp_dir.hpp"

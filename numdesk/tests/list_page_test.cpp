@@ -13,7 +13,7 @@
 
 #include "controls/list_control_with_tip.hpp"
 #include "pages/list_page.hpp"
-#include "shell/desktop_open.hpp"
+#include "transfer/desktop_open.hpp"
 #include "runs/run_document.hpp"
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"

@@ -9,7 +9,7 @@
 #include "runs/csv_field.hpp"
 #include "runs/run_log_export.hpp"
 #include "runs/run_paths.hpp"
-#include "shell/desktop_open.hpp"
+#include "transfer/desktop_open.hpp"
 #include "shell_fixture.hpp"
 #include "wait_until.hpp"
 

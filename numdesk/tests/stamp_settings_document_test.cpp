@@ -1,7 +1,7 @@
 // The settings' part of a label-sheet PDF on a catalog that already holds values.
 #include <gtest/gtest.h>
 
-#include "labels/label_pdf_objects.hpp"
+#include "stamp/pdf_objects.hpp"
 #include "stamp/stamp_settings.hpp"
 #include "vitrel/factories.hpp"
 

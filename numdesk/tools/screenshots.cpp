@@ -30,7 +30,7 @@
 #include "messages/app_messages.hpp"
 #include "shell/child_view.hpp"
 #include "shell/main_frame.hpp"
-#include "shell/version_info.hpp"
+#include "resources/version_info.hpp"
 #include "messages/window_messages.hpp"
 #include "ui/control_id.hpp"
 

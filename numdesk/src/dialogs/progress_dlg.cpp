@@ -8,7 +8,7 @@
 
 #include <limits>
 
-#include "progress/progress_bar_view.hpp"
+#include "controls/progress_bar_display.hpp"
 #include "progress/progress_thread.hpp"
 #include "progress/worker_messages.hpp"
 #include "resources/string_table.hpp"

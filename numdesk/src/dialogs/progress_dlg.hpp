@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "dialogs/worker_message_switch.hpp"
+#include "progress/worker_message_switch.hpp"
 #include "progress/progress_bar_model.hpp"
 #include "progress/worker_cancel_state.hpp"
 

@@ -13,7 +13,7 @@
 #include "labels/label_papers.hpp"
 #include "resources/string_table.hpp"
 #include "settings/registry.hpp"
-#include "shell/help_topics.hpp"
+#include "dialogs/help_topics.hpp"
 #include "ui/control_id.hpp"
 #include "ui/edit_text.hpp"
 

@@ -2,7 +2,7 @@
 // Lines of a label or stamp text end at a carriage return, a line feed or the two together.
 #include <string_view>
 
-#include "patterns/byte_class.hpp"
+#include "text/byte_class.hpp"
 
 namespace numdesk::pdf {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "labels/label_drawing.hpp"
-#include "labels/label_pdf_objects.hpp"
+#include "stamp/pdf_objects.hpp"
 #include "labels/label_sheet_size.hpp"
 #include "vitrel/factories.hpp"
 #include "vitrel/ref_array.hpp"

@@ -16,7 +16,7 @@
 #include <set>
 #include <utility>
 
-#include "checker/check_documents.hpp"
+#include "dialogs/check_documents.hpp"
 #include "checker/document_key.hpp"
 #include "controls/list_control_with_tip.hpp"
 #include "pages/accelerator_table.hpp"
@@ -28,7 +28,7 @@
 #include "runs/run_document.hpp"
 #include "settings/list_path_text.hpp"
 #include "settings/registry.hpp"
-#include "shell/desktop_open.hpp"
+#include "transfer/desktop_open.hpp"
 #include "messages/app_messages.hpp"
 #include "messages/window_messages.hpp"
 #include "transfer/document_mime_data.hpp"

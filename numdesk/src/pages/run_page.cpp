@@ -20,7 +20,7 @@
 #include "pages/rename_page.hpp"
 #include "platform/saturate.hpp"
 #include "pool/engine_pool.hpp"
-#include "progress/progress_bar_view.hpp"
+#include "controls/progress_bar_display.hpp"
 #include "progress/progress_reporter.hpp"
 #include "progress/worker_messages.hpp"
 #include "resources/resource_format.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/worker_message_switch.hpp"
+#include "progress/worker_message_switch.hpp"
 #include "labels/label_sheet_writer.hpp"
 #include "pages/wizard_page.hpp"
 #include "progress/progress_bar_model.hpp"

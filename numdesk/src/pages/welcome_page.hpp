@@ -4,7 +4,7 @@
 // page; the other keys of its table are taken and do nothing here.
 #include "pages/accelerator_table.hpp"
 #include "pages/wizard_page.hpp"
-#include "shell/version_info.hpp"
+#include "resources/version_info.hpp"
 
 namespace numdesk {
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+#include "controls/control_builder.hpp"
 #include "resources/string_table.hpp"
 #include "messages/app_messages.hpp"
 #include "messages/window_messages.hpp"

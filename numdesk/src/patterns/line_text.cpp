@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "patterns/byte_class.hpp"
+#include "text/byte_class.hpp"
 
 namespace numdesk {
 

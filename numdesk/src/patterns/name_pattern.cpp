@@ -8,7 +8,7 @@
 #include <sstream>
 #include <utility>
 
-#include "patterns/byte_class.hpp"
+#include "text/byte_class.hpp"
 #include "platform/saturate.hpp"
 
 namespace numdesk {

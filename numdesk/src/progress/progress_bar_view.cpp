@@ -1,7 +1,5 @@
 #include "progress/progress_bar_view.hpp"
 
-#include <QProgressBar>
-
 #include "progress/progress_bar_model.hpp"
 #include "progress/worker_messages.hpp"
 
@@ -29,17 +27,6 @@ bool ApplyBarMessage(ProgressBarModel& model, const AppMessageEvent& message) {
     default:
       return false;
   }
-}
-
-void ShowProgressBar(QProgressBar& bar, const ProgressBarModel& model) {
-  // An empty range would turn Qt's bar into a busy indicator; it shows empty instead.
-  if (model.upper() == model.lower()) {
-    bar.setRange(0, 1);
-    bar.setValue(0);
-    return;
-  }
-  bar.setRange(model.lower(), model.upper());
-  bar.setValue(model.position());
 }
 
 }  // namespace numdesk

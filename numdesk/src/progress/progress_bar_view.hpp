@@ -1,7 +1,6 @@
 #pragma once
-// A worker's progress bar on a window: the bar messages applied to the window's model, and the
-// model shown on a Qt progress bar.
-class QProgressBar;
+// A worker's progress bar on a window: the bar messages applied to the window's model
+// (controls/progress_bar_display.hpp shows the model).
 
 namespace numdesk {
 
@@ -10,7 +9,5 @@ class ProgressBarModel;
 
 // Range (step 1), step, position, delta and done move `model`; false for any other message.
 bool ApplyBarMessage(ProgressBarModel& model, const AppMessageEvent& message);
-
-void ShowProgressBar(QProgressBar& bar, const ProgressBarModel& model);
 
 }  // namespace numdesk

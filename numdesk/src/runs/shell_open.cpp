@@ -6,7 +6,7 @@
 
 #include "messages/thread_handover.hpp"
 #include "settings/local_path.hpp"
-#include "shell/desktop_open.hpp"
+#include "transfer/desktop_open.hpp"
 #include "transfer/uri_list_paths.hpp"
 
 namespace numdesk {

@@ -23,7 +23,7 @@
 #include "settings/registry.hpp"
 #include "settings/state_file_messages.hpp"
 #include "messages/app_messages.hpp"
-#include "shell/help_topics.hpp"
+#include "dialogs/help_topics.hpp"
 #include "messages/window_messages.hpp"
 #include "settings/wizard_state_files.hpp"
 #include "ui/control_id.hpp"

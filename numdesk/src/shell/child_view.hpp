@@ -16,7 +16,7 @@
 #include "settings/document_list_file.hpp"
 #include "settings/page_state_files.hpp"
 #include "shell/recent_list.hpp"
-#include "shell/version_info.hpp"
+#include "resources/version_info.hpp"
 
 class QMenu;
 class QTabWidget;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <map>
 
-#include "shell/version_info.hpp"
+#include "resources/version_info.hpp"
 
 class QAction;
 class QMenu;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "shell/version_info.hpp"
+#include "resources/version_info.hpp"
 
 namespace numdesk {
 

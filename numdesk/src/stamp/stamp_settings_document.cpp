@@ -1,7 +1,7 @@
 // The stamp settings' part of a new label-sheet PDF.
 #include <filesystem>
 
-#include "labels/label_pdf_objects.hpp"
+#include "stamp/pdf_objects.hpp"
 #include "stamp/stamp_settings.hpp"
 #include "vitrel/factories.hpp"
 

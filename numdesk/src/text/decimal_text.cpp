@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "patterns/byte_class.hpp"
+#include "text/byte_class.hpp"
 
 namespace numdesk {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // A page's controls as data: one row per control with its id, kind, text and place in dialog
-// units, in tab order. BuildControls turns a table into widgets.
+// units, in tab order. controls/control_builder.hpp turns a table into widgets.
 #include <QRect>
 #include <QWidget>
 
@@ -42,10 +42,5 @@ struct ControlSpec {
   QRect place;  // dialog units
   unsigned style = kVisible;
 };
-
-// Creates the controls of `table` as children of `page`, in table order, and returns them by
-// id. A label whose text has a mnemonic hands the focus to the next control that takes it.
-ControlMap BuildControls(QWidget* page, std::span<const ControlSpec> table,
-                         const DialogUnits& units);
 
 }  // namespace numdesk

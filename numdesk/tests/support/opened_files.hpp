@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "shell/desktop_open.hpp"
+#include "transfer/desktop_open.hpp"
 
 namespace numdesk::testing {
 

@@ -1,9 +1,9 @@
-#include "shell/version_info.hpp"
+#include "resources/version_info.hpp"
 
 #include <array>
 #include <utility>
 
-#include "shell/version_values.hpp"
+#include "resources/version_values.hpp"
 
 namespace numdesk {
 

@@ -1,4 +1,4 @@
-#include "shell/desktop_open.hpp"
+#include "transfer/desktop_open.hpp"
 
 #include <sys/syscall.h>
 #include <unistd.h>

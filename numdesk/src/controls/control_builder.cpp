@@ -1,3 +1,5 @@
+#include "controls/control_builder.hpp"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +18,6 @@
 #include "controls/repeat_button.hpp"
 #include "controls/varns_edit_ctrl.hpp"
 #include "ui/control_id.hpp"
-#include "ui/control_table.hpp"
 
 namespace numdesk {
 namespace {

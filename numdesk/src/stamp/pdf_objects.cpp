@@ -1,4 +1,4 @@
-#include "labels/label_pdf_objects.hpp"
+#include "stamp/pdf_objects.hpp"
 
 #include <string_view>
 

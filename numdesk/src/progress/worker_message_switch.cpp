@@ -1,4 +1,4 @@
-#include "dialogs/worker_message_switch.hpp"
+#include "progress/worker_message_switch.hpp"
 
 #include "progress/progress_bar_view.hpp"
 #include "progress/worker_cancel_state.hpp"

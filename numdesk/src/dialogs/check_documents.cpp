@@ -1,4 +1,4 @@
-#include "checker/check_documents.hpp"
+#include "dialogs/check_documents.hpp"
 
 #include <QPointer>
 

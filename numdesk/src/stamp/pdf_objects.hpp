@@ -1,6 +1,6 @@
 #pragma once
-// Lookups in a new label-sheet PDF: the catalog, its private-data record and the name a page
-// knows a font by.
+// Lookups in a PDF the desktop writes to (a label sheet, a stamped document's page labels): the
+// catalog, its private-data record and the name a page knows a font by.
 #include <string>
 
 #include "vitrel/obj.hpp"

@@ -1,11 +1,11 @@
-#include "shell/help_topics.hpp"
+#include "dialogs/help_topics.hpp"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QUrl>
 
 #include "resources/string_table.hpp"
-#include "shell/desktop_open.hpp"
+#include "transfer/desktop_open.hpp"
 
 namespace numdesk {
 namespace {
