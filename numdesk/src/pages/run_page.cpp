@@ -80,9 +80,6 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
 static_assert(kRunControls[0].id == CRunPage::kIdLog);
 constexpr auto kStoredChoices = std::span(kRunControls).subspan(1);
 
-// A second number for WM_WORKER_DELTA_POS.
-constexpr int kWorkerDeltaPosToo = 32779;
-
 bool IsStampAction(int action) {
   return action == CRunPage::kIdStampAll || action == kIdStampFirst || action == kIdStampAndSave ||
          action == kIdStampAndPrint;
