@@ -17,6 +17,7 @@
 #include "engine_process.hpp"
 #include "image_fixtures.hpp"
 #include "numerel_test/local_users.hpp"
+#include "numerel_test/victim_and_attacker.hpp"
 #include "server/os_string.hpp"
 
 namespace numerengine::testing {
@@ -312,17 +313,11 @@ TEST_F(LeftCopies, WhatOnlyLooksLikeALeftCopyStays) {
 // stamp, save and undo through the link change the photo where it is. The link stays a link to
 // it, nothing new appears in the team folder, and the photo keeps its mode; a new name is
 // refused through a link, for a PDF too, and changes nothing.
-class ForeignLink : public ::testing::Test {
+class ForeignLink : public numerel_test::VictimAndAttackerTest {
  protected:
   void SetUp() override {
-    auto group = numerel_test::LocalGroup::create("team");
-    if (!group) GTEST_SKIP() << "needs root to make two users";
-    team.emplace(std::move(*group));
-    for (auto [user, role] : {std::pair{&victim, "victim"}, std::pair{&attacker, "attacker"}}) {
-      auto made = numerel_test::LocalUser::create(role, &*team);
-      ASSERT_TRUE(made.has_value()) << role;
-      user->emplace(std::move(*made));
-    }
+    VictimAndAttackerTest::SetUp();
+    if (!Ready()) return;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
     fs::create_directories(home / "engine/tmp");
     fs::create_directories(private_folder);
@@ -374,9 +369,6 @@ class ForeignLink : public ::testing::Test {
   fs::path private_folder = home / "private";
   fs::path team_folder = dir / "team";
   int runs = 0;
-  std::optional<numerel_test::LocalGroup> team;
-  std::optional<numerel_test::LocalUser> victim;
-  std::optional<numerel_test::LocalUser> attacker;
 };
 
 TEST_F(ForeignLink, AnImageIsStampedSavedAndUndoneWhereItsFileIs) {

@@ -18,6 +18,7 @@
 #include "engine_process.hpp"
 #include "numerel_test/file_size_limit.hpp"
 #include "numerel_test/local_users.hpp"
+#include "numerel_test/victim_and_attacker.hpp"
 #include "platform/file.hpp"
 #include "server/end_of_revision_marker.hpp"
 #include "server/os_string.hpp"
@@ -442,17 +443,11 @@ TEST_F(UndoServed, ASaveThatCannotRenameLeavesTheDocumentAsItWas) {
 // Another user of the machine who may write a folder beside the victim's documents: a team
 // folder of a group they share, or a sticky folder as /tmp. Both are real users made for the
 // test; the victim's engine runs as the victim.
-class ForeignJournal : public ::testing::Test {
+class ForeignJournal : public numerel_test::VictimAndAttackerTest {
  protected:
   void SetUp() override {
-    auto group = numerel_test::LocalGroup::create("team");
-    if (!group) GTEST_SKIP() << "needs root to make two users";
-    team.emplace(std::move(*group));
-    for (auto [user, role] : {std::pair{&victim, "victim"}, std::pair{&attacker, "attacker"}}) {
-      auto made = numerel_test::LocalUser::create(role, &*team);
-      ASSERT_TRUE(made.has_value()) << role;
-      user->emplace(std::move(*made));
-    }
+    VictimAndAttackerTest::SetUp();
+    if (!Ready()) return;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
     qpdf_rewrite(undo_sample_pdf(true), {}, original);
     fs::create_directories(home / "engine");
@@ -505,9 +500,6 @@ class ForeignJournal : public ::testing::Test {
   TempDir dir;
   fs::path home = dir / "victim";
   fs::path original = dir / "original.pdf";
-  std::optional<numerel_test::LocalGroup> team;
-  std::optional<numerel_test::LocalUser> victim;
-  std::optional<numerel_test::LocalUser> attacker;
 };
 
 // Writes `text` as a new file at `path` that everyone may read, so that the victim's engine can.
