@@ -1,5 +1,11 @@
 #pragma once
 // Documents for tests of saving, in memory or on disk, and access to the bytes they end up with.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +46,30 @@ inline std::string saved_update(cos::Document& document, std::string_view separa
   const std::string after = bytes_of(document);
   EXPECT_EQ(after.substr(0, before.size()), before);
   return after.substr(before.size());
+}
+
+// Makes `change` to the document at `path` and saves it in place in a child process that the
+// system kills (SIGXFSZ) once the file grew by `room` bytes: a writer dying half way through its
+// append when the change outgrows `room`. Gives the child's wait status.
+inline int save_and_die_after(const std::filesystem::path& path, std::size_t room,
+                              const std::function<void(cos::Document&)>& change) {
+  const auto size = std::filesystem::file_size(path);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit no_core{0, 0};
+    const rlimit file_limit{size + room, size + room};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (::setrlimit(RLIMIT_FSIZE, &file_limit) != 0) ::_exit(90);
+    auto document = cos::Document::open(path);
+    if (!document) ::_exit(91);
+    change(*document);
+    auto rng = cos::boxed_thread_rng();
+    (void)cos::save_changes(*document, "\n%marker\n", *rng);
+    ::_exit(92);  // not reached when the append outgrows the limit
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
 }
 
 }  // namespace quirepdf::testing

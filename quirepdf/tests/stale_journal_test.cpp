@@ -22,6 +22,7 @@
 #include "cos/update_journal.hpp"
 #include "numerel_test/local_users.hpp"
 #include "pdf_builder.hpp"
+#include "save_fixtures.hpp"
 #include "temp_dir.hpp"
 #include "tool_run.hpp"
 
@@ -131,25 +132,11 @@ platform::Result<void> save_stamp(const std::filesystem::path& path, std::string
   return save_attacked(path, text, {});
 }
 
-// Stamps `text` with a long update and saves it in a child process that the system kills
-// (SIGXFSZ) once the file grew by `room` bytes: a save cut short at a write. True when it died so.
+// Stamps `text` with a long update and saves it, cut short by the system once the file grew by
+// `room` bytes. True when the save died so.
 bool save_cut_short(const std::filesystem::path& path, std::string_view text, std::size_t room) {
-  const auto size = std::filesystem::file_size(path);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const rlimit no_core{0, 0};
-    const rlimit file_limit{size + room, size + room};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    if (::setrlimit(RLIMIT_FSIZE, &file_limit) != 0) ::_exit(90);
-    auto document = Document::open(path);
-    if (!document) ::_exit(91);
-    stamp_page(*document, text, 200'000);
-    auto rng = boxed_thread_rng();
-    (void)save_changes(*document, "\n%marker\n", *rng);
-    ::_exit(92);  // not reached: the append outgrows the limit
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int status = quirepdf::testing::save_and_die_after(
+      path, room, [text](Document& document) { stamp_page(document, text, 200'000); });
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
 }
 

@@ -66,27 +66,11 @@ void recover(const std::filesystem::path& path) {
   recover_interrupted_update(path, *document);
 }
 
-// Saves a change of 200 KB in a child process that the system kills when the file grows past
-// `room` more bytes (SIGXFSZ): a writer dying half way through its append. Gives the child's
-// wait status.
+// Saves a change of 200 KB that the system cuts short once the file grew by `room` bytes.
 int save_and_die_after(const std::filesystem::path& path, std::size_t room) {
-  const auto size = std::filesystem::file_size(path);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const rlimit no_core{0, 0};
-    const rlimit file_limit{size + room, size + room};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    if (::setrlimit(RLIMIT_FSIZE, &file_limit) != 0) ::_exit(90);
-    auto document = Document::open(path);
-    if (!document) ::_exit(91);
-    document->add_object(Object::parens_string(std::string(200'000, 'x')));
-    auto rng = boxed_thread_rng();
-    (void)save_changes(*document, "\n%marker\n", *rng);
-    ::_exit(92);  // not reached: the append outgrows the limit
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return status;
+  return quirepdf::testing::save_and_die_after(path, room, [](Document& document) {
+    document.add_object(Object::parens_string(std::string(200'000, 'x')));
+  });
 }
 
 TEST(UpdateJournal, AnAppendCutShortByTheWritersDeathIsTakenBackByTheNextOpener) {
