@@ -1,3 +1,5 @@
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 
 #include "cos/document.hpp"
@@ -244,6 +246,38 @@ TEST(Document, AnObjectStreamBeyondTheLimitIsRefusedByName) {
     document.set_object_stream_limit(c.limit);
     EXPECT_EQ(shown(document, {5, 0}), c.shown) << c.limit;
   }
+}
+
+// Cut short, a cross-reference stream would send objects to the wrong places, or to none: one
+// that decodes to more than 64 MiB is refused by name when the document loads.
+TEST(Document, ACrossReferenceStreamBeyondTheLimitIsRefusedByName) {
+  PdfBuilder pdf;
+  pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>").object(2, "<</Type/Pages/Kids[]/Count 0>>");
+  // Rows of six bytes (/W [1 4 1]): the catalog and the page tree in use, every other row free.
+  const std::uint64_t row_count = (std::uint64_t{64} << 20) / 6 + 1;
+  std::string rows(row_count * 6, '\0');
+  for (std::uint64_t number : {1, 2}) {
+    const std::uint64_t offset = pdf.offset_of(static_cast<std::uint32_t>(number));
+    rows[number * 6] = '\x01';
+    for (int byte = 0; byte < 4; ++byte)
+      rows[number * 6 + 1 + byte] = static_cast<char>((offset >> (8 * (3 - byte))) & 0xff);
+  }
+  uLongf packed_size = compressBound(rows.size());
+  std::string packed(packed_size, '\0');
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                      reinterpret_cast<const Bytef*>(rows.data()), rows.size(), 9),
+            Z_OK);
+  packed.resize(packed_size);
+  const std::uint64_t xref = pdf.size();
+  pdf.raw(fmt::format("3 0 obj\n<</Type/XRef/W[1 4 1]/Size {}/Root 1 0 R/Filter/FlateDecode"
+                      "/Length {}>>\nstream\n",
+                      row_count, packed.size()) +
+          packed + "\nendstream\nendobj\n");
+  auto loaded = Document::load(std::make_unique<MemoryReadWriteSeek>(pdf.startxref(xref).bytes()),
+                               "wide.pdf");
+  ASSERT_FALSE(loaded.has_value());
+  // The root cause is what the user reads.
+  EXPECT_EQ(loaded.error().causes().back(), "the cross-reference stream 3 0 R is larger than 64 MiB");
 }
 
 TEST(Document, ObjectStreamFailures) {

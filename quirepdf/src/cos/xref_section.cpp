@@ -1,8 +1,12 @@
 #include "cos/xref_section.hpp"
 
 #include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
 
 #include "cos/filter_chain.hpp"
+#include "cos/limited_reader.hpp"
 #include "cos/parser.hpp"
 #include "cos/stream_data.hpp"
 #include "cos/xref_stream.hpp"
@@ -16,9 +20,9 @@ namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::xreftable";
 // Rows of a few bytes each: enough for millions of objects.
-constexpr std::uint64_t kMaxXrefStreamBytes = 64 << 20;
+constexpr std::uint64_t kMaxXrefStreamBytes = std::uint64_t{64} << 20;
 
-platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Object object,
+platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Id id, Object object,
                                                  ObjectResolver& resolver) {
   Stream& stream = *object.as_stream();
   const std::uint64_t length = stream_length(stream, resolver);
@@ -34,9 +38,16 @@ platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Object ob
       return platform::fail(std::move(moved.error()));
   }
   StreamDataReader raw(stream, &file, length);
-  auto decoded = open_decoder(*chain, raw, kMaxXrefStreamBytes);
+  auto decoded = open_decoder(*chain, raw, std::numeric_limits<std::uint64_t>::max());
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  auto section = std::make_unique<XrefStream>(XrefStream::read_rows(**decoded, *subsections, *widths));
+  SizeLimitedReader limited(std::move(*decoded), kMaxXrefStreamBytes);
+  auto section = std::make_unique<XrefStream>(XrefStream::read_rows(limited, *subsections, *widths));
+  // Cut short, the table would send objects to the wrong places, or to none.
+  if (limited.exceeded())
+    return platform::fail(platform::IoError(
+        platform::IoErrorKind::InvalidData,
+        fmt::format("the cross-reference stream {} is larger than {} MiB", id.text(),
+                    kMaxXrefStreamBytes >> 20)));
   return LoadedSection{std::move(section), std::move(stream.dictionary)};
 }
 
@@ -72,7 +83,7 @@ platform::Result<LoadedSection> read_xref_section(SeekableReader& file, std::str
     LOG_WARN(kTarget, "{}: expected an XRefStm stream", state.position_text());
     return platform::fail(platform::IoError(platform::IoErrorKind::InvalidInput));
   }
-  return read_xref_stream(file, std::move(indirect->object), resolver);
+  return read_xref_stream(file, indirect->id, std::move(indirect->object), resolver);
 }
 
 std::optional<std::uint64_t> trailer_offset(const Dictionary& trailer, std::string_view key) {
