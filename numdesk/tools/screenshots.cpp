@@ -28,6 +28,7 @@
 #include "dialogs/quick_label_dlg.hpp"
 #include "settings/registry.hpp"
 #include "messages/app_messages.hpp"
+#include "shell/handed_over_tasks.hpp"
 #include "shell/child_view.hpp"
 #include "shell/main_frame.hpp"
 #include "resources/version_info.hpp"
@@ -242,10 +243,8 @@ int main(int argc, char** argv) {
   }
 
   // A stamp handed over on the command line swaps the Bates page's buttons.
-  numdesk::GetRegistry().SetString(QStringLiteral("nextfile"),
-                                   QStringLiteral("/home/user/cases/exhibit 1.pdf"));
-  numdesk::GetRegistry().SetDWORD(QStringLiteral("todo"), 1);
-  numdesk::GetRegistry().SetDWORD(QStringLiteral("pagecount"), 12);
+  numdesk::QueueHandedOverTask(numdesk::GetRegistry(),
+                               {QStringLiteral("/home/user/cases/exhibit 1.pdf"), 1, 12});
   // The task first asks whether the unsaved list should be saved: No.
   QTimer discard;
   discard.callOnTimeout([] {
