@@ -353,6 +353,20 @@ class ForeignLink : public numerel_test::VictimAndAttackerTest {
         std::chrono::seconds(300));
   }
 
+  // With a new engine of the victim's, stamps `link` with `text` and saves it as `name`: 0
+  // when the save is refused because the file was reached through a link, else the step that
+  // went otherwise.
+  int new_name_refused(const fs::path& link, const std::string& text, const fs::path& name) {
+    return as_victim([&](Session& engine) {
+      if (!engine.stamp(link, text).has_stamp()) return 1;
+      const numerel::ResponseWrapper saved = engine.save(name);
+      if (!saved.has_error()) return 2;
+      return saved.error().notes().at("explanation").find("symbolic link") != std::string::npos
+                 ? 0
+                 : 3;
+    });
+  }
+
   void expect_link_unchanged(const fs::path& link, const fs::path& target) {
     struct stat info {};
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);
@@ -395,16 +409,7 @@ TEST_F(ForeignLink, AnImageIsStampedSavedAndUndoneWhereItsFileIs) {
   // A new name through the link is refused, and nothing changes.
   ++runs;
   numerel::ResponseWrapper refused;
-  ASSERT_EQ(as_victim([&](Session& engine) {
-              if (!engine.stamp(link, "ABC 0002").has_stamp()) return 1;
-              const numerel::ResponseWrapper saved = engine.save(team_folder / "ABC0002.tif");
-              if (!saved.has_error()) return 2;
-              return saved.error().notes().at("explanation").find("symbolic link") !=
-                             std::string::npos
-                         ? 0
-                         : 3;
-            }),
-            0);
+  ASSERT_EQ(new_name_refused(link, "ABC 0002", team_folder / "ABC0002.tif"), 0);
   expect_link_unchanged(link, photo);
   EXPECT_EQ(read_file(photo), stamped);
 
@@ -460,16 +465,7 @@ TEST_F(ForeignLink, APdfIsNotRenamedThroughALink) {
   victims_file(document);
   attackers_link(document, link);
 
-  ASSERT_EQ(as_victim([&](Session& engine) {
-              if (!engine.stamp(link).has_stamp()) return 1;
-              const numerel::ResponseWrapper saved = engine.save(team_folder / "ABC0001.pdf");
-              if (!saved.has_error()) return 2;
-              return saved.error().notes().at("explanation").find("symbolic link") !=
-                             std::string::npos
-                         ? 0
-                         : 3;
-            }),
-            0);
+  ASSERT_EQ(new_name_refused(link, "ABC 0001", team_folder / "ABC0001.pdf"), 0);
   expect_link_unchanged(link, document);
   EXPECT_EQ(read_file(document), before);
 }
