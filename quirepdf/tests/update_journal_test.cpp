@@ -130,6 +130,21 @@ TEST(UpdateJournal, AJournalWhoseWriterLivesIsLeftAlone) {
   EXPECT_EQ(read_file(path), small_pdf() + "half an upd");
 }
 
+// A dead writer's journal and its torn bytes, then a whole update saved on top of them through
+// another name (which does not see the journal).
+void torn_then_saved_whole(const std::filesystem::path& path) {
+  leave_dead_writers_journal(path, small_pdf().size(), "1 0 obj <</Torn");
+  std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
+  const auto link = path.parent_path() / "link.pdf";
+  std::filesystem::create_symlink(path.filename(), link);
+  auto document = Document::open(link);
+  ASSERT_TRUE(document.has_value());
+  document->add_object(Object::parens_string("saved whole"));
+  auto rng = boxed_thread_rng();
+  ASSERT_TRUE(save_changes(*document, "\n", *rng).has_value());
+  std::filesystem::remove(link);
+}
+
 // Journals left behind that must not cut the document: each is removed, the document untouched.
 TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
   struct Case {
@@ -151,29 +166,11 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
        }},
       {"followed by a whole update saved through another name",
        [](const std::filesystem::path& path) {
-         leave_dead_writers_journal(path, small_pdf().size(), "1 0 obj <</Torn");
-         std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
-         const auto link = path.parent_path() / "link.pdf";
-         std::filesystem::create_symlink(path.filename(), link);
-         auto document = Document::open(link);
-         ASSERT_TRUE(document.has_value());
-         document->add_object(Object::parens_string("saved whole"));
-         auto rng = boxed_thread_rng();
-         ASSERT_TRUE(save_changes(*document, "\n", *rng).has_value());
-         std::filesystem::remove(link);
+         torn_then_saved_whole(path);
        }},
       {"followed by a whole update, then by bytes that another cut-short update left",
        [](const std::filesystem::path& path) {
-         leave_dead_writers_journal(path, small_pdf().size(), "1 0 obj <</Torn");
-         std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
-         const auto link = path.parent_path() / "link.pdf";
-         std::filesystem::create_symlink(path.filename(), link);
-         auto document = Document::open(link);
-         ASSERT_TRUE(document.has_value());
-         document->add_object(Object::parens_string("saved whole"));
-         auto rng = boxed_thread_rng();
-         ASSERT_TRUE(save_changes(*document, "\n", *rng).has_value());
-         std::filesystem::remove(link);
+         torn_then_saved_whole(path);
          std::ofstream(path, std::ios::binary | std::ios::app) << "\n9 0 obj <</Torn";
        }},
       {"ended by its writer while moved away, then put back before torn bytes",
