@@ -40,7 +40,7 @@ bool WorkerCancelState::QueryCanceled() {
 bool WorkerCancelState::Cancel() {
   if (!running_ || cancelling_) return false;
   cancelling_ = true;
-  // Before the callbacks: a reporter that registers none yet still starts out cancelled.
+  // Marked first: a reporter made from now on starts out cancelled, before its callback comes.
   Mark(true);
   // Every later callback is called as it comes, so these are needed no more.
   for (const auto& callback : std::exchange(callbacks_, {})) CancelIfAlive(callback);
