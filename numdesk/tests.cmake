@@ -216,9 +216,10 @@ target_include_directories(numdesk_run_tests PRIVATE ${PROJECT_SOURCE_DIR}/numer
                                                      ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_dependencies(numdesk_run_tests numerengine)
 
-# The stamp run's stages through a fake pipeline, without engines.
+# The shared loop and the stamp run's stages through a fake pipeline, without engines.
 numerel_add_test(numdesk_stamp_stages_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_stages_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/pipelined_work_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_stages_test.cpp
   LIBRARIES numdesk_ui)
 target_include_directories(numdesk_stamp_stages_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
 

@@ -1,14 +1,18 @@
 // The worker side of progress reporting against a window that records what reaches it,
 // through a real event loop and the reporter's own flush timer.
+#include <poll.h>
+
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <exception>
+#include <future>
 #include <latch>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "progress/progress_registry.hpp"
 #include "progress/progress_reporter.hpp"
@@ -205,6 +209,32 @@ TEST(ProgressReporter, AskWaitsForTheAnswerAndReadsTheCancelFlag) {
   ASSERT_TRUE(WaitUntil([&] { return answers == 2; }));
   EXPECT_TRUE(first);
   EXPECT_FALSE(second);
+}
+
+// A worker's reporter never waits for the window's thread: made while that thread takes no
+// message, it starts at once, already cancelled when the window had cancelled its worker, and
+// the window still gets its callback later.
+TEST(ProgressReporter, AReporterStartsWithoutTheWindowsThreadAndSeesAnEarlierCancel) {
+  for (const bool canceled : {false, true}) {
+    SCOPED_TRACE(canceled);
+    RecordingWindow window;
+    WorkerCancelState marking(&window);
+    marking.Start();
+    if (canceled) EXPECT_TRUE(marking.Cancel());
+    std::promise<std::pair<bool, bool>> started;
+    std::future<std::pair<bool, bool>> start = started.get_future();
+    std::jthread worker([&] {
+      ProgressReporter reporter(&window, ProgressReporter::Mode::kReplace);
+      pollfd wake{reporter.CancelDescriptor(), POLLIN, 0};
+      started.set_value({reporter.IsCanceled(), ::poll(&wake, 1, 0) == 1});
+    });
+    // The window's thread waits here without taking messages; a reporter that waited for it
+    // is let go afterwards, so that the test ends either way.
+    const bool at_once = start.wait_for(10s) == std::future_status::ready;
+    ASSERT_TRUE(WaitUntil([&] { return !window.Of(WM_WORKER_ADD_CANCEL_CALLBACK).empty(); }));
+    EXPECT_TRUE(at_once) << "the reporter waited for the window's thread";
+    EXPECT_EQ(start.get(), std::make_pair(canceled, canceled));
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ CProgressDlg::CProgressDlg(QWidget* parent, CProgressThread* thread)
       status_(new QPlainTextEdit(this)),
       bar_(new QProgressBar(this)),
       thread_(thread),
+      cancel_state_(this),
       worker_hooks_(WorkerHooks()) {
   setWindowTitle(QStringLiteral("Progress"));
   SetControlId(this, IDD);

@@ -40,9 +40,7 @@ RequestNotSentException::RequestNotSentException()
 EnginePipeline::EnginePipeline(EnginePool& pool, int wake_fd)
     : pool_(pool), wake_fd_(wake_fd), idle_watch_(pool.watchIdle()) {}
 
-EnginePipeline::~EnginePipeline() {
-  while (!loans_.empty()) Release(loans_.begin()->first);
-}
+EnginePipeline::~EnginePipeline() { ReleaseAll(); }
 
 bool EnginePipeline::Lend(std::size_t key) {
   if (!WriteWaiting()) return false;
@@ -123,6 +121,10 @@ void EnginePipeline::Abandon(std::size_t key) {
   const std::uint64_t id = found->second.id;
   loans_.erase(found);
   pool_.abandon(id);
+}
+
+void EnginePipeline::ReleaseAll() {
+  while (!loans_.empty()) Release(loans_.begin()->first);
 }
 
 std::size_t EnginePipeline::Owing() const {

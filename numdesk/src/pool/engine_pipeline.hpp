@@ -57,7 +57,7 @@ class EnginePipeline final : public JobPipeline {
  public:
   // `wake_fd`, when not -1, ends a wait once it is readable, until the pipeline drains.
   explicit EnginePipeline(EnginePool& pool, int wake_fd = -1);
-  // Every loan left ends as Release would end it.
+  // Every loan left ends as ReleaseAll ends it.
   ~EnginePipeline() override;
   EnginePipeline(const EnginePipeline&) = delete;
   EnginePipeline& operator=(const EnginePipeline&) = delete;
@@ -79,6 +79,7 @@ class EnginePipeline final : public JobPipeline {
   void Release(std::size_t key) override;
   // The loan ends with the engine closed and replaced, whatever it was doing.
   void Abandon(std::size_t key) override;
+  void ReleaseAll() override;
   // Loans whose engine owes a reply.
   std::size_t Owing() const override;
   bool IsOwing(std::size_t key) const override;

@@ -46,6 +46,9 @@ class JobPipeline {
   virtual void Release(std::size_t key) = 0;
   // The loan ends with the engine closed and replaced, whatever it was doing.
   virtual void Abandon(std::size_t key) = 0;
+  // Every loan ends as Release ends it: an engine that still owes a reply is closed and
+  // replaced, and its reply is never read.
+  virtual void ReleaseAll() = 0;
   // Loans whose engine owes a reply.
   virtual std::size_t Owing() const = 0;
   virtual bool IsOwing(std::size_t key) const = 0;

@@ -17,7 +17,11 @@ ProgressReporter::ProgressReporter(QObject* window, Mode mode)
       callback_(std::make_shared<ProgressCancelCallback>(cancel_flag_)),
       mode_(mode) {
   ProgressRegistry::Instance().Register(window_, this);
-  SendAppMessage(window_, WM_WORKER_ADD_CANCEL_CALLBACK, 0, 0,
+  // A worker that starts after the user cancelled starts out cancelled. One that the cancel
+  // reaches later hears it through its callback, which the window calls at once if it is
+  // cancelling by the time the callback arrives.
+  if (ProgressRegistry::Instance().IsCanceled(window_)) callback_->Cancel();
+  PostAppMessage(window_, WM_WORKER_ADD_CANCEL_CALLBACK, 0, 0,
                  std::make_unique<CancelCallbackPayload>(callback_));
 }
 

@@ -29,8 +29,8 @@ class ProgressReporter {
     kReplace = 1,  // the last text replaces a status line
   };
 
-  // Registers with `window` and hands it the cancel callback; from a worker thread this waits
-  // until the window's thread has taken it.
+  // Registers with `window` and posts it the cancel callback, never waiting for the window's
+  // thread; starts out cancelled when the window has already cancelled its worker.
   ProgressReporter(QObject* window, Mode mode);
   // Pending texts that no flush has posted are dropped.
   ~ProgressReporter();

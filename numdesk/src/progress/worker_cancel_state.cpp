@@ -2,13 +2,18 @@
 
 #include <utility>
 
+#include "progress/progress_registry.hpp"
+
 namespace numdesk {
+
+WorkerCancelState::~WorkerCancelState() { Mark(false); }
 
 void WorkerCancelState::Start() {
   running_ = true;
   cancelling_ = false;
   cancel_seen_ = false;
   callbacks_.clear();
+  Mark(false);
 }
 
 void WorkerCancelState::AddCallback(std::weak_ptr<ProgressCallback> callback) {
@@ -35,6 +40,8 @@ bool WorkerCancelState::QueryCanceled() {
 bool WorkerCancelState::Cancel() {
   if (!running_ || cancelling_) return false;
   cancelling_ = true;
+  // Marked first: a reporter made from now on starts out cancelled, before its callback comes.
+  Mark(true);
   // Every later callback is called as it comes, so these are needed no more.
   for (const auto& callback : std::exchange(callbacks_, {})) CancelIfAlive(callback);
   AnswerQuestion();
@@ -42,6 +49,10 @@ bool WorkerCancelState::Cancel() {
 }
 
 bool WorkerCancelState::Continue() { return AnswerQuestion(); }
+
+void WorkerCancelState::Mark(bool canceled) const {
+  if (window_ != nullptr) ProgressRegistry::Instance().MarkCanceled(window_, canceled);
+}
 
 bool WorkerCancelState::AnswerQuestion() {
   if (!question_) return false;

@@ -2,7 +2,11 @@
 // A window's side of cancelling its worker: whether one runs, the callbacks its reporters
 // registered, the question waiting for the user, and whether the user cancelled and the worker
 // saw it. The progress dialog holds one for its single worker, the Run page one for each run
-// in turn. Window thread only.
+// in turn. A state made for its window also marks the cancel in ProgressRegistry, where a
+// worker's reporter made after it reads it without waiting for the window's thread. Window
+// thread only.
+#include <QObject>
+
 #include <memory>
 #include <vector>
 
@@ -13,6 +17,13 @@ namespace numdesk {
 
 class WorkerCancelState {
  public:
+  // `window`, when given, is the window whose cancel this marks.
+  explicit WorkerCancelState(const QObject* window = nullptr) : window_(window) {}
+  // The window's mark is cleared: a window made later at the same address starts afresh.
+  ~WorkerCancelState();
+  WorkerCancelState(const WorkerCancelState&) = delete;
+  WorkerCancelState& operator=(const WorkerCancelState&) = delete;
+
   // A worker starts: nothing is cancelled, and the last worker's callbacks are forgotten.
   void Start();
   // The worker has ended. What it was told stays readable until the next Start.
@@ -39,7 +50,9 @@ class WorkerCancelState {
 
  private:
   bool AnswerQuestion();
+  void Mark(bool canceled) const;
 
+  const QObject* const window_;
   std::shared_ptr<AutoResetEvent> question_;
   bool running_ = false;
   bool cancelling_ = false;

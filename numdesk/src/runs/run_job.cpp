@@ -4,9 +4,9 @@
 
 #include "pool/count_pages_request.hpp"
 #include "pool/engine_pipeline.hpp"
+#include "pool/pipelined_work.hpp"
 #include "progress/user_canceled_exception.hpp"
 #include "runs/csv_field.hpp"
-#include "runs/pipelined_work.hpp"
 #include "runs/run_texts.hpp"
 
 namespace numdesk {

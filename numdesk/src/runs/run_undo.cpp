@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "pool/engine_pipeline.hpp"
+#include "pool/pipelined_work.hpp"
 #include "protocol/os_string_units.hpp"
 #include "runs/document_ticket.hpp"
-#include "runs/pipelined_work.hpp"
 #include "runs/run_job.hpp"
 #include "runs/run_texts.hpp"
 #include "settings/local_path.hpp"

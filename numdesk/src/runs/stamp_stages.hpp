@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "pool/job_pipeline.hpp"
-#include "runs/pipelined_work.hpp"
+#include "pool/pipelined_work.hpp"
 #include "runs/run_document.hpp"
 #include "stamp/stamp_settings.hpp"
 
