@@ -1,5 +1,5 @@
-// A run's inputs without the pages: stamp settings assembled from the pages' values and
-// numbered for the whole list, and the documents of the list's rows.
+// A run's inputs without the pages: stamp settings from the pages' values, numbered for the
+// whole list, and the documents of the list's rows.
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -19,16 +19,20 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-StampPageValues PageValues() {
-  return StampPageValues{.number_text = QStringLiteral("\u00c4pfel 000005"),
-                         .location_bits = kLocationTop | kLocationRight,
-                         .alternate = true,
-                         .distance_in_inches = 0.5,
-                         .font_index = 5,
-                         .font_size_in_points = 9,
-                         .dodge = true,
-                         .page_pattern = "P[bates-number]",
-                         .document_pattern = "Doc [first-bates]"};
+// The pages' values as the Run page gives them.
+StampOptions PageValues() {
+  StampOptions options;
+  options.bates_text = "\xC3\x84pfel 000005";
+  options.location_bits = kLocationTop | kLocationRight;
+  options.alternate = true;
+  options.distance_in_points = 36;
+  options.font_index = 5;
+  options.font_size_in_points = 9;
+  options.dodge = true;
+  options.page_label_pattern = "P[bates-number]";
+  options.document_name_pattern = "Doc [first-bates]";
+  options.first_pages_only = true;  // not the action's: left to the assembly
+  return options;
 }
 
 // The stamps of a document, as the engine gets them.
@@ -45,7 +49,7 @@ Stamps StampsOf(StampSettings& settings, std::u16string_view path, std::int32_t 
   for (const auto& spec : request.stamp().stamp_specs()) {
     stamps.locations.push_back(spec.location());
     EXPECT_EQ(spec.font_size_in_points(), 9.0F);
-    EXPECT_EQ(spec.distance_in_points(), 36.0F) << "half an inch";
+    EXPECT_EQ(spec.distance_in_points(), 36.0F);
     EXPECT_TRUE(spec.dodge());
   }
   EXPECT_EQ(request.stamp().font(), "Helvetica-Bold");
@@ -61,8 +65,8 @@ TEST(RunInputs, SettingsAreThePagesValuesNumberedForTheWholeList) {
   EXPECT_EQ(all->Context().Number(TokenKind::kDocCount),
             all->Context().Number(TokenKind::kDocNumber) + 1);
   const Stamps first = StampsOf(*all, u"/d/a.pdf", 3);
-  EXPECT_EQ(first.texts, (Texts{"\xC3\x84pfel 000005", "\xC3\x84pfel 000006",
-                                "\xC3\x84pfel 000007"}));
+  EXPECT_EQ(first.texts,
+            (Texts{"\xC3\x84pfel 000005", "\xC3\x84pfel 000006", "\xC3\x84pfel 000007"}));
   EXPECT_EQ(first.locations, (std::vector{numerel::TopRight, numerel::TopLeft, numerel::TopRight}));
   EXPECT_EQ(first.labels, (Texts{"P5", "P6", "P7"}));
   EXPECT_EQ(all->BuildDocumentName(u".pdf"), u"Doc 5.pdf");
@@ -77,7 +81,7 @@ TEST(RunInputs, SettingsAreThePagesValuesNumberedForTheWholeList) {
 
 TEST(RunInputs, AlternateIsKeptOnlyForAStampAtTheLeftOrRight) {
   for (const std::int32_t bits : {kLocationTop, kLocationBottom}) {
-    StampPageValues centred = PageValues();
+    StampOptions centred = PageValues();
     centred.location_bits = bits;
     const auto settings = AssembleStampSettings(centred, run_actions::kStampAll, {1, 3});
     const auto expected = bits == kLocationTop ? numerel::TopCenter : numerel::BottomCenter;

@@ -28,8 +28,7 @@ TEST(RunLifetime, OneRunAtATimeFromItsChecksToItsEnd) {
   bool nested_checked = false;
   const auto refused = lifetime.TryBegin([&] {
     EXPECT_TRUE(lifetime.busy());
-    EXPECT_EQ(lifetime.TryBegin([&] { return nested_checked = true; }),
-              RunLifetime::Begin::kBusy);
+    EXPECT_EQ(lifetime.TryBegin([&] { return nested_checked = true; }), RunLifetime::Begin::kBusy);
     return false;
   });
   EXPECT_EQ(refused, RunLifetime::Begin::kRefused);

@@ -17,9 +17,10 @@ TEST(RunLogs, EveryDocumentOfARunHasItsLineAndItsRow) {
   logs.LoadText("Earlier run.\r\n");
   logs.TakeCsv("Bates,Number,File,New Name (if renamed) ,Error (if any)\n1,1,/d/old.pdf,,\n");
   // The worker's texts, cut where its flushes happened to fall: one CR LF pair is split.
-  const QString lines[] = {QStringLiteral("000001-000003  /d/a.pdf\r"),
-                           QStringLiteral("\n000004-000004  /d/\u00e9.pdf\r\nError while stamping "),
-                           QStringLiteral("/d/c.pdf:\r\nThe file is encrypted and cannot be modified.")};
+  const QString lines[] = {
+      QStringLiteral("000001-000003  /d/a.pdf\r"),
+      QStringLiteral("\n000004-000004  /d/\u00e9.pdf\r\nError while stamping "),
+      QStringLiteral("/d/c.pdf:\r\nThe file is encrypted and cannot be modified.")};
   QString box = QStringLiteral("Earlier run.\n");
   for (const QString& text : lines) box += logs.Append(text);
   // The user stops the run while the last line is still open.

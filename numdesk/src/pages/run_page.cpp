@@ -24,6 +24,7 @@
 #include "progress/progress_reporter.hpp"
 #include "progress/worker_messages.hpp"
 #include "resources/string_table.hpp"
+#include "resources/utf8_text.hpp"
 #include "runs/label_thread.hpp"
 #include "runs/run_checks.hpp"
 #include "settings/bound_controls.hpp"
@@ -169,7 +170,8 @@ bool CRunPage::PassesChecks(int action) {
 
 void CRunPage::StartLabelSheet() {
   // The label thread registers a cancel callback, as the run jobs do, and tests its flag.
-  auto thread = LabelThreadFactory(ui_.papers->currentIndex(), LabelDocumentsOf(CollectDocuments()));
+  auto thread =
+      LabelThreadFactory(ui_.papers->currentIndex(), LabelDocumentsOf(CollectDocuments()));
   thread->SetWindow(this);
   // It deletes itself when it has finished. One that cannot start has already posted
   // WM_WORKER_FINISHED, which ends the run as a finished sheet would.
@@ -197,17 +199,18 @@ std::unique_ptr<LabelThread> CRunPage::LabelThreadFactory(int paper_index,
 
 std::unique_ptr<StampSettings> CRunPage::BuildStampSettings() {
   rename_page_->Apply();
-  const StampPageValues pages{.number_text = bates_page_->number_text(),
-                              .location_bits = bates_page_->GetLocationBits(),
-                              .alternate = bates_page_->alternate(),
-                              .distance_in_inches = bates_page_->distance(),
-                              .font_index = bates_page_->GetFontIndex(),
-                              .font_size_in_points = bates_page_->font_size(),
-                              .dodge = bates_page_->dodge(),
-                              .page_pattern = rename_page_->GetPagePattern(),
-                              .document_pattern = rename_page_->GetDocumentPattern()};
+  StampOptions options;
+  options.bates_text = Utf8FromText(bates_page_->number_text());
+  options.location_bits = bates_page_->GetLocationBits();
+  options.alternate = bates_page_->alternate();
+  options.distance_in_points = bates_page_->distance() * 72;
+  options.font_index = bates_page_->GetFontIndex();
+  options.font_size_in_points = bates_page_->font_size();
+  options.dodge = bates_page_->dodge();
+  options.page_label_pattern = rename_page_->GetPagePattern();
+  options.document_name_pattern = rename_page_->GetDocumentPattern();
   return AssembleStampSettings(
-      pages, ChosenAction(),
+      std::move(options), ChosenAction(),
       ListCounts{.documents = list_page_->GetCount(), .total_pages = list_page_->GetTotalPages()});
 }
 

@@ -24,8 +24,7 @@ std::optional<RunRefusal> CheckRun(int action, const RunCheckQuestions& question
                       .tab_posted = true};
   if (run_actions::IsStamp(action) && !questions.rename_valid())
     return RunRefusal{.tab = kRenameTab};
-  if (action != run_actions::kUndo && !questions.bates_valid())
-    return RunRefusal{.tab = kBatesTab};
+  if (action != run_actions::kUndo && !questions.bates_valid()) return RunRefusal{.tab = kBatesTab};
   if (!questions.confirm_modifying()) return RunRefusal{};
   return std::nullopt;
 }

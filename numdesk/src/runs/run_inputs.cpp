@@ -1,23 +1,12 @@
 #include "runs/run_inputs.hpp"
 
 #include "platform/saturate.hpp"
-#include "resources/utf8_text.hpp"
 #include "runs/run_actions.hpp"
 
 namespace numdesk {
 
-std::unique_ptr<StampSettings> AssembleStampSettings(const StampPageValues& pages,
-                                                     int chosen_action, const ListCounts& list) {
-  StampOptions options;
-  options.bates_text = Utf8FromText(pages.number_text);
-  options.location_bits = pages.location_bits;
-  options.alternate = pages.alternate;
-  options.distance_in_points = pages.distance_in_inches * 72;
-  options.font_index = pages.font_index;
-  options.font_size_in_points = pages.font_size_in_points;
-  options.dodge = pages.dodge;
-  options.page_label_pattern = pages.page_pattern;
-  options.document_name_pattern = pages.document_pattern;
+std::unique_ptr<StampSettings> AssembleStampSettings(StampOptions options, int chosen_action,
+                                                     const ListCounts& list) {
   options.first_pages_only = chosen_action == run_actions::kStampFirst;
   auto settings = std::make_unique<StampSettings>(options);
 

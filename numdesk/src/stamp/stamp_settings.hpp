@@ -122,8 +122,7 @@ class StampSettings {
   // Adds the current page's stamp and label to `request`; the bytes they add to it.
   std::uint64_t AddStampedPage(numerel::StampRequest& request) const;
   // The stamp of a page numbered as in `context`, at `location_bits`.
-  numerel::StampSpec PageSpec(const NamePatternContext& context,
-                              std::int32_t location_bits) const;
+  numerel::StampSpec PageSpec(const NamePatternContext& context, std::int32_t location_bits) const;
   // The fewest bytes that the first `pages` pages of the current document add to its request.
   std::uint64_t LeastPagesBytes(std::int32_t pages) const;
   // The bytes that a page numbered as in `context` adds, or fewer when alternating.

@@ -26,8 +26,7 @@ std::int32_t StampSettings::StampedPages(std::int32_t page_count) const {
 void StampSettings::BeginDocument(std::u16string_view path, std::int32_t page_count) {
   location_bits_ = base_location_bits_;
   const std::int64_t first = context_.Number(TokenKind::kBatesNumber);
-  context_.SetDocument(WideToUtf8(path), first, page_count,
-                       context_.Number(TokenKind::kDocNumber));
+  context_.SetDocument(WideToUtf8(path), first, page_count, context_.Number(TokenKind::kDocNumber));
   // A document's range is the numbers it takes: with first pages only, the one its first
   // page carries, so that the next document's range does not overlap it.
   if (first_pages_only_)

@@ -24,10 +24,10 @@ std::uint64_t ElementBytes(std::size_t size) {
 // Throws RequestTooLongException when `length` is more than an engine reads.
 void CheckLength(std::uint64_t length, std::int32_t page_count) {
   if (length <= platform::kMaxRequestLength) return;
-  throw RequestTooLongException(
-      "The stamp request of this document's " + std::to_string(page_count) +
-      " pages would be longer than the " + std::to_string(platform::kMaxRequestLength) +
-      " bytes that an engine accepts.");
+  throw RequestTooLongException("The stamp request of this document's " +
+                                std::to_string(page_count) + " pages would be longer than the " +
+                                std::to_string(platform::kMaxRequestLength) +
+                                " bytes that an engine accepts.");
 }
 
 }  // namespace
@@ -103,8 +103,8 @@ std::uint64_t StampSettings::PageBytes(const NamePatternContext& context) const 
   std::size_t spec_size = PageSpec(context, location_bits_).ByteSizeLong();
   // When alternating, the side that takes fewer bytes.
   if (alternate_)
-    spec_size = std::min(spec_size,
-                         PageSpec(context, AlternateSide(location_bits_)).ByteSizeLong());
+    spec_size =
+        std::min(spec_size, PageSpec(context, AlternateSide(location_bits_)).ByteSizeLong());
   std::uint64_t bytes = ElementBytes(spec_size);
   if (std::string label = page_label_.Render(context); !label.empty()) {
     numerel::PageLabel page_label;
