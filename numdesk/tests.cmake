@@ -278,6 +278,16 @@ numdesk_add_qt_test(numdesk_rename_page_tests
   LIBRARIES numdesk_ui)
 
 # The Run page.
+# Its checks, inputs, run lifetime and logs without the page.
+numerel_add_test(numdesk_run_page_logic_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/run_checks_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/run_inputs_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/run_lifetime_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/run_logs_test.cpp
+  LIBRARIES numdesk_ui)
+target_include_directories(numdesk_run_page_logic_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+
 # The Run page in the real wizard view, with real engines of a pool of the test's own.
 numdesk_add_qt_test(numdesk_run_page_tests
   SOURCES

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QScopedValueRollback>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -13,47 +12,34 @@
 #include <stdexcept>
 #include <string>
 
-#include "labels/label_papers.hpp"
-#include "pages/bates_page.hpp"
-#include "pages/list_page.hpp"
-#include "dialogs/modify_warning.hpp"
-#include "pages/rename_page.hpp"
-#include "platform/saturate.hpp"
-#include "pool/engine_pool.hpp"
 #include "controls/progress_bar_display.hpp"
-#include "progress/progress_reporter.hpp"
-#include "progress/worker_messages.hpp"
-#include "resources/resource_format.hpp"
-#include "resources/string_table.hpp"
-#include "runs/label_thread.hpp"
-#include "runs/run_job.hpp"
-#include "runs/run_log_export.hpp"
-#include "runs/run_texts.hpp"
-#include "settings/bound_controls.hpp"
+#include "dialogs/modify_warning.hpp"
+#include "labels/label_papers.hpp"
 #include "messages/app_messages.hpp"
 #include "messages/window_messages.hpp"
+#include "pages/bates_page.hpp"
+#include "pages/list_page.hpp"
+#include "pages/rename_page.hpp"
+#include "pool/engine_pool.hpp"
+#include "progress/progress_reporter.hpp"
+#include "progress/worker_messages.hpp"
+#include "resources/string_table.hpp"
 #include "resources/utf8_text.hpp"
+#include "runs/label_thread.hpp"
+#include "runs/run_checks.hpp"
+#include "settings/bound_controls.hpp"
 #include "ui/edit_text.hpp"
 
 namespace numdesk {
 namespace {
 
-constexpr int kIdStampFirst = 1088;
+constexpr int kIdStampFirst = run_actions::kStampFirst;
 constexpr int kIdPapers = 1064;
 constexpr int kIdCancel = 1047;
 constexpr int kIdBar = 1026;
 constexpr int kIdExport = 1090;
 
-// The wizard's tabs that a failed check shows.
-constexpr int kBatesTab = 1;
-constexpr int kDocumentsTab = 2;
-constexpr int kRenameTab = 3;
-
-constexpr int kNoDocumentsCaption = 61225;  // "No Documents"
-// "Please insert some documents into the document list."
-constexpr int kNoDocumentsText = 61226;
-constexpr int kStoppingText = 61271;  // "Stopping..."
-constexpr int kStoppedText = 61272;   // "Stopped."
+constexpr int kStoppedText = 61272;  // "Stopped."
 
 constexpr auto kControls = std::to_array<ControlSpec>({
     {1048, ControlKind::kGroupBox, u"Action", {7, 3, 266, 70}},
@@ -79,11 +65,6 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
 // The log is the first stored control; the page keeps its text itself.
 static_assert(kRunControls[0].id == CRunPage::kIdLog);
 constexpr auto kStoredChoices = std::span(kRunControls).subspan(1);
-
-bool IsStampAction(int action) {
-  return action == CRunPage::kIdStampAll || action == kIdStampFirst || action == kIdStampAndSave ||
-         action == kIdStampAndPrint;
-}
 
 }  // namespace
 
@@ -113,8 +94,7 @@ CRunPage::Ui CRunPage::TakeUi(const ControlMap& controls) {
             .export_button = &controls.At(kIdExport)};
 }
 
-// A job still running is told to stop, so that its destructor's wait is short.
-CRunPage::~CRunPage() { stop_.Cancel(); }
+CRunPage::~CRunPage() = default;
 
 void CRunPage::OnButton(int id) {
   switch (id) {
@@ -151,17 +131,10 @@ void CRunPage::OnRun() {
 }
 
 void CRunPage::Run(int action) {
-  // The checks' message boxes and the warning run nested event loops, in which a posted Run
-  // could start a job of its own that this one would then replace while it runs.
-  if (IsBusy()) return;
-  bool go = false;
-  {
-    const QScopedValueRollback checking(checking_, true);
-    go = PassesChecks(action);
-  }
-  if (!go) {
-    emit RunEnded();  // a task that waited for the checks may go now
-    return;
+  switch (lifetime_.TryBegin([&] { return PassesChecks(action); })) {
+    case RunLifetime::Begin::kBusy: return;
+    case RunLifetime::Begin::kRefused: emit RunEnded(); return;  // a task that waited may go
+    case RunLifetime::Begin::kStarted: break;
   }
   SetRunning(true);
   try {
@@ -173,31 +146,32 @@ void CRunPage::Run(int action) {
     // A run that cannot start (no engine program, settings the pages cannot make) says why
     // and leaves the page ready for the next.
     LogError(error.what());
+    lifetime_.StartFailed();
     SetRunning(false);
     emit RunEnded();
   }
 }
 
 bool CRunPage::PassesChecks(int action) {
-  if (list_page_->IsEmpty()) {
-    ShowPlainMessage(kNoDocumentsCaption, kNoDocumentsText);
-    PostAppMessage(view_, WM_VIEW_SELECT_TAB, kDocumentsTab);
-    return false;
-  }
-  if (IsStampAction(action) && !rename_page_->Validate()) {
-    SendAppMessage(view_, WM_VIEW_SELECT_TAB, kRenameTab);
-    return false;
-  }
-  if (action != kIdUndo && !bates_page_->Validate()) {
-    SendAppMessage(view_, WM_VIEW_SELECT_TAB, kBatesTab);
-    return false;
-  }
-  return ConfirmModifyingDocuments(this);
+  const std::optional<RunRefusal> refusal =
+      CheckRun(action, {.list_empty = [this] { return list_page_->IsEmpty(); },
+                        .rename_valid = [this] { return rename_page_->Validate(); },
+                        .bates_valid = [this] { return bates_page_->Validate(); },
+                        .confirm_modifying = [this] { return ConfirmModifyingDocuments(this); }});
+  if (!refusal) return true;
+  if (refusal->text_id != 0) ShowPlainMessage(refusal->caption_id, refusal->text_id);
+  if (refusal->tab == RunRefusal::kNoTab) return false;
+  if (refusal->tab_posted)
+    PostAppMessage(view_, WM_VIEW_SELECT_TAB, refusal->tab);
+  else
+    SendAppMessage(view_, WM_VIEW_SELECT_TAB, refusal->tab);
+  return false;
 }
 
 void CRunPage::StartLabelSheet() {
   // The label thread registers a cancel callback, as the run jobs do, and tests its flag.
-  auto thread = LabelThreadFactory(ui_.papers->currentIndex(), LabelDocuments());
+  auto thread =
+      LabelThreadFactory(ui_.papers->currentIndex(), LabelDocumentsOf(CollectDocuments()));
   thread->SetWindow(this);
   // It deletes itself when it has finished. One that cannot start has already posted
   // WM_WORKER_FINISHED, which ends the run as a finished sheet would.
@@ -209,13 +183,13 @@ void CRunPage::StartJob(int action) {
   EnginePool& pool = pool_ != nullptr ? *pool_ : EnginePool::instance();
   // Engines lost earlier, or never started, get another chance with every run.
   pool.startMissing();
-  std::unique_ptr<StampSettings> settings = IsStampAction(action) ? BuildStampSettings() : nullptr;
+  std::unique_ptr<StampSettings> settings =
+      run_actions::IsStamp(action) ? BuildStampSettings() : nullptr;
   auto reporter = std::make_unique<ProgressReporter>(this, ProgressReporter::Mode::kAppend);
-  auto job = settings ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
-                                                 std::move(reporter), pool)
-                      : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter), pool);
-  job_ = std::move(job);
-  job_->Start();
+  lifetime_.StartJob(settings ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
+                                                         std::move(reporter), pool)
+                              : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter),
+                                                         pool));
 }
 
 std::unique_ptr<LabelThread> CRunPage::LabelThreadFactory(int paper_index,
@@ -235,43 +209,16 @@ std::unique_ptr<StampSettings> CRunPage::BuildStampSettings() {
   options.dodge = bates_page_->dodge();
   options.page_label_pattern = rename_page_->GetPagePattern();
   options.document_name_pattern = rename_page_->GetDocumentPattern();
-  options.first_pages_only = ChosenAction() == kIdStampFirst;
-  auto settings = std::make_unique<StampSettings>(options);
-
-  // The run's last number: with first pages only, each document takes one.
-  const std::int64_t numbered = options.first_pages_only ? list_page_->GetCount()
-                                                          : list_page_->GetTotalPages();
-  NamePatternContext& context = settings->Context();
-  context.SetNumber(TokenKind::kBatesCount,
-                    context.Number(TokenKind::kBatesNumber) + numbered - 1);
-  context.SetNumber(TokenKind::kDocCount,
-                    context.Number(TokenKind::kDocNumber) + list_page_->GetCount() - 1);
-  return settings;
+  return AssembleStampSettings(
+      std::move(options), ChosenAction(),
+      ListCounts{.documents = list_page_->GetCount(), .total_pages = list_page_->GetTotalPages()});
 }
 
 std::vector<RunDocument> CRunPage::CollectDocuments() const {
-  std::vector<RunDocument> documents;
-  for (int row = 0; row < list_page_->GetCount(); ++row) {
-    documents.push_back(RunDocument{
-        list_page_, row, list_page_->GetPath(row).toStdU16String(),
-        platform::saturating_narrow<std::int32_t>(ListedPageCount(list_page_->GetPagesText(row)))});
-  }
-  return documents;
-}
-
-std::vector<LabelDocument> CRunPage::LabelDocuments() const {
-  std::vector<LabelDocument> documents;
-  for (const RunDocument& document : CollectDocuments())
-    documents.push_back(LabelDocument{
-        document.path, platform::saturating_narrow<std::uint32_t>(document.page_count)});
-  return documents;
+  return CollectRunDocuments(*list_page_, list_page_);
 }
 
 void CRunPage::SetRunning(bool running) {
-  if (running)
-    stop_.Start();
-  else
-    stop_.Finish();
   QWidget* enabled = running ? ui_.cancel : ui_.run;
   QWidget* disabled = running ? ui_.run : ui_.cancel;
   enabled->setEnabled(true);
@@ -282,25 +229,19 @@ void CRunPage::SetRunning(bool running) {
 void CRunPage::OnCancel() { Stop(); }
 
 void CRunPage::OnClose() {
-  if (!stop_.running()) {
-    if (view_ != nullptr) PostAppMessage(view_, WM_VIEW_SAVE_STATE);
-    PostAppMessage(window(), WM_FRAME_CLOSE);
-    return;
-  }
-  close_after_stop_ = true;
-  Stop();
+  if (!lifetime_.Close([this] { ShowStopping(); })) return;  // closes once the worker has ended
+  if (view_ != nullptr) PostAppMessage(view_, WM_VIEW_SAVE_STATE);
+  PostAppMessage(window(), WM_FRAME_CLOSE);
 }
 
-void CRunPage::Stop() {
-  if (!stop_.running() || stop_.cancelling()) return;
+void CRunPage::Stop() { lifetime_.Stop([this] { ShowStopping(); }); }
+
+void CRunPage::ShowStopping() {
   // Appended now, not posted: the worker may post its last words the moment it is told.
-  const bool line_open = !log_text_.isEmpty() && !log_text_.endsWith(u'\n');
-  AppendLog((line_open ? QStringLiteral("\r\n") : QString()) + LoadResourceString(kStoppingText) +
-            QStringLiteral("\r\n"));
+  AppendLog(logs_.StoppingLine());
   ui_.export_button->setEnabled(true);
   if (ui_.cancel->hasFocus()) ui_.log->setFocus(Qt::OtherFocusReason);
   ui_.cancel->setEnabled(false);
-  stop_.Cancel();
 }
 
 void CRunPage::PostLogText(int text_id) {
@@ -309,7 +250,7 @@ void CRunPage::PostLogText(int text_id) {
 }
 
 void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
-  TakeWorkerMessage(message, bar_model_, stop_, worker_hooks_);
+  TakeWorkerMessage(message, bar_model_, lifetime_.cancel_state(), worker_hooks_);
   ShowBar();
 }
 
@@ -327,10 +268,10 @@ WorkerMessageHooks CRunPage::WorkerHooks() {
       .finished = [this] { OnWorkerFinished(); },
       .data_text =
           [this](const std::string& text) {
-            csv_text_ = text;
+            logs_.TakeCsv(text);
             // A stopped run did not get through its documents: the bar keeps showing how far
             // it got.
-            if (!stop_.cancelling()) bar_model_.Fill();
+            if (!lifetime_.stopping()) bar_model_.Fill();
           },
       .other =
           [this](AppMessageEvent& message) {
@@ -339,9 +280,10 @@ WorkerMessageHooks CRunPage::WorkerHooks() {
 }
 
 void CRunPage::OnWorkerFinished() {
-  if (stop_.cancel_seen()) PostLogText(kStoppedText);
+  const RunLifetime::End end = lifetime_.Finished();
+  if (end.stopped) PostLogText(kStoppedText);
   SetRunning(false);
-  if (close_after_stop_)
+  if (end.close)
     OnClose();
   else
     emit RunEnded();
@@ -356,26 +298,23 @@ void CRunPage::AppendLog(const QString& text) {
   const int position = kept.position();
   QTextCursor end(box->document());
   end.movePosition(QTextCursor::End);
-  // A CR LF split between two appends is still one line break.
-  const bool pair_split = log_text_.endsWith(u'\r') && text.startsWith(u'\n');
-  end.insertText(BoxLines(pair_split ? text.mid(1) : text));
+  end.insertText(logs_.Append(text));
   QTextCursor restored(box->document());
   restored.setPosition(anchor);
   restored.setPosition(position, QTextCursor::KeepAnchor);
   box->setTextCursor(restored);
   // The new text is in view, wherever the user's selection is.
   box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
-  log_text_ += text;
 }
 
 void CRunPage::LogError(const std::string& what) {
-  AppendLog(FormatResourceString(run_texts::kErrorMessage, {what}) + QStringLiteral("\r\n"));
+  AppendLog(RunLogs::ErrorLine(what));
   ui_.export_button->setEnabled(true);
 }
 
 void CRunPage::ClearLog() {
   ui_.log->clear();
-  log_text_.clear();
+  logs_.ClearText();
   ui_.export_button->setEnabled(false);
 }
 
@@ -387,38 +326,34 @@ void CRunPage::OnExport() {
     connect(export_menu_->addAction(QStringLiteral("Export to spreadsheet")), &QAction::triggered,
             this, &CRunPage::OnExportCsv);
   }
-  export_menu_->actions().at(1)->setEnabled(!csv_text_.empty());
+  export_menu_->actions().at(1)->setEnabled(!logs_.csv().empty());
   QWidget* button = ui_.export_button;
   export_menu_->popup(button->mapToGlobal(button->rect().topRight()));
 }
 
-void CRunPage::OnExportText() {
-  const auto exported = ExportLogText(log_text_);
-  AppendLog(exported ? ExportedLine(*exported) : exported.error() + QStringLiteral("\r\n"));
-}
+void CRunPage::OnExportText() { AppendLog(logs_.ExportText()); }
 
-void CRunPage::OnExportCsv() {
-  const auto exported = ExportCsvText(csv_text_);
-  AppendLog(exported ? ExportedLine(*exported) : exported.error() + QStringLiteral("\r\n"));
-}
+void CRunPage::OnExportCsv() { AppendLog(logs_.ExportCsv()); }
 
 void CRunPage::LoadJson(const nlohmann::json& member) {
   DialogJsonBinder binder(control_map(), member);
   std::string log;
   binder.LoadString(log, kRunControls[0].key);
-  log_text_ = TextFromUtf8(log);
-  SetEditText(*ui_.log, log_text_);
+  logs_.LoadText(log);
+  SetEditText(*ui_.log, logs_.text());
   LoadBoundControls(binder, kStoredChoices);
-  binder.LoadString(csv_text_, kRunCsvKey);
+  std::string csv;
+  binder.LoadString(csv, kRunCsvKey);
+  logs_.TakeCsv(std::move(csv));
   OnActionChanged();
-  ui_.export_button->setEnabled(!log_text_.isEmpty());
+  ui_.export_button->setEnabled(!logs_.text().isEmpty());
 }
 
 nlohmann::json CRunPage::SaveJson() {
   DialogJsonBinder binder(control_map());
-  binder.SaveString(Utf8FromText(log_text_), kRunControls[0].key);
+  binder.SaveString(logs_.TextUtf8(), kRunControls[0].key);
   SaveBoundControls(binder, kStoredChoices);
-  binder.SaveString(csv_text_, kRunCsvKey);
+  binder.SaveString(logs_.csv(), kRunCsvKey);
   return binder.value();
 }
 

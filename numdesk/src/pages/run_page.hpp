@@ -1,7 +1,9 @@
 #pragma once
-// The Run page: the action, Run and Cancel, the progress bar and the run log. It starts the
-// stamp, undo and label-sheet workers and receives their messages. Closing the application
-// goes through this page, so that a running job can be stopped first.
+// The Run page: the action, Run and Cancel, the progress bar and the run log. It shows a run
+// and forwards to the plain classes of runs/: the checks before a run, the settings and the
+// documents from the sibling pages, the run's lifetime and its logs. It starts the stamp, undo
+// and label-sheet workers and receives their messages. Closing the application goes through
+// this page, so that a running job can be stopped first.
 #include <QString>
 
 #include <array>
@@ -9,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "progress/worker_message_switch.hpp"
-#include "labels/label_sheet_writer.hpp"
 #include "pages/wizard_page.hpp"
 #include "progress/progress_bar_model.hpp"
-#include "progress/worker_cancel_state.hpp"
-#include "runs/run_document.hpp"
+#include "progress/worker_message_switch.hpp"
+#include "runs/run_actions.hpp"
+#include "runs/run_inputs.hpp"
+#include "runs/run_lifetime.hpp"
+#include "runs/run_logs.hpp"
 #include "settings/state_document.hpp"
-#include "stamp/stamp_settings.hpp"
 
 class QAbstractButton;
 class QComboBox;
@@ -32,7 +34,6 @@ class CListPage;
 class CRenamePage;
 class EnginePool;
 class LabelThread;
-class RunJob;
 
 class CRunPage : public WizardPage, public PageState {
   Q_OBJECT
@@ -42,9 +43,9 @@ class CRunPage : public WizardPage, public PageState {
   static constexpr int kIdExportText = 32800;
   static constexpr int kIdExportCsv = 32801;
   // The actions and the log.
-  static constexpr int kIdStampAll = 1018;
-  static constexpr int kIdUndo = 1019;
-  static constexpr int kIdLabels = 1020;
+  static constexpr int kIdStampAll = run_actions::kStampAll;
+  static constexpr int kIdUndo = run_actions::kUndo;
+  static constexpr int kIdLabels = run_actions::kLabels;
   static constexpr int kIdLog = 1017;
 
   explicit CRunPage(QWidget* parent = nullptr);
@@ -59,7 +60,7 @@ class CRunPage : public WizardPage, public PageState {
   void ClearLog();
   // True while a run is being checked (its message boxes and the warning may be open) and from
   // its start until its worker has finished.
-  bool IsBusy() const { return checking_ || stop_.running(); }
+  bool IsBusy() const { return lifetime_.busy(); }
   // The application is closing: when idle, asks the view to save the state and the frame to
   // close; while a worker runs, stops it and closes once it has ended.
   void OnClose();
@@ -87,8 +88,8 @@ class CRunPage : public WizardPage, public PageState {
   void SelectAction(int id);
 
   // The log exactly as appended, line breaks CR LF.
-  const QString& log_text() const { return log_text_; }
-  const std::string& csv_text() const { return csv_text_; }
+  const QString& log_text() const { return logs_.text(); }
+  const std::string& csv_text() const { return logs_.csv(); }
 
   // The page's member of the state document: its stored controls and the CSV log.
   void LoadJson(const nlohmann::json& member) override;
@@ -124,7 +125,7 @@ class CRunPage : public WizardPage, public PageState {
   static Ui TakeUi(const ControlMap& controls);
 
   void OnRun();
-  // The checks before a run, in order; false when one stops it.
+  // The checks before a run, in order; false when one stops it, once the page has shown why.
   bool PassesChecks(int action);
   void OnCancel();
   void OnActionChanged();
@@ -134,19 +135,21 @@ class CRunPage : public WizardPage, public PageState {
   void OnWorkerMessage(AppMessageEvent& message);
   WorkerMessageHooks WorkerHooks();
   void OnWorkerFinished();
+  // Run and Cancel as a run starts or ends.
   void SetRunning(bool running);
   // The first chosen action in the order 1020, 1018, 1019, 1088; 0 when none is.
   int ChosenAction() const;
   void StartLabelSheet();
   void StartJob(int action);
-  std::vector<LabelDocument> LabelDocuments() const;
   // Appends "Error: `what`" to the log, which can then be exported.
   void LogError(const std::string& what);
   // Posts a string-table text to the page's own log, as workers post theirs.
   void PostLogText(int text_id);
-  // Tells a running worker to stop, once: "Stopping..." is in the log, on a line of its own,
-  // before the worker can say anything about the stop, and Cancel has nothing more to do.
+  // Tells a running worker to stop, once.
   void Stop();
+  // "Stopping..." is in the log, on a line of its own, before the worker can say anything
+  // about the stop, and Cancel has nothing more to do.
+  void ShowStopping();
   void ShowBar();
 
   const Ui ui_;
@@ -156,16 +159,11 @@ class CRunPage : public WizardPage, public PageState {
   CBatesPage* bates_page_ = nullptr;
   CRenamePage* rename_page_ = nullptr;
   EnginePool* pool_ = nullptr;
-  WorkerCancelState stop_;
-  bool close_after_stop_ = false;  // the application closes once the worker has ended
-  bool checking_ = false;  // Run is making its checks
-  // The last job; a new one replaces it only once it has ended.
-  std::unique_ptr<RunJob> job_;
+  RunLifetime lifetime_;
   QMenu* export_menu_ = nullptr;
   ProgressBarModel bar_model_;
-  // The box shows the log; this keeps it with its CR LF pairs, which the box drops.
-  QString log_text_;
-  std::string csv_text_;  // the spreadsheet log of the last run, UTF-8
+  // The box shows the text log; this keeps it with its CR LF pairs, which the box drops.
+  RunLogs logs_;
 };
 
 }  // namespace numdesk

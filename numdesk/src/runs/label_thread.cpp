@@ -10,6 +10,7 @@
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
 #include "resources/utf8_text.hpp"
+#include "runs/run_inputs.hpp"
 #include "runs/run_texts.hpp"
 
 namespace numdesk {
@@ -102,8 +103,7 @@ void LabelThread::StopIfCanceled() {
 void SetLastBatesNumber(StampSettings& settings, const std::vector<LabelDocument>& documents) {
   std::int64_t pages = 0;
   for (const LabelDocument& document : documents) pages += document.page_count;
-  NamePatternContext& context = settings.Context();
-  context.SetNumber(TokenKind::kBatesCount, context.Number(TokenKind::kBatesNumber) + pages - 1);
+  SetLastBatesNumber(settings, pages);
 }
 
 std::unique_ptr<LabelThread> LabelThreadFactory(std::unique_ptr<StampSettings> settings,

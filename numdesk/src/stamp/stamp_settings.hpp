@@ -115,6 +115,14 @@ class StampSettings {
  private:
   // How many of a document's pages are stamped, each taking a Bates number.
   std::int32_t StampedPages(std::int32_t page_count) const;
+  // BuildStampRequest's work; throws RequestTooLongException as soon as the request is known
+  // to be too long, leaving the settings and `wrapper` part way.
+  void FillStampRequest(std::u16string_view path, std::int32_t page_count,
+                        numerel::RequestWrapper& wrapper);
+  // Adds the current page's stamp and label to `request`; the bytes they add to it.
+  std::uint64_t AddStampedPage(numerel::StampRequest& request) const;
+  // The stamp of a page numbered as in `context`, at `location_bits`.
+  numerel::StampSpec PageSpec(const NamePatternContext& context, std::int32_t location_bits) const;
   // The fewest bytes that the first `pages` pages of the current document add to its request.
   std::uint64_t LeastPagesBytes(std::int32_t pages) const;
   // The bytes that a page numbered as in `context` adds, or fewer when alternating.
