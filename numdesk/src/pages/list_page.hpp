@@ -3,7 +3,8 @@
 // and folder, in the order the runs process them. Documents come in by drag and drop, the
 // clipboard, a loaded list or the command line; every new path is counted by the engines
 // unless it is listed already. The page moves, removes, sorts and opens them and shows the new
-// names the runs report.
+// names the runs report. The rows, what enters them and the "List" member are
+// DocumentListModel's; the page shows them and counts under its modal progress dialog.
 #include <QString>
 #include <QStringList>
 
