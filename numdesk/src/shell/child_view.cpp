@@ -17,7 +17,6 @@
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
 #include "pages/welcome_page.hpp"
-#include "resources/resource_format.hpp"
 #include "resources/string_table.hpp"
 #include "settings/registry.hpp"
 #include "messages/app_messages.hpp"
