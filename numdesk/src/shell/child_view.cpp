@@ -1,6 +1,5 @@
 #include "shell/child_view.hpp"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -23,6 +22,7 @@
 #include "dialogs/help_topics.hpp"
 #include "messages/window_messages.hpp"
 #include "settings/wizard_state_files.hpp"
+#include "shell/child_view_adapters.hpp"
 #include "shell/command_line_task.hpp"
 #include "ui/control_id.hpp"
 #include "ui/edit_box.hpp"
@@ -65,86 +65,6 @@ void SetShown(QWidget* control, bool shown) {
 }
 
 }  // namespace
-
-// The view as the list commands see it.
-class CChildView::ListWindow : public ListCommandWindow {
- public:
-  explicit ListWindow(CChildView& view) : view_(view) {}
-
-  void EnsureRestored() override { view_.EnsureRestored(); }
-  bool ListIsEmpty() override { return view_.list_page_->GetCount() == 0; }
-  void ClearPages() override {
-    view_.list_page_->Clear();
-    view_.run_page_->ClearLog();
-  }
-  void ShowDocuments() override { view_.ShowPage(kDocumentsTab); }
-  void SetTitle(const QString& title) override { view_.window()->setWindowTitle(title); }
-  ListFileWindow::Answer AskToSave(const QString& question) override;
-  QString ChooseFile(FileChoice choice) override { return view_.ChooseFile(choice); }
-  void ShowError(const QString& text) override { view_.ShowError(text); }
-  void ShowNotice(const QString& text) override { view_.ShowNotice(text); }
-  void AddRecent(const QString& path) override { view_.AddRecent(path); }
-  QString TakeCountFailure() override { return view_.list_page_->TakeCountFailure(); }
-
- private:
-  CChildView& view_;
-};
-
-ListFileWindow::Answer CChildView::ListWindow::AskToSave(const QString& question) {
-  const auto answer =
-      QMessageBox::question(&view_, LoadResourceString(128), question,
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  using Answer = ListFileWindow::Answer;
-  if (answer == QMessageBox::Yes) return Answer::kYes;
-  return answer == QMessageBox::No ? Answer::kNo : Answer::kCancel;
-}
-
-// The view as a handed-over task drives it.
-class CChildView::TaskSteps : public CommandLineTaskSteps {
- public:
-  explicit TaskSteps(CChildView& view) : view_(view) {}
-
-  bool RunIsBusy() override { return view_.run_page_->IsBusy(); }
-  void OpenListFile(const QString& path) override { view_.OpenList(path, true, true); }
-  bool MayReplaceList() override { return view_.PromptSave(); }
-  void ReplaceListWith(const QString& document, std::optional<std::int32_t> page_count,
-                       bool count) override {
-    view_.ClearDocumentList();
-    const QString failure = view_.list_page_->ReplaceWith(document, page_count, count, &view_);
-    if (!failure.isEmpty()) view_.ShowError(failure);
-  }
-  void PrepareStamp() override { view_.PrepareStamp(); }
-  void StartUndo() override { view_.StartUndo(); }
-
- private:
-  CChildView& view_;
-};
-
-// The Run page's action and the Rename page's document choice, as a task changes them.
-class CChildView::ChoiceControls : public TaskChoiceControls {
- public:
-  explicit ChoiceControls(CChildView& view) : view_(view) {}
-
-  int RunAction() const override;
-  void SelectRunAction(int action) override { view_.run_page_->SelectAction(action); }
-  std::int32_t DocumentChoice() const override { return view_.rename_page_->DocumentChoice(); }
-  void SelectDocumentChoice(std::int32_t choice) override {
-    view_.rename_page_->SelectDocumentChoice(choice);
-  }
-  void KeepDocumentNames() override { view_.rename_page_->ChooseKeepDocumentNames(); }
-
- private:
-  CChildView& view_;
-};
-
-int CChildView::ChoiceControls::RunAction() const {
-  // "Stamp First Pages" (1088) is the fourth of the page's actions.
-  for (const int id : {CRunPage::kIdLabels, CRunPage::kIdStampAll, CRunPage::kIdUndo, 1088})
-    if (auto* button = qobject_cast<QAbstractButton*>(view_.run_page_->Control(id));
-        button != nullptr && button->isChecked())
-      return id;
-  return 0;
-}
 
 CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* parent)
     : QWidget(parent),

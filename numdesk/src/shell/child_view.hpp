@@ -31,8 +31,8 @@ class CRunPage;
 class CWelcomePage;
 
 // The view shows and forwards: the list commands, the task's choices, the options and the
-// edit commands' routing are plain classes beside it, which it serves through the adapters
-// defined with it.
+// edit commands' routing are plain classes beside it, which it serves through its adapters
+// (child_view_adapters.hpp).
 class CChildView : public QWidget {
   Q_OBJECT
 
