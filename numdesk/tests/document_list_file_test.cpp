@@ -9,37 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "memory_state_files.hpp"
 #include "numerel_test/temp_dir.hpp"
 
 namespace numdesk {
 namespace {
 
 using Answer = ListFileWindow::Answer;
-
-// The pages' state as one text; files are kept in memory, and a path in `unwritable` or
-// missing from `files` fails as a real file would.
-class MemoryStateFiles : public PageStateFiles {
- public:
-  QString SettingsFilePath() override { return QStringLiteral("/settings"); }
-  void Load(const QString& path, bool /*skip_list*/, bool /*must_exist*/) override {
-    const auto found = files.find(path);
-    if (found == files.end()) throw std::runtime_error("cannot read");
-    text = found->second;
-  }
-  std::string Write(const QString& path) override {
-    if (path == unwritable) throw std::runtime_error("cannot write");
-    return files[path] = Text();
-  }
-  std::string Text() override {
-    if (text_fails) throw std::runtime_error("cannot make the text");
-    return text;
-  }
-
-  std::string text = "A";
-  bool text_fails = false;
-  std::map<QString, std::string> files;
-  QString unwritable;
-};
+using testing::MemoryStateFiles;
 
 // Answers as scripted and records what the list file asked and told.
 class ScriptedWindow : public ListFileWindow {
@@ -66,7 +43,7 @@ class ScriptedWindow : public ListFileWindow {
 const QString kOpened = QStringLiteral("/lists/a.nmv4");
 const QString kChosen = QStringLiteral("/lists/b.nmv4");
 
-class ListFile : public testing::Test {
+class ListFile : public ::testing::Test {
  protected:
   // The list as read from kOpened, unchanged.
   void OpenList() {
@@ -158,7 +135,7 @@ TEST_F(ListFile, SaveAsMakesTheChosenFileTheListsEvenWhenTheWriteFails) {
     // Save As itself, and Save of a list without a file, which is Save As: a cancelled choice
     // or a failed write is no save.
     for (const bool by_save : {false, true}) {
-      SCOPED_TRACE(testing::Message() << c.chosen.toStdString() << c.write_fails << by_save);
+      SCOPED_TRACE(::testing::Message() << c.chosen.toStdString() << c.write_fails << by_save);
       files = MemoryStateFiles();
       window = ScriptedWindow();
       if (by_save)

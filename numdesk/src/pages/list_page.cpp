@@ -12,12 +12,8 @@
 #include <array>
 #include <exception>
 #include <limits>
-#include <map>
-#include <set>
-#include <utility>
 
 #include "dialogs/check_documents.hpp"
-#include "checker/document_key.hpp"
 #include "controls/list_control_with_tip.hpp"
 #include "pages/accelerator_table.hpp"
 #include "list/document_rows.hpp"
@@ -26,7 +22,6 @@
 #include "pool/engine_pool.hpp"
 #include "resources/string_table.hpp"
 #include "runs/run_document.hpp"
-#include "settings/list_path_text.hpp"
 #include "settings/registry.hpp"
 #include "transfer/desktop_open.hpp"
 #include "messages/app_messages.hpp"
@@ -40,8 +35,6 @@ namespace {
 
 constexpr int kIdList = 1002;
 constexpr int kColumnWidth = 100;
-// The item data that a sort compares.
-constexpr int kSortKeyRole = Qt::UserRole + 1;
 
 constexpr auto kControls = std::to_array<ControlSpec>({
     {-1, ControlKind::kLabel, u"&Document List", {7, 7, 46, 8}},
@@ -91,12 +84,30 @@ constexpr std::array kPageKeys = {
 
 QString ColumnWidthName(int column) { return QStringLiteral("listcol%1").arg(column); }
 
+// The engines' counts under a modal progress dialog over `parent`; the process's pool unless
+// the page was given another.
+class DialogCounter : public DocumentCounter {
+ public:
+  DialogCounter(QWidget* parent, EnginePool* pool) : parent_(parent), pool_(pool) {}
+
+  bool Count(const ListedDocuments& list, const QStringList& paths, bool expand_folders,
+             CheckedDocuments& result) override {
+    return CheckDocuments(list, paths, parent_, expand_folders,
+                          pool_ != nullptr ? *pool_ : EnginePool::instance(), result);
+  }
+
+ private:
+  QWidget* parent_;
+  EnginePool* pool_;
+};
+
 }  // namespace
 
 CListPage::CListPage(QWidget* parent)
     : WizardPage(kControls, {299, 211}, kAnchors, parent),
       list_(&control_map().As<CListControlWithTip>(kIdList)),
-      rows_(new DocumentRows(this)) {
+      rows_(new DocumentRows(this)),
+      model_(*rows_) {
   CListControlWithTip* view = List();
   view->setModel(rows_);
   view->SetHintText(LoadResourceString(61308));
@@ -135,96 +146,58 @@ CListPage::~CListPage() {
 
 CListControlWithTip* CListPage::List() const { return list_; }
 
-int CListPage::GetCount() const { return rows_->rowCount(); }
+int CListPage::GetCount() const { return model_.GetCount(); }
 
-QString CListPage::GetPath(int row) const { return rows_->Path(row); }
+QString CListPage::GetPath(int row) const { return model_.GetPath(row); }
 
-QString CListPage::GetPagesText(int row) const { return rows_->PagesText(row); }
+QString CListPage::GetPagesText(int row) const { return model_.GetPagesText(row); }
 
-std::int64_t CListPage::GetTotalPages() const {
-  std::int64_t total = 0;
-  for (int row = 0; row < GetCount(); ++row) total += ListedPageCount(GetPagesText(row));
-  return total;
-}
+std::int64_t CListPage::GetTotalPages() const { return model_.GetTotalPages(); }
 
-void CListPage::Clear() { rows_->removeRows(0, rows_->rowCount()); }
+void CListPage::Clear() { model_.Clear(); }
 
 void CListPage::InsertDocument(const QString& path, std::int32_t page_count) {
-  rows_->InsertDocument(0, path, QString::number(page_count));
+  model_.InsertFirst(path, QString::number(page_count));
 }
 
-void CListPage::InsertUncounted(const QString& path) {
-  rows_->InsertDocument(0, path, QString());
-}
+void CListPage::InsertUncounted(const QString& path) { model_.InsertFirst(path, QString()); }
 
 void CListPage::LoadJson(const nlohmann::json& list) {
-  const QStringList paths = ListRowsFromJson(list);
-  Clear();
-  count_failure_.clear();
-  // An empty list needs no engine, so it loads even where none can be started.
-  if (paths.isEmpty()) return;
-  std::optional<int> entered;
-  try {
-    entered = EnterCounted(paths, 0, this, false, false);
-  } catch (const std::exception& error) {
-    count_failure_ = QString::fromLocal8Bit(error.what());
-  }
-  // The user's list is never lost to engines that cannot count it, nor to Cancel: its
-  // documents stay listed, without counts, until the user removes them.
-  if (!entered)
-    for (int row = 0; row < paths.size(); ++row) rows_->InsertDocument(row, paths[row], QString());
+  DialogCounter counter(this, pool_);
+  model_.LoadJson(list, counter);
 }
 
-QString CListPage::TakeCountFailure() { return std::exchange(count_failure_, QString()); }
+QString CListPage::TakeCountFailure() { return model_.TakeCountFailure(); }
 
-void CListPage::SaveJson(nlohmann::json& list) {
-  QStringList paths;
-  for (int row = 0; row < GetCount(); ++row) paths.push_back(GetPath(row));
-  list = ListRowsToJson(paths);
+void CListPage::SaveJson(nlohmann::json& list) { list = model_.SaveJson(); }
+
+QString CListPage::ReplaceWith(const QString& document, std::optional<std::int32_t> page_count,
+                               bool count, QWidget* parent) {
+  DialogCounter counter(parent, pool_);
+  return model_.ReplaceWith(document, page_count, count, counter);
 }
 
 int CListPage::AddDocuments(const QStringList& paths, int index, QWidget* parent,
                             bool expand_folders, bool select) {
-  return EnterCounted(paths, index, parent, expand_folders, select).value_or(0);
+  DialogCounter counter(parent, pool_);
+  const std::optional<EnteredRows> entered =
+      model_.EnterCounted(paths, index, expand_folders, counter);
+  if (!entered) return 0;
+  ShowEntered(*entered, select);
+  return entered->count;
 }
 
-std::optional<int> CListPage::EnterCounted(const QStringList& paths, int index, QWidget* parent,
-                                           bool expand_folders, bool select) {
-  CheckedDocuments documents;
-  if (!CheckDocuments(*this, paths, parent, expand_folders,
-                      pool_ != nullptr ? *pool_ : EnginePool::instance(), documents))
-    return std::nullopt;
-  int at = std::min(index, GetCount());
-  // A document listed already, under this name or another, leaves its old place and keeps the
-  // name it was listed under first.
-  std::map<DocumentKey, std::size_t> entering;
-  for (std::size_t i = 0; i < documents.size(); ++i)
-    entering.emplace(DocumentKeyOf(documents[i].first), i);
-  std::set<DocumentKey> named;
-  for (int row = 0; row < GetCount();) {
-    const auto found = entering.find(DocumentKeyOf(GetPath(row)));
-    if (found == entering.end()) {
-      ++row;
-      continue;
-    }
-    if (named.insert(found->first).second) documents[found->second].first = GetPath(row);
-    rows_->removeRow(row);
-    if (row < at) --at;
-  }
-  for (std::size_t i = 0; i < documents.size(); ++i)
-    rows_->InsertDocument(at + static_cast<int>(i), documents[i].first,
-                          QString::number(documents[i].second));
-  const int added = static_cast<int>(documents.size());
+void CListPage::ShowEntered(const EnteredRows& entered, bool select) {
+  const int end = entered.first + entered.count;
   CListControlWithTip* view = List();
-  if (at + added < GetCount()) view->scrollTo(rows_->index(at + added, 0));
-  if (select && added > 0) {
-    QItemSelectionModel* selection = view->selectionModel();
-    selection->select(QItemSelection(rows_->index(at, 0),
-                                     rows_->index(at + added - 1, DocumentRows::kColumnCount - 1)),
-                      QItemSelectionModel::ClearAndSelect);
-    selection->setCurrentIndex(rows_->index(at, 0), QItemSelectionModel::NoUpdate);
-  }
-  return added;
+  if (end < GetCount()) view->scrollTo(rows_->index(end, 0));
+  if (!select || entered.count == 0) return;
+  QItemSelectionModel* selection = view->selectionModel();
+  selection->select(
+      QItemSelection(rows_->index(entered.first, 0),
+                     rows_->index(end - 1, DocumentRows::kColumnCount - 1)),
+      QItemSelectionModel::ClearAndSelect);
+  selection->setCurrentIndex(rows_->index(entered.first, 0), QItemSelectionModel::NoUpdate);
 }
 
 bool CListPage::event(QEvent* event) {
@@ -372,36 +345,11 @@ void CListPage::OnOpen() {
 
 void CListPage::OnSelectAll() { List()->selectAll(); }
 
-void CListPage::OnColumnClick(int column) {
-  bool descending = false;
-  if (column == DocumentRows::kPagesColumn) {
-    std::vector<qlonglong> keys;
-    for (int row = 0; row < GetCount(); ++row) {
-      keys.push_back(ListedPageCount(GetPagesText(row)));
-      rows_->item(row, column)->setData(keys.back(), kSortKeyRole);
-    }
-    descending = SortsDescending(keys);
-  } else {
-    std::vector<QString> keys;
-    for (int row = 0; row < GetCount(); ++row) {
-      keys.push_back(TextSortKey(rows_->item(row, column)->text()));
-      rows_->item(row, column)->setData(keys.back(), kSortKeyRole);
-    }
-    descending = SortsDescending(keys);
-  }
-  rows_->setSortRole(kSortKeyRole);
-  rows_->sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-}
+void CListPage::OnColumnClick(int column) { model_.SortBy(column); }
 
 void CListPage::OnDocumentRenamed(const RenameNotice& notice) {
-  const QString old_path = QString::fromStdU16String(notice.old_path);
-  int row = notice.item;
-  if (row < 0 || row >= GetCount() || GetPath(row) != old_path) {
-    row = -1;
-    for (int candidate = 0; candidate < GetCount() && row < 0; ++candidate)
-      if (GetPath(candidate) == old_path) row = candidate;
-  }
-  if (row >= 0) rows_->SetPath(row, QString::fromStdU16String(notice.new_path));
+  model_.Rename(notice.item, QString::fromStdU16String(notice.old_path),
+                QString::fromStdU16String(notice.new_path));
 }
 
 void CListPage::OnCopy() {

@@ -3,7 +3,8 @@
 // and folder, in the order the runs process them. Documents come in by drag and drop, the
 // clipboard, a loaded list or the command line; every new path is counted by the engines
 // unless it is listed already. The page moves, removes, sorts and opens them and shows the new
-// names the runs report.
+// names the runs report. The rows, what enters them and the "List" member are
+// DocumentListModel's; the page shows them and counts under its modal progress dialog.
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "checker/checked_documents.hpp"
+#include "checker/document_list_model.hpp"
 #include "pages/wizard_page.hpp"
 #include "settings/state_document.hpp"
 
@@ -61,6 +62,11 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   QString TakeCountFailure();
   void SaveJson(nlohmann::json& list) override;
 
+  // The list holds `document` alone (DocumentListModel::ReplaceWith), counted under a
+  // progress dialog over `parent` when it must be; why it could not be counted.
+  QString ReplaceWith(const QString& document, std::optional<std::int32_t> page_count, bool count,
+                      QWidget* parent);
+
   // Enters the documents of `paths` from row `index` on (the end when past it), each with the
   // page count the checker gives; a document listed already leaves its old row. The number of
   // rows entered; 0 when the user cancelled.
@@ -84,9 +90,8 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
   void OnButton(int id) override;
 
  private:
-  // AddDocuments, with nothing when the user cancelled.
-  std::optional<int> EnterCounted(const QStringList& paths, int index, QWidget* parent,
-                                  bool expand_folders, bool select);
+  // The rows entered are shown, and selected with `select`.
+  void ShowEntered(const EnteredRows& entered, bool select);
   // AddDocuments for the documents the user drops or pastes, with its errors shown.
   void AddUserDocuments(const QStringList& paths, int index);
   void OnCommand(int id);
@@ -112,8 +117,8 @@ class CListPage : public WizardPage, public DocumentListState, public ListedDocu
 
   CListControlWithTip* const list_;  // taken once after building
   DocumentRows* rows_;
+  DocumentListModel model_;
   EnginePool* pool_ = nullptr;
-  QString count_failure_;
 };
 
 }  // namespace numdesk

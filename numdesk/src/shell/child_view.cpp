@@ -1,6 +1,5 @@
 #include "shell/child_view.hpp"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -17,17 +16,17 @@
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
 #include "pages/welcome_page.hpp"
-#include "resources/resource_format.hpp"
 #include "resources/string_table.hpp"
-#include "settings/local_path.hpp"
 #include "settings/registry.hpp"
-#include "settings/state_file_messages.hpp"
 #include "messages/app_messages.hpp"
 #include "dialogs/help_topics.hpp"
 #include "messages/window_messages.hpp"
 #include "settings/wizard_state_files.hpp"
+#include "shell/child_view_adapters.hpp"
+#include "shell/command_line_task.hpp"
 #include "ui/control_id.hpp"
 #include "ui/edit_box.hpp"
+#include "ui/edit_command_route.hpp"
 
 namespace numdesk {
 namespace {
@@ -69,7 +68,12 @@ void SetShown(QWidget* control, bool shown) {
 
 CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* parent)
     : QWidget(parent),
-      recent_(file_menu, kFileMenuRecentPosition, [this](int id) { OpenRecent(id); }) {
+      recent_(file_menu, kFileMenuRecentPosition, [this](int id) { OpenRecent(id); }),
+      list_window_(std::make_unique<ListWindow>(*this)),
+      task_steps_(std::make_unique<TaskSteps>(*this)),
+      choice_controls_(std::make_unique<ChoiceControls>(*this)),
+      list_commands_(*list_window_),
+      task_choices_(*choice_controls_) {
   LoadRecent();
 
   tabs_ = new QTabWidget(this);
@@ -89,8 +93,8 @@ CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* pa
   run_page_->SetPages(list_page_, bates_page_, rename_page_);
   bates_page_->SetPages(run_page_, list_page_);
   rename_page_->SetBatesPage(bates_page_);
-  state_files_ = std::make_unique<WizardStateFiles>(
-      StateDocumentPages{*list_page_, *bates_page_, *run_page_, *rename_page_});
+  list_commands_.SetStateFiles(std::make_unique<WizardStateFiles>(
+      StateDocumentPages{*list_page_, *bates_page_, *run_page_, *rename_page_}));
   tabs_->setFont(welcome_page_->font());
 
   tabs_->addTab(welcome_page_, LoadResourceString(61244));
@@ -99,7 +103,7 @@ CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* pa
   tabs_->addTab(rename_page_, LoadResourceString(61292));
   tabs_->addTab(run_page_, LoadResourceString(61224));
 
-  advanced_renaming_ = GetRegistry().GetDWORD(QStringLiteral("advanced_renaming"), 0);
+  advanced_renaming_ = ReadOptions(GetRegistry()).advanced_renaming;
   ApplyAdvancedRenaming(advanced_renaming_ != 0);
 
   tabs_->setCurrentIndex(kAboutTab);
@@ -221,68 +225,42 @@ QWidget* CChildView::FocusedNumberBox() const {
 
 bool CChildView::OnEditCommand(int id) {
   if (CurrentTab() == kDocumentsTab && list_page_->OnEditCommand(id)) return true;
-  const bool on_run_page = CurrentTab() == kRunTab;
-  QWidget* log = run_page_->Control(CRunPage::kIdLog);
-  switch (id) {
-    case ID_EDIT_COPY:
-      if (on_run_page) {
-        log->setFocus(Qt::OtherFocusReason);
-        RunEditCommand(log, EditCommand::kCopy);
-      } else if (QWidget* box = FocusedNumberBox()) {
-        RunEditCommand(box, EditCommand::kCopy);
-      }
-      return true;
-    case ID_EDIT_SELECT_ALL:
-      if (on_run_page) {
-        log->setFocus(Qt::OtherFocusReason);
-        RunEditCommand(log, EditCommand::kSelectAll);
-      } else if (QWidget* box = FocusedNumberBox()) {
-        RunEditCommand(box, EditCommand::kSelectAll);
-      }
-      return true;
-    case ID_EDIT_CUT:
-    case ID_EDIT_PASTE:
-    case ID_EDIT_UNDO:
-      if (QWidget* box = FocusedNumberBox()) {
-        RunEditCommand(box, id == ID_EDIT_CUT     ? EditCommand::kCut
-                            : id == ID_EDIT_PASTE ? EditCommand::kPaste
-                                                 : EditCommand::kUndo);
-      }
-      return true;
-    default:
-      return false;
+  const std::optional<EditCommand> command = EditCommandOf(id);
+  if (!command) return false;
+  QWidget* box = FocusedNumberBox();
+  switch (EditTargetOf(*command, CurrentTab() == kRunTab, box != nullptr)) {
+    case EditTarget::kRunLog: {
+      QWidget* log = run_page_->Control(CRunPage::kIdLog);
+      log->setFocus(Qt::OtherFocusReason);
+      RunEditCommand(log, *command);
+      break;
+    }
+    case EditTarget::kNumberBox: RunEditCommand(box, *command); break;
+    case EditTarget::kNone: break;
   }
+  return true;
 }
 
 bool CChildView::IsCommandEnabled(int id) const {
   if (CurrentTab() == kDocumentsTab)
     if (const std::optional<bool> enabled = list_page_->EditCommandEnabled(id)) return *enabled;
-  const bool on_run_page = CurrentTab() == kRunTab;
+  const std::optional<EditCommand> command = EditCommandOf(id);
+  if (!command) return true;
   QWidget* box = FocusedNumberBox();
-  switch (id) {
-    case ID_EDIT_COPY:
-      if (on_run_page) return HasSelection(run_page_->Control(CRunPage::kIdLog));
-      return box != nullptr && HasSelection(box);
-    case ID_EDIT_CUT: return box != nullptr && HasSelection(box);
-    case ID_EDIT_PASTE: return box != nullptr;
-    case ID_EDIT_SELECT_ALL: return on_run_page || box != nullptr;
-    case ID_EDIT_UNDO: return box != nullptr && CanUndo(box);
-    default: return true;
-  }
+  const EditBoxes boxes{
+      .on_run_page = CurrentTab() == kRunTab,
+      .log_has_selection = HasSelection(run_page_->Control(CRunPage::kIdLog)),
+      .number_box_focused = box != nullptr,
+      .number_box_has_selection = box != nullptr && HasSelection(box),
+      .number_box_can_undo = box != nullptr && CanUndo(box)};
+  return EditCommandEnabled(*command, boxes);
 }
 
 void CChildView::RestoreState() {
   try {
     CVORegistry& registry = GetRegistry();
-    const CommandLineTask::Waiting task = CommandLineTask(registry, *this).Peek();
-    state_files_->Load(state_files_->SettingsFilePath(),
-                       task == CommandLineTask::Waiting::kReplacesList, false);
-    // The restored list stays listed without counts; the user learns why, once, without
-    // stopping whatever made the wizard restore.
-    const QString count_failure = list_page_->TakeCountFailure();
-    if (!count_failure.isEmpty()) ShowNotice(count_failure);
-    list_file_.Restore(registry.GetString(QStringLiteral("file")));
-    if (!list_file_.path().isEmpty()) SetTitle();
+    const CommandLineTask::Waiting task = CommandLineTask(registry, *task_steps_).Peek();
+    list_commands_.RestoreState(registry, task == CommandLineTask::Waiting::kReplacesList);
     if (task != CommandLineTask::Waiting::kNone) RunCommandLineTask();
   } catch (const std::exception&) {
     // A damaged settings file leaves the pages as far as they got; the user keeps working.
@@ -292,95 +270,31 @@ void CChildView::RestoreState() {
 void CChildView::SaveState() {
   if (!state_restored_) return;
   // A task's choices last for the task only; the settings keep the user's own.
-  RestoreUserChoices();
+  task_choices_.Restore();
   try {
-    state_files_->Write(state_files_->SettingsFilePath());
-    GetRegistry().SetString(QStringLiteral("file"), list_file_.path());
+    list_commands_.SaveState(GetRegistry());
   } catch (const std::exception&) {
     // The application is ending; there is nobody left to tell.
   }
 }
 
-bool CChildView::PromptSave() {
-  return list_file_.PromptSave(*state_files_, list_page_->GetCount() == 0);
-}
+bool CChildView::PromptSave() { return list_commands_.PromptSave(); }
 
-ListFileWindow::Answer CChildView::AskToSave(const QString& path) {
-  const QString question =
-      path.isEmpty() ? LoadResourceString(61276) : FormatResourceString(61277, {path});
-  const auto answer =
-      QMessageBox::question(this, LoadResourceString(128), question,
-                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  if (answer == QMessageBox::Yes) return Answer::kYes;
-  return answer == QMessageBox::No ? Answer::kNo : Answer::kCancel;
-}
+void CChildView::ClearDocumentList() { list_commands_.Clear(); }
 
-void CChildView::ClearDocumentList() {
-  list_page_->Clear();
-  run_page_->ClearLog();
-  list_file_.Clear();
-  window()->setWindowTitle(LoadResourceString(61281));
-}
+void CChildView::OnListNew() { list_commands_.New(); }
 
-void CChildView::OnListNew() {
-  EnsureRestored();
-  if (!PromptSave()) return;
-  ClearDocumentList();
-  ShowPage(kDocumentsTab);
-}
+void CChildView::OnListOpen() { list_commands_.Open(); }
 
-void CChildView::OnListOpen() {
-  EnsureRestored();
-  if (!PromptSave()) return;
-  const QString path = ChooseFile(FileDialog::kOpen);
-  if (!path.isEmpty()) OpenList(path, false, true);
-}
-
-void CChildView::OpenRecent(int id) {
-  EnsureRestored();
-  const QString path = recent_.PathOf(id);
-  if (!path.isEmpty() && path != list_file_.path()) OpenList(path, true, true);
-}
+void CChildView::OpenRecent(int id) { list_commands_.OpenRecent(recent_.PathOf(id)); }
 
 bool CChildView::OpenList(const QString& path, bool ask_to_save, bool show_errors) {
-  if (ask_to_save && !PromptSave()) return false;
-  try {
-    list_file_.Open(*state_files_, path);
-    AddRecent(path);
-    ShowPage(kDocumentsTab);
-    SetTitle();
-    // The list is open; its documents wait for engines that can count them.
-    const QString count_failure = list_page_->TakeCountFailure();
-    if (show_errors && !count_failure.isEmpty()) ShowError(count_failure);
-    return true;
-  } catch (const std::exception& error) {
-    if (show_errors) ShowError(OpenErrorMessage(path, error));
-    return false;
-  }
+  return list_commands_.OpenList(path, ask_to_save, show_errors);
 }
 
-bool CChildView::OnListSave() {
-  EnsureRestored();
-  return list_file_.Save(*state_files_);
-}
+bool CChildView::OnListSave() { return list_commands_.Save(); }
 
-bool CChildView::OnListSaveAs() {
-  EnsureRestored();
-  return list_file_.SaveAs(*state_files_);
-}
-
-// Restored first: the save question may come before any page was shown.
-QString CChildView::ChooseSavePath() {
-  EnsureRestored();
-  return ChooseFile(FileDialog::kSaveAs);
-}
-
-void CChildView::ShowSaveError(const std::exception& error) { ShowError(SaveErrorMessage(error)); }
-
-void CChildView::SavedAs(const QString& path) {
-  AddRecent(path);
-  SetTitle();
-}
+bool CChildView::OnListSaveAs() { return list_commands_.SaveAs(); }
 
 QString CChildView::ChooseFile(FileDialog dialog) {
   if (file_dialog_) return file_dialog_(dialog);
@@ -410,10 +324,6 @@ void CChildView::ShowError(const QString& text) {
   QMessageBox::warning(this, LoadResourceString(128), text, QMessageBox::Ok);
 }
 
-void CChildView::SetTitle() {
-  window()->setWindowTitle(FormatResourceString(61282, {FileNameOf(list_file_.path())}));
-}
-
 void CChildView::AddRecent(const QString& path) { recent_.Add(path); }
 
 void CChildView::LoadRecent() { recent_.Load(); }
@@ -429,15 +339,12 @@ std::optional<OptionsValues> CChildView::AskOptions(const OptionsValues& now) {
 }
 
 void CChildView::OnOptions() {
-  CVORegistry& registry = GetRegistry();
-  const OptionsValues now{registry.GetDWORD(QStringLiteral("advanced_renaming"), 0),
-                          registry.GetDWORD(QStringLiteral("label_layout"), 0)};
-  const std::optional<OptionsValues> chosen = AskOptions(now);
-  if (!chosen) return;
-  advanced_renaming_ = chosen->advanced_renaming;
-  ApplyAdvancedRenaming(advanced_renaming_ != 0);
-  registry.SetDWORD(QStringLiteral("advanced_renaming"), chosen->advanced_renaming);
-  registry.SetDWORD(QStringLiteral("label_layout"), chosen->label_layout);
+  RunOptionsCommand(
+      GetRegistry(), [this](const OptionsValues& now) { return AskOptions(now); },
+      [this](const OptionsValues& chosen) {
+        advanced_renaming_ = chosen.advanced_renaming;
+        ApplyAdvancedRenaming(advanced_renaming_ != 0);
+      });
 }
 
 void CChildView::ApplyAdvancedRenaming(bool on) {
@@ -452,43 +359,15 @@ void CChildView::RunCommandLineTask() {
   bool more = false;
   {
     const QScopedValueRollback running(task_running_, true);
-    more = CommandLineTask(GetRegistry(), *this).Run(list_file_.path());
+    more = CommandLineTask(GetRegistry(), *task_steps_).Run(list_commands_.path());
   }
   // After what the task has posted (an undo's Run), so that a run it starts counts as busy.
   if (more) PostAppMessage(this, WM_RUN_COMMAND_LINE_TASK);
 }
 
-bool CChildView::RunIsBusy() { return run_page_->IsBusy(); }
-
-void CChildView::OpenListFile(const QString& path) { OpenList(path, true, true); }
-
-bool CChildView::MayReplaceList() { return PromptSave(); }
-
-void CChildView::ReplaceListWith(const QString& document,
-                                 std::optional<std::int32_t> page_count, bool count) {
-  ClearDocumentList();
-  if (page_count) {
-    list_page_->InsertDocument(document, *page_count);
-    return;
-  }
-  // No count came with it: the engines count it, and where they cannot, the document is
-  // listed without one, for the run to report.
-  if (count) {
-    try {
-      if (list_page_->AddDocuments({document}, 0, this, false, false) > 0) return;
-    } catch (const std::exception& error) {
-      ShowError(QString::fromLocal8Bit(error.what()));
-    }
-  }
-  list_page_->InsertUncounted(document);
-}
-
 void CChildView::PrepareStamp() {
-  KeepUserChoices();
-  run_page_->SelectAction(CRunPage::kIdStampAll);
-  rename_page_->ChooseKeepDocumentNames();
-  task_choices_->task_action = CRunPage::kIdStampAll;
-  task_choices_->task_renaming = rename_page_->DocumentChoice();
+  task_choices_.SelectRunAction(CRunPage::kIdStampAll);
+  task_choices_.KeepDocumentNames();
   // The user's own starting number stays in the box (and so in the settings); the
   // instruction shows while the box is empty.
   bates_page_->ControlAs<QPlainTextEdit>(CBatesPage::kIdNumberText)
@@ -505,38 +384,9 @@ void CChildView::PrepareStamp() {
 }
 
 void CChildView::StartUndo() {
-  KeepUserChoices();
-  run_page_->SelectAction(CRunPage::kIdUndo);
-  task_choices_->task_action = CRunPage::kIdUndo;
+  task_choices_.SelectRunAction(CRunPage::kIdUndo);
   PostCommand(this, kIdShowRun);
   PostCommand(run_page_, kIdRun);
-}
-
-// The Run page's checked action; 0 when none is.
-int CChildView::CheckedRunAction() const {
-  // "Stamp First Pages" (1088) is the fourth of the page's actions.
-  for (const int id : {CRunPage::kIdLabels, CRunPage::kIdStampAll, CRunPage::kIdUndo, 1088})
-    if (auto* button = qobject_cast<QAbstractButton*>(run_page_->Control(id));
-        button != nullptr && button->isChecked())
-      return id;
-  return 0;
-}
-
-void CChildView::KeepUserChoices() {
-  if (task_choices_) return;
-  const int action = CheckedRunAction();
-  const std::int32_t renaming = rename_page_->DocumentChoice();
-  task_choices_ = TaskChoices{action, action, renaming, renaming};
-}
-
-void CChildView::RestoreUserChoices() {
-  if (!task_choices_) return;
-  // What the user changed since stays as the user left it.
-  if (task_choices_->user_action != 0 && CheckedRunAction() == task_choices_->task_action)
-    run_page_->SelectAction(task_choices_->user_action);
-  if (rename_page_->DocumentChoice() == task_choices_->task_renaming)
-    rename_page_->SelectDocumentChoice(task_choices_->user_renaming);
-  task_choices_.reset();
 }
 
 void CChildView::OnClose() {

@@ -12,11 +12,12 @@
 #include <optional>
 #include <string>
 
-#include "shell/command_line_task.hpp"
-#include "settings/document_list_file.hpp"
-#include "settings/page_state_files.hpp"
-#include "shell/recent_list.hpp"
 #include "resources/version_info.hpp"
+#include "settings/document_list_commands.hpp"
+#include "settings/page_state_files.hpp"
+#include "settings/task_choices.hpp"
+#include "settings/wizard_options.hpp"
+#include "shell/recent_list.hpp"
 
 class QMenu;
 class QTabWidget;
@@ -29,13 +30,10 @@ class CRenamePage;
 class CRunPage;
 class CWelcomePage;
 
-// The two switches of the options dialog.
-struct OptionsValues {
-  std::int32_t advanced_renaming = 0;
-  std::int32_t label_layout = 0;
-};
-
-class CChildView : public QWidget, private ListFileWindow, private CommandLineTaskSteps {
+// The view shows and forwards: the list commands, the task's choices, the options and the
+// edit commands' routing are plain classes beside it, which it serves through its adapters
+// (child_view_adapters.hpp).
+class CChildView : public QWidget {
   Q_OBJECT
 
  public:
@@ -66,7 +64,7 @@ class CChildView : public QWidget, private ListFileWindow, private CommandLineTa
   void OnClose();
 
   int CurrentTab() const;
-  const QString& current_path() const { return list_file_.path(); }
+  const QString& current_path() const { return list_commands_.path(); }
   CListPage& list_page() const { return *list_page_; }
   CBatesPage& bates_page() const { return *bates_page_; }
   CRunPage& run_page() const { return *run_page_; }
@@ -76,22 +74,25 @@ class CChildView : public QWidget, private ListFileWindow, private CommandLineTa
 
   // What tests and later dialogs replace: the pages' state files, the options dialog (which
   // returns the values on OK) and the file dialogs (which return an empty path on Cancel).
-  void SetStateFiles(std::unique_ptr<PageStateFiles> files) { state_files_ = std::move(files); }
-  void SetOptionsDialog(std::function<std::optional<OptionsValues>(const OptionsValues&)> dialog) {
-    options_dialog_ = std::move(dialog);
+  void SetStateFiles(std::unique_ptr<PageStateFiles> files) {
+    list_commands_.SetStateFiles(std::move(files));
   }
-  enum class FileDialog { kOpen, kSaveAs };
+  void SetOptionsDialog(OptionsDialog dialog) { options_dialog_ = std::move(dialog); }
+  using FileDialog = ListCommandWindow::FileChoice;
   void SetFileDialog(std::function<QString(FileDialog)> dialog) { file_dialog_ = std::move(dialog); }
 
  protected:
   bool event(QEvent* event) override;
 
  private:
+  class ListWindow;
+  class TaskSteps;
+  class ChoiceControls;
+
   void EnsureRestored();
   void ShowPage(int index);
   void OnTabChanged(int index);
   void FocusCurrentPage();
-  void SetTitle();
   void AddRecent(const QString& path);
   void LoadRecent();
   void SaveRecent();
@@ -105,26 +106,9 @@ class CChildView : public QWidget, private ListFileWindow, private CommandLineTa
   void ShowError(const QString& text);
   // A warning that waits for nobody.
   void ShowNotice(const QString& text);
-
-  // ListFileWindow
-  Answer AskToSave(const QString& path) override;
-  QString ChooseSavePath() override;
-  void ShowSaveError(const std::exception& error) override;
-  void SavedAs(const QString& path) override;
-
-  // CommandLineTaskSteps
-  bool RunIsBusy() override;
-  void OpenListFile(const QString& path) override;
-  bool MayReplaceList() override;
-  void ReplaceListWith(const QString& document, std::optional<std::int32_t> page_count,
-                       bool count) override;
-  void PrepareStamp() override;
-  void StartUndo() override;
-  int CheckedRunAction() const;
-  // Notes the user's own Run action and document renaming before a task's first change.
-  void KeepUserChoices();
-  // The user's choices back where a task's still stand, so that the settings keep them.
-  void RestoreUserChoices();
+  // The task's steps that only show: the Bates page waits for the stamp, the undo starts.
+  void PrepareStamp();
+  void StartUndo();
 
   // Pages in the order they are created.
   CBatesPage* bates_page_;
@@ -137,18 +121,15 @@ class CChildView : public QWidget, private ListFileWindow, private CommandLineTa
 
   bool state_restored_ = false;
   bool task_running_ = false;  // a handed-over task is being carried out
-  // What a task replaced: the Run page's action and the Rename page's document choice, and
-  // what the task set them to.
-  struct TaskChoices {
-    int user_action, task_action;
-    std::int32_t user_renaming, task_renaming;
-  };
-  std::optional<TaskChoices> task_choices_;
-  DocumentListFile list_file_{*this};
   std::int32_t advanced_renaming_ = 0;
 
-  std::unique_ptr<PageStateFiles> state_files_;
-  std::function<std::optional<OptionsValues>(const OptionsValues&)> options_dialog_;
+  const std::unique_ptr<ListWindow> list_window_;
+  const std::unique_ptr<TaskSteps> task_steps_;
+  const std::unique_ptr<ChoiceControls> choice_controls_;
+  DocumentListCommands list_commands_;
+  TaskChoices task_choices_;
+
+  OptionsDialog options_dialog_;
   std::function<QString(FileDialog)> file_dialog_;
 };
 

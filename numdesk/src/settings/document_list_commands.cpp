@@ -1,0 +1,109 @@
+#include "settings/document_list_commands.hpp"
+
+#include "resources/resource_format.hpp"
+#include "resources/string_table.hpp"
+#include "settings/local_path.hpp"
+#include "settings/registry.hpp"
+#include "settings/state_file_messages.hpp"
+
+namespace numdesk {
+namespace {
+
+const QString kFileValue = QStringLiteral("file");
+
+}  // namespace
+
+void DocumentListCommands::RestoreState(CVORegistry& registry, bool skip_list) {
+  files_->Load(files_->SettingsFilePath(), skip_list, false);
+  // The restored list stays listed without counts; the user learns why, once, without
+  // stopping whatever made the wizard restore.
+  const QString count_failure = window_.TakeCountFailure();
+  if (!count_failure.isEmpty()) window_.ShowNotice(count_failure);
+  file_.Restore(registry.GetString(kFileValue));
+  if (!file_.path().isEmpty()) ShowTitle();
+}
+
+void DocumentListCommands::SaveState(CVORegistry& registry) {
+  files_->Write(files_->SettingsFilePath());
+  registry.SetString(kFileValue, file_.path());
+}
+
+bool DocumentListCommands::PromptSave() { return file_.PromptSave(*files_, window_.ListIsEmpty()); }
+
+void DocumentListCommands::Clear() {
+  window_.ClearPages();
+  file_.Clear();
+  window_.SetTitle(LoadResourceString(61281));
+}
+
+void DocumentListCommands::New() {
+  window_.EnsureRestored();
+  if (!PromptSave()) return;
+  Clear();
+  window_.ShowDocuments();
+}
+
+void DocumentListCommands::Open() {
+  window_.EnsureRestored();
+  if (!PromptSave()) return;
+  const QString path = window_.ChooseFile(ListCommandWindow::FileChoice::kOpen);
+  if (!path.isEmpty()) OpenList(path, false, true);
+}
+
+void DocumentListCommands::OpenRecent(const QString& path) {
+  window_.EnsureRestored();
+  if (!path.isEmpty() && path != file_.path()) OpenList(path, true, true);
+}
+
+bool DocumentListCommands::OpenList(const QString& path, bool ask_to_save, bool show_errors) {
+  if (ask_to_save && !PromptSave()) return false;
+  try {
+    file_.Open(*files_, path);
+    window_.AddRecent(path);
+    window_.ShowDocuments();
+    ShowTitle();
+    // The list is open; its documents wait for engines that can count them.
+    const QString count_failure = window_.TakeCountFailure();
+    if (show_errors && !count_failure.isEmpty()) window_.ShowError(count_failure);
+    return true;
+  } catch (const std::exception& error) {
+    if (show_errors) window_.ShowError(OpenErrorMessage(path, error));
+    return false;
+  }
+}
+
+bool DocumentListCommands::Save() {
+  window_.EnsureRestored();
+  return file_.Save(*files_);
+}
+
+bool DocumentListCommands::SaveAs() {
+  window_.EnsureRestored();
+  return file_.SaveAs(*files_);
+}
+
+void DocumentListCommands::ShowTitle() {
+  window_.SetTitle(FormatResourceString(61282, {FileNameOf(file_.path())}));
+}
+
+ListFileWindow::Answer DocumentListCommands::AskToSave(const QString& path) {
+  return window_.AskToSave(path.isEmpty() ? LoadResourceString(61276)
+                                          : FormatResourceString(61277, {path}));
+}
+
+// Restored first: the save question may come before any page was shown.
+QString DocumentListCommands::ChooseSavePath() {
+  window_.EnsureRestored();
+  return window_.ChooseFile(ListCommandWindow::FileChoice::kSaveAs);
+}
+
+void DocumentListCommands::ShowSaveError(const std::exception& error) {
+  window_.ShowError(SaveErrorMessage(error));
+}
+
+void DocumentListCommands::SavedAs(const QString& path) {
+  window_.AddRecent(path);
+  ShowTitle();
+}
+
+}  // namespace numdesk
