@@ -13,15 +13,22 @@
 int main(int argc, char** argv) {
   platform::log::init_from_environment();
   int result = 0;
+  bool engines_started = false;
   {
     QApplication application(argc, argv);
-    numdesk::CNumdeskApp numdesk([] { numdesk::EnginePool::instance().startAll(); });
+    numdesk::CNumdeskApp numdesk([&engines_started] {
+      numdesk::EnginePool& pool = numdesk::EnginePool::instance();
+      engines_started = true;
+      pool.startAll();
+    });
     // Qt has taken its own arguments out of argv. The rest are bytes, which need not be
     // UTF-8: they become text the lossless way, as every path here does.
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments.push_back(numdesk::PathText(std::filesystem::path(argv[i])));
     if (numdesk.InitInstance(arguments)) result = QApplication::exec();
   }
+  // The pool's thread sends requests until it ends: it must end before the library does.
+  if (engines_started) numdesk::EnginePool::instance().shutDown();
   google::protobuf::ShutdownProtobufLibrary();
   return result;
 }

@@ -119,7 +119,8 @@ TEST(DesktopProcess, SignalsToEndCloseInOrder) {
     ::kill(static_cast<pid_t>(desktop.processId()), number);
     ASSERT_TRUE(desktop.waitForFinished(30000));
     EXPECT_EQ(desktop.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(desktop.exitCode(), 0);
+    // What the program said on its way out tells a failed exit's cause.
+    EXPECT_EQ(desktop.exitCode(), 0) << desktop.readAllStandardError().right(8000).toStdString();
     EXPECT_FALSE(std::filesystem::exists(socket)) << "the instance socket is removed";
     const std::string saved = ReadFileBytes(GetSettingsFilePath());
     EXPECT_NE(saved.find((work.path() / "report.pdf").string()), std::string::npos) << saved;

@@ -257,6 +257,25 @@ TEST_F(RealEnginePool, WhenThePoolGoesStoppedEnginesAreEndedAndReaped) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
 }
 
+std::size_t ThreadCount() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                                std::filesystem::directory_iterator()));
+}
+
+// The program shuts the pool down before the protocol library: from then on no thread of the
+// pool may send, so the pool's thread has ended when the call returns, and every engine with it,
+// those still connecting too.
+TEST_F(RealEnginePool, AfterShutDownNoThreadOrEngineOfThePoolIsLeft) {
+  const std::size_t threads = ThreadCount();
+  Start();
+  pool->shutDown();
+  EXPECT_EQ(ThreadCount(), threads) << "the pool's thread still runs";
+  EXPECT_EQ(ChildProcesses(), childrenBefore);
+  pool->shutDown();
+  pool.reset();
+  EXPECT_EQ(ChildProcesses(), childrenBefore);
+}
+
 TEST_F(RealEnginePool, EnginesGetOneMagickHomeAndNoOutput) {
   et::ScopedEnv magick("MAGICK_HOME", (dir / "magick").string());
   Start(1);

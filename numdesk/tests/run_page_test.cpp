@@ -405,7 +405,7 @@ TEST_F(RunPage, EachDocumentsRangeIsTheNumbersItsStampedPagesTook) {
       click_radio(1057);  // [first-bates]-[last-bates]
     });
 
-    QString log;
+    QString expected_log;
     std::string rows = "Bates|Number|File|New Name (if renamed) |Error (if any)\n";
     for (std::size_t i = 0; i < c.ranges.size(); ++i) {
       const auto& [first, last] = c.ranges[i];
@@ -414,11 +414,11 @@ TEST_F(RunPage, EachDocumentsRangeIsTheNumbersItsStampedPagesTook) {
       EXPECT_EQ(InfoValue(renamed, "vkmt_bates_NumBegin"), first);
       EXPECT_EQ(InfoValue(renamed, "vkmt_bates_NumEnd"), last);
       EXPECT_EQ(PageText(renamed, 1), "ABC" + first);
-      log += QString::fromStdString(first + "-" + last + "  " + renamed.string() + "\r\n");
+      expected_log += QString::fromStdString(first + "-" + last + "  " + renamed.string() + "\r\n");
       rows += first + "|" + last + "|" + (i == 0 ? three : two).string() + "|" + renamed.string() +
               "|\n";
     }
-    EXPECT_EQ(run().log_text(), log);
+    EXPECT_EQ(run().log_text(), expected_log);
     EXPECT_EQ(CsvRowsAsRead(run().csv_text(), dir / "log.csv"), rows);
 
     // The same list again, kept names, a page label of the run's last number.
@@ -470,7 +470,7 @@ TEST_F(RunPage, ACommandLineStampKeepsTheUsersStartingNumber) {
   ASSERT_TRUE(WaitUntil([&] { return !Control(kIdRun)->isEnabled(); }));
   WaitForRunEnd();
   const char* stamps[] = {"Case000777", "Case000778", "Case000779", "Case000780"};
-  for (int page = 1; page <= 4; ++page) EXPECT_EQ(PageText(file, page), stamps[page - 1]) << page;
+  for (int number = 1; number <= 4; ++number) EXPECT_EQ(PageText(file, number), stamps[number - 1]) << number;
 }
 
 // A no-break space typed in the starting number goes to the engine as typed, and the saved

@@ -45,14 +45,16 @@ EnginePool::EnginePool(std::filesystem::path engineExe, int engineCount,
   watcher_ = std::thread(&EnginePool::watch, this);
 }
 
-EnginePool::~EnginePool() {
+EnginePool::~EnginePool() { shutDown(); }
+
+void EnginePool::shutDown() noexcept {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
   announceIdleChange();
   wake();
-  watcher_.join();
+  if (watcher_.joinable()) watcher_.join();
   // Engines that have not connected have no request yet: they are killed and reaped.
   pending_.clear();
   for (auto& connection : idle_) retire(std::move(connection));
@@ -220,9 +222,10 @@ void EnginePool::write(const numerel::RequestWrapper& request, EngineConnection&
   connection.writeRequest(request);
 }
 
+// Made for each engine, not kept in a static: the pool's thread may still send one while the
+// program's statics are being destroyed.
 void EnginePool::initializeFonts(EngineConnection& connection) {
-  static const numerel::RequestWrapper request = FontRequest();
-  write(request, connection);
+  write(FontRequest(), connection);
 }
 
 // The engine reads the end of its pipe and stops by itself; the pool's thread reaps it.

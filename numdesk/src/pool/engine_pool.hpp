@@ -49,6 +49,10 @@ class EnginePool {
   // Ends every pipe and reaps every engine: those that end within a short time by themselves,
   // the others (and at once those that are stopped) killed.
   ~EnginePool();
+  // What the destructor does, done earlier: the pool's thread ends, then every pipe and every
+  // engine, as above. The program calls it before it shuts the protocol library down, which
+  // the pool's thread must never outlive. A second call does nothing more.
+  void shutDown() noexcept;
   EnginePool(const EnginePool&) = delete;
   EnginePool& operator=(const EnginePool&) = delete;
 
