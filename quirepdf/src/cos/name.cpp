@@ -29,17 +29,6 @@ Name::Name(std::string_view bytes) {
   }
 }
 
-std::string_view Name::as_bytes() const noexcept {
-  switch (bytes_.index()) {
-    case 0: return std::get<StaticBytes>(bytes_).bytes;
-    case 1: {
-      const auto& held = std::get<InlineBytes>(bytes_);
-      return {held.bytes.data(), held.length};
-    }
-    default: return std::get<VecBytes>(bytes_).bytes;
-  }
-}
-
 void Name::push(char byte) {
   if (auto* held = std::get_if<InlineBytes>(&bytes_); held && held->length < kInlineCapacity) {
     held->bytes[held->length++] = byte;

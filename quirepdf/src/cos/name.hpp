@@ -25,7 +25,13 @@ class Name {
     return Name(StaticBytes{constant});
   }
 
-  std::string_view as_bytes() const noexcept;
+  // Inline: every dictionary lookup and comparison of names asks for the bytes.
+  std::string_view as_bytes() const noexcept {
+    if (const auto* held = std::get_if<InlineBytes>(&bytes_))
+      return {held->bytes.data(), held->length};
+    if (const auto* constant = std::get_if<StaticBytes>(&bytes_)) return constant->bytes;
+    return std::get_if<VecBytes>(&bytes_)->bytes;
+  }
   // Appends one byte (the name reader builds names so).
   void push(char byte);
   Form form() const noexcept { return static_cast<Form>(bytes_.index()); }
