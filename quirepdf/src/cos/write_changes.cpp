@@ -35,7 +35,7 @@ std::expected<std::uint64_t, platform::IoError> current_offset(Document& documen
 }
 
 WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
-  TRY(sink.print("{} {} obj\n", id.index, id.generation));
+  TRY(render_id(id, " obj\n", sink));
   TRY(render(object, sink, 0));
   return sink.write("\nendobj\n");
 }
