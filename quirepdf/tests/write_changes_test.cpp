@@ -25,12 +25,17 @@ TEST(Digest64, KnownValues) {
   abc.feed("abc");
   EXPECT_EQ(hex(abc.finish()), "80a160d4c7dbc682");
   EXPECT_EQ(hex(Digest64().finish()), "e1c303d4c7dbc682");
+  // Several whole blocks and a partial one, each block read most significant byte first.
+  Digest64 blocks;
+  blocks.feed("0 obj\n<</Type/Page/Contents 4 0 R>>\nendobj\n");
+  EXPECT_EQ(hex(blocks.finish()), "545134dfb1efb7a3");
   // Feeding in pieces is feeding at once.
   Digest64 pieces;
   pieces.feed("abcdefghij");
   pieces.feed("klm");
+  pieces.feed("nopqrstuvwxyz0123");
   Digest64 whole;
-  whole.feed("abcdefghijklm");
+  whole.feed("abcdefghijklmnopqrstuvwxyz0123");
   EXPECT_EQ(pieces.finish(), whole.finish());
 }
 

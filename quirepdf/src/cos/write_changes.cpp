@@ -35,9 +35,20 @@ std::expected<std::uint64_t, platform::IoError> current_offset(Document& documen
 }
 
 WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
-  TRY(render_id(id, " obj\n", sink));
-  TRY(render(object, sink, 0));
-  return sink.write("\nendobj\n");
+  if (object.as_stream() != nullptr) {
+    TRY(render_id(id, " obj\n", sink));
+    TRY(render(object, sink, 0));
+    return sink.write("\nendobj\n");
+  }
+  // Any other object is put together first and handed on in one piece, so that the digest
+  // and the writer behind the sink take whole objects rather than every token on its own.
+  // (A stream's data can be large and is written as it is.)
+  thread_local StringSink whole;
+  whole.clear();
+  (void)render_id(id, " obj\n", whole);
+  (void)render(object, whole, 0);
+  (void)whole.write("\nendobj\n");
+  return sink.write(whole.bytes());
 }
 
 const Object& cached(const Document& document, Id id) {
