@@ -106,8 +106,15 @@ TEST(WriteChanges, ClassicRunsAndSecondSaveChainsPrev) {
 
   const std::uint64_t first_section = document.startxref();
   document.update_object(3, 0, Object::number(3), {});
+  document.update_object(4, 65535, Object::number(4), {});
   const std::string second = saved_update(document);
   EXPECT_NE(second.find(fmt::format("/Prev {}\n", first_section)), std::string::npos);
+  // Each row is the offset and the generation, zero-filled to 10 and 5 digits.
+  const std::uint64_t four = bytes_of(document).size() - second.size() + second.find("4 65535 obj");
+  EXPECT_NE(second.find(fmt::format("xref\n3 2\n{:010} 00000 n \n{:010} 65535 n \n",
+                                    four - std::string_view("3 0 obj\n3\nendobj\n").size(), four)),
+            std::string::npos)
+      << second;
   Document reopened = load_memory(bytes_of(document));
   EXPECT_EQ(display_rendered(*reopened.get_object({9, 0})), "(new 9)");
   EXPECT_EQ(display_rendered(*reopened.get_object({3, 0})), "3");

@@ -63,6 +63,23 @@ struct ClassicEntry {
   std::uint64_t offset;
 };
 
+// One 20-byte row of a cross-reference table, "oooooooooo ggggg n \n", made by hand: a save
+// writes one for every object.
+std::string classic_row(const ClassicEntry& entry) {
+  std::string row = "0000000000 00000 n \n";
+  std::uint64_t offset = entry.offset;
+  for (std::size_t i = 10; i-- > 0 && offset != 0; offset /= 10)
+    row[i] = static_cast<char>('0' + offset % 10);
+  if (offset != 0)  // refused before the table is written; kept whole all the same
+    return fmt::format("{:010} {:05} {} \n", entry.offset, entry.generation,
+                       entry.number == 0 ? 'f' : 'n');
+  for (std::size_t i = 16, generation = entry.generation; i-- > 11 && generation != 0;
+       generation /= 10)
+    row[i] = static_cast<char>('0' + generation % 10);
+  if (entry.number == 0) row[17] = 'f';
+  return row;
+}
+
 WriteResult write_classic(Document& document, BufferedWriter& writer, const std::vector<Id>& ids,
                           Digest64& digest, std::uint64_t& section_offset) {
   const std::uint64_t old_startxref = document.startxref();
@@ -92,9 +109,7 @@ WriteResult write_classic(Document& document, BufferedWriter& writer, const std:
            entries[end].number == entries[start].number + (end - start))
       ++end;
     TRY(writer.print("{} {}\n", entries[start].number, end - start));
-    for (std::size_t i = start; i < end; ++i)
-      TRY(writer.print("{:010} {:05} {} \n", entries[i].offset, entries[i].generation,
-                       entries[i].number == 0 ? 'f' : 'n'));
+    for (std::size_t i = start; i < end; ++i) TRY(writer.write(classic_row(entries[i])));
     start = end;
   }
 
