@@ -34,6 +34,8 @@ class StringSink final : public ByteSink {
   }
   const std::string& bytes() const { return bytes_; }
   std::string take() { return std::move(bytes_); }
+  // Empties the sink and keeps its memory for the next use.
+  void clear() { bytes_.clear(); }
 
  private:
   std::string bytes_;

@@ -23,6 +23,7 @@ class Digest64 final : public ByteSink {
 
  private:
   void fold(std::uint64_t block);
+  void take_byte(char c);
 
   std::uint64_t value_ = 0xB78D05C38607A98FULL;
   std::array<std::uint8_t, 8> pending_{};

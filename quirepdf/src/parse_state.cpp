@@ -10,8 +10,6 @@ namespace quirepdf {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::parsestate";
-// The token text only serves messages; a huge string token need not be kept twice.
-constexpr std::size_t kMaxTokenText = 4096;
 
 }  // namespace
 
@@ -55,16 +53,6 @@ void ParseState::read_next(bool keep_in_token) {
   }
   peeked_ = static_cast<unsigned char>(byte);
   if (keep_in_token && token_.size() < kMaxTokenText) token_.push_back(byte);
-}
-
-void ParseState::advance() {
-  if (peeked_) ++position_;
-  read_next(true);
-}
-
-void ParseState::skip_byte() {
-  if (peeked_) ++position_;
-  read_next(false);
 }
 
 std::size_t ParseState::take(std::span<char> out) {

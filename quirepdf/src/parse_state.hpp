@@ -65,9 +65,15 @@ class ParseState {
   const std::string& label() const { return label_; }
 
   // Consumes the peeked byte and reads the next, adding it to the token text.
-  void advance();
+  void advance() {
+    if (peeked_) ++position_;
+    if (!next_from_ahead(true)) read_next(true);
+  }
   // The same without adding the new byte to the token text.
-  void skip_byte();
+  void skip_byte() {
+    if (peeked_) ++position_;
+    if (!next_from_ahead(false)) read_next(false);
+  }
   // Skips white space and comments.
   void skip_whitespace();
   // Consumes up to out.size() bytes into `out`, the peeked one first, in one read rather than
@@ -90,10 +96,21 @@ class ParseState {
  private:
   ParseState(cos::ByteReader& reader, std::string label, std::uint64_t start, bool read_ahead);
   void read_next(bool keep_in_token);
+  // Peeks the next byte straight from the read-ahead when it holds one, the common case, kept
+  // inline since the parsers take every byte through here; false leaves it to `read_next`.
+  bool next_from_ahead(bool keep_in_token) {
+    if (!ahead_ || ahead_->at == ahead_->end || failure_) return false;
+    const char byte = ahead_->bytes[ahead_->at++];
+    peeked_ = static_cast<unsigned char>(byte);
+    if (keep_in_token && token_.size() < kMaxTokenText) token_.push_back(byte);
+    return true;
+  }
   // The next byte from the reader, through the read-ahead when there is one.
   std::expected<std::size_t, platform::IoError> read_byte(char& byte);
   void stop(platform::IoError error);
 
+  // The token text only serves messages; a huge string token need not be kept twice.
+  static constexpr std::size_t kMaxTokenText = 4096;
   static constexpr std::size_t kAhead = 512;
   struct Ahead {
     std::array<char, kAhead> bytes;

@@ -1,6 +1,8 @@
 #include "render.hpp"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "cos/byte_text.hpp"
 #include "cos/number_text.hpp"
@@ -135,6 +137,17 @@ WriteResult render_dictionary(const cos::Dictionary& dictionary, ByteSink& sink,
   return sink.write(">>");
 }
 
+// Written without the formatting library: a save writes one or two of these for every object.
+WriteResult render_id(cos::Id id, std::string_view tail, ByteSink& sink) {
+  std::array<char, 48> text;  // two numbers of at most 10 and 5 digits, a blank, the tail
+  char* end = std::to_chars(text.data(), text.data() + 10, id.index).ptr;
+  *end++ = ' ';
+  end = std::to_chars(end, end + 5, id.generation).ptr;
+  const auto room = static_cast<std::size_t>(text.data() + text.size() - end);
+  end = std::copy_n(tail.data(), std::min(tail.size(), room), end);
+  return sink.write(std::string_view(text.data(), end));
+}
+
 WriteResult render(const Object& object, ByteSink& sink, unsigned depth) {
   switch (object.kind()) {
     case Kind::Name: return render_name(*object.as_name(), sink);
@@ -145,10 +158,7 @@ WriteResult render(const Object& object, ByteSink& sink, unsigned depth) {
     case Kind::False: return sink.write("false");
     case Kind::Number: return sink.write(cos::format_number(*object.as_number()));
     case Kind::Array: return render_array(*object.as_array(), sink, depth);
-    case Kind::Ref: {
-      const cos::Id id = *object.as_ref();
-      return sink.print("{} {} R", id.index, id.generation);
-    }
+    case Kind::Ref: return render_id(*object.as_ref(), " R", sink);
     case Kind::Dictionary: return render_dictionary(*object.as_dictionary(), sink, depth);
     case Kind::Stream: return render_stream(*object.as_stream(), sink);
   }

@@ -17,6 +17,8 @@ WriteResult render_array(const cos::Array& array, ByteSink& sink, unsigned depth
 WriteResult render_dictionary(const cos::Dictionary& dictionary, ByteSink& sink, unsigned depth);
 WriteResult render_literal_string(std::string_view bytes, ByteSink& sink);
 WriteResult render_hex_string(std::string_view bytes, ByteSink& sink);
+// "{number} {generation}" and `tail`: a reference with " R", an object's header with " obj\n".
+WriteResult render_id(cos::Id id, std::string_view tail, ByteSink& sink);
 
 // Text forms for messages and log lines: the syntax written at depth 0, each byte shown as
 // the character with that code. A stream shows "yadayada" in place of its data.

@@ -1,5 +1,6 @@
 // The decoding stages, one filter at a time, on hand-made data.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -188,21 +189,55 @@ TEST(FlateFilter, ChecksumAndEarlyEnd) {
 
 // The compressor is kept and reset between uses: each result must still equal zlib's one-shot
 // compression of its own input, whatever came before it.
+std::string inflated(const std::string& compressed, std::size_t size) {
+  std::string out(size + 1, '\0');
+  uLongf out_size = static_cast<uLongf>(out.size());
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &out_size,
+                 reinterpret_cast<const Bytef*>(compressed.data()),
+                 static_cast<uLong>(compressed.size())) != Z_OK)
+    return "not a zlib stream";
+  out.resize(out_size);
+  return out;
+}
+
+// The compressor is kept between uses: what it gives for some data must not depend on what it
+// compressed before, in either order, nor on the size class of the data before.
 TEST(Deflate, EveryUseStartsAfresh) {
-  const std::string inputs[] = {"", "q 1 0 0 1 10 10 cm Q\n", std::string(100000, 'x') + "end",
-                                "BT /F1 12 Tf (again) Tj ET"};
+  const std::vector<std::string> inputs = {"", "q 1 0 0 1 10 10 cm Q\n",
+                                           std::string(100000, 'x') + "end",
+                                           "BT /F1 12 Tf (again) Tj ET", std::string(300, 'y')};
+  std::vector<std::string> forward;
   for (const std::string& input : inputs) {
     auto compressed = deflate_bytes(input);
     ASSERT_TRUE(compressed) << input.size();
-    uLongf size = compressBound(static_cast<uLong>(input.size()));
-    std::string expected(size, '\0');
-    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(expected.data()), &size,
-                        reinterpret_cast<const Bytef*>(input.data()),
-                        static_cast<uLong>(input.size()), Z_DEFAULT_COMPRESSION),
-              Z_OK);
-    expected.resize(size);
-    EXPECT_EQ(*compressed, expected) << input.size();
+    EXPECT_EQ(inflated(*compressed, input.size()), input) << input.size();
+    forward.push_back(*compressed);
   }
+  for (std::size_t i = inputs.size(); i-- > 0;) {
+    auto compressed = deflate_bytes(inputs[i]);
+    ASSERT_TRUE(compressed) << inputs[i].size();
+    EXPECT_EQ(*compressed, forward[i]) << inputs[i].size();
+  }
+}
+
+// Data under 256 bytes is stored: a zlib header, one final stored block (header byte, length
+// and its complement) and the checksum around the bytes as they are. From 256 bytes on it is
+// compressed.
+TEST(Deflate, SmallDataIsStoredLargerCompressed) {
+  for (const std::size_t size : {1u, 95u, 255u}) {
+    const std::string input(size, 'a');
+    auto compressed = deflate_bytes(input);
+    ASSERT_TRUE(compressed) << size;
+    ASSERT_EQ(compressed->size(), size + 11) << size;
+    EXPECT_EQ(static_cast<unsigned char>((*compressed)[2]), 0x01) << size;  // final, stored
+    EXPECT_EQ(compressed->substr(7, size), input) << size;
+    EXPECT_EQ(inflated(*compressed, size), input) << size;
+  }
+  const std::string input(256, 'a');
+  auto compressed = deflate_bytes(input);
+  ASSERT_TRUE(compressed);
+  EXPECT_LT(compressed->size(), 20u);
+  EXPECT_EQ(inflated(*compressed, input.size()), input);
 }
 
 TEST(PngPredictor, RowsOfNoneSubAndUp) {

@@ -172,6 +172,8 @@ TEST(Parser, Numbers) {
       {"+ ", 0, false, true},
       {"12abc ", 0, false, true},
       {"007]", 7, true, false},
+      {"999999999999999 ", 999999999999999, true, false},     // fifteen digits
+      {"9007199254740993 ", 9007199254740992, true, false},  // sixteen, rounded to a double
       // Seventy digits: the value of the first 64.
       {std::string(70, '9') + " ", std::stod(std::string(64, '9')), true, false},
   };

@@ -56,6 +56,8 @@ TEST(Render, Numbers) {
       {123456.789, "123456.789"},
       {0, "0"},
       {-0.0, "-0"},
+      {-612, "-612"},
+      {9007199254740991.0, "9007199254740991"},  // the largest whole number written as such
       // From 2^53 on every text that reads back has as many digits as the integer part, so
       // the shortest is the exact value.
       {9007199254740992.0, "9007199254740992"},
@@ -75,6 +77,9 @@ TEST(Render, Numbers) {
   EXPECT_EQ(cos::format_number(0.1f), "0.1");
   EXPECT_EQ(cos::format_number(612.0f), "612");
   EXPECT_EQ(cos::format_number(1e-7f), "0.0000001");
+  EXPECT_EQ(cos::format_number(-16777215.0f), "-16777215");
+  // From 2^24 on a float's shortest text need not be its exact value.
+  EXPECT_EQ(std::strtof(cos::format_number(123456792.0f).c_str(), nullptr), 123456792.0f);
   // The longest fixed form still fits and reads back.
   const double tiny = std::numeric_limits<double>::denorm_min();
   EXPECT_EQ(std::strtod(cos::format_number(tiny).c_str(), nullptr), tiny);
@@ -98,6 +103,7 @@ TEST(Render, NestedContainersAreCompact) {
   EXPECT_EQ(rendered(testing::parse_one("[1 /A /B (x) (y) 2 [3] 4]"), 1), "[1/A/B(x)(y)2[3]4]");
   EXPECT_EQ(rendered(testing::parse_one("[/A 1]"), 1), "[/A 1]");
   EXPECT_EQ(rendered(testing::parse_one("[3 0 R 4 0 R]"), 1), "[3 0 R 4 0 R]");
+  EXPECT_EQ(rendered(Object(cos::Id{4294967295u, 65535}), 1), "4294967295 65535 R");
   EXPECT_EQ(rendered(testing::parse_one("[<01> <02> true null]"), 2), "[<01><02>true null]");
   EXPECT_EQ(rendered(testing::parse_one("<</Length 5/Filter/FlateDecode>>"), 1),
             "<</Filter/FlateDecode/Length 5>>");

@@ -25,12 +25,17 @@ TEST(Digest64, KnownValues) {
   abc.feed("abc");
   EXPECT_EQ(hex(abc.finish()), "80a160d4c7dbc682");
   EXPECT_EQ(hex(Digest64().finish()), "e1c303d4c7dbc682");
+  // Several whole blocks and a partial one, each block read most significant byte first.
+  Digest64 blocks;
+  blocks.feed("0 obj\n<</Type/Page/Contents 4 0 R>>\nendobj\n");
+  EXPECT_EQ(hex(blocks.finish()), "545134dfb1efb7a3");
   // Feeding in pieces is feeding at once.
   Digest64 pieces;
   pieces.feed("abcdefghij");
   pieces.feed("klm");
+  pieces.feed("nopqrstuvwxyz0123");
   Digest64 whole;
-  whole.feed("abcdefghijklm");
+  whole.feed("abcdefghijklmnopqrstuvwxyz0123");
   EXPECT_EQ(pieces.finish(), whole.finish());
 }
 
@@ -101,8 +106,15 @@ TEST(WriteChanges, ClassicRunsAndSecondSaveChainsPrev) {
 
   const std::uint64_t first_section = document.startxref();
   document.update_object(3, 0, Object::number(3), {});
+  document.update_object(4, 65535, Object::number(4), {});
   const std::string second = saved_update(document);
   EXPECT_NE(second.find(fmt::format("/Prev {}\n", first_section)), std::string::npos);
+  // Each row is the offset and the generation, zero-filled to 10 and 5 digits.
+  const std::uint64_t four = bytes_of(document).size() - second.size() + second.find("4 65535 obj");
+  EXPECT_NE(second.find(fmt::format("xref\n3 2\n{:010} 00000 n \n{:010} 65535 n \n",
+                                    four - std::string_view("3 0 obj\n3\nendobj\n").size(), four)),
+            std::string::npos)
+      << second;
   Document reopened = load_memory(bytes_of(document));
   EXPECT_EQ(display_rendered(*reopened.get_object({9, 0})), "(new 9)");
   EXPECT_EQ(display_rendered(*reopened.get_object({3, 0})), "3");

@@ -8,11 +8,22 @@
 namespace quirepdf::cos {
 namespace {
 
-// The thread's compressor, reset between uses: setting one up allocates and clears about
+// Below this size data is stored, not compressed: a compressed block of a few hundred bytes
+// (a page's stamp, say) comes out no smaller, for its Huffman tables, while building those
+// tables costs several times more than the rest of the page's stamp.
+constexpr std::size_t kSmallestCompressed = 256;
+
+// A compressor of the thread, reset between uses: setting one up allocates and clears about
 // 256 KiB, which costs far more than compressing one page's small content stream.
 class Deflater {
  public:
-  Deflater() { ready_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  // Stored blocks search nothing, so the storing one has the smallest window and hash table
+  // (each reset clears the table).
+  explicit Deflater(int level) {
+    ready_ = level == Z_NO_COMPRESSION
+                 ? deflateInit2(&stream_, level, Z_DEFLATED, 9, 1, Z_DEFAULT_STRATEGY) == Z_OK
+                 : deflateInit(&stream_, level) == Z_OK;
+  }
   ~Deflater() {
     if (ready_) deflateEnd(&stream_);
   }
@@ -38,8 +49,9 @@ platform::IoError deflate_failed() {
 std::expected<std::string, platform::IoError> deflate_bytes(std::string_view data) {
   if (data.size() > std::numeric_limits<uLong>::max() / 2)
     return std::unexpected(platform::IoError(platform::IoErrorKind::OutOfMemory));
-  thread_local Deflater deflater;
-  z_stream* stream = deflater.fresh();
+  thread_local Deflater compressing(Z_DEFAULT_COMPRESSION);
+  thread_local Deflater storing(Z_NO_COMPRESSION);
+  z_stream* stream = (data.size() < kSmallestCompressed ? storing : compressing).fresh();
   if (stream == nullptr) return std::unexpected(deflate_failed());
 
   // zlib counts in 32 bits: larger data and output go in pieces.

@@ -8,6 +8,8 @@
 
 namespace quirepdf::cos {
 
+// Data under 256 bytes goes into stored blocks, larger data is compressed; either way the
+// result is one zlib stream, and equal data always gives equal bytes.
 std::expected<std::string, platform::IoError> deflate_bytes(std::string_view data);
 
 }  // namespace quirepdf::cos

@@ -8,12 +8,20 @@
 
 namespace quirepdf::cos {
 
+namespace {
+
+// Type sorts first, Subtype second, every other name after them.
+int name_rank(std::string_view bytes) noexcept {
+  if (bytes.size() == 4 && bytes == "Type") return 0;
+  if (bytes.size() == 7 && bytes == "Subtype") return 1;
+  return 2;
+}
+
+}  // namespace
+
 std::strong_ordering compare_name_bytes(std::string_view a, std::string_view b) noexcept {
   if (a == b) return std::strong_ordering::equal;
-  for (std::string_view first : {std::string_view("Type"), std::string_view("Subtype")}) {
-    if (a == first) return std::strong_ordering::less;
-    if (b == first) return std::strong_ordering::greater;
-  }
+  if (const int ra = name_rank(a), rb = name_rank(b); ra != rb) return ra <=> rb;
   // char_traits<char>::compare compares as unsigned bytes.
   return a.compare(b) < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
 }
@@ -29,22 +37,7 @@ Name::Name(std::string_view bytes) {
   }
 }
 
-std::string_view Name::as_bytes() const noexcept {
-  switch (bytes_.index()) {
-    case 0: return std::get<StaticBytes>(bytes_).bytes;
-    case 1: {
-      const auto& held = std::get<InlineBytes>(bytes_);
-      return {held.bytes.data(), held.length};
-    }
-    default: return std::get<VecBytes>(bytes_).bytes;
-  }
-}
-
-void Name::push(char byte) {
-  if (auto* held = std::get_if<InlineBytes>(&bytes_); held && held->length < kInlineCapacity) {
-    held->bytes[held->length++] = byte;
-    return;
-  }
+void Name::push_beyond_inline(char byte) {
   if (!std::holds_alternative<VecBytes>(bytes_)) bytes_ = VecBytes{std::string(as_bytes())};
   std::get<VecBytes>(bytes_).bytes.push_back(byte);
 }

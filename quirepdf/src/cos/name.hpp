@@ -25,9 +25,21 @@ class Name {
     return Name(StaticBytes{constant});
   }
 
-  std::string_view as_bytes() const noexcept;
-  // Appends one byte (the name reader builds names so).
-  void push(char byte);
+  // Inline: every dictionary lookup and comparison of names asks for the bytes.
+  std::string_view as_bytes() const noexcept {
+    if (const auto* held = std::get_if<InlineBytes>(&bytes_))
+      return {held->bytes.data(), held->length};
+    if (const auto* constant = std::get_if<StaticBytes>(&bytes_)) return constant->bytes;
+    return std::get_if<VecBytes>(&bytes_)->bytes;
+  }
+  // Appends one byte (the name reader builds names so; inline, for every byte of a name).
+  void push(char byte) {
+    if (auto* held = std::get_if<InlineBytes>(&bytes_); held && held->length < kInlineCapacity) {
+      held->bytes[held->length++] = byte;
+      return;
+    }
+    push_beyond_inline(byte);
+  }
   Form form() const noexcept { return static_cast<Form>(bytes_.index()); }
 
   std::strong_ordering cmp(const Name& other) const noexcept {
@@ -55,6 +67,7 @@ class Name {
     std::string bytes;
   };
   constexpr explicit Name(StaticBytes bytes) noexcept : bytes_(bytes) {}
+  void push_beyond_inline(char byte);
 
   std::variant<StaticBytes, InlineBytes, VecBytes> bytes_;
 };

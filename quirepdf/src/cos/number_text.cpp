@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -12,8 +13,19 @@ namespace {
 template <class Float>
 std::string format_fixed(Float value) {
   if (!std::isfinite(value)) return "0";
+  // Whole numbers (lengths, counts, coordinates) are the most common. Below 2^53 (2^24 for a
+  // float) every whole number is exact, so its integer text is the shortest form and much
+  // quicker to make. -0 keeps its sign through the general form.
+  constexpr Float kExactWhole = Float(std::uint64_t{1} << std::numeric_limits<Float>::digits);
+  if (value == std::trunc(value) && std::fabs(value) < kExactWhole &&
+      !(value == 0 && std::signbit(value))) {
+    std::array<char, 24> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                   static_cast<std::int64_t>(value)).ptr;
+    return std::string(digits.data(), end);
+  }
   // The longest fixed form is that of the smallest subnormal double: "0." and 324 digits.
-  std::array<char, 400> buffer{};
+  std::array<char, 400> buffer;
   auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                     std::chars_format::fixed);
   if (error != std::errc()) return "0";  // cannot happen with this buffer

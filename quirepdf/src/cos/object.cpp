@@ -137,16 +137,6 @@ const char* Object::kind_name() const noexcept {
   return "null";
 }
 
-std::optional<double> Object::as_number() const {
-  if (const double* value = std::get_if<double>(&value_)) return *value;
-  return std::nullopt;
-}
-
-std::optional<Id> Object::as_ref() const {
-  if (const Id* id = std::get_if<Id>(&value_)) return *id;
-  return std::nullopt;
-}
-
 const std::string* Object::as_string_bytes() const {
   if (const auto* hex = std::get_if<HexString>(&value_)) return &hex->bytes;
   if (const auto* parens = std::get_if<ParensString>(&value_)) return &parens->s;

@@ -198,8 +198,15 @@ class Object {
 
   bool is_null() const noexcept { return kind() == Kind::Null; }
   const cos::Name* as_name() const { return std::get_if<cos::Name>(&value_); }
-  std::optional<double> as_number() const;
-  std::optional<Id> as_ref() const;
+  // Inline: the walks over objects (compaction, rendering, lookups) ask these of every value.
+  std::optional<double> as_number() const {
+    if (const double* value = std::get_if<double>(&value_)) return *value;
+    return std::nullopt;
+  }
+  std::optional<Id> as_ref() const {
+    if (const Id* id = std::get_if<Id>(&value_)) return *id;
+    return std::nullopt;
+  }
   // The bytes of either kind of string.
   const std::string* as_string_bytes() const;
   const cos::Array* as_array() const { return std::get_if<cos::Array>(&value_); }

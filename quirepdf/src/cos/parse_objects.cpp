@@ -90,6 +90,8 @@ std::optional<ParsedObject> read_object(ParseState& state) {
 
 Array read_objects(ParseState& state) {
   Array objects;
+  // Most dictionaries and arrays hold a few entries: one allocation instead of four.
+  objects.items().reserve(8);
   std::size_t trailing_integers = 0;
   while (true) {
     state.skip_whitespace();

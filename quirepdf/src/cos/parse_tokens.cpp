@@ -29,6 +29,15 @@ ParsedNumber parse_number(ParseState& state) {
     state.advance();
   }
   const bool is_integer = all_digits && length > 0 && state.peek().has_value();
+  // Most numbers are short digit runs (object numbers, offsets, counts): they are exact doubles
+  // up to 15 digits and need no general conversion.
+  if (all_digits && length > 0 && length <= 15) {
+    double exact = 0;
+    for (std::size_t i = 0; i < length; ++i) exact = exact * 10 + (kept[i] - '0');
+    LOG_TRACE("quirepdf::cos::number", "{}: Parsed {}", state.position_text(),
+              display_number(exact));
+    return {exact, is_integer};
+  }
   auto value = parse_number_text(std::string_view(kept.data(), length));
   if (!value) {
     LOG_WARN("quirepdf::cos::number", "{}: Failed to parse number. {}", state.position_text(),

@@ -35,9 +35,20 @@ std::expected<std::uint64_t, platform::IoError> current_offset(Document& documen
 }
 
 WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
-  TRY(sink.print("{} {} obj\n", id.index, id.generation));
-  TRY(render(object, sink, 0));
-  return sink.write("\nendobj\n");
+  if (object.as_stream() != nullptr) {
+    TRY(render_id(id, " obj\n", sink));
+    TRY(render(object, sink, 0));
+    return sink.write("\nendobj\n");
+  }
+  // Any other object is put together first and handed on in one piece, so that the digest
+  // and the writer behind the sink take whole objects rather than every token on its own.
+  // (A stream's data can be large and is written as it is.)
+  thread_local StringSink whole;
+  whole.clear();
+  (void)render_id(id, " obj\n", whole);
+  (void)render(object, whole, 0);
+  (void)whole.write("\nendobj\n");
+  return sink.write(whole.bytes());
 }
 
 const Object& cached(const Document& document, Id id) {
@@ -51,6 +62,23 @@ struct ClassicEntry {
   std::uint16_t generation;
   std::uint64_t offset;
 };
+
+// One 20-byte row of a cross-reference table, "oooooooooo ggggg n \n", made by hand: a save
+// writes one for every object.
+std::string classic_row(const ClassicEntry& entry) {
+  std::string row = "0000000000 00000 n \n";
+  std::uint64_t offset = entry.offset;
+  for (std::size_t i = 10; i-- > 0 && offset != 0; offset /= 10)
+    row[i] = static_cast<char>('0' + offset % 10);
+  if (offset != 0)  // refused before the table is written; kept whole all the same
+    return fmt::format("{:010} {:05} {} \n", entry.offset, entry.generation,
+                       entry.number == 0 ? 'f' : 'n');
+  for (std::size_t i = 16, generation = entry.generation; i-- > 11 && generation != 0;
+       generation /= 10)
+    row[i] = static_cast<char>('0' + generation % 10);
+  if (entry.number == 0) row[17] = 'f';
+  return row;
+}
 
 WriteResult write_classic(Document& document, BufferedWriter& writer, const std::vector<Id>& ids,
                           Digest64& digest, std::uint64_t& section_offset) {
@@ -81,9 +109,7 @@ WriteResult write_classic(Document& document, BufferedWriter& writer, const std:
            entries[end].number == entries[start].number + (end - start))
       ++end;
     TRY(writer.print("{} {}\n", entries[start].number, end - start));
-    for (std::size_t i = start; i < end; ++i)
-      TRY(writer.print("{:010} {:05} {} \n", entries[i].offset, entries[i].generation,
-                       entries[i].number == 0 ? 'f' : 'n'));
+    for (std::size_t i = start; i < end; ++i) TRY(writer.write(classic_row(entries[i])));
     start = end;
   }
 
