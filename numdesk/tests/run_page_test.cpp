@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -723,6 +724,41 @@ TEST_F(RunPage, CloseWithASilentEngineEndsWithinTheBound) {
   EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
   ASSERT_EQ(::kill(silent, SIGCONT), 0);
   EXPECT_TRUE(WaitUntil([&] { return !ChildProcesses().contains(silent); }, std::chrono::seconds(30)));
+}
+
+// The page's destructor tells a running job to stop, so that its wait for the job is short,
+// even when nothing ran between the start of the run and the destruction. With every engine
+// stopped, a job that heard the stop sends one undo per engine and then none: those in flight
+// end at the silence bound. One that did not hear it waits for the stopped engines unbounded,
+// and sends the rest once the test lets them go on.
+std::atomic<int> undos_written{0};
+void CountUndos(const numerel::RequestWrapper& request, pid_t) {
+  if (request.uri() == "/nmv/undo") ++undos_written;
+}
+
+TEST_F(RunPage, DestroyingThePageRightAfterARunStartsStopsTheJob) {
+  pool->setSilenceBound(std::chrono::seconds(3));
+  ListCopies(3 * EnginePool::kEngineCount);
+  const std::vector<pid_t> stopped = StopIdleEngines(EnginePool::kEngineCount);
+  struct Observing {
+    Observing() { SetRequestWriteObserver(&CountUndos); }
+    ~Observing() { SetRequestWriteObserver(nullptr); }
+  } observing;
+  undos_written = 0;
+  // A job that was never told to stop waits for its engines without a bound: they go on,
+  // late, so that the test ends either way.
+  std::promise<void> destroyed;
+  std::jthread watchdog([&stopped, done = destroyed.get_future()] {
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) return;
+    for (const pid_t pid : stopped) ::kill(pid, SIGCONT);
+  });
+  // Run itself, not a click: no event is taken between the start and the destruction.
+  run().Run(kIdUndo);
+  ASSERT_TRUE(run().IsBusy());
+  frame_.reset();
+  destroyed.set_value();
+  watchdog.join();
+  EXPECT_LE(undos_written, EnginePool::kEngineCount) << "the job was never told to stop";
 }
 
 // Quick Labels draws its sheet itself and asks no engine anything: with every engine stopped
