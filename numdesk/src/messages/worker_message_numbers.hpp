@@ -17,8 +17,8 @@ inline constexpr int WM_WORKER_DELTA_POS = 32773;
 inline constexpr int WM_WORKER_DONE = 32774;
 // Payload QuestionPayload: the worker waits on its event until the user has answered.
 inline constexpr int WM_WORKER_QUESTION = 32775;
-// Posted, so that no worker waits for the window; payload CancelCallbackPayload: called when
-// the user cancels, at once when the user already has.
+// Posted by a worker, so that it never waits for the window; sent on the window's own thread.
+// Payload CancelCallbackPayload: called when the user cancels, at once when the user already has.
 inline constexpr int WM_WORKER_ADD_CANCEL_CALLBACK = 32776;
 // Sent: the result is non-zero when the user has cancelled. Posted by a worker that found its
 // cancel flag set. Either way the window then knows that the worker saw the cancel.

@@ -86,6 +86,8 @@ class CRunPage : public WizardPage, public PageState {
 
   // Makes `id` (1018, 1088, 1019 or 1020) the chosen action.
   void SelectAction(int id);
+  // The chosen action's id, or 0 when none is chosen.
+  int ChosenAction() const;
 
   // The log exactly as appended, line breaks CR LF.
   const QString& log_text() const { return logs_.text(); }
@@ -138,7 +140,6 @@ class CRunPage : public WizardPage, public PageState {
   // Run and Cancel as a run starts or ends.
   void SetRunning(bool running);
   // The first chosen action in the order 1020, 1018, 1019, 1088; 0 when none is.
-  int ChosenAction() const;
   void StartLabelSheet();
   void StartJob(int action);
   // Appends "Error: `what`" to the log, which can then be exported.

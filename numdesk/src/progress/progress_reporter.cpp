@@ -1,5 +1,7 @@
 #include "progress/progress_reporter.hpp"
 
+#include <QThread>
+
 #include "platform/saturate.hpp"
 #include "progress/flush_timer.hpp"
 #include "progress/progress_registry.hpp"
@@ -21,8 +23,14 @@ ProgressReporter::ProgressReporter(QObject* window, Mode mode)
   // reaches later hears it through its callback, which the window calls at once if it is
   // cancelling by the time the callback arrives.
   if (ProgressRegistry::Instance().IsCanceled(window_)) callback_->Cancel();
-  PostAppMessage(window_, WM_WORKER_ADD_CANCEL_CALLBACK, 0, 0,
-                 std::make_unique<CancelCallbackPayload>(callback_));
+  auto payload = std::make_unique<CancelCallbackPayload>(callback_);
+  // On the window's own thread the callback is in place before the caller goes on, so that a
+  // window destroyed before its next event still stops the work it started. A worker never
+  // waits for the window.
+  if (window_->thread() == QThread::currentThread())
+    SendAppMessage(window_, WM_WORKER_ADD_CANCEL_CALLBACK, 0, 0, std::move(payload));
+  else
+    PostAppMessage(window_, WM_WORKER_ADD_CANCEL_CALLBACK, 0, 0, std::move(payload));
 }
 
 ProgressReporter::~ProgressReporter() { ProgressRegistry::Instance().Unregister(window_, this); }

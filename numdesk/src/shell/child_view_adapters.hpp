@@ -62,7 +62,7 @@ class CChildView::ChoiceControls : public TaskChoiceControls {
  public:
   explicit ChoiceControls(CChildView& view) : view_(view) {}
 
-  int RunAction() const override;
+  int RunAction() const override { return view_.run_page_->ChosenAction(); }
   void SelectRunAction(int action) override { view_.run_page_->SelectAction(action); }
   std::int32_t DocumentChoice() const override { return view_.rename_page_->DocumentChoice(); }
   void SelectDocumentChoice(std::int32_t choice) override {
