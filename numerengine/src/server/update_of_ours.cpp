@@ -136,9 +136,9 @@ platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint
   auto file_end = file.seek(cos::ReadWriteSeek::SeekFrom::End, 0);
   if (!file_end) return platform::fail(std::move(file_end.error()));
   quirepdf::BufferedReader reader(file);
-  auto start = update_start(reader, marker_offset, label);
-  if (!start) return platform::fail(std::move(start.error()));
-  const std::uint64_t update_start = *start;
+  auto found_start = update_start(reader, marker_offset, label);
+  if (!found_start) return platform::fail(std::move(found_start.error()));
+  const std::uint64_t update_start = *found_start;
 
   // The file ends exactly as a save ends it.
   auto last = cos::read_startxref(file, reader, label);
