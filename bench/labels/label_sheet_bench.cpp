@@ -19,8 +19,7 @@
 int main(int argc, char** argv) {
   const unsigned long paper = argc >= 4 ? std::strtoul(argv[3], nullptr, 10) : 0;
   if (argc < 3 || argc > 5 || paper >= numdesk::kLabelPaperCount) {
-    std::fprintf(stderr,
-                 "usage: %s OUTPUT.pdf LABELS [PAPER from 0 to %zu [PAGE_LABEL_PATTERN]]\n",
+    std::fprintf(stderr, "usage: %s OUTPUT.pdf LABELS [PAPER from 0 to %zu [PAGE_LABEL_PATTERN]]\n",
                  argv[0], numdesk::kLabelPaperCount - 1);
     return 2;
   }
@@ -36,10 +35,9 @@ int main(int argc, char** argv) {
   if (argc == 5) options.page_label_pattern = argv[4];
 
   const auto start = std::chrono::steady_clock::now();
-  numdesk::LabelSheetWriter writer(std::make_unique<numdesk::StampSettings>(options),
-                                   numdesk::LabelPapers()[paper].layout,
-                                   {{u"/docs/doc1.pdf", labels}},
-                                   platform::bytes_to_utf16(output), numdesk::kLabelsAlongRows);
+  numdesk::LabelSheetWriter writer(
+      std::make_unique<numdesk::StampSettings>(options), numdesk::LabelPapers()[paper].layout,
+      {{u"/docs/doc1.pdf", labels}}, platform::bytes_to_utf16(output), numdesk::kLabelsAlongRows);
   writer.Settings().Context().SetNumber(numdesk::TokenKind::kBatesCount, 1 + writer.TotalLabels());
   writer.Begin();
   while (writer.NextLabel()) {

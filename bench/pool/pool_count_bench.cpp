@@ -42,7 +42,8 @@ Counts CountThroughPool(const std::filesystem::path& engine, int engines,
     callers.emplace_back([&] {
       for (std::size_t i = next++; i < files.size(); i = next++) {
         std::uint64_t id = 0;
-        while ((id = pool.acquire()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while ((id = pool.acquire()) == 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         numerel::RequestWrapper request;
         request.set_id(numdesk::NewGuidString());
         request.set_uri("/nmv/countpages");
@@ -100,9 +101,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%zu files\n%-28s %10s %8s\n", files.size(), "way", "seconds", "ratio");
-  for (const auto& [name, seconds] : {std::pair{"pool, five engines", five},
-                                      std::pair{"pool, one engine", one},
-                                      std::pair{"count-pages, one by one", sequential}})
+  for (const auto& [name, seconds] :
+       {std::pair{"pool, five engines", five}, std::pair{"pool, one engine", one},
+        std::pair{"count-pages, one by one", sequential}})
     std::printf("%-28s %10.3f %8.2f\n", name, seconds, seconds / five);
   return 0;
 }

@@ -70,7 +70,8 @@ std::vector<std::uint32_t> CountPages(numdesk::EnginePool& pool,
 }
 
 // Seconds for one stamp run of copies of `files` in `folder` with `engines` engines.
-double StampRun(const std::filesystem::path& engine, int engines, const std::filesystem::path& folder,
+double StampRun(const std::filesystem::path& engine, int engines,
+                const std::filesystem::path& folder,
                 const std::vector<std::filesystem::path>& files,
                 const std::vector<std::uint32_t>& counts) {
   std::filesystem::remove_all(folder);
@@ -87,10 +88,10 @@ double StampRun(const std::filesystem::path& engine, int engines, const std::fil
   const auto pool = bench::StartedPool(engine, engines);
 
   const auto start = Clock::now();
-  numdesk::RunJob job(Settings(), documents,
-                      std::make_unique<numdesk::ProgressReporter>(
-                          &page, numdesk::ProgressReporter::Mode::kAppend),
-                      *pool);
+  numdesk::RunJob job(
+      Settings(), documents,
+      std::make_unique<numdesk::ProgressReporter>(&page, numdesk::ProgressReporter::Mode::kAppend),
+      *pool);
   job.Start();
   WaitForTheEnd(page);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -18,8 +18,10 @@ inline std::unique_ptr<numdesk::EnginePool> StartedPool(const std::filesystem::p
   pool->startAll();
   std::vector<std::uint64_t> ready;
   while (static_cast<int>(ready.size()) < engines) {
-    if (const std::uint64_t id = pool->acquire()) ready.push_back(id);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (const std::uint64_t id = pool->acquire())
+      ready.push_back(id);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   for (std::uint64_t id : ready) pool->release(id);
   return pool;

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     // Qt has taken its own arguments out of argv. The rest are bytes, which need not be
     // UTF-8: they become text the lossless way, as every path here does.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments.push_back(numdesk::PathText(std::filesystem::path(argv[i])));
+    for (int i = 0; i < argc; ++i)
+      arguments.push_back(numdesk::PathText(std::filesystem::path(argv[i])));
     if (numdesk.InitInstance(arguments)) result = QApplication::exec();
   }
   // The pool's thread sends requests until it ends: it must end before the library does.

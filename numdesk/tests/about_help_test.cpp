@@ -56,8 +56,8 @@ class AboutAndHelp : public ::testing::Test {
     ForgetShellValues();
     ReadVersionInfo(version_);
     frame_ = std::make_unique<CMainFrame>(version_, nullptr);
-    frame_->view().SetStateFiles(std::make_unique<RecordingStateFiles>(
-        std::make_shared<RecordingStateFiles::Record>()));
+    frame_->view().SetStateFiles(
+        std::make_unique<RecordingStateFiles>(std::make_shared<RecordingStateFiles::Record>()));
     frame_->show();
     frame_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame_.get()));
@@ -65,9 +65,7 @@ class AboutAndHelp : public ::testing::Test {
 
   CChildView& view() const { return frame_->view(); }
   QWidget* AboutControl(int id) const { return FindControl(&view().welcome_page(), id); }
-  void ShowTab(int tab) {
-    ASSERT_EQ(SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab), 1);
-  }
+  void ShowTab(int tab) { ASSERT_EQ(SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab), 1); }
   void PressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
@@ -80,9 +78,9 @@ class AboutAndHelp : public ::testing::Test {
 };
 
 TEST_F(AboutAndHelp, AboutShowsTheBuildsNameVersionAndCopyrightBesideTheLogoWithNextFocused) {
-  const QString expected = QStringLiteral(NUMEREL_PRODUCT_NAME " " NUMEREL_PRODUCT_VERSION
-                                          "\n\nCopyright (C) " NUMEREL_COPYRIGHT_YEAR
-                                          " Tallowmere");
+  const QString expected = QStringLiteral(
+      NUMEREL_PRODUCT_NAME " " NUMEREL_PRODUCT_VERSION "\n\nCopyright (C) " NUMEREL_COPYRIGHT_YEAR
+                           " Tallowmere");
   auto* box = qobject_cast<QPlainTextEdit*>(AboutControl(1037));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->toPlainText(), expected);
@@ -101,8 +99,10 @@ TEST_F(AboutAndHelp, AboutShowsTheBuildsNameVersionAndCopyrightBesideTheLogoWith
 // topic; the others are taken by the page, so Enter does not press the focused button.
 TEST_F(AboutAndHelp, OnTheAboutPageCtrlTabTurnsThePageF1HelpsAndTheOtherTableKeysDoNothing) {
   const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> idle_keys = {
-      {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier},
-      {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_F2, Qt::NoModifier},
+      {Qt::Key_Return, Qt::NoModifier},
+      {Qt::Key_Enter, Qt::KeypadModifier},
+      {Qt::Key_Escape, Qt::NoModifier},
+      {Qt::Key_F2, Qt::NoModifier},
       {Qt::Key_A, Qt::ControlModifier}};
   ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == AboutControl(1003); }));
   for (const auto& [key, modifiers] : idle_keys) PressOnFocus(key, modifiers);
@@ -124,10 +124,11 @@ TEST_F(AboutAndHelp, HelpOpensTheShownPagesTopicFromTheProgramsFolderNotTheCurre
   const numerel_test::TempDir elsewhere;
   const CurrentFolder moved(elsewhere.path());
   ASSERT_NE(fs::current_path(), ProgramFolder());
-  const std::vector<std::pair<int, const char*>> topics = {
-      {CChildView::kAboutTab, "welcome.html"}, {CChildView::kBatesTab, "bates.html"},
-      {CChildView::kDocumentsTab, "list.html"}, {CChildView::kRenameTab, "rename.html"},
-      {CChildView::kRunTab, "run.html"}};
+  const std::vector<std::pair<int, const char*>> topics = {{CChildView::kAboutTab, "welcome.html"},
+                                                           {CChildView::kBatesTab, "bates.html"},
+                                                           {CChildView::kDocumentsTab, "list.html"},
+                                                           {CChildView::kRenameTab, "rename.html"},
+                                                           {CChildView::kRunTab, "run.html"}};
   for (const auto& [tab, file] : topics) {
     ShowTab(tab);
     frame_->Action(kIdHelp)->trigger();
@@ -163,9 +164,7 @@ TEST_F(AboutAndHelp, AHelpPageThatXdgOpenCannotShowIsNamedWithItsFolder) {
   ReplaceDesktopOpener(nullptr);
   const numerel_test::TempDir bin;
   const fs::path opener = bin.path() / "xdg-open";
-  {
-    std::ofstream(opener) << "#!/bin/sh\nexit 3\n";
-  }
+  { std::ofstream(opener) << "#!/bin/sh\nexit 3\n"; }
   fs::permissions(opener, fs::perms::owner_all);
   const numerel_test::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
   ShowTab(CChildView::kRenameTab);
@@ -173,11 +172,11 @@ TEST_F(AboutAndHelp, AHelpPageThatXdgOpenCannotShowIsNamedWithItsFolder) {
   frame_->Action(kIdHelp)->trigger();
   ASSERT_TRUE(WaitFor([&] { return answer.shown() == 1; }));
   const QString page = QString::fromStdString((ProgramFolder() / "rename.html").string());
-  EXPECT_TRUE(answer.text().startsWith("Could not open " + page + ".")) << answer.text().toStdString();
+  EXPECT_TRUE(answer.text().startsWith("Could not open " + page + "."))
+      << answer.text().toStdString();
   EXPECT_TRUE(answer.text().contains("No program is set up to open it"));
-  EXPECT_TRUE(answer.text().endsWith(
-      "The file rename.html is in the folder " + QString::fromStdString(ProgramFolder().string()) +
-      "."))
+  EXPECT_TRUE(answer.text().endsWith("The file rename.html is in the folder " +
+                                     QString::fromStdString(ProgramFolder().string()) + "."))
       << answer.text().toStdString();
 }
 

@@ -26,42 +26,37 @@ namespace {
 constexpr std::array<std::string_view, 224> kWinAnsiGlyphs{
     // 0x20
     "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quotesingle",
-    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash",
-    "zero", "one", "two", "three", "four", "five", "six", "seven",
-    "eight", "nine", "colon", "semicolon", "less", "equal", "greater", "question",
+    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash", "zero",
+    "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon",
+    "less", "equal", "greater", "question",
     // 0x40
-    "at", "A", "B", "C", "D", "E", "F", "G",
-    "H", "I", "J", "K", "L", "M", "N", "O",
-    "P", "Q", "R", "S", "T", "U", "V", "W",
-    "X", "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum", "underscore",
+    "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R",
+    "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft", "backslash", "bracketright",
+    "asciicircum", "underscore",
     // 0x60
-    "grave", "a", "b", "c", "d", "e", "f", "g",
-    "h", "i", "j", "k", "l", "m", "n", "o",
-    "p", "q", "r", "s", "t", "u", "v", "w",
-    "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde", "",
+    "grave", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q",
+    "r", "s", "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde", "",
     // 0x80
     "Euro", "", "quotesinglbase", "florin", "quotedblbase", "ellipsis", "dagger", "daggerdbl",
-    "circumflex", "perthousand", "Scaron", "guilsinglleft", "OE", "", "Zcaron", "",
-    "", "quoteleft", "quoteright", "quotedblleft", "quotedblright", "bullet", "endash", "emdash",
-    "tilde", "trademark", "scaron", "guilsinglright", "oe", "", "zcaron", "Ydieresis",
+    "circumflex", "perthousand", "Scaron", "guilsinglleft", "OE", "", "Zcaron", "", "", "quoteleft",
+    "quoteright", "quotedblleft", "quotedblright", "bullet", "endash", "emdash", "tilde",
+    "trademark", "scaron", "guilsinglright", "oe", "", "zcaron", "Ydieresis",
     // 0xA0
     "space", "exclamdown", "cent", "sterling", "currency", "yen", "brokenbar", "section",
-    "dieresis", "copyright", "ordfeminine", "guillemotleft",
-    "logicalnot", "hyphen", "registered", "macron",
-    "degree", "plusminus", "twosuperior", "threesuperior",
-    "acute", "mu", "paragraph", "periodcentered",
-    "cedilla", "onesuperior", "ordmasculine", "guillemotright",
-    "onequarter", "onehalf", "threequarters", "questiondown",
+    "dieresis", "copyright", "ordfeminine", "guillemotleft", "logicalnot", "hyphen", "registered",
+    "macron", "degree", "plusminus", "twosuperior", "threesuperior", "acute", "mu", "paragraph",
+    "periodcentered", "cedilla", "onesuperior", "ordmasculine", "guillemotright", "onequarter",
+    "onehalf", "threequarters", "questiondown",
     // 0xC0
-    "Agrave", "Aacute", "Acircumflex", "Atilde", "Adieresis", "Aring", "AE", "Ccedilla",
-    "Egrave", "Eacute", "Ecircumflex", "Edieresis", "Igrave", "Iacute", "Icircumflex", "Idieresis",
-    "Eth", "Ntilde", "Ograve", "Oacute", "Ocircumflex", "Otilde", "Odieresis", "multiply",
-    "Oslash", "Ugrave", "Uacute", "Ucircumflex", "Udieresis", "Yacute", "Thorn", "germandbls",
+    "Agrave", "Aacute", "Acircumflex", "Atilde", "Adieresis", "Aring", "AE", "Ccedilla", "Egrave",
+    "Eacute", "Ecircumflex", "Edieresis", "Igrave", "Iacute", "Icircumflex", "Idieresis", "Eth",
+    "Ntilde", "Ograve", "Oacute", "Ocircumflex", "Otilde", "Odieresis", "multiply", "Oslash",
+    "Ugrave", "Uacute", "Ucircumflex", "Udieresis", "Yacute", "Thorn", "germandbls",
     // 0xE0
-    "agrave", "aacute", "acircumflex", "atilde", "adieresis", "aring", "ae", "ccedilla",
-    "egrave", "eacute", "ecircumflex", "edieresis", "igrave", "iacute", "icircumflex", "idieresis",
-    "eth", "ntilde", "ograve", "oacute", "ocircumflex", "otilde", "odieresis", "divide",
-    "oslash", "ugrave", "uacute", "ucircumflex", "udieresis", "yacute", "thorn", "ydieresis"};
+    "agrave", "aacute", "acircumflex", "atilde", "adieresis", "aring", "ae", "ccedilla", "egrave",
+    "eacute", "ecircumflex", "edieresis", "igrave", "iacute", "icircumflex", "idieresis", "eth",
+    "ntilde", "ograve", "oacute", "ocircumflex", "otilde", "odieresis", "divide", "oslash",
+    "ugrave", "uacute", "ucircumflex", "udieresis", "yacute", "thorn", "ydieresis"};
 
 struct AfmKerningPair {
   std::string left;
@@ -235,10 +230,10 @@ TEST(BaseFontMetrics, TellingKerningPairs) {
     int adjustment;
   };
   constexpr Case kCases[] = {
-      {4, 'A', 'V', -70},  {4, 'V', 'A', -80},   {4, 'A', 'B', 0},    {4, 'A', 'T', -120},
-      {4, 'T', 'o', -120}, {4, 'f', 0x94, 60},   {6, 'A', 'V', -70},  {5, 'A', 'V', -80},
-      {7, 'A', 'V', -80},  {0, ' ', 'A', -55},   {0, 'A', 'V', -135}, {1, 'A', 'V', -145},
-      {2, 'A', 'V', -105}, {3, 'A', 'V', -95},   {8, 'A', 'V', 0},    {11, 'A', 'V', 0},
+      {4, 'A', 'V', -70},  {4, 'V', 'A', -80}, {4, 'A', 'B', 0},    {4, 'A', 'T', -120},
+      {4, 'T', 'o', -120}, {4, 'f', 0x94, 60}, {6, 'A', 'V', -70},  {5, 'A', 'V', -80},
+      {7, 'A', 'V', -80},  {0, ' ', 'A', -55}, {0, 'A', 'V', -135}, {1, 'A', 'V', -145},
+      {2, 'A', 'V', -105}, {3, 'A', 'V', -95}, {8, 'A', 'V', 0},    {11, 'A', 'V', 0},
   };
   for (const Case& c : kCases)
     EXPECT_EQ(GetBaseFontMetrics(c.font).Kerning(Byte(c.first), Byte(c.second)), c.adjustment)

@@ -25,7 +25,6 @@ using testing::ForgetShellValues;
 using testing::ModalAnswer;
 using testing::RecordingStateFiles;
 
-
 struct SeenInDialog {
   bool advanced = false;
   bool z_order = false;
@@ -52,8 +51,8 @@ class OptionsDialog : public ::testing::Test {
   void SetUp() override {
     ForgetShellValues();
     frame_ = std::make_unique<CMainFrame>(version_, [] {});
-    frame_->view().SetStateFiles(std::make_unique<RecordingStateFiles>(
-        std::make_shared<RecordingStateFiles::Record>()));
+    frame_->view().SetStateFiles(
+        std::make_unique<RecordingStateFiles>(std::make_shared<RecordingStateFiles::Record>()));
     frame_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frame_.get()));
   }
@@ -87,8 +86,10 @@ TEST_F(OptionsDialog, OkStoresTheChoiceAndCancelKeepsTheOldOne) {
     seen = RunOptions(*frame_, [closing](BatesOptions& dialog) {
       ClickIndicator(FindControl(&dialog, BatesOptions::kAdvancedCheck));
       ClickIndicator(FindControl(&dialog, BatesOptions::kZOrderRadio));
-      if (closing != 0) QTest::mouseClick(FindControl(&dialog, closing), Qt::LeftButton);
-      else QTest::keyClick(&dialog, Qt::Key_Escape);
+      if (closing != 0)
+        QTest::mouseClick(FindControl(&dialog, closing), Qt::LeftButton);
+      else
+        QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     EXPECT_TRUE(seen.advanced);
     EXPECT_FALSE(seen.z_order);

@@ -119,7 +119,8 @@ TEST_F(BatesPageTest, NextChecksTheBoxesInOrderAndFocusesTheOneRefused) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(("distance \"" + test.distance + "\" size \"" + test.size + "\" number \"" +
-                  test.number + "\"").toStdString());
+                  test.number + "\"")
+                     .toStdString());
     SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
     Type(kDistanceBox, test.distance);
     Type(kSizeBox, test.size);
@@ -222,9 +223,7 @@ TEST_F(BatesPageTest, JsonRoundTripAndIndicesOutsideTheirLists) {
   EXPECT_TRUE(page().dodge());
   EXPECT_TRUE(page().alternate());
 
-  const struct {
-    int font, location;
-  } outside[] = {{12, 6}, {-1, -1}, {1000, -7}};
+  const struct { int font, location; } outside[] = {{12, 6}, {-1, -1}, {1000, -7}};
   for (const auto& test : outside) {
     nlohmann::json member = stored;
     member["FontName"] = test.font;

@@ -176,9 +176,9 @@ TEST_F(LostPoolCheckerTest, WithNoEngineToComeTheCheckFailsOnceAndALaterCheckTri
   });
   EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
   EXPECT_TRUE(documents.empty());
-  EXPECT_EQ(failure, "The engines cannot start, so no pages can be counted.\r\nNo engine is "
-                     "available. The engine " FAKE_ENGINE
-                     " ended before it connected (exit code 3).");
+  EXPECT_EQ(failure,
+            "The engines cannot start, so no pages can be counted.\r\nNo engine is "
+            "available. The engine " FAKE_ENGINE " ended before it connected (exit code 3).");
 
   const et::ScopedEnv serve{"FAKE_ENGINE_START", "serve"};
   const et::ScopedEnv counts{"FAKE_ENGINE_COUNT_GATES", "1"};
@@ -216,8 +216,9 @@ TEST_F(HangingPoolCheckerTest, TheDialogSaysTheEnginesAreStartingThenWhyTheyFail
   });
   EXPECT_TRUE(documents.empty());
   EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
-  EXPECT_EQ(failure, "The engines cannot start, so no pages can be counted.\r\nNo engine is "
-                     "available. The engine " FAKE_ENGINE " did not connect within 5000 ms.");
+  EXPECT_EQ(failure,
+            "The engines cannot start, so no pages can be counted.\r\nNo engine is "
+            "available. The engine " FAKE_ENGINE " did not connect within 5000 ms.");
   EXPECT_TRUE(statuses.contains("Starting the engines...")) << statuses.join('|').toStdString();
 }
 

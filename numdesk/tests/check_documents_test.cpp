@@ -100,10 +100,11 @@ TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
   ASSERT_TRUE(outcome.added);
   const CheckedDocuments expected = {{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "two.tif"), 2u}};
   EXPECT_EQ(outcome.documents, expected);
-  EXPECT_EQ(questions,
-            (QStringList{PathOf(dir / "notes.txt") + " is not a valid PDF, TIFF or JPEG document.",
-                         PathOf(dir / "locked.pdf") + " is encrypted and cannot be modified.",
-                         PathOf(dir / "missing.pdf") + " is not a valid PDF, TIFF or JPEG document."}));
+  EXPECT_EQ(
+      questions,
+      (QStringList{PathOf(dir / "notes.txt") + " is not a valid PDF, TIFF or JPEG document.",
+                   PathOf(dir / "locked.pdf") + " is encrypted and cannot be modified.",
+                   PathOf(dir / "missing.pdf") + " is not a valid PDF, TIFF or JPEG document."}));
 }
 
 TEST_F(CheckerTest, OneDocumentUnderSeveralNamesIsEnteredOnceUnderItsFirstName) {

@@ -58,7 +58,7 @@ class CheckerTest : public PoolTest {
   std::function<void(CProgressDlg&)> on_tick;
   FakeList list;
   bool dialog_seen = false;  // whether a progress dialog was shown during AsUser
-  QStringList questions;  // the dialog's text at each question
+  QStringList questions;     // the dialog's text at each question
 
  private:
   void Drive(Answer answer);

@@ -54,7 +54,7 @@ class RecordedSteps : public CommandLineTaskSteps {
 
   bool busy = false;
   bool may_replace = true;
-  std::function<void()> on_ask;      // runs while the save question is up
+  std::function<void()> on_ask;  // runs while the save question is up
   std::vector<std::string> done;
 
  private:
@@ -93,12 +93,30 @@ TEST_F(HandedOverTasks, TheTodoSaysWhatIsDoneWithTheFile) {
   const Case cases[] = {
       {"open", kDocument, 0, {}, false, true, {"open /docs/r\u00e9port.pdf"}, false},
       {"stamp", kDocument, 1, 12, false, true, {"ask", list_of_one + " 12", "stamp"}, false},
-      {"stamp, page count 0", kDocument, 1, 0, false, true, {"ask", list_of_one + " 0", "stamp"},
+      {"stamp, page count 0",
+       kDocument,
+       1,
+       0,
+       false,
+       true,
+       {"ask", list_of_one + " 0", "stamp"},
        false},
-      {"stamp, no page count", kDocument, 1, {}, false, true,
-       {"ask", list_of_one + " counted", "stamp"}, false},
-      {"undo, no page count", kDocument, 2, {}, false, true,
-       {"ask", list_of_one + " uncounted", "undo"}, false},
+      {"stamp, no page count",
+       kDocument,
+       1,
+       {},
+       false,
+       true,
+       {"ask", list_of_one + " counted", "stamp"},
+       false},
+      {"undo, no page count",
+       kDocument,
+       2,
+       {},
+       false,
+       true,
+       {"ask", list_of_one + " uncounted", "undo"},
+       false},
       {"stamp, list kept", kDocument, 1, 12, false, false, {"ask"}, false},
       {"undo, list kept", kDocument, 2, 3, false, false, {"ask"}, false},
       {"unknown todo", kDocument, 7, 1, false, true, {}, false},

@@ -24,7 +24,7 @@ TEST(ParseDecimal, AcceptsPlainDecimalsWithBlanksAroundAndRefusesTheRest) {
       {".5", 0.5, true},
       {"5.", 5, true},
       {"1E-2", 0.01, true},
-      {"1e-999", 0, true},     // too small for a double: zero
+      {"1e-999", 0, true},  // too small for a double: zero
       {"0.000e99999", 0, true},
       {"", 0, false},
       {"   ", 0, false},
@@ -33,7 +33,7 @@ TEST(ParseDecimal, AcceptsPlainDecimalsWithBlanksAroundAndRefusesTheRest) {
       {"NaN", 0, false},
       {"inf", 0, false},
       {"-infinity", 0, false},
-      {"1e999", 0, false},     // too large for a double
+      {"1e999", 0, false},  // too large for a double
       {"1e", 0, false},
       {"1e+", 0, false},
       {".", 0, false},
@@ -42,14 +42,18 @@ TEST(ParseDecimal, AcceptsPlainDecimalsWithBlanksAroundAndRefusesTheRest) {
       {"1,5", 0, false},
       {"1 2", 0, false},
       {"12abc", 0, false},
-      {"\xc2\xa0" "1", 0, false},  // a no-break space is no blank
+      {"\xc2\xa0"
+       "1",
+       0, false},  // a no-break space is no blank
       {std::string("1\0", 2), 0, false},
   };
   for (const ParseCase& test : cases) {
     const auto parsed = ParseDecimal(test.text);
     ASSERT_EQ(parsed.has_value(), test.accepted) << '"' << test.text << '"';
-    if (test.accepted) EXPECT_EQ(*parsed, test.value) << test.text;
-    else EXPECT_EQ(parsed.error(), NumberRefusal::kNotANumber) << test.text;
+    if (test.accepted)
+      EXPECT_EQ(*parsed, test.value) << test.text;
+    else
+      EXPECT_EQ(parsed.error(), NumberRefusal::kNotANumber) << test.text;
   }
 }
 

@@ -24,10 +24,12 @@ using testing::WaitFor;
 // The children of `pid` that run the engine program.
 QStringList EngineChildren(qint64 pid) {
   QStringList engines;
-  for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+  for (const QString& task : QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
     if (!children.open(QIODevice::ReadOnly)) continue;
-    for (const QString& child : QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts)) {
+    for (const QString& child :
+         QString::fromLatin1(children.readAll()).split(u' ', Qt::SkipEmptyParts)) {
       QFile name(QStringLiteral("/proc/%1/comm").arg(child));
       if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "numerengine")
         engines.push_back(child);
@@ -75,9 +77,9 @@ TEST(DesktopProcess, AStoppedEngineEndsWithTheProgram) {
   QProcess desktop;
   desktop.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {});
   ASSERT_TRUE(desktop.waitForStarted());
-  ASSERT_TRUE(WaitFor(
-      [&] { return EngineChildren(desktop.processId()).size() == 5 && EnginesConnected(); },
-      30000));
+  ASSERT_TRUE(
+      WaitFor([&] { return EngineChildren(desktop.processId()).size() == 5 && EnginesConnected(); },
+              30000));
   const QString stopped = EngineChildren(desktop.processId()).front();
   ASSERT_GT(stopped.toInt(), 0);
   ASSERT_EQ(::kill(stopped.toInt(), SIGSTOP), 0);

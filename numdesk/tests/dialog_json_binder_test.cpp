@@ -21,8 +21,8 @@ namespace {
 class DialogJsonBinderTest : public testing::Test {
  protected:
   void SetUp() override {
-    for (QWidget* page : {static_cast<QWidget*>(&wizard.bates),
-                          static_cast<QWidget*>(&wizard.run)}) {
+    for (QWidget* page :
+         {static_cast<QWidget*>(&wizard.bates), static_cast<QWidget*>(&wizard.run)}) {
       page->show();
       ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
     }
@@ -112,7 +112,8 @@ TEST_F(DialogJsonBinderTest, ComboIndexesAsTheLibraryConvertsThemAndNoneOutsideT
     int selected;
   };
   const Case cases[] = {
-      {11, 11}, {0, 0}, {12, -1}, {-1, -1}, {2.9, 2}, {-0.5, 0},
+      {11, 11},    {0, 0},       {12, -1},
+      {-1, -1},    {2.9, 2},     {-0.5, 0},
       {1e300, -1}, {-1e300, -1}, {std::numeric_limits<std::uint64_t>::max(), -1},
   };
   auto& fonts = ControlOf<QComboBox>(wizard.bates, 1012);
@@ -142,8 +143,13 @@ TEST_F(DialogJsonBinderTest, BoxTextsKeepTheirCharactersAndStoreLineBreaksAsCrLf
       {"a\nb\rc", "a\r\nb\r\nc"},
       {"\r\n", "\r\n"},
       // The line separator of Shift+Enter.
-      {"a\xe2\x80\xa8" "b", "a\r\nb"},
-      {"no\xc2\xa0" "break \xf0\x9f\x98\x80\ttab", "no\xc2\xa0" "break \xf0\x9f\x98\x80\ttab"},
+      {"a\xe2\x80\xa8"
+       "b",
+       "a\r\nb"},
+      {"no\xc2\xa0"
+       "break \xf0\x9f\x98\x80\ttab",
+       "no\xc2\xa0"
+       "break \xf0\x9f\x98\x80\ttab"},
       {"bad \xff byte", "bad \xef\xbf\xbd byte"},
       {"", ""},
   };

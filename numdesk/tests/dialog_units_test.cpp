@@ -19,9 +19,9 @@ TEST(DialogUnits, MulDivRoundsHalvesAwayFromZero) {
   struct Case {
     int a, b, c, expected;
   };
-  const Case cases[] = {{223, 7, 4, 390}, {230, 16, 8, 460}, {1, 6, 4, 2},   {1, 5, 4, 1},
-                        {-1, 6, 4, -2},   {3, 1, 2, 2},      {-3, 1, 2, -2}, {5, 5, 0, -1},
-                        {2000000000, 3, 4, 1500000000}};
+  const Case cases[] = {{223, 7, 4, 390}, {230, 16, 8, 460}, {1, 6, 4, 2},
+                        {1, 5, 4, 1},     {-1, 6, 4, -2},    {3, 1, 2, 2},
+                        {-3, 1, 2, -2},   {5, 5, 0, -1},     {2000000000, 3, 4, 1500000000}};
   for (const Case& c : cases)
     EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
 }

@@ -87,14 +87,30 @@ TEST_F(ListCommands, NewAndOpenGoOnOnlyWhereTheSaveQuestionLetsThem) {
   };
   const Case cases[] = {
       {"New, Cancel", false, false, Answer::kCancel, {}, {"restore", kAskUnnamed}},
-      {"New, Yes, Save As cancelled", false, false, Answer::kYes, {},
+      {"New, Yes, Save As cancelled",
+       false,
+       false,
+       Answer::kYes,
+       {},
        {"restore", kAskUnnamed, "restore", "choose save"}},
-      {"New, No", false, true, Answer::kNo, {},
+      {"New, No",
+       false,
+       true,
+       Answer::kNo,
+       {},
        {"restore", ask_named, "clear", "title Numerel", "documents"}},
       {"Open, Cancel", true, true, Answer::kCancel, kOther, {"restore", ask_named}},
-      {"Open, No, dialog cancelled", true, false, Answer::kNo, {},
+      {"Open, No, dialog cancelled",
+       true,
+       false,
+       Answer::kNo,
+       {},
        {"restore", kAskUnnamed, "choose open"}},
-      {"Open, No", true, false, Answer::kNo, kOther,
+      {"Open, No",
+       true,
+       false,
+       Answer::kNo,
+       kOther,
        {"restore", kAskUnnamed, "choose open", "recent /lists/b.nmv4", "documents",
         "title Numerel - b.nmv4"}},
   };
@@ -142,9 +158,9 @@ TEST_F(ListCommands, AFailedWriteIsShownAndIsNoSave) {
   window.done.clear();
   window.save_path = QStringLiteral("/lists/c.nmv4");
   EXPECT_TRUE(commands.SaveAs());
-  EXPECT_EQ(window.done, (std::vector<std::string>{"restore", "restore", "choose save",
-                                                   "recent /lists/c.nmv4",
-                                                   "title Numerel - c.nmv4"}));
+  EXPECT_EQ(window.done,
+            (std::vector<std::string>{"restore", "restore", "choose save", "recent /lists/c.nmv4",
+                                      "title Numerel - c.nmv4"}));
   EXPECT_EQ(files->files.at(QStringLiteral("/lists/c.nmv4")), "B");
 }
 
@@ -157,12 +173,11 @@ TEST_F(ListCommands, ARecentEntryOpensUnlessItIsTheOpenListOrHasNoPath) {
   window.answer = Answer::kNo;
   commands.OpenRecent(kOther);
   EXPECT_EQ(commands.path(), kOther);
-  EXPECT_EQ(window.done,
-            (std::vector<std::string>{"restore", "restore", "restore",
-                                      "ask This document list has changed. \r\n\r\nSave it to " +
-                                          kOpened.toStdString() + "?",
-                                      "recent /lists/b.nmv4", "documents",
-                                      "title Numerel - b.nmv4"}));
+  EXPECT_EQ(window.done, (std::vector<std::string>{
+                             "restore", "restore", "restore",
+                             "ask This document list has changed. \r\n\r\nSave it to " +
+                                 kOpened.toStdString() + "?",
+                             "recent /lists/b.nmv4", "documents", "title Numerel - b.nmv4"}));
 }
 
 // A list the engines could not count is said at once after an open (with show-errors only),
@@ -182,8 +197,8 @@ TEST_F(ListCommands, ACountThatFailedIsAnErrorAfterAnOpenAndANoticeAfterTheResto
   window.done.clear();
   window.count_failure = QStringLiteral("No engine found");
   commands.RestoreState(registry, false);
-  EXPECT_EQ(window.done, (std::vector<std::string>{"notice No engine found",
-                                                   "title Numerel - a.nmv4"}));
+  EXPECT_EQ(window.done,
+            (std::vector<std::string>{"notice No engine found", "title Numerel - a.nmv4"}));
   EXPECT_EQ(commands.path(), kOpened);
 
   commands.Clear();

@@ -64,7 +64,7 @@ TEST_F(ListFile, TheSaveQuestionComesOnlyForAChangedListAndItsAnswerDecides) {
     std::string text;  // the list's text now; the opened file holds "A"
     bool text_fails;
     Answer answer;
-    QString chosen;     // by Save As
+    QString chosen;  // by Save As
     bool write_fails;
     bool may_go;
     std::optional<QString> asked;  // the path the question named
@@ -78,15 +78,45 @@ TEST_F(ListFile, TheSaveQuestionComesOnlyForAChangedListAndItsAnswerDecides) {
       {"unknown", true, false, "A", true, Answer::kNo, {}, false, true, kOpened, none, false},
       {"No", true, false, "B", false, Answer::kNo, {}, false, true, kOpened, none, true},
       {"Cancel", true, false, "B", false, Answer::kCancel, {}, false, false, kOpened, none, true},
-      {"Yes", true, false, "B", false, Answer::kYes, {}, false, true, kOpened, {{kOpened, "B"}},
+      {"Yes",
+       true,
+       false,
+       "B",
+       false,
+       Answer::kYes,
+       {},
+       false,
+       true,
+       kOpened,
+       {{kOpened, "B"}},
        false},
-      {"Yes, unwritable", true, false, "B", false, Answer::kYes, {}, true, false, kOpened, none,
+      {"Yes, unwritable",
+       true,
+       false,
+       "B",
+       false,
+       Answer::kYes,
+       {},
+       true,
+       false,
+       kOpened,
+       none,
        true},
       {"never saved, No", false, false, "B", false, Answer::kNo, {}, false, true, "", none, true},
       {"never saved, Yes, cancelled", false, false, "B", false, Answer::kYes, "", false, false, "",
        none, true},
-      {"never saved, Yes", false, false, "B", false, Answer::kYes, kChosen, false, true, "",
-       {{kChosen, "B"}}, false},
+      {"never saved, Yes",
+       false,
+       false,
+       "B",
+       false,
+       Answer::kYes,
+       kChosen,
+       false,
+       true,
+       "",
+       {{kChosen, "B"}},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -108,8 +138,8 @@ TEST_F(ListFile, TheSaveQuestionComesOnlyForAChangedListAndItsAnswerDecides) {
       if (written.at(path) == text) written.erase(path);
     EXPECT_EQ(written, c.written);
     EXPECT_EQ(window.errors, c.write_fails ? 1 : 0);
-    EXPECT_EQ(window.saved_as, c.written.contains(kChosen) ? std::vector<QString>{kChosen}
-                                                            : std::vector<QString>{});
+    EXPECT_EQ(window.saved_as,
+              c.written.contains(kChosen) ? std::vector<QString>{kChosen} : std::vector<QString>{});
 
     files.text_fails = false;
     window.answer = Answer::kNo;

@@ -134,14 +134,13 @@ TEST_F(DocumentListModelTest, AnEnteredDocumentListedAlreadyLeavesItsOldRow) {
     model.InsertFirst(QString::fromLatin1(path), QStringLiteral("1"));
   counter.pages = {{QStringLiteral("/d/a.pdf"), 5}, {QStringLiteral("/d/new.pdf"), 2}};
   // Entered before row 2: a leaves row 0, so they land from row 1 on.
-  const std::optional<EnteredRows> entered =
-      model.EnterCounted({QStringLiteral("/d/a.pdf"), QStringLiteral("/d/new.pdf")}, 2, false,
-                         counter);
+  const std::optional<EnteredRows> entered = model.EnterCounted(
+      {QStringLiteral("/d/a.pdf"), QStringLiteral("/d/new.pdf")}, 2, false, counter);
   ASSERT_TRUE(entered);
   EXPECT_EQ(entered->first, 1);
   EXPECT_EQ(entered->count, 2);
-  EXPECT_EQ(Rows(), (QStringList{"/d/b.pdf 1", "/d/a.pdf 5", "/d/new.pdf 2", "/d/c.pdf 1",
-                                 "/d/d.pdf 1"}));
+  EXPECT_EQ(Rows(),
+            (QStringList{"/d/b.pdf 1", "/d/a.pdf 5", "/d/new.pdf 2", "/d/c.pdf 1", "/d/d.pdf 1"}));
   EXPECT_EQ(model.GetTotalPages(), 10);
 
   // Past the end is the end; a cancelled count enters nothing.

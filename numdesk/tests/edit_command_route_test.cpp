@@ -66,8 +66,9 @@ TEST(EditCommandRoute, EachCommandIsOnOnlyWhereItsBoxCanTakeIt) {
       {EditCommand::kUndo, box_selected_undoable, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(c.command) << " on the Run page "
-                                    << c.boxes.on_run_page << ", box " << c.boxes.number_box_focused);
+    SCOPED_TRACE(testing::Message()
+                 << static_cast<int>(c.command) << " on the Run page " << c.boxes.on_run_page
+                 << ", box " << c.boxes.number_box_focused);
     EXPECT_EQ(EditCommandEnabled(c.command, c.boxes), c.enabled);
   }
 }

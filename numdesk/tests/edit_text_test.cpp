@@ -35,8 +35,8 @@ TEST(EditText, ABoxOfSeveralLinesReadsAsTypedWithCrLfBreaks) {
     ASSERT_TRUE(box->document()->toRawText().contains(QChar::LineSeparator));
     QTest::keyClicks(box, QStringLiteral("C\t"));
     numdesk_test::TypeCharacter(box, QChar(0x00E9));
-    EXPECT_EQ(EditText(*box), QStringLiteral("A") + kNoBreakSpace +
-                                  QStringLiteral("1\r\nB\r\nC\t\u00e9"));
+    EXPECT_EQ(EditText(*box),
+              QStringLiteral("A") + kNoBreakSpace + QStringLiteral("1\r\nB\r\nC\t\u00e9"));
   }
 }
 

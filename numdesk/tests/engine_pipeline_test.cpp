@@ -154,7 +154,6 @@ TEST_F(PipelineTest, ARequestWhoseWriteFailedWaitsForTheNextIdleEngineWithoutBlo
   pipeline.Release(0);
 }
 
-
 // Once the drain's bound has passed, a reply that has arrived is still taken.
 TEST_F(PipelineTest, PastTheBoundAReplyThatHasArrivedIsStillTaken) {
   const et::ScopedEnv gates("FAKE_ENGINE_COUNT_GATES", "1");

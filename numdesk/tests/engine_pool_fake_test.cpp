@@ -86,37 +86,52 @@ TEST_F(FakeEnginePool, EveryErrorCodeBecomesItsException) {
   const std::vector<ErrorCase> cases = {
       {0, {}, Is<Cos::ParseError>, "The file is corrupt."},
       {0, {{"message", note}}, Is<Cos::ParseError>, "The file is corrupt.\r\n" + note},
-      {1, {{"message", note}}, Is<FileEncryptedException>,
+      {1,
+       {{"message", note}},
+       Is<FileEncryptedException>,
        "The file is encrypted and cannot be modified."},
-      {2, {{"message", note}}, Is<PermissionDeniedException>,
+      {2,
+       {{"message", note}},
+       Is<PermissionDeniedException>,
        "The operating system denied you permission to read or write the file.\r\n" + note},
       {3, {{"message", note}}, Is<Cos::ParseError>, "The file was not found."},
       {4, {{"message", note}}, Is<InternalErrorException>, "Internal error.\r\n" + note},
       {4, {}, Is<InternalErrorException>, "Internal error."},
-      {5, {}, Is<DeviceErrorException>,
+      {5,
+       {},
+       Is<DeviceErrorException>,
        "There was a problem reading from or writing to the device."},
-      {6, {{"message", note}}, Is<Cos::ParseError>,
+      {6,
+       {{"message", note}},
+       Is<Cos::ParseError>,
        "The file format is not understood by this program.\r\n" + note},
       {7, {{"uri", "/nmv/x"}}, Is<InternalErrorException>, "Bad uri: /nmv/x"},
-      {7, {}, Is<InternalErrorException>,
+      {7,
+       {},
+       Is<InternalErrorException>,
        "The engine's error NoSuchUri came without its note \"uri\"."},
-      {8, {{"feature", "LZW"}, {"message", note}}, Is<InternalErrorException>,
+      {8,
+       {{"feature", "LZW"}, {"message", note}},
+       Is<InternalErrorException>,
        "Unimplemented feature: LZW"},
       {9, {{"explanation", "no path"}}, Is<InternalErrorException>, "Bad request: no path"},
       {10, {{"message", note}}, Is<TiffHistoryException>, "The file has no stamp to undo."},
       {11, {}, Is<InternalErrorException>, "No pending save."},
       {12, {{"message", note}}, Is<InternalErrorException>, note},
-      {12, {}, Is<InternalErrorException>,
+      {12,
+       {},
+       Is<InternalErrorException>,
        "The engine's error OtherIoError came without its note \"message\"."},
       {13, {}, Is<InternalErrorException>, "Unknown error code 13."},
   };
   Start(2);
   for (const ErrorCase& row : cases) {
-    SCOPED_TRACE(::testing::Message() << "code " << row.code << " with " << row.notes.size()
-                                    << " notes");
+    SCOPED_TRACE(::testing::Message()
+                 << "code " << row.code << " with " << row.notes.size() << " notes");
     numerel::ResponseWrapper sent;
     sent.mutable_error()->set_error_code(static_cast<numerel::ErrorCode>(row.code));
-    for (const auto& [key, value] : row.notes) (*sent.mutable_error()->mutable_notes())[key] = value;
+    for (const auto& [key, value] : row.notes)
+      (*sent.mutable_error()->mutable_notes())[key] = value;
     numerel::ResponseWrapper received;
     try {
       Exchange(ReplyFile(sent), received);
@@ -223,7 +238,7 @@ TEST_F(FakeEnginePool, AnEngineThatClosesItsPipeAtOnceEndsInAnErrorNotAWait) {
     // On a loaded machine the engine may not even have connected by the deadline.
     const std::string engine = std::string("No engine is available. The engine ") + FAKE_ENGINE;
     EXPECT_THAT(text, ::testing::AnyOf(engine + " did not take its font request within 500 ms.",
-                                     engine + " did not connect within 500 ms."));
+                                       engine + " did not connect within 500 ms."));
   }
 }
 
@@ -259,9 +274,8 @@ TEST_F(FakeEnginePool, TheFontRequestNamesFontsThatImageMagickKnows) {
   }
   EXPECT_EQ(keys, (std::set<std::string>{"Courier", "Courier-Bold", "Courier-BoldOblique",
                                          "Courier-Oblique", "Helvetica", "Helvetica-Bold",
-                                         "Helvetica-BoldOblique", "Helvetica-Oblique",
-                                         "Times-Bold", "Times-BoldItalic", "Times-Italic",
-                                         "Times-Roman"}));
+                                         "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Bold",
+                                         "Times-BoldItalic", "Times-Italic", "Times-Roman"}));
 }
 
 }  // namespace

@@ -65,7 +65,10 @@ TEST_F(RealEnginePool, FiveEnginesCountFromSeveralThreadsAsQpdfDoes) {
   std::vector<std::filesystem::path> files;
   for (int pages = 1; pages <= 12; ++pages) {
     files.push_back(dir / ("doc" + std::to_string(pages) + ".pdf"));
-    et::qpdf_rewrite(et::simple_pdf(pages), pages % 2 == 0 ? std::vector<std::string>{"--object-streams=generate"} : std::vector<std::string>{}, files.back());
+    et::qpdf_rewrite(et::simple_pdf(pages),
+                     pages % 2 == 0 ? std::vector<std::string>{"--object-streams=generate"}
+                                    : std::vector<std::string>{},
+                     files.back());
   }
   // Five engines, each its own process, all connected and lent at once.
   std::set<pid_t> pids;
@@ -93,7 +96,8 @@ TEST_F(RealEnginePool, FiveEnginesCountFromSeveralThreadsAsQpdfDoes) {
       }
     });
   for (std::thread& worker : workers) worker.join();
-  for (const std::filesystem::path& file : files) EXPECT_EQ(counted[file], et::qpdf_page_count(file)) << file;
+  for (const std::filesystem::path& file : files)
+    EXPECT_EQ(counted[file], et::qpdf_page_count(file)) << file;
 }
 
 // Another user who made the runtime folder first does not stop the engines: they work on
@@ -232,7 +236,8 @@ TEST_F(RealEnginePool, ASaveInFlightWhenThePoolGoesIsNeverCutShort) {
   pool.reset();
   EXPECT_EQ(et::run_tool("qpdf", {"--check", file.string()}).exit_code, 0);
   if (et::read_file(file) == original) return;
-  const std::string text = et::run_tool("pdftotext", {"-f", "3", "-l", "3", file.string(), "-"}).output;
+  const std::string text =
+      et::run_tool("pdftotext", {"-f", "3", "-l", "3", file.string(), "-"}).output;
   EXPECT_NE(text.find("ABC000003"), std::string::npos) << text;
 }
 
@@ -258,8 +263,9 @@ TEST_F(RealEnginePool, WhenThePoolGoesStoppedEnginesAreEndedAndReaped) {
 }
 
 std::size_t ThreadCount() {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                                std::filesystem::directory_iterator()));
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                    std::filesystem::directory_iterator()));
 }
 
 // The program shuts the pool down before the protocol library: from then on no thread of the
@@ -287,8 +293,9 @@ TEST_F(RealEnginePool, EnginesGetOneMagickHomeAndNoOutput) {
     if (entry.starts_with("MAGICK_HOME=")) magickHomes.push_back(entry);
   EXPECT_EQ(magickHomes, std::vector<std::string>{"MAGICK_HOME=" + (dir / "magick").string()});
   for (int fd : {1, 2})
-    EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)),
-              "/dev/null");
+    EXPECT_EQ(
+        std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd)),
+        "/dev/null");
   // Connected: the socket file is gone.
   EXPECT_EQ(Sockets(), std::set<std::string>{});
   pool->release(id);
@@ -387,8 +394,9 @@ TEST_F(RealEnginePool, AMissingEngineProgramIsNamedAndALaterJobTriesAgain) {
     pool->acquire();
     FAIL() << "an engine was lent";
   } catch (const IoException& error) {
-    EXPECT_TRUE(std::string(error.what()).starts_with("No engine is available. Failed to create process " +
-                                                      program.string()))
+    EXPECT_TRUE(
+        std::string(error.what())
+            .starts_with("No engine is available. Failed to create process " + program.string()))
         << error.what();
   }
 
@@ -415,7 +423,8 @@ TEST_F(RealEnginePool, AtExitEveryEngineEndsByItselfAndIsReaped) {
   for (pid_t pid = 0; lines >> pid;) pids.insert(pid);
   EXPECT_EQ(pids.size(), 5u) << probe.output;
   // The probe reaped its engines before it ended: not even a zombie is left.
-  for (pid_t pid : pids) EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
+  for (pid_t pid : pids)
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
   EXPECT_EQ(Sockets(), std::set<std::string>{});
 }
 

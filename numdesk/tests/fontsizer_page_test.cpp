@@ -30,7 +30,7 @@ struct Block {
   double point_size;
   double leading;
   int alignment;
-  double x, y;  // the first baseline's origin
+  double x, y;       // the first baseline's origin
   double box_width;  // 0: the widest line's, as label sheets line up the lines of a label
   std::vector<std::string> lines;  // WinAnsiEncoding bytes
   std::vector<std::string> shown;  // the same words as pdftotext prints them (UTF-8)
@@ -68,7 +68,8 @@ std::string TextObject(const Block& block) {
 void WritePage(const std::filesystem::path& path, const std::vector<Block>& blocks) {
   std::string content;
   for (const Block& block : blocks) content += TextObject(block);
-  const Cos::RefCPtr<Cos::Doc> doc = Cos::Doc::Create(platform::bytes_to_utf16(path.native()), false);
+  const Cos::RefCPtr<Cos::Doc> doc =
+      Cos::Doc::Create(platform::bytes_to_utf16(path.native()), false);
   const Cos::ScopedDoc closed_at_the_end(doc);
   const auto name = [&](std::string_view text) { return Cos::NewName(doc, text); };
   const auto number = [&](std::int32_t value) { return Cos::NewNumber(doc, value); };
@@ -122,12 +123,36 @@ std::vector<WordBox> WordBoxes(const std::string& pdf_path) {
 
 TEST(FontsizerPage, PdftotextFindsTheMeasuredWordsWhereTheAlignmentPutsThem) {
   const std::vector<Block> blocks = {
-      {4, "F1", 12, 12, kAlignLeft, 72, 720, 0, {"AVATAR", "Toward", "WAVY"},
+      {4,
+       "F1",
+       12,
+       12,
+       kAlignLeft,
+       72,
+       720,
+       0,
+       {"AVATAR", "Toward", "WAVY"},
        {"AVATAR", "Toward", "WAVY"}},
-      {0, "F2", 14, 18, kAlignRight, 72, 600, 250, {"Yearly", "AVOW", "T."},
+      {0,
+       "F2",
+       14,
+       18,
+       kAlignRight,
+       72,
+       600,
+       250,
+       {"Yearly", "AVOW", "T."},
        {"Yearly", "AVOW", "T."}},
       {8, "F3", 10, 11, kAlignCentre, 300, 480, 180, {"ABC", "ABCDEFG"}, {"ABC", "ABCDEFG"}},
-      {5, "F4", 16, 20, kAlignRight, 72, 360, 0, {"Caf\xE9", "Tr\xE8s-long"},
+      {5,
+       "F4",
+       16,
+       20,
+       kAlignRight,
+       72,
+       360,
+       0,
+       {"Caf\xE9", "Tr\xE8s-long"},
        {"Caf\xC3\xA9", "Tr\xC3\xA8s-long"}},
   };
   numerel_test::TempDir folder;

@@ -52,8 +52,7 @@ constexpr WriteCase kWriteCases[] = {
      "[ -100 (A) 70 (V) ] TJ T*\n"},
     {"CentredLineGetsHalfTheRoom", kHelvetica, "AV", kAlignCentre, 13.64,
      "[ -50 (A) 70 (V) ] TJ T*\n"},
-    {"CentredInANarrowerBoxNoShift", kHelvetica, "AV", kAlignCentre, 10,
-     "[ (A) 70 (V) ] TJ T*\n"},
+    {"CentredInANarrowerBoxNoShift", kHelvetica, "AV", kAlignCentre, 10, "[ (A) 70 (V) ] TJ T*\n"},
     {"RightInANarrowerBoxNoShift", kHelvetica, "AV", kAlignRight, 1, "[ (A) 70 (V) ] TJ T*\n"},
     {"AlignmentZeroWritesLikeLeft", kHelvetica, "AV", 0, 100, "[ (A) 70 (V) ] TJ T*\n"},
     {"AlignmentFourWritesLikeLeft", kHelvetica, "AV", 4, 100, "[ (A) 70 (V) ] TJ T*\n"},
@@ -95,7 +94,7 @@ TEST(FontsizerWriteLine, ShiftsOnlyWhenTheBoxIsWiderAndMovesPastTheLine) {
     double box_width;
     std::string_view line;
   } const cases[] = {
-      {kAlignRight, 1264, "[ (A) 70 (V) ] TJ T*\n"},     // exactly as wide as the box
+      {kAlignRight, 1264, "[ (A) 70 (V) ] TJ T*\n"},  // exactly as wide as the box
       {kAlignCentre, 1264, "[ (A) 70 (V) ] TJ T*\n"},
       {kAlignRight, 1264.5, "[ -0.5 (A) 70 (V) ] TJ T*\n"},
       {kAlignCentre, 1265, "[ -0.5 (A) 70 (V) ] TJ T*\n"},
@@ -137,11 +136,11 @@ TEST(FontsizerMeasure, WidestLineByLinesTimesLeading) {
       {kHelvetica, "", 0, 0},
       {kHelvetica, "\n", 0, 12},
       {kHelvetica, "AV", 12.64, 12},
-      {kHelvetica, "A\n", 6.67, 12},        // a closing break starts no further line
-      {kHelvetica, "A\n\n", 6.67, 24},      // but a second one is an empty line
+      {kHelvetica, "A\n", 6.67, 12},    // a closing break starts no further line
+      {kHelvetica, "A\n\n", 6.67, 24},  // but a second one is an empty line
       {kHelvetica, "To\r\nAV\rA", 12.64, 36},
-      {kHelvetica, "\xC0V", 12.64, 12},     // A grave kerns with V like A; bytes from 0x80
-      {kHelvetica, "\x01\x1F", 0, 12},      // control codes have no width
+      {kHelvetica, "\xC0V", 12.64, 12},  // A grave kerns with V like A; bytes from 0x80
+      {kHelvetica, "\x01\x1F", 0, 12},   // control codes have no width
       {kTimesRoman, " A", 9.17, 12},
       {kCourier, "AV To", 30, 12},
   };

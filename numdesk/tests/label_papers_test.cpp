@@ -32,10 +32,10 @@ TEST(LabelPapers, EachIndexHasItsPapersNameAndLayout) {
   const LabelPaperLayout c{36, 11.52, 72, 301.68, 288, 72, 10, 2, 612, 792};
   const LabelPaperLayout d{36, 29.52, 40.32, 58.559999976, 54, 36, 9, 4, 288, 432};
   const LabelPaperLayout e{45.36, 20.16, 108, 187.2, 180, 108, 7, 3, 595.275589944, 841.8897629208};
-  const LabelPaperLayout f{33.12, 12.96, 59.76, 115.2, 108, 59.76, 13, 5, 595.275589944,
-                           841.8897629208};
-  const LabelPaperLayout g{47.52, 15.84, 36, 144, 130.32, 31.68, 21, 4, 595.275589944,
-                           841.8897629208};
+  const LabelPaperLayout f{33.12, 12.96, 59.76, 115.2,         108,
+                           59.76, 13,    5,     595.275589944, 841.8897629208};
+  const LabelPaperLayout g{47.52, 15.84, 36, 144,           130.32,
+                           31.68, 21,    4,  595.275589944, 841.8897629208};
   const struct {
     std::string name;
     const LabelPaperLayout& layout;

@@ -173,18 +173,19 @@ TEST_F(LabelRun, ACancelOrAFailureOpensNothingAndLeavesNoFile) {
 // The Run page's documents, like Quick Labels' count, can ask for more labels than a PDF file
 // can hold: refused before anything is drawn, with the most labels that would fit.
 TEST_F(LabelRun, TooManyLabelsAreRefusedBeforeAnythingIsDrawn) {
-  auto thread = LabelThreadFactory(Settings(), 0,
-                                   {LabelDocument{u"/docs/a.pdf", 4000000000u},
-                                    LabelDocument{u"/docs/b.pdf", 4000000000u}});
+  auto thread = LabelThreadFactory(
+      Settings(), 0,
+      {LabelDocument{u"/docs/a.pdf", 4000000000u}, LabelDocument{u"/docs/b.pdf", 4000000000u}});
   thread->SetWindow(&window);
   thread.release()->CreateThread();
-  ASSERT_TRUE(WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); },
-                        std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); }, std::chrono::seconds(60)));
   ASSERT_FALSE(Texts().empty());
   const std::string text = Texts().back().toStdString();
   EXPECT_TRUE(std::regex_search(
-      text, std::regex("^Error while processing .*/NumerelLabels_[0-9a-f]+\\.pdf:\r\n  This "
-                       "sheet would be larger than a PDF file can be: at most ([0-9]+) labels\\.$")))
+      text,
+      std::regex("^Error while processing .*/NumerelLabels_[0-9a-f]+\\.pdf:\r\n  This "
+                 "sheet would be larger than a PDF file can be: at most ([0-9]+) labels\\.$")))
       << text;
   EXPECT_TRUE(window.Of(WM_WORKER_STEP).empty()) << "nothing was drawn";
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
@@ -204,8 +205,8 @@ TEST_F(LabelRun, TheSheetIsWrittenThroughTheFileThatReservedItsName) {
   et::write_file(reserved, "someone else's");
   thread->SetWindow(&window);
   thread.release()->CreateThread();
-  ASSERT_TRUE(WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); },
-                        std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); }, std::chrono::seconds(60)));
   EXPECT_EQ(et::read_file(reserved), "someone else's");
   EXPECT_TRUE(et::read_file(moved).starts_with("%PDF-1.4\n"));
   const auto check = et::run_tool("qpdf", {"--check", moved.string()});
@@ -217,13 +218,13 @@ TEST_F(LabelRun, ARunJobWithAWriterReportsThroughItsReporter) {
   ASSERT_TRUE(output);
   const std::filesystem::path path = output->owner.path();
   std::vector<LabelDocument> documents{{u"/x/a.pdf", 120}, {u"/x/b.pdf", 130}};
-  auto writer = std::make_unique<LabelSheetWriter>(Settings(), LabelPapers()[2].layout,
-                                                   documents, platform::bytes_to_utf16(path.native()), 0);
+  auto writer = std::make_unique<LabelSheetWriter>(Settings(), LabelPapers()[2].layout, documents,
+                                                   platform::bytes_to_utf16(path.native()), 0);
   RunJob job(std::move(writer), std::move(output->owner),
              std::make_unique<ProgressReporter>(&window, ProgressReporter::Mode::kAppend));
   job.Start();
-  ASSERT_TRUE(WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); },
-                        std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); }, std::chrono::seconds(60)));
   EXPECT_EQ(window.Log(), "Creating Labels...\r\nSaving labels...\r\nOpening " +
                               QString::fromStdString(path.string()) + "...\r\n");
   EXPECT_EQ(window.Of(WM_WORKER_SET_RANGE).at(0).lparam, 500);

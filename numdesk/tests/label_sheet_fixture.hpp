@@ -28,8 +28,8 @@ struct SheetRun {
 inline std::vector<LabelDocument> Documents(const std::vector<std::uint32_t>& page_counts) {
   std::vector<LabelDocument> documents;
   for (std::size_t i = 0; i < page_counts.size(); ++i)
-    documents.push_back({u"/docs/doc" + platform::bytes_to_utf16(std::to_string(i + 1)) + u".pdf",
-                         page_counts[i]});
+    documents.push_back(
+        {u"/docs/doc" + platform::bytes_to_utf16(std::to_string(i + 1)) + u".pdf", page_counts[i]});
   return documents;
 }
 

@@ -76,7 +76,6 @@ LabelEdges LabelAt(const LabelPaperLayout& layout, std::int32_t flag, int index)
   return {left, top, left + layout.label_width, top + layout.label_height};
 }
 
-
 // A full page and three labels more, on every paper in both grid orders: each numbered text
 // lies inside the label its number gives in the grid order.
 TEST(LabelSheetOracle, EveryPaperPutsEachTextInsideItsLabelInGridOrder) {
@@ -94,7 +93,8 @@ TEST(LabelSheetOracle, EveryPaperPutsEachTextInsideItsLabelInGridOrder) {
       const std::string info = ToolOut({"pdfinfo", file.string()});
       EXPECT_NE(info.find("Pages:           2\n"), std::string::npos) << info;
       std::smatch size;
-      ASSERT_TRUE(std::regex_search(info, size, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")));
+      ASSERT_TRUE(
+          std::regex_search(info, size, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)")));
       EXPECT_NEAR(std::stod(size[1]), layout.page_width, 0.01);
       EXPECT_NEAR(std::stod(size[2]), layout.page_height, 0.01);
 
@@ -302,7 +302,9 @@ TEST(LabelSheetOracle, ObjectsAreNumberedAndFilledAsTheSheetMakesThem) {
             "page (11, 0) (8, 0) (3, 0) (12, 0)\n");
   // The catalog's entries in the order they were set.
   EXPECT_TRUE(std::regex_search(
-      run.bytes, std::regex(R"(\n1 0 obj\s*<<\s*/Type /Catalog\s*/Pages 2 0 R\s*/PieceInfo 4 0 R\s*/PageLabels <<)")))
+      run.bytes,
+      std::regex(
+          R"(\n1 0 obj\s*<<\s*/Type /Catalog\s*/Pages 2 0 R\s*/PieceInfo 4 0 R\s*/PageLabels <<)")))
       << run.bytes.substr(0, 400);
   // The record keeps the catalog's old page labels, a null object in a new file.
   EXPECT_TRUE(std::regex_search(run.bytes, std::regex(R"(\n7 0 obj\s*null\s*endobj)")))
@@ -318,14 +320,20 @@ TEST(LabelSheetOracle, TextsArriveAsTheBatesTextSaysInWinAnsiEncoding) {
   numerel_test::TempDir folder;
   const auto file = folder.path() / "texts.pdf";
   // "é", "€", a snowman (outside code page 1252), parentheses and a backslash, on two lines.
-  StampOptions options = NumberedOptions(
-      "Caf\xC3\xA9 \xE2\x82\xAC[bates-number] \xE2\x98\x83 (a)\\b\nSecond line");
+  StampOptions options =
+      NumberedOptions("Caf\xC3\xA9 \xE2\x82\xAC[bates-number] \xE2\x98\x83 (a)\\b\nSecond line");
   options.location_bits = kLocationBottom | kLocationRight;
   WriteSheet(file, options, LabelPapers()[2].layout, Documents({2}), kLabelsAlongRows);
   ExpectQpdfClean(file);
   const std::string text = ToolOut({"pdftotext", "-layout", file.string(), "-"});
-  EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x82\xAC" "1 ? (a)\\b"), std::string::npos) << text;
-  EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x82\xAC" "2 ? (a)\\b"), std::string::npos) << text;
+  EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x82\xAC"
+                      "1 ? (a)\\b"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x82\xAC"
+                      "2 ? (a)\\b"),
+            std::string::npos)
+      << text;
   const std::vector<Word> words = Words(file);
   std::vector<const Word*> second;
   for (const Word& word : words)
@@ -399,13 +407,12 @@ TEST(LabelSheetOracle, InkLiesOnlyInsideTheLabelsAndTheHintBand) {
 TEST(LabelSheetOracle, TwoHundredThousandLabelsMakeASoundFile) {
   numerel_test::TempDir folder;
   const auto file = folder.path() / "large.pdf";
-  const SheetRun run = WriteSheet(file, NumberedOptions("L[bates-number:000001]"),
-                                  LabelPapers()[0].layout, Documents({150000, 0, 49999}),
-                                  kLabelsAlongRows);
+  const SheetRun run =
+      WriteSheet(file, NumberedOptions("L[bates-number:000001]"), LabelPapers()[0].layout,
+                 Documents({150000, 0, 49999}), kLabelsAlongRows);
   EXPECT_EQ(run.labels_drawn, 200000);
   ExpectQpdfClean(file);
-  EXPECT_NE(ToolOut({"pdfinfo", file.string()}).find("Pages:           2500\n"),
-            std::string::npos);
+  EXPECT_NE(ToolOut({"pdfinfo", file.string()}).find("Pages:           2500\n"), std::string::npos);
 }
 
 }  // namespace

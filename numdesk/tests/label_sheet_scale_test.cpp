@@ -65,9 +65,8 @@ struct BenchRun {
 // The benchmark program in a process of its own, with the sanitizer's quarantine off so that
 // its peak memory is what the writer holds.
 BenchRun RunBench(const std::filesystem::path& file, std::uint32_t labels) {
-  const std::string out =
-      ToolOut({"env", "ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0", LABEL_SHEET_BENCH,
-               file.string(), std::to_string(labels)});
+  const std::string out = ToolOut({"env", "ASAN_OPTIONS=quarantine_size_mb=0:detect_leaks=0",
+                                   LABEL_SHEET_BENCH, file.string(), std::to_string(labels)});
   std::smatch peak;
   EXPECT_TRUE(std::regex_search(out, peak, std::regex(R"("peak_kib": (\d+))"))) << out;
   return {peak.empty() ? 0 : std::stoull(peak[1]), std::filesystem::file_size(file)};
@@ -108,7 +107,8 @@ TEST(LabelSheetScale, TheSizeBoundHoldsAndStaysClose) {
     const std::vector<LabelDocument> documents = Documents(c.pages);
     WriteSheet(file, c.options, LabelPapers()[c.paper].layout, documents, kLabelsAlongRows);
     StampSettings settings(c.options);
-    settings.Context().SetNumber(TokenKind::kBatesCount, 1 + static_cast<std::int64_t>(LabelCount(documents)));
+    settings.Context().SetNumber(TokenKind::kBatesCount,
+                                 1 + static_cast<std::int64_t>(LabelCount(documents)));
     const SheetSizeBound bound = BoundSheetSize(settings, LabelPapers()[c.paper].layout, documents,
                                                 c.options.distance_in_points);
     const std::uint64_t bytes = std::filesystem::file_size(file);
@@ -133,8 +133,7 @@ TEST(LabelSheetScale, TooManyLabelsAreRefusedBeforeTheFileIsTouched) {
   EXPECT_GT(most, 50'000'000u);
   EXPECT_LT(most, 100'000'000u);
   LabelSheetWriter writer(std::make_unique<StampSettings>(BenchOptions()), layout, documents,
-                          platform::bytes_to_utf16(file.native()),
-                          kLabelsAlongRows);
+                          platform::bytes_to_utf16(file.native()), kLabelsAlongRows);
   try {
     writer.Begin();
     ADD_FAILURE() << "not refused";

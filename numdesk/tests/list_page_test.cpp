@@ -190,9 +190,9 @@ TEST_F(ListPageTest, ARenameNoticeRenamesItsRowOrTheFirstWithTheOldPath) {
   };
   for (const Case& c : cases) {
     Fill({"a.pdf", "b.pdf", "c.pdf"});
-    PostAppMessage(page.get(), WM_LIST_DOCUMENT_RENAMED, 0, 0,
-                   std::make_unique<RenameNotice>(c.item, c.old_path.toStdU16String(),
-                                                  u"/new/B 0001.pdf"));
+    PostAppMessage(
+        page.get(), WM_LIST_DOCUMENT_RENAMED, 0, 0,
+        std::make_unique<RenameNotice>(c.item, c.old_path.toStdU16String(), u"/new/B 0001.pdf"));
     numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
     QStringList paths;
     for (int row = 0; row < page->GetCount(); ++row) paths.push_back(page->GetPath(row));
@@ -205,7 +205,7 @@ TEST_F(ListPageTest, ColumnWidthsComeFromTheRegistryAndGoBackToIt) {
   CVORegistry& registry = GetRegistry();
   registry.SetDWORD(QStringLiteral("listcol0"), 250);
   registry.SetDWORD(QStringLiteral("listcol1"), 0x10000 + 80);  // the low 16 bits count
-  registry.SetDWORD(QStringLiteral("listcol2"), 0x10000);        // none there keeps 100
+  registry.SetDWORD(QStringLiteral("listcol2"), 0x10000);       // none there keeps 100
   auto stored = std::make_unique<CListPage>();
   auto* list = FindControlAs<CListControlWithTip>(stored.get(), 1002);
   EXPECT_EQ(list->columnWidth(0), 250);
@@ -286,4 +286,3 @@ TEST_F(ListPageTest, TheButtonsExplainThemselvesWithTheirKeys) {
 
 }  // namespace
 }  // namespace numdesk::testing
-

@@ -229,8 +229,8 @@ TEST_F(ListPageDropTest, ListedDocumentsDroppedOnARowGoBeforeItAndLeaveTheirOldP
   page.InsertDocument("/a/x.pdf", 3);
   page.InsertDocument("/a/X.PDF", 4);  // another document: names are case-sensitive
   ASSERT_TRUE(Drop({"/a/x.pdf"}, RowPoint(3)));
-  EXPECT_EQ(Rows(), (QStringList{"/a/X.PDF 4", "/a/b.pdf 1", "/a/x.pdf 3", "/a/c.pdf 1",
-                                 "/a/d.pdf 1"}));
+  EXPECT_EQ(Rows(),
+            (QStringList{"/a/X.PDF 4", "/a/b.pdf 1", "/a/x.pdf 3", "/a/c.pdf 1", "/a/d.pdf 1"}));
   EXPECT_EQ(SelectedRows(), std::vector<int>{2});
   EXPECT_FALSE(dialog_seen);
   EXPECT_TRUE(questions.isEmpty());
@@ -291,8 +291,8 @@ TEST_F(ListPageDropTest, RowsDraggedFromTheListMoveToTheDropRow) {
 
   // Dropped on row 4: the two rows before it leave, so the rows land at 2 and 3.
   ASSERT_TRUE(Drop(*watch.data, RowPoint(4)));
-  EXPECT_EQ(Rows(), (QStringList{"/a/2.pdf 2", "/a/3.pdf 2", "/a/0.pdf 2", "/a/1.pdf 2",
-                                 "/a/4.pdf 2"}));
+  EXPECT_EQ(Rows(),
+            (QStringList{"/a/2.pdf 2", "/a/3.pdf 2", "/a/0.pdf 2", "/a/1.pdf 2", "/a/4.pdf 2"}));
   EXPECT_EQ(SelectedRows(), (std::vector<int>{2, 3}));
   EXPECT_FALSE(dialog_seen);
 }
@@ -348,8 +348,8 @@ TEST_F(ListPageDropTest, AFolderIsSearchedOnceEvenThroughALinkLoop) {
   }
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
   EXPECT_EQ(files, (QStringList{PathOf(root / "a.PDF"), PathOf(root / "sub" / "c.tif")}));
-  EXPECT_EQ(window.Log(), "Searching " + PathOf(root) + "\r\nSearching " + PathOf(root / "sub") +
-                              "\r\n");
+  EXPECT_EQ(window.Log(),
+            "Searching " + PathOf(root) + "\r\nSearching " + PathOf(root / "sub") + "\r\n");
 }
 
 // A folder's documents, and its sub-folders, come sorted as a case-insensitive file system
@@ -358,8 +358,8 @@ TEST_F(ListPageDropTest, AFolderIsSearchedOnceEvenThroughALinkLoop) {
 TEST_F(ListPageDropTest, AFolderIsListedInNameOrderWithoutRegardToCase) {
   const fs::path root = dir / "drop";
   for (const char* folder : {"sub_b", "Sub_A"}) fs::create_directories(root / folder);
-  for (const char* name : {"b.pdf", "_c.pdf", "A1.PDF", "a.pdf", "z.jpg", "\xC3\xA9.tif",
-                           "B10.pdf", "b2.pdf", "Sub_A/y.pdf", "sub_b/x.pdf"})
+  for (const char* name : {"b.pdf", "_c.pdf", "A1.PDF", "a.pdf", "z.jpg", "\xC3\xA9.tif", "B10.pdf",
+                           "b2.pdf", "Sub_A/y.pdf", "sub_b/x.pdf"})
     et::write_file(root / name, "x");
   numdesk_test::RecordingWindow window;
   QStringList files;
@@ -388,9 +388,8 @@ TEST_F(ListPageDropTest, ASavedListIsPlainJsonAndIsCountedAnewWhenLoaded) {
                   (dir / "list.json").string()});
   ASSERT_EQ(python.exit_code, 0) << python.output;
   // The odd byte is kept as U+0000 and its two hex digits, so the file stays UTF-8.
-  EXPECT_EQ(json::parse(python.output),
-            (json{dir.path().string() + std::string("/caf\0e9.pdf", 11),
-                  (dir / "a.pdf").string()}));
+  EXPECT_EQ(json::parse(python.output), (json{dir.path().string() + std::string("/caf\0e9.pdf", 11),
+                                              (dir / "a.pdf").string()}));
 
   CListPage loaded;
   loaded.SetEnginePool(*pool);

@@ -43,7 +43,12 @@ TEST(ListPathText, AnythingElseReadsAsText) {
   const Case cases[] = {
       {std::string("/a\0", 3), std::string("/a\0", 3)},
       {std::string("/a\0x1", 5), std::string("/a\0x1", 5)},
-      {std::string("/a\0" "41", 5), std::string("/a\0" "41", 5)},
+      {std::string("/a\0"
+                   "41",
+                   5),
+       std::string("/a\0"
+                   "41",
+                   5)},
       {std::string("/a\0FF", 5), std::string("/a\0FF", 5)},
   };
   for (const Case& c : cases) {
@@ -77,7 +82,8 @@ TEST(ListPathText, ListMembersGiveTheirRowsAsTheLibraryIteratesThem) {
     ListRowsFromJson(json::array({"/a.pdf", 3}));
     ADD_FAILURE() << "nothing raised";
   } catch (const json::type_error& error) {
-    EXPECT_STREQ(error.what(), "[json.exception.type_error.302] type must be string, but is number");
+    EXPECT_STREQ(error.what(),
+                 "[json.exception.type_error.302] type must be string, but is number");
   }
 }
 

@@ -22,8 +22,8 @@ TEST(CheckNamePattern, NeedsADistinguishingCodeAndNoBadLiteralCharacter) {
            Case{"   ", R::kUsable, '\0'},  // blanks only parse to an empty pattern
            Case{"[page-number]", R::kNoDistinguishingCode, '\0'},
            Case{"a<b", R::kNoDistinguishingCode, '\0'},  // the code check comes first
-           Case{"[bates-count][doc-count][page-count] [no-bates-number]",
-                R::kNoDistinguishingCode, '\0'},
+           Case{"[bates-count][doc-count][page-count] [no-bates-number]", R::kNoDistinguishingCode,
+                '\0'},
            Case{"A:B[file-name]", R::kBadCharacter, ':'},
            Case{"[file-name]|x<", R::kBadCharacter, '|'},
            Case{"[page-count:1]/[last-page]", R::kBadCharacter, '/'},

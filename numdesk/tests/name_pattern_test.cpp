@@ -29,7 +29,11 @@ TEST(NamePatternParse, TokensNumbersAndRendering) {
       {"", {}, 1, 1, 2, ""},
       {" \t\r\n\v\f", {}, 1, 1, 2, ""},
       {"ABC000123", {{K::kBatesNumber, 3, 9, 6}}, 123, 123, 124, "ABC000123"},
-      {"Halvik vs. Halvik\r\n000001", {{K::kBatesNumber, 19, 25, 6}}, 1, 1, 2,
+      {"Halvik vs. Halvik\r\n000001",
+       {{K::kBatesNumber, 19, 25, 6}},
+       1,
+       1,
+       2,
        "Halvik vs. Halvik\r\n000001"},
       {"[bates-number:0050]", {{K::kBatesNumber, 0, 19, 4}}, 50, 50, 51, "0050"},
       {"[bates-number]", {{K::kBatesNumber, 0, 14, 0}}, 1, 1, 2, "1"},
@@ -37,18 +41,36 @@ TEST(NamePatternParse, TokensNumbersAndRendering) {
       // The code's blanks go with it and its digits are never promoted.
       {"[no-bates-number]  X7", {{K::kNoBatesNumber, 0, 19, 0}}, 1, 1, 2, "X7"},
       {"[first-bates:7][bates-number:3]",
-       {{K::kFirstBates, 0, 15, 1}, {K::kBatesNumber, 15, 31, 1}}, 3, 7, 4, "73"},
+       {{K::kFirstBates, 0, 15, 1}, {K::kBatesNumber, 15, 31, 1}},
+       3,
+       7,
+       4,
+       "73"},
       {"[first-page:07]-[last-page:9] [bates-number:5]",
        {{K::kFirstBates, 0, 15, 2}, {K::kLastBates, 16, 29, 1}, {K::kBatesNumber, 30, 46, 1}},
-       5, 7, 9, "07-9 5"},
+       5,
+       7,
+       9,
+       "07-9 5"},
       // A digit run promoted between codes keeps the tokens in order.
       {"[page-number] 000042 [file-name]",
        {{K::kPageNumber, 0, 13, 0}, {K::kBatesNumber, 14, 20, 6}, {K::kFileName, 21, 32, 0}},
-       42, 42, 43, "1 000042 "},
+       42,
+       42,
+       43,
+       "1 000042 "},
       // Beyond int64 a number stops at its largest value, and so does the one after it.
-      {"99999999999999999999", {{K::kBatesNumber, 0, 20, 20}}, kMax, kMax, kMax,
+      {"99999999999999999999",
+       {{K::kBatesNumber, 0, 20, 20}},
+       kMax,
+       kMax,
+       kMax,
        "09223372036854775807"},
-      {"[bates-number:99999999999999999999]", {{K::kBatesNumber, 0, 35, 20}}, kMax, kMax, kMax,
+      {"[bates-number:99999999999999999999]",
+       {{K::kBatesNumber, 0, 35, 20}},
+       kMax,
+       kMax,
+       kMax,
        "09223372036854775807"},
   };
   for (const ParseCase& c : cases) {
@@ -139,17 +161,21 @@ TEST(NamePatternParse, BestPlacedDigitRunBecomesTheBatesNumber) {
     std::int64_t value;
   };
   for (const Case& c : {
-           Case{"Vol 2 Halvik 000001", 13, 6, 1},       // 81 against 181
-           Case{"12 34", 3, 2, 34},                     // 81 and 81
-           Case{"1234567 123456", 8, 6, 123456},        // 180 against 181
-           Case{"123456 1234567", 0, 6, 123456},        // 181 against 180
-           Case{"a123456b 1", 1, 6, 123456},            // 101 against 81
-           Case{"(123456) 12345678", 1, 6, 123456},     // 140 against 81
-           Case{"x12 12", 4, 2, 12},                    // 1 against 81
-           Case{"-1-x 7y", 5, 1, 7},                    // 40 and 40
+           Case{"Vol 2 Halvik 000001", 13, 6, 1},    // 81 against 181
+           Case{"12 34", 3, 2, 34},                  // 81 and 81
+           Case{"1234567 123456", 8, 6, 123456},     // 180 against 181
+           Case{"123456 1234567", 0, 6, 123456},     // 181 against 180
+           Case{"a123456b 1", 1, 6, 123456},         // 101 against 81
+           Case{"(123456) 12345678", 1, 6, 123456},  // 140 against 81
+           Case{"x12 12", 4, 2, 12},                 // 1 against 81
+           Case{"-1-x 7y", 5, 1, 7},                 // 40 and 40
            // 0xA0 is no blank here (it is in some locales): "12" scores 1 and loses to 40.
-           Case{"\xA0" "12\xA0-1-", 5, 1, 1},
-           Case{"\xC3\xA9" "00012\xC3\xA9", 2, 5, 12},
+           Case{"\xA0"
+                "12\xA0-1-",
+                5, 1, 1},
+           Case{"\xC3\xA9"
+                "00012\xC3\xA9",
+                2, 5, 12},
        }) {
     ParsedPattern parsed(c.text);
     auto& [pattern, context] = parsed;

@@ -22,8 +22,8 @@ std::string Written(NumberFormat format) {
 TEST(WriteZeroPadded, PadsLikeSignAwareZeroFill) {
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-  for (const std::int64_t value : {std::int64_t{0}, std::int64_t{7}, std::int64_t{123},
-                                   std::int64_t{-5}, kMin, kMax}) {
+  for (const std::int64_t value :
+       {std::int64_t{0}, std::int64_t{7}, std::int64_t{123}, std::int64_t{-5}, kMin, kMax}) {
     for (const std::int32_t width : {-3, 0, 1, 3, 6, 25}) {
       const std::string expected =
           width > 0 ? fmt::format("{:0{}}", value, width) : fmt::format("{}", value);

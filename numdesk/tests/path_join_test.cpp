@@ -16,15 +16,10 @@ TEST(JoinPath, OneSlashBetweenFolderAndName) {
     std::string_view joined;
   };
   for (const Case& c : {
-           Case{"/a", "n.pdf", "/a/n.pdf"},
-           Case{"/a/", "n.pdf", "/a/n.pdf"},
-           Case{"/a", "/n.pdf", "/a/n.pdf"},
-           Case{"/a/", "/n.pdf", "/a/n.pdf"},
-           Case{"/", "n.pdf", "/n.pdf"},
-           Case{"", "n.pdf", "n.pdf"},
-           Case{"/a", "", "/a"},
-           Case{"", "", ""},
-           Case{"a//", "n", "a//n"},  // only the slash at the seam is merged
+           Case{"/a", "n.pdf", "/a/n.pdf"}, Case{"/a/", "n.pdf", "/a/n.pdf"},
+           Case{"/a", "/n.pdf", "/a/n.pdf"}, Case{"/a/", "/n.pdf", "/a/n.pdf"},
+           Case{"/", "n.pdf", "/n.pdf"}, Case{"", "n.pdf", "n.pdf"}, Case{"/a", "", "/a"},
+           Case{"", "", ""}, Case{"a//", "n", "a//n"},  // only the slash at the seam is merged
        }) {
     EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
     EXPECT_EQ(JoinPath(Units(c.folder), Units(c.name)), Units(c.joined))

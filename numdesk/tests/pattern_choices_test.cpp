@@ -28,8 +28,8 @@ const std::string kRange1 = kFirst1 + "-[last-bates:000002]";
 
 // The Bates page's sample text: the number stands alone on its line.
 TEST(PatternChoices, SampleTextOnTwoLines) {
-  for (const std::string text : {"Halvik vs. Halvik\r\n000001", "Halvik vs. Halvik\n000001",
-                                 "Halvik vs. Halvik\r000001"}) {
+  for (const std::string text :
+       {"Halvik vs. Halvik\r\n000001", "Halvik vs. Halvik\n000001", "Halvik vs. Halvik\r000001"}) {
     const ParsedPattern bates(text);
     EXPECT_EQ(DocumentNameChoices(bates.pattern, bates.context),
               (Choices{{0, ""}, {1, kFirst1}, {2, kRange1}, {7, "Halvik vs. Halvik 000001"}}))
@@ -52,7 +52,9 @@ TEST(PatternChoices, SampleTextOnOneLine) {
                      {6, kRange1 + " Halvik vs. Halvik "},
                      {7, "Halvik vs. Halvik 000001"}}));
   EXPECT_EQ(PageNameChoices(bates.pattern, bates.context),
-            (Choices{{0, ""}, {1, "000001"}, {2, "Halvik vs. Halvik 000001"},
+            (Choices{{0, ""},
+                     {1, "000001"},
+                     {2, "Halvik vs. Halvik 000001"},
                      {3, "Halvik vs. Halvik 000001"}}));
 }
 
@@ -116,8 +118,7 @@ TEST(PatternChoices, WithoutABatesNumber) {
     EXPECT_EQ(DocumentNameChoices(bates.pattern, bates.context),
               (Choices{{0, ""}, {7, c.document_custom}}))
         << c.text;
-    EXPECT_EQ(PageNameChoices(bates.pattern, bates.context),
-              (Choices{{0, ""}, {3, c.page_custom}}))
+    EXPECT_EQ(PageNameChoices(bates.pattern, bates.context), (Choices{{0, ""}, {3, c.page_custom}}))
         << c.text;
   }
 }

@@ -56,7 +56,8 @@ TEST(PipelinedWork, GivingUpEndsTheLoopAtOnceAndGivesBackEveryEngine) {
       return JobPipeline::Completion{0, {}, std::make_exception_ptr(std::runtime_error("no"))};
     });
     GivingUpWork work(pipeline, 5, c.takes_to_give_up);
-    RunPipelined(pipeline, work, [] { return false; }, std::chrono::milliseconds(0));
+    RunPipelined(
+        pipeline, work, [] { return false; }, std::chrono::milliseconds(0));
     EXPECT_EQ(pipeline.waits, c.waits);
     EXPECT_EQ(pipeline.given_up, c.given_up);
     EXPECT_EQ(pipeline.sent.size(), 3u) << "nothing is sent after giving up";

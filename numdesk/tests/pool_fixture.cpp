@@ -46,7 +46,8 @@ void PoolTest::TearDown() {
     if (children.contains(pid)) ::kill(pid, SIGCONT);
   pool.reset();
   EXPECT_EQ(ChildProcesses(), childrenBefore) << "engines or zombies are left";
-  for (pid_t engine : engines) EXPECT_FALSE(StateAndParent(engine)) << "engine " << engine << " runs on";
+  for (pid_t engine : engines)
+    EXPECT_FALSE(StateAndParent(engine)) << "engine " << engine << " runs on";
   EXPECT_EQ(Sockets(), std::set<std::string>{});
 }
 

@@ -50,7 +50,7 @@ class PoolTest : public ::testing::Test {
   et::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
   et::ScopedEnv log{"NUMERENGINE_LOG", "error"};
   std::set<pid_t> childrenBefore = ChildProcesses();
-  std::set<pid_t> engines;  // every engine a test has looked at
+  std::set<pid_t> engines;             // every engine a test has looked at
   std::vector<pid_t> stopped_engines;  // by StopIdleEngines, and by tests that stop their own
   std::unique_ptr<EnginePool> pool;
 };

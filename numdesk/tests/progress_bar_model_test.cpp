@@ -37,18 +37,10 @@ TEST(ProgressBarModel, PositionsStayInTheRangeAndStepsStartOver) {
       case kRange:
         bar.SetRange(static_cast<std::int32_t>(c.a), static_cast<std::int32_t>(c.b));
         break;
-      case kPos:
-        bar.SetPos(c.a);
-        break;
-      case kDelta:
-        bar.DeltaPos(c.a);
-        break;
-      case kStep:
-        bar.Step();
-        break;
-      case kFill:
-        bar.Fill();
-        break;
+      case kPos: bar.SetPos(c.a); break;
+      case kDelta: bar.DeltaPos(c.a); break;
+      case kStep: bar.Step(); break;
+      case kFill: bar.Fill(); break;
     }
     EXPECT_EQ(bar.position(), c.expected) << "op " << c.op << " " << c.a << " " << c.b;
   }

@@ -196,8 +196,8 @@ TEST_F(ProgressDialogTest, AWorkerThatStartsAfterTheCancelIsStoppedAtOnce) {
   EXPECT_FALSE(Button(1007)->isEnabled()) << "a question while cancelling is not shown";
 }
 
-// A thread that cannot be made (here: a stack smaller than any thread may have) ends the dialog as a
-// finished worker would, and the object still goes away.
+// A thread that cannot be made (here: a stack smaller than any thread may have) ends the dialog as
+// a finished worker would, and the object still goes away.
 TEST_F(ProgressDialogTest, AWorkerWhoseThreadCannotStartEndsTheDialog) {
   std::atomic<bool> ran = false;
   Start([&](ProgressReporter&) { ran = true; });

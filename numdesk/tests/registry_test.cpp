@@ -54,8 +54,8 @@ TEST_F(RegistryTest, DwordsAreThirtyTwoBitsAndTextIsNoNumber) {
       {QStringLiteral("12"), 12},
       {qlonglong{0xFFFFFFFF}, -1},  // written unsigned by another tool
       {qlonglong{-5}, -5},
-      {QStringLiteral("abc"), 7},        // not a number: the default, written back
-      {qlonglong{0x100000000}, 7},       // wider than 32 bits
+      {QStringLiteral("abc"), 7},   // not a number: the default, written back
+      {qlonglong{0x100000000}, 7},  // wider than 32 bits
   };
   for (const Case& c : cases) {
     StoreValue("value", c.stored);

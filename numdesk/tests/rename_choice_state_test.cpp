@@ -80,15 +80,20 @@ TEST_F(RenameChoices, ACurrentSampleThatIsNoLongerOfferedGivesWayToKeepingTheNam
     RenameSet set;
     std::int32_t chosen;
     std::string then_offered;
-    std::int32_t current;          // after the second Offer
-    std::string pattern;           // the current pattern then
-    std::vector<RenameSet> made;   // by the second Offer
+    std::int32_t current;         // after the second Offer
+    std::string pattern;          // the current pattern then
+    std::vector<RenameSet> made;  // by the second Offer
   };
   const Case cases[] = {
       {"gone", kDocuments, 4, "Halvik vs. Halvik\r\n000001", kKeep, "", {kDocuments}},
       {"gone", kPages, 2, "000001", kKeep, "", {kPages}},
-      {"still offered: the new numbers", kDocuments, 2, "Box 12 B000007", 2,
-       "[no-bates-number][first-bates:000007]-[last-bates:000008]", {}},
+      {"still offered: the new numbers",
+       kDocuments,
+       2,
+       "Box 12 B000007",
+       2,
+       "[no-bates-number][first-bates:000007]-[last-bates:000008]",
+       {}},
       {"kept names stay", kDocuments, kKeep, "[file-name]", kKeep, "", {}},
   };
   for (const Case& c : cases) {
@@ -132,9 +137,12 @@ TEST_F(RenameChoices, AnIndexThatNoChoiceHasSelectsNothing) {
     bool selected;
   };
   const Case cases[] = {
-      {kPages, -1, false},        {kPages, kKeep, true},
-      {kPages, kCustomPage, true}, {kPages, kCustomPage + 1, false},
-      {kDocuments, 6, true},      {kDocuments, kCustomDocument, true},
+      {kPages, -1, false},
+      {kPages, kKeep, true},
+      {kPages, kCustomPage, true},
+      {kPages, kCustomPage + 1, false},
+      {kDocuments, 6, true},
+      {kDocuments, kCustomDocument, true},
       {kDocuments, kCustomDocument + 1, false},
   };
   for (const Case& c : cases) {
@@ -192,7 +200,7 @@ TEST_F(RenameChoices, TheUsedPatternLosesBlanksCrLfAndTabsAtItsEndsOnly) {
 TEST_F(RenameChoices, OutsideAdvancedModeTheBoxesOwnPatternsGiveWay) {
   struct Case {
     bool advanced;
-    std::int32_t pages;      // chosen before
+    std::int32_t pages;  // chosen before
     std::int32_t documents;
     std::int32_t pages_after;
     std::int32_t documents_after;

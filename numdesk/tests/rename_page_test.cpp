@@ -95,7 +95,8 @@ TEST_F(RenamePage, TheStartingNumberDecidesWhichChoicesShowAndWhatTheySay) {
   };
   const std::vector<Case> cases = {
       // The number alone on its line: no text around it to offer.
-      {"Halvik vs. Halvik\r\n000001", {{1051, "000001"}, {1056, "000001"}, {1057, "000001-000002"}}},
+      {"Halvik vs. Halvik\r\n000001",
+       {{1051, "000001"}, {1056, "000001"}, {1057, "000001-000002"}}},
       {"Halvik vs. Halvik 000001",
        {{1051, "000001"},
         {1052, "Halvik vs. Halvik 000001"},
@@ -303,7 +304,9 @@ TEST_F(RenamePage, ANoBreakSpaceIsReadAsTyped) {
   ShowWithStartingNumber(number);
   EXPECT_EQ(Radio(1058)->text(), number);
   Click(1052);
-  EXPECT_EQ(page_->GetPagePattern(), "Case\xC2\xA0" "000001");
+  EXPECT_EQ(page_->GetPagePattern(),
+            "Case\xC2\xA0"
+            "000001");
   Type(1081, QStringLiteral("[file-name]"));
   numdesk_test::TypeCharacter(Box(1081), no_break);
   QTest::keyClicks(Box(1081), QStringLiteral("x"));
@@ -338,10 +341,10 @@ TEST_F(RenamePage, StateRoundTrips) {
   Click(1052);
   const nlohmann::json chosen = page_->SaveJson();
   // Nothing typed yet: no pattern of the user's own to keep.
-  EXPECT_EQ(chosen, (nlohmann::json{{"RenameDoc", 2},
-                                    {"RenamePage", 2},
-                                    {"RenameDocCustom", ""},
-                                    {"RenamePageCustom", ""}}));
+  EXPECT_EQ(
+      chosen,
+      (nlohmann::json{
+          {"RenameDoc", 2}, {"RenamePage", 2}, {"RenameDocCustom", ""}, {"RenamePageCustom", ""}}));
   Type(1081, "[doc-number] [file-name]");
   Type(1080, "P[page-number]");
   const nlohmann::json typed = page_->SaveJson();
@@ -414,7 +417,9 @@ TEST(RenameInTheWizard, TheTypedStartingNumberAndTheWayOn) {
   frame.show();
   frame.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
-  const auto on_tab = [&](int tab) { return WaitFor([&] { return frame.view().CurrentTab() == tab; }); };
+  const auto on_tab = [&](int tab) {
+    return WaitFor([&] { return frame.view().CurrentTab() == tab; });
+  };
 
   PostCommand(&frame, kIdShowBates);
   ASSERT_TRUE(on_tab(CChildView::kBatesTab));

@@ -35,9 +35,9 @@ void RunTest::RunToEnd(RunJob& job) {
   // The page keeps what earlier runs said: this run's end is one more WM_WORKER_FINISHED.
   const std::size_t finished_before = page.Of(WM_WORKER_FINISHED).size();
   job.Start();
-  ASSERT_TRUE(numdesk_test::WaitUntil(
-      [&] { return page.Of(WM_WORKER_FINISHED).size() > finished_before; },
-      std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      numdesk_test::WaitUntil([&] { return page.Of(WM_WORKER_FINISHED).size() > finished_before; },
+                              std::chrono::seconds(60)));
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
 }
 

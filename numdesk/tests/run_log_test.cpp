@@ -51,7 +51,8 @@ TEST_F(RunLogExport, BothLogsGoToNewFilesThatAreOpened) {
   const QString log = QStringLiteral("000001-000003  /d/\u00e9.pdf\r\nCanceled\r\n");
   const auto text = ExportLogText(log);
   ASSERT_TRUE(text) << text.error().toStdString();
-  const std::string csv = "Bates,Number,File,New Name (if renamed) ,Error (if any)\n1,2,\"a,b\",,\n";
+  const std::string csv =
+      "Bates,Number,File,New Name (if renamed) ,Error (if any)\n1,2,\"a,b\",,\n";
   const auto table = ExportCsvText(csv);
   const auto again = ExportCsvText(csv);
   ASSERT_TRUE(table && again);

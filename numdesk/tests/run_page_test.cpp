@@ -198,8 +198,9 @@ TEST_F(RunPage, TheWarningStopsTheRunOnCancelAndIsGoneOnceTheUserClearsItsBox) {
     WaitForRunEnd();
   }
   EXPECT_EQ(ShowWarning(), 0);
-  const QString undone = QStringLiteral("Error while removing Bates numbers from %1:\r\n"
-                                        "The file has no stamp to undo.\r\n")
+  const QString undone = QStringLiteral(
+                             "Error while removing Bates numbers from %1:\r\n"
+                             "The file has no stamp to undo.\r\n")
                              .arg(QString::fromStdString(file.string()));
   EXPECT_EQ(run().log_text(), undone);
 
@@ -214,8 +215,9 @@ TEST_F(RunPage, TheWarningStopsTheRunOnCancelAndIsGoneOnceTheUserClearsItsBox) {
   CModifyWarning warning;
   const auto labels = warning.findChildren<QLabel*>();
   ASSERT_EQ(labels.size(), 1);
-  EXPECT_EQ(labels[0]->text(), "Numerel will now modify your document files.  Please be sure you "
-                               "have already made back-up copies of your files.");
+  EXPECT_EQ(labels[0]->text(),
+            "Numerel will now modify your document files.  Please be sure you "
+            "have already made back-up copies of your files.");
   EXPECT_EQ(qobject_cast<QAbstractButton*>(FindControl(&warning, 1))->text(), "Continue");
   EXPECT_EQ(qobject_cast<QAbstractButton*>(FindControl(&warning, 2))->text(), "Cancel");
 }
@@ -307,7 +309,8 @@ TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
   const auto two = Pdf("two.pdf", 2);
   List({{ten, 10}, {two, 2}});
   ShowTab(CChildView::kBatesTab);
-  Type(&view().bates_page(), 1010, QStringLiteral("X[bates-number:000001] of [bates-count:000000]"));
+  Type(&view().bates_page(), 1010,
+       QStringLiteral("X[bates-number:000001] of [bates-count:000000]"));
   auto* location = view().bates_page().ControlAs<QComboBox>(1021);
   location->setFocus();
   QTest::keyClick(location, Qt::Key_Home);
@@ -334,9 +337,9 @@ TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
     numerel::RequestWrapper request;
     settings->BuildStampRequest(documents[i].path, documents[i].page_count, request);
     settings->Context().NextDocument();
-    const std::string decoded = numerlib::testing::protoc_decode(
-        "numerel.RequestWrapper", request.SerializeAsString(),
-        numerlib::testing::engine_schema_dir());
+    const std::string decoded =
+        numerlib::testing::protoc_decode("numerel.RequestWrapper", request.SerializeAsString(),
+                                         numerlib::testing::engine_schema_dir());
     std::size_t specs = 0;
     for (std::size_t at = decoded.find("stamp_specs {"); at != std::string::npos;
          at = decoded.find("stamp_specs {", at + 1))
@@ -471,7 +474,8 @@ TEST_F(RunPage, ACommandLineStampKeepsTheUsersStartingNumber) {
   ASSERT_TRUE(WaitUntil([&] { return !Control(kIdRun)->isEnabled(); }));
   WaitForRunEnd();
   const char* stamps[] = {"Case000777", "Case000778", "Case000779", "Case000780"};
-  for (int number = 1; number <= 4; ++number) EXPECT_EQ(PageText(file, number), stamps[number - 1]) << number;
+  for (int number = 1; number <= 4; ++number)
+    EXPECT_EQ(PageText(file, number), stamps[number - 1]) << number;
 }
 
 // A no-break space typed in the starting number goes to the engine as typed, and the saved
@@ -495,9 +499,9 @@ TEST_F(RunPage, ANoBreakSpaceTypedInTheStartingNumberIsStampedAndSavedAsTyped) {
   const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
   numerel::RequestWrapper request;
   settings->BuildStampRequest(run().CollectDocuments().at(0).path, 1, request);
-  const std::string decoded = numerlib::testing::protoc_decode(
-      "numerel.RequestWrapper", request.SerializeAsString(),
-      numerlib::testing::engine_schema_dir());
+  const std::string decoded =
+      numerlib::testing::protoc_decode("numerel.RequestWrapper", request.SerializeAsString(),
+                                       numerlib::testing::engine_schema_dir());
   EXPECT_NE(decoded.find("text: \"Case\\302\\240000001\""), std::string::npos) << decoded;
 
   const auto saved = dir / "saved.nmv4";
@@ -537,9 +541,9 @@ TEST_F(RunPage, AlternateSwapsSidesOnlyForAStampAtTheLeftOrRight) {
     const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
     numerel::RequestWrapper request;
     settings->BuildStampRequest(run().CollectDocuments()[0].path, 2, request);
-    const std::string decoded = numerlib::testing::protoc_decode(
-        "numerel.RequestWrapper", request.SerializeAsString(),
-        numerlib::testing::engine_schema_dir());
+    const std::string decoded =
+        numerlib::testing::protoc_decode("numerel.RequestWrapper", request.SerializeAsString(),
+                                         numerlib::testing::engine_schema_dir());
     std::vector<std::string> locations;
     for (std::size_t at = decoded.find("location: "); at != std::string::npos;
          at = decoded.find("location: ", at + 1))
@@ -580,8 +584,9 @@ TEST_F(RunPage, WorkerMessagesFromAnotherThreadKeepTheSelectionAndTheLineBreaks)
 
   EXPECT_TRUE(went_on) << "the page answers a question at once";
   EXPECT_EQ(asked_to_stop, 0);
-  EXPECT_EQ(run().log_text(), "Earlier run.\r\nRemoved Bates numbers from /d/a.pdf.\r\n"
-                              "Could not open file /d/b.pdf.\r\n");
+  EXPECT_EQ(run().log_text(),
+            "Earlier run.\r\nRemoved Bates numbers from /d/a.pdf.\r\n"
+            "Could not open file /d/b.pdf.\r\n");
   EXPECT_EQ(box->toPlainText(),
             "Earlier run.\nRemoved Bates numbers from /d/a.pdf.\nCould not open file /d/b.pdf.\n")
       << "one line break each";
@@ -718,12 +723,14 @@ TEST_F(RunPage, CloseWithASilentEngineEndsWithinTheBound) {
   ASSERT_TRUE(WaitUntil([&] { return !frame_->isVisible(); }, std::chrono::seconds(60)));
   EXPECT_LT(std::chrono::steady_clock::now() - closed, EnginePool::kSilenceBound);
   const QString text = run().log_text();
-  EXPECT_TRUE(text.contains(":\r\nThe engine did not answer; the document was left as it was "
-                            "or is taken back at its next opening.\r\n"))
+  EXPECT_TRUE(
+      text.contains(":\r\nThe engine did not answer; the document was left as it was "
+                    "or is taken back at its next opening.\r\n"))
       << text.toStdString();
   EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
   ASSERT_EQ(::kill(silent, SIGCONT), 0);
-  EXPECT_TRUE(WaitUntil([&] { return !ChildProcesses().contains(silent); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(
+      WaitUntil([&] { return !ChildProcesses().contains(silent); }, std::chrono::seconds(30)));
 }
 
 // The page's destructor tells a running job to stop, so that its wait for the job is short,
@@ -856,8 +863,8 @@ TEST_F(RunPage, ACommandLineTaskDuringARunWaitsForItsEnd) {
   EXPECT_EQ(view().list_page().GetCount(), 200);
   EXPECT_EQ(PeekHandedOverTask(registry).value_or(HandedOverTask{}).file, handed_over);
 
-  ASSERT_TRUE(WaitUntil([&] { return view().list_page().GetCount() == 1; },
-                        std::chrono::seconds(60)));
+  ASSERT_TRUE(
+      WaitUntil([&] { return view().list_page().GetCount() == 1; }, std::chrono::seconds(60)));
   EXPECT_EQ(view().list_page().GetPath(0), handed_over);
   ASSERT_TRUE(WaitUntil([&] { return run().log_text().contains("handed over.pdf"); },
                         std::chrono::seconds(60)));

@@ -71,8 +71,8 @@ class StampRun : public RunTest {
 TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
   struct Doc {
     std::string name;
-    int pages;         // in the file
-    int listed;        // in the list
+    int pages;   // in the file
+    int listed;  // in the list
     std::string new_name;
     std::string first, last;
   };
@@ -122,9 +122,9 @@ TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
   // The log: one line per document, each rename reported before it.
   QString expected_log;
   for (const Doc& doc : good)
-    expected_log += QStringLiteral("%1-%2  %3\r\n").arg(QString::fromStdString(doc.first),
-                                                        QString::fromStdString(doc.last),
-                                                        PathText(docs / doc.new_name));
+    expected_log += QStringLiteral("%1-%2  %3\r\n")
+                        .arg(QString::fromStdString(doc.first), QString::fromStdString(doc.last),
+                             PathText(docs / doc.new_name));
   expected_log += "Error while stamping " + PathText(docs / "missing.pdf") +
                   ":\r\n000013-000013 not used: The file was not found.\r\n";
   expected_log += "Error while stamping " + PathText(docs / "locked.pdf") +
@@ -142,7 +142,8 @@ TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
   for (const Doc& doc : good) {
     const QString new_path = PathText(docs / doc.new_name);
     const auto notice = std::ranges::find_if(sequence, [&](const Received& entry) {
-      return entry.message == WM_LIST_DOCUMENT_RENAMED && entry.new_path == new_path.toStdU16String();
+      return entry.message == WM_LIST_DOCUMENT_RENAMED &&
+             entry.new_path == new_path.toStdU16String();
     });
     const auto line = std::ranges::find_if(
         sequence, [&](const Received& entry) { return entry.text.contains(new_path); });
@@ -156,22 +157,24 @@ TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
   const std::filesystem::path csv_file = dir / "log.csv";
   et::write_file(csv_file, csv);
   const std::string rows =
-      et::run_tool("python3", {"-c",
-                               "import csv,sys\n"
-                               "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):"
-                               " print('|'.join(r))",
-                               csv_file.string()})
+      et::run_tool("python3",
+                   {"-c",
+                    "import csv,sys\n"
+                    "for r in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):"
+                    " print('|'.join(r))",
+                    csv_file.string()})
           .output;
   std::string expected_rows = "Bates|Number|File|New Name (if renamed) |Error (if any)\n";
   for (const Doc& doc : good)
     expected_rows += doc.first + "|" + doc.last + "|" +
                      platform::utf8_lossy((docs / doc.name).native()) + "|" +
                      (docs / doc.new_name).string() + "|\n";
-  expected_rows +=
-      "||" + (docs / "missing.pdf").string() + "||000013-000013 not used: The file was not found.\n";
+  expected_rows += "||" + (docs / "missing.pdf").string() +
+                   "||000013-000013 not used: The file was not found.\n";
   expected_rows += "||" + (docs / "locked.pdf").string() +
                    "||000014-000014 not used: The file is encrypted and cannot be modified.\n";
-  expected_rows += "000015|000015|" + (docs / "f.pdf").string() + "|" + (docs / "D8.pdf").string() + "|\n";
+  expected_rows +=
+      "000015|000015|" + (docs / "f.pdf").string() + "|" + (docs / "D8.pdf").string() + "|\n";
   EXPECT_EQ(rows, expected_rows);
 
   // The bar ends at the total: each document's pages and two, as listed.
@@ -217,8 +220,8 @@ TEST_F(StampRun, ACommaInTheBatesRangeKeepsTheCsvColumns) {
   RunToEnd(job);
   EXPECT_EQ(CsvRowsAsRead(job.CsvText(), dir / "log.csv"),
             "Bates|Number|File|New Name (if renamed) |Error (if any)\n"
-            "Smith, \"Jones\" 000001|Smith, \"Jones\" 000002|" + (docs / "a.pdf").string() +
-                "||\n");
+            "Smith, \"Jones\" 000001|Smith, \"Jones\" 000002|" +
+                (docs / "a.pdf").string() + "||\n");
 }
 
 // A document listed with more pages than a request can carry (an edited list) fails alone,
@@ -237,11 +240,13 @@ TEST_F(StampRun, ADocumentListedWithMorePagesThanARequestCarriesFailsAlone) {
   RunToEnd(job);
 
   const QString text = page.Log();
-  EXPECT_TRUE(text.contains("000001-000002  " + PathText(docs / "a.pdf") + "\r\n")) << text.toStdString();
-  EXPECT_TRUE(text.contains("000003-000003  " + PathText(docs / "b.pdf") + "\r\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("000001-000002  " + PathText(docs / "a.pdf") + "\r\n"))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains("000003-000003  " + PathText(docs / "b.pdf") + "\r\n"))
+      << text.toStdString();
   EXPECT_TRUE(text.contains("Error while stamping " + PathText(docs / "huge.pdf") +
-                           ":\r\nThe stamp request of this document's 2147483647 pages would be "
-                           "longer than the 268435456 bytes that an engine accepts.\r\n"))
+                            ":\r\nThe stamp request of this document's 2147483647 pages would be "
+                            "longer than the 268435456 bytes that an engine accepts.\r\n"))
       << text.toStdString();
   EXPECT_NE(PageText(docs / "b.pdf", 1).find("ABC000003"), std::string::npos);
   EXPECT_TRUE(SameBytes(docs / "huge.pdf", Original("huge.pdf")));
@@ -355,7 +360,8 @@ TEST_F(StampRun, AnEngineKilledMidRunFailsOnlyItsDocument) {
 
   RunJob undo(to_undo, PageReporter(), *pool);
   RunToEnd(undo);
-  for (int i = 0; i < kCount; ++i) EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i)))) << Name(i);
+  for (int i = 0; i < kCount; ++i)
+    EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i)))) << Name(i);
   // Five engines again, each lent once.
   std::vector<std::uint64_t> lent;
   for (int i = 0; i < EnginePool::kEngineCount; ++i) lent.push_back(AcquireWithin());
@@ -387,7 +393,8 @@ TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
     char unused[32];
     std::snprintf(unused, sizeof unused, "%06d-%06d", 2 * i + 1, 2 * i + 2);
     EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(docs / Name(i)) + ":\r\n" +
-                                 unused + " not used: The engine closed its pipe before it replied."))
+                                 unused +
+                                 " not used: The engine closed its pipe before it replied."))
         << run_log.toStdString();
     EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i))));
   }
@@ -400,9 +407,9 @@ TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
 // stamped scan is still a bilevel Group 4 file that Pillow reads, every frame of it.
 TEST_F(StampRun, ImagesAreStampedRenamedAndUndone) {
   et::make_image({"-size", "300x200", "xc:white"}, docs / "photo.jpg");
-  et::make_image({"-size", "200x300", "xc:white", "xc:gray", "xc:white", "-monochrome",
-                  "-compress", "Group4"},
-                 docs / "scan.tif");
+  et::make_image(
+      {"-size", "200x300", "xc:white", "xc:gray", "xc:white", "-monochrome", "-compress", "Group4"},
+      docs / "scan.tif");
   ASSERT_EQ(et::identify_frame_count(docs / "scan.tif"), 3u);
   KeepOriginals();
   std::vector<RunDocument> documents{Listed(docs / "photo.jpg", 0, 1),
@@ -412,13 +419,13 @@ TEST_F(StampRun, ImagesAreStampedRenamedAndUndone) {
   EXPECT_EQ(page.Log(), "000001-000001  " + PathText(docs / "D1.jpg") + "\r\n000002-000004  " +
                             PathText(docs / "D2.tif") + "\r\n");
   EXPECT_EQ(et::identify_frame_count(docs / "D2.tif"), 3u);
-  const et::ToolRun frames = et::run_tool(
-      "/usr/bin/python3", {"-c",
-                  "import sys; from PIL import Image, ImageSequence\n"
-                  "image = Image.open(sys.argv[1])\n"
-                  "print(' '.join(f'{f.mode}:{f.info.get(\"compression\")}' "
-                  "for f in ImageSequence.Iterator(image)))",
-                  (docs / "D2.tif").string()});
+  const et::ToolRun frames =
+      et::run_tool("/usr/bin/python3", {"-c",
+                                        "import sys; from PIL import Image, ImageSequence\n"
+                                        "image = Image.open(sys.argv[1])\n"
+                                        "print(' '.join(f'{f.mode}:{f.info.get(\"compression\")}' "
+                                        "for f in ImageSequence.Iterator(image)))",
+                                        (docs / "D2.tif").string()});
   EXPECT_EQ(frames.exit_code, 0) << frames.output;
   EXPECT_EQ(frames.output, "1:group4 1:group4 1:group4\n");
   EXPECT_FALSE(SameBytes(docs / "D1.jpg", Original("photo.jpg")));
@@ -477,8 +484,10 @@ TEST_F(StampRun, FiveEnginesReportExactlyWhatOneEngineReports) {
     }
     for (int i = 2; i <= 10; ++i) {
       const std::filesystem::path file = docs / ("D" + std::to_string(i) + ".pdf");
-      const int pages = std::filesystem::exists(file) ? pdfs[static_cast<std::size_t>(i - 2)].pages : 0;
-      result.pages.push_back(pages == 0 ? "missing" : PageText(file, 1) + "|" + PageText(file, pages));
+      const int pages =
+          std::filesystem::exists(file) ? pdfs[static_cast<std::size_t>(i - 2)].pages : 0;
+      result.pages.push_back(pages == 0 ? "missing"
+                                        : PageText(file, 1) + "|" + PageText(file, pages));
       if (pages != 0) {
         EXPECT_TRUE(QpdfAccepts(file)) << file;
       }
@@ -502,7 +511,8 @@ TEST_F(StampRun, FiveEnginesReportExactlyWhatOneEngineReports) {
   // The one-engine run is the list's order; its numbers follow the long document's true count.
   EXPECT_TRUE(one.log.startsWith("000001-000001  " + PathText(docs / "D1.jpg") + "\r\n"))
       << one.log.toStdString();
-  EXPECT_TRUE(one.log.contains("000005-000304  " + PathText(docs / "D4.pdf"))) << one.log.toStdString();
+  EXPECT_TRUE(one.log.contains("000005-000304  " + PathText(docs / "D4.pdf")))
+      << one.log.toStdString();
   EXPECT_EQ(one.pages.back(), "ABC000316|ABC000316");
 }
 
@@ -650,8 +660,8 @@ TEST_F(StampRun, AnEngineSilentDuringItsSaveCannotHoldUpACancel) {
   // Its numbers, which the documents after it do not take, are not used.
   char unused[64];
   std::snprintf(unused, sizeof unused, "%06d-%06d not used: ", 2 * silent + 1, 2 * silent + 2);
-  EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(silent_file) + ":\r\n" +
-                               unused + QString::fromStdString(silence) + "\r\n"))
+  EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(silent_file) + ":\r\n" + unused +
+                               QString::fromStdString(silence) + "\r\n"))
       << run_log.toStdString();
   const std::string rows = CsvRowsAsRead(job.CsvText(), dir / "log.csv");
   EXPECT_NE(rows.find("\n||" + silent_file.string() + "||" + unused + silence + "\n"),

@@ -25,8 +25,8 @@ namespace numdesk::testing {
 inline void ForgetShellValues() {
   CVORegistry& registry = GetRegistry();
   ForgetHandedOverTasks(registry);
-  for (const char* name : {"file", "frame_x", "frame_y",
-                           "frame_cx", "frame_cy", "advanced_renaming", "label_layout"})
+  for (const char* name :
+       {"file", "frame_x", "frame_y", "frame_cx", "frame_cy", "advanced_renaming", "label_layout"})
     registry.DeleteValue(QString::fromLatin1(name));
   for (int i = 0; i < 6; ++i) registry.DeleteValue(QStringLiteral("recent%1").arg(i));
 }

@@ -47,9 +47,7 @@ namespace et = numerengine::testing;
 using testing::ForgetShellValues;
 using testing::WaitFor;
 
-std::filesystem::path SocketPath() {
-  return *platform::private_runtime_folder() / "Numerel.KVL";
-}
+std::filesystem::path SocketPath() { return *platform::private_runtime_folder() / "Numerel.KVL"; }
 
 // A socket file that nobody listens on, as a crashed instance leaves it.
 void LeaveStaleSocket(const std::filesystem::path& path) {
@@ -64,12 +62,14 @@ TEST(SingleInstance, TheFirstListensALaterOneSignalsAStaleSocketIsReplaced) {
   int first_calls = 0;
   const auto count_first = [&] { ++first_calls; };
   LeaveStaleSocket(SocketPath());
-  SingleInstance first = SingleInstance::Claim(QStringLiteral("Numerel.KVL"), [] {}, count_first);
+  SingleInstance first = SingleInstance::Claim(
+      QStringLiteral("Numerel.KVL"), [] {}, count_first);
   ASSERT_EQ(first.outcome(), SingleInstance::Outcome::kFirst) << first.error().toStdString();
   auto listener = first.TakeListener();
   ASSERT_NE(listener, nullptr);
 
-  SingleInstance second = SingleInstance::Claim(QStringLiteral("Numerel.KVL"), [] {}, count_first);
+  SingleInstance second = SingleInstance::Claim(
+      QStringLiteral("Numerel.KVL"), [] {}, count_first);
   EXPECT_EQ(second.outcome(), SingleInstance::Outcome::kSignalled);
   EXPECT_EQ(first_calls, 1);
   auto client = listener->accept();
@@ -254,17 +254,19 @@ TEST_F(HandOver, APathThatIsNoUtf8ArrivesByteForByte) {
   for (const std::string& given : {(folder_.path() / name).string(), name}) {
     SCOPED_TRACE(given);
     // The program in `folder_`, through a shell, with the argument's bytes as they are.
-    auto second = platform::ChildProcess::spawn(
-        {"/bin/sh",
-         {"-c", "cd \"$0\" && exec \"$1\" /pagecount 2 /stamp \"$2\"", folder_.path().string(),
-          NUMEREL_DESKTOP_EXE, given}},
-        platform::ChildOutput::DiscardAll);
+    auto second =
+        platform::ChildProcess::spawn({"/bin/sh",
+                                       {"-c", "cd \"$0\" && exec \"$1\" /pagecount 2 /stamp \"$2\"",
+                                        folder_.path().string(), NUMEREL_DESKTOP_EXE, given}},
+                                      platform::ChildOutput::DiscardAll);
     ASSERT_TRUE(second.has_value());
     std::optional<platform::ExitStatus> ended;
-    ASSERT_TRUE(WaitFor([&] {
-      if (auto status = second->try_wait(); status && *status) ended = **status;
-      return ended.has_value();
-    }, 30000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          if (auto status = second->try_wait(); status && *status) ended = **status;
+          return ended.has_value();
+        },
+        30000));
     EXPECT_TRUE(ended->success()) << ended->text();
     ASSERT_TRUE(WaitFor([&] { return view().list_page().GetCount() == 1; }));
     EXPECT_EQ(LocalPath(view().list_page().GetPath(0)), folder_.path() / name);
@@ -304,7 +306,8 @@ bool WaitsForLockOn(qint64 pid, int fd) {
 TEST(StartUp, AHandOverIsWrittenUnderTheLockThatAFirstInstanceClearsUnder) {
   ForgetShellValues();
   const std::filesystem::path socket = SocketPath();
-  platform::UniqueFd folder(::open(socket.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  platform::UniqueFd folder(
+      ::open(socket.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   ASSERT_TRUE(folder.valid());
   ASSERT_EQ(::flock(folder.get(), LOCK_EX), 0);
 

@@ -72,7 +72,9 @@ class StampRequestServed : public ::testing::Test {
 };
 
 TEST_F(StampRequestServed, EveryStampLandsOnItsPageAndTheDocumentTakesItsNewName) {
-  StampOptions options = BatesOptions("Pi\xC3\xA8" "ce ABC000001");  // "Pièce ABC000001"
+  StampOptions options = BatesOptions(
+      "Pi\xC3\xA8"
+      "ce ABC000001");  // "Pièce ABC000001"
   options.alternate = true;
   options.font_index = 4;
   options.page_label_pattern = "[bates-number]";
@@ -86,7 +88,10 @@ TEST_F(StampRequestServed, EveryStampLandsOnItsPageAndTheDocumentTakesItsNewName
     std::vector<std::string> stamps;
   };
   for (const Document& document : {
-           Document{"Pi\xC3\xA8" "ce \xFF.pdf", 3, "000001-000003.pdf",
+           Document{"Pi\xC3\xA8"
+                    "ce \xFF.pdf",
+                    3,
+                    "000001-000003.pdf",
                     {"Pièce ABC000001", "Pièce ABC000002", "Pièce ABC000003"}},
            Document{"second.pdf", 2, "000004-000005.pdf", {"Pièce ABC000004", "Pièce ABC000005"}},
        }) {

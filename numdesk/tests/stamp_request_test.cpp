@@ -259,9 +259,9 @@ TEST(StampRequest, FontIsTheStandardNameOfTheIndex) {
     std::int32_t index;
     std::string name;
   };
-  for (const Case& c : {Case{0, "Times-Roman"}, Case{3, "Times-BoldItalic"}, Case{4, "Helvetica"},
-                        Case{7, "Helvetica-BoldOblique"}, Case{8, "Courier"},
-                        Case{11, "Courier-BoldOblique"}}) {
+  for (const Case& c :
+       {Case{0, "Times-Roman"}, Case{3, "Times-BoldItalic"}, Case{4, "Helvetica"},
+        Case{7, "Helvetica-BoldOblique"}, Case{8, "Courier"}, Case{11, "Courier-BoldOblique"}}) {
     StampOptions options = BatesOptions("ABC000001");
     options.font_index = c.index;
     options.font_size_in_points = 10.5;

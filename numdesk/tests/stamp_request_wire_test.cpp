@@ -140,7 +140,9 @@ TEST(StampRequestWire, PathUnitsArePacked) {
 }
 
 TEST(StampRequestWire, AccentedBatesTextArrivesByteIdentical) {
-  const std::string text = "Pi\xC3\xA8" "ce \xE2\x82\xAC ABC000001";  // "Pièce € ABC000001"
+  const std::string text =
+      "Pi\xC3\xA8"
+      "ce \xE2\x82\xAC ABC000001";  // "Pièce € ABC000001"
   StampOptions options = BatesOptions(text);
   options.page_label_pattern = "\xC3\x89 [bates-number]";  // "É 1"
   StampSettings settings(options);

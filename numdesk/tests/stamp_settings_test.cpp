@@ -79,19 +79,35 @@ TEST(StampSettings, BatesRangeAndRunLogText) {
     BatesRange second_document;
   };
   for (const Case& c : {
-           Case{"ABC000001", "", false, {"000001", "000003"}, "000001-000003 ",
+           Case{"ABC000001",
+                "",
+                false,
+                {"000001", "000003"},
+                "000001-000003 ",
                 {"000004", "000006"}},
            // First pages only: the range is the one number the document takes.
-           Case{"ABC000001", "", true, {"000001", "000001"}, "000001-000001 ",
-                {"000002", "000002"}},
+           Case{
+               "ABC000001", "", true, {"000001", "000001"}, "000001-000001 ", {"000002", "000002"}},
            // Labels: the label pattern renders the ends, in its own width.
-           Case{"ABC000001", "P-[bates-number]", false, {"P-1", "P-3"}, "000001-000003 ",
+           Case{"ABC000001",
+                "P-[bates-number]",
+                false,
+                {"P-1", "P-3"},
+                "000001-000003 ",
                 {"P-4", "P-6"}},
            // The ends are the first and the last page, whichever pages were stamped.
-           Case{"ABC000001", "[bates-number] p[page-number]/[page-count]", false,
-                {"1 p1/3", "3 p3/3"}, "000001-000003 ", {"4 p1/3", "6 p3/3"}},
-           Case{"ABC000001", "[bates-number] p[page-number]", true, {"1 p1", "1 p1"},
-                "000001-000001 ", {"2 p1", "2 p1"}},
+           Case{"ABC000001",
+                "[bates-number] p[page-number]/[page-count]",
+                false,
+                {"1 p1/3", "3 p3/3"},
+                "000001-000003 ",
+                {"4 p1/3", "6 p3/3"}},
+           Case{"ABC000001",
+                "[bates-number] p[page-number]",
+                true,
+                {"1 p1", "1 p1"},
+                "000001-000001 ",
+                {"2 p1", "2 p1"}},
            Case{"[bates-number]", "", false, {"1", "3"}, "1-3 ", {"4", "6"}},
            // No Bates number: no range, while the run log still counts the pages.
            Case{"[no-bates-number] Confidential", "", false, {}, "1-3 ", {}},

@@ -97,10 +97,10 @@ TEST(StampStages, RepliesInAnyOrderAreReportedInListOrderWithListOrderNumbers) {
     SCOPED_TRACE(static_cast<int>(order));
     StagedRun run(docs, 2, order, Engines(docs), "D[doc-number]");
     run.Go();
-    EXPECT_EQ(run.outcomes.lines, (std::vector<std::string>{
-                                      "/d/a.pdf 000001-000003 as /d/D1.pdf",
-                                      "/d/b.tif 000004-000004 as /d/D2.tif",
-                                      "/d/c.pdf 000005-000006 as /d/D3.pdf"}));
+    EXPECT_EQ(run.outcomes.lines,
+              (std::vector<std::string>{"/d/a.pdf 000001-000003 as /d/D1.pdf",
+                                        "/d/b.tif 000004-000004 as /d/D2.tif",
+                                        "/d/c.pdf 000005-000006 as /d/D3.pdf"}));
     EXPECT_EQ(run.LastStamp(2), (std::vector<std::string>{"ABC000005", "ABC000006"}));
     for (std::size_t key = 0; key < docs.size(); ++key)
       EXPECT_EQ(run.pipeline.Uris(key), (std::vector<std::string>{"/nmv/stamp", "/nmv/save"}));
@@ -126,10 +126,10 @@ TEST(StampStages, AWrongCountRenumbersEveryLaterDocumentTakingBackWhatWasSaved) 
     SCOPED_TRACE(static_cast<int>(c.order));
     StagedRun run(docs, 2, c.order, Engines(docs));
     run.Go();
-    EXPECT_EQ(run.outcomes.lines, (std::vector<std::string>{"/d/a.pdf 000001-000002",
-                                                            "/d/b.pdf 000003-000003"}));
-    EXPECT_EQ(run.pipeline.Uris(0), (std::vector<std::string>{"/nmv/stamp", "/nmv/stamp",
-                                                              "/nmv/save"}));
+    EXPECT_EQ(run.outcomes.lines,
+              (std::vector<std::string>{"/d/a.pdf 000001-000002", "/d/b.pdf 000003-000003"}));
+    EXPECT_EQ(run.pipeline.Uris(0),
+              (std::vector<std::string>{"/nmv/stamp", "/nmv/stamp", "/nmv/save"}));
     EXPECT_EQ(run.pipeline.Uris(1), c.b_requests);
     EXPECT_EQ(run.LastStamp(0), (std::vector<std::string>{"ABC000001", "ABC000002"}));
     EXPECT_EQ(run.LastStamp(1), (std::vector<std::string>{"ABC000003"}));
@@ -141,8 +141,8 @@ TEST(StampStages, AWrongCountRenumbersEveryLaterDocumentTakingBackWhatWasSaved) 
 // finished; "a", whose count is wrong, is not stamped again and says which number it leaves
 // unused; "d" was never sent and is not reported, as no later document is.
 TEST(StampStages, ACancelFinishesWhatWasSentAndExplainsEveryGap) {
-  const std::vector<Doc> docs = {{"a.pdf", 1, 2}, {"b.pdf", 1, 1}, {"c.pdf", 1, 1},
-                                 {"d.pdf", 1, 1}};
+  const std::vector<Doc> docs = {
+      {"a.pdf", 1, 2}, {"b.pdf", 1, 1}, {"c.pdf", 1, 1}, {"d.pdf", 1, 1}};
   StagedRun run(docs, 3, Order::kLastFirst, Engines(docs));
   run.pipeline.silent_waits = 1;
   run.Go([&] { return run.pipeline.waits >= 1; });
@@ -177,10 +177,10 @@ TEST(StampStages, AFailedOrLostEngineFailsOnlyItsDocument) {
                                        : std::make_exception_ptr(InternalErrorException(why));
     const FakePipeline::Answer engines = Engines(docs);
     StagedRun run(docs, 2, Order::kLastFirst,
-            [&](std::size_t key, const numerel::RequestWrapper& request) {
-              return key == 0 && request.uri() == c.failing_uri ? Failed(failure)
-                                                                : engines(key, request);
-            });
+                  [&](std::size_t key, const numerel::RequestWrapper& request) {
+                    return key == 0 && request.uri() == c.failing_uri ? Failed(failure)
+                                                                      : engines(key, request);
+                  });
     run.Go();
     EXPECT_EQ(run.outcomes.lines,
               (std::vector<std::string>{"/d/a.pdf: 000001-000001 not used: " + why,

@@ -30,8 +30,7 @@ QComboBox* AddList(ControlledPage& page, int id, int items) {
 }  // namespace
 
 BoundPageFixture::BoundPageFixture(CallLog& log, const char* name,
-                                   std::span<const BoundControl> bound,
-                                   const char* string_key)
+                                   std::span<const BoundControl> bound, const char* string_key)
     : log_(log), name_(name), bound_(bound), string_key_(string_key) {
   new QVBoxLayout(this);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Pages for the state-document tests: widgets with the controls (the pattern boxes colour their
-// codes), ids and first values of the Bates Numbers, Run and Rename pages, storing their members through the binder, and a document
-// list that records what it is given. Every page notes its calls in one shared log, so tests
-// see the order in which the pages were asked.
+// codes), ids and first values of the Bates Numbers, Run and Rename pages, storing their members
+// through the binder, and a document list that records what it is given. Every page notes its calls
+// in one shared log, so tests see the order in which the pages were asked.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -29,9 +29,9 @@ class Choices : public TaskChoiceControls {
 TEST(TaskChoices, TheTasksChoicesGoBackUnlessTheUserChoseAgainSince) {
   struct Case {
     const char* why;
-    int user_action_after;                         // 0: the user left it
+    int user_action_after;  // 0: the user left it
     std::optional<std::int32_t> user_renaming_after;
-    int action;                                    // after Restore
+    int action;  // after Restore
     std::int32_t renaming;
   };
   const Case cases[] = {

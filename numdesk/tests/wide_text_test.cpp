@@ -19,8 +19,10 @@ TEST(Utf8ToWide, ConvertsAndReplacesIllFormedSequences) {
            Case{"\xE2\x82\xAC", u"\u20AC"},
            Case{"\xF0\x9F\x98\x80", u"\U0001F600"},
            Case{std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
-           Case{"a\xFF" "b", u"a\uFFFDb"},
-           Case{"\xE2\x82", u"\uFFFD"},              // truncated: one replacement
+           Case{"a\xFF"
+                "b",
+                u"a\uFFFDb"},
+           Case{"\xE2\x82", u"\uFFFD"},                  // truncated: one replacement
            Case{"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate is not text
            Case{"\x80\x80", u"\uFFFD\uFFFD"},
        }) {

@@ -31,11 +31,11 @@ TEST(WinAnsiText, CharactersTheCodePageLacksBecomeOneQuestionMarkEach) {
     const char* codes;
   };
   for (const Case c : {
-           Case{"a\nb", "a\nb"},                             // line breaks stay
-           Case{"\xC2\x81", "?"},                            // U+0081, unassigned in the code page
-           Case{"\xE2\x98\x83!", "?!"},                      // U+2603
-           Case{"\xF0\x9F\x98\x80x", "?x"},                  // beyond 16 bits: one character
-           Case{"\xC5\x81\xC5\xA0", "?\x8A"},                // L with stroke; S with caron is 0x8A
+           Case{"a\nb", "a\nb"},               // line breaks stay
+           Case{"\xC2\x81", "?"},              // U+0081, unassigned in the code page
+           Case{"\xE2\x98\x83!", "?!"},        // U+2603
+           Case{"\xF0\x9F\x98\x80x", "?x"},    // beyond 16 bits: one character
+           Case{"\xC5\x81\xC5\xA0", "?\x8A"},  // L with stroke; S with caron is 0x8A
        }) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(Utf8ToWinAnsi(c.utf8), c.codes);

@@ -63,8 +63,8 @@ void ExpectLaidOut(const QWidget* page) {
     const QWidget* a = controls[i];
     const QRect parent_area(QPoint(0, 0), a->parentWidget()->size());
     EXPECT_TRUE(parent_area.contains(a->geometry()))
-        << Describe(page, a) << " is cut off by its parent, "
-        << parent_area.width() << "x" << parent_area.height();
+        << Describe(page, a) << " is cut off by its parent, " << parent_area.width() << "x"
+        << parent_area.height();
     for (std::size_t j = i + 1; j < controls.size(); ++j) {
       const QWidget* b = controls[j];
       if (a->parentWidget() != b->parentWidget() || Frames(a, b) || Frames(b, a)) continue;
@@ -101,9 +101,7 @@ TEST_P(WizardLayout, NoShownControlCoversAnotherOrIsCutOff) {
   GetRegistry().DeleteValue(QStringLiteral("advanced_renaming"));
 }
 
-std::string CaseName(const ::testing::TestParamInfo<LayoutCase>& param) {
-  return param.param.name;
-}
+std::string CaseName(const ::testing::TestParamInfo<LayoutCase>& param) { return param.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(OpeningSize, WizardLayout,
                          ::testing::Values(LayoutCase{WindowSize::kOpening, false, "Basic"},

@@ -22,7 +22,6 @@ namespace {
 
 using numdesk_test::ClickIndicator;
 
-
 std::vector<std::unique_ptr<WizardPage>> AllPages(const VersionInfo& version) {
   std::vector<std::unique_ptr<WizardPage>> pages;
   pages.push_back(std::make_unique<CWelcomePage>(version));
@@ -55,8 +54,8 @@ TEST(WizardPages, TextsFitTheirControlsAndControlsFitThePage) {
     for (QWidget* control : ControlsOf(*page)) {
       EXPECT_TRUE(area.contains(control->geometry())) << Describe(*page, control);
       auto* button = qobject_cast<QAbstractButton*>(control);
-      const bool shows_text =
-          (button != nullptr && button->icon().isNull()) || qobject_cast<QLabel*>(control) != nullptr;
+      const bool shows_text = (button != nullptr && button->icon().isNull()) ||
+                              qobject_cast<QLabel*>(control) != nullptr;
       if (shows_text) {
         EXPECT_GE(control->width(), control->sizeHint().width()) << Describe(*page, control);
       }

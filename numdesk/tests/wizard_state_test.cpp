@@ -87,8 +87,9 @@ TEST_F(WizardState, ASwitchAndACloseWriteTheFreshStateAndTheNextStartRestoresIt)
 TEST_F(WizardState, ABrokenSettingsFileIsNotShownAndLoadsWhatComesBeforeTheFault) {
   QFile settings(GetSettingsFilePath());
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-  settings.write(
-      QStringLiteral(R"({"List":["%1"],"Bates":{"Distance":"1.5"}})").arg(Document("a.pdf", 2)).toUtf8());
+  settings.write(QStringLiteral(R"({"List":["%1"],"Bates":{"Distance":"1.5"}})")
+                     .arg(Document("a.pdf", 2))
+                     .toUtf8());
   settings.close();
   MessageBoxAnswer answer(QMessageBox::Ok);
   auto frame = OpenFrame();

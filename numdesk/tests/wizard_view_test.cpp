@@ -52,9 +52,7 @@ class WizardView : public ::testing::Test {
   QString Path(const QString& name) const {
     return QString::fromStdString((folder_.path() / name.toStdString()).string());
   }
-  QString TabText(int index) const {
-    return view().findChild<QTabWidget*>()->tabText(index);
-  }
+  QString TabText(int index) const { return view().findChild<QTabWidget*>()->tabText(index); }
   void PressCtrlTab(bool shift) {
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
@@ -124,10 +122,11 @@ TEST_F(WizardView, EscDoesNothingAndCtrlTabTurnsThePageFromEveryPage) {
     CChildView::Tab tab;
     int control;
   };
-  const std::vector<PageControl> pages = {
-      {CChildView::kAboutTab, 1003},     {CChildView::kBatesTab, 1010},
-      {CChildView::kDocumentsTab, 1002}, {CChildView::kRenameTab, 1050},
-      {CChildView::kRunTab, 1024}};
+  const std::vector<PageControl> pages = {{CChildView::kAboutTab, 1003},
+                                          {CChildView::kBatesTab, 1010},
+                                          {CChildView::kDocumentsTab, 1002},
+                                          {CChildView::kRenameTab, 1050},
+                                          {CChildView::kRunTab, 1024}};
   for (const auto& [tab, id] : pages) {
     ASSERT_EQ(SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab), 1);
     QWidget* control = FindControl(view().findChild<QTabWidget*>()->widget(tab), id);
@@ -247,10 +246,9 @@ TEST_F(WizardView, SavedPlacementCountsOnlyWhenWhollyOnTheDesktop) {
     QRect saved;
     bool restored;
   };
-  for (const PlacementCase& c : {PlacementCase{{10, 20, 700, 560}, true},
-                                 PlacementCase{{0, 20, 700, 560}, false},
-                                 PlacementCase{{10, 0, 700, 560}, false},
-                                 PlacementCase{{10, 20, 50000, 560}, false}}) {
+  for (const PlacementCase& c :
+       {PlacementCase{{10, 20, 700, 560}, true}, PlacementCase{{0, 20, 700, 560}, false},
+        PlacementCase{{10, 0, 700, 560}, false}, PlacementCase{{10, 20, 50000, 560}, false}}) {
     registry.SetDWORD(QStringLiteral("frame_x"), c.saved.x());
     registry.SetDWORD(QStringLiteral("frame_y"), c.saved.y());
     registry.SetDWORD(QStringLiteral("frame_cx"), c.saved.width());
@@ -372,7 +370,8 @@ TEST_F(WizardView, EditCommandsReachTheFocusedNumberBoxAndTheRunLog) {
   EXPECT_FALSE(view().IsCommandEnabled(ID_EDIT_COPY));
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_TRUE(log->hasFocus());
-  EXPECT_EQ(log->textCursor().selectedText(), QStringLiteral("Stamped a.pdf") + QChar::ParagraphSeparator);
+  EXPECT_EQ(log->textCursor().selectedText(),
+            QStringLiteral("Stamped a.pdf") + QChar::ParagraphSeparator);
   EXPECT_TRUE(view().IsCommandEnabled(ID_EDIT_COPY));
 }
 

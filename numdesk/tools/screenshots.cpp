@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
   QTemporaryDir documents;
   view.ClearDocumentList();
   view.list_page().InsertDocument(documents.filePath(QStringLiteral("receipt.jpg")), 1);
-  for (const auto& [name, page_count] : {std::pair{"exhibit 2 - contract.pdf", 5},
-                                         std::pair{"exhibit 1 - complaint.pdf", 3}}) {
+  for (const auto& [name, page_count] :
+       {std::pair{"exhibit 2 - contract.pdf", 5}, std::pair{"exhibit 1 - complaint.pdf", 3}}) {
     const QString path = documents.filePath(QString::fromUtf8(name));
     std::ofstream(path.toStdString(), std::ios::binary) << SamplePdf(page_count);
     view.list_page().InsertDocument(path, page_count);
@@ -196,7 +196,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Error: Quick Labels was refused: %s\n", qPrintable(box->text()));
       box->reject();
     } else if (auto* quick = qobject_cast<numdesk::CQuickLabelDlg*>(modal)) {
-      if (auto* count = numdesk::FindControlAs<QLineEdit>(quick, numdesk::CQuickLabelDlg::kCountEdit))
+      if (auto* count =
+              numdesk::FindControlAs<QLineEdit>(quick, numdesk::CQuickLabelDlg::kCountEdit))
         count->setText(QStringLiteral("2000000000"));
       ClickButton(quick, 1);
     } else if (auto* progress = qobject_cast<numdesk::CProgressDlg*>(modal)) {

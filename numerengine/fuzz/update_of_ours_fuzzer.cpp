@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!*ours) return 0;
   if (!bytes.ends_with("%%EOF\n")) std::abort();
   const std::size_t last = bytes.rfind("startxref");
-  if (last == std::string::npos || last < **marker + numerengine::server::kEndOfRevisionMarker.size())
+  if (last == std::string::npos ||
+      last < **marker + numerengine::server::kEndOfRevisionMarker.size())
     std::abort();
   return 0;
 }

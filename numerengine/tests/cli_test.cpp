@@ -67,8 +67,9 @@ TEST(CommandLine, TheLogLevelComesFromTheEnvironment) {
   write_file(files / "doc.pdf", simple_pdf(2));
   const std::string path = (files / "doc.pdf").string();
   // The default, and any value that is no level, is trace: log lines come before the count.
-  for (std::optional<std::string> level : {std::optional<std::string>(), std::optional<std::string>("off"),
-                                           std::optional<std::string>("TRACE")}) {
+  for (std::optional<std::string> level :
+       {std::optional<std::string>(), std::optional<std::string>("off"),
+        std::optional<std::string>("TRACE")}) {
     const Outcome outcome = run_engine({"count-pages", path}, level);
     EXPECT_NE(outcome.out.find(" TRACE [quirepdf::cos::path] looking up /Root/Pages/Count\n"),
               std::string::npos)
@@ -94,9 +95,9 @@ TEST(CommandLine, TheParserRefusesBadCommandLines) {
   }
   const Outcome help = run_engine({"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* text : {"run-server", "Runs a pipe server and waits for clients to connect",
-                           "count-pages", "Counts the pages in a PDF file", "connect-to-server",
-                           "Connect to a pipe server."})
+  for (const char* text :
+       {"run-server", "Runs a pipe server and waits for clients to connect", "count-pages",
+        "Counts the pages in a PDF file", "connect-to-server", "Connect to a pipe server."})
     EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
 

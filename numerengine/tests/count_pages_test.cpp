@@ -64,10 +64,10 @@ TEST(CountPages, TheStatedCountIsReadNotCounted) {
     std::vector<std::string> extra;
     long long expected;
   } cases[] = {
-      {"12", {}, 12},            // the tree holds 2
+      {"12", {}, 12},  // the tree holds 2
       {"-3", {}, 0},
       {"7.9", {}, 7},
-      {"100 0 R", {"9"}, 9},     // an indirect count is followed
+      {"100 0 R", {"9"}, 9},  // an indirect count is followed
       // more pages than the file lists objects: a count the file cannot hold, never wrapped
       {"2000000000", {}, error_outcome(numerel::Corrupt)},
       {"4294967301", {}, error_outcome(numerel::Corrupt)},
@@ -130,14 +130,14 @@ TEST(CountPages, ImpossibleCountsAndDamagedFilesNameWhatIsWrong) {
   // Twelve megabytes that hold a few kilobytes: the size says nothing of the pages.
   std::string head = "%PDF-1.4\n";
   std::vector<std::size_t> offsets;
-  for (const char* body : {"<< /Type /Catalog /Pages 2 0 R >>",
-                           "<< /Type /Pages /Kids [3 0 R] /Count 11000000 >>",
-                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}) {
+  for (const char* body :
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 11000000 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}) {
     offsets.push_back(head.size());
     head += fmt::format("{} 0 obj\n{}\nendobj\n", offsets.size(), body);
   }
   write_sparse_pdf(dir / "sparse.pdf", head, offsets, 12'000'000);
-  struct stat sparse{};
+  struct stat sparse {};
   ASSERT_EQ(::stat((dir / "sparse.pdf").c_str(), &sparse), 0);
   ASSERT_GT(sparse.st_size, 11'000'000);
   ASSERT_LT(sparse.st_blocks * 512, 1'000'000) << "the file system keeps no holes";
@@ -184,7 +184,8 @@ TEST(CountPages, EncryptedPdfIsRefusedWithoutNotes) {
 TEST(CountPages, UnreadablePdfFiles) {
   TempDir dir;
   testing::write_file(dir / "text.pdf", "this is no PDF at all\n");
-  testing::write_file(dir / "no-root.pdf", "%PDF-1.4\ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n");
+  testing::write_file(dir / "no-root.pdf",
+                      "%PDF-1.4\ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n");
   std::filesystem::create_directory(dir / "folder.pdf");
   ASSERT_EQ(::mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
 
@@ -203,8 +204,8 @@ TEST(CountPages, UnreadablePdfFiles) {
 TEST(CountPages, OtherExtensionsAreUnknownWithoutBeingOpened) {
   TempDir dir;
   // A real PDF under other names: the name decides, not the content.
-  for (const char* name : {"document.txt", "document.docx", "document", "document.", ".pdf",
-                           "document.pdf.bak"}) {
+  for (const char* name :
+       {"document.txt", "document.docx", "document", "document.", ".pdf", "document.pdf.bak"}) {
     testing::write_file(dir / name, testing::simple_pdf(1));
     auto result = count(dir / name);
     ASSERT_FALSE(result) << name;
@@ -225,7 +226,8 @@ TEST(CountPages, ImageFramesAgreeWithIdentify) {
                       dir / "five.tif");
   std::filesystem::copy(dir / "five.tif", dir / "mixed-case.Tiff");
   testing::make_image({"-size", "30x20", "xc:red", "xc:green", "xc:blue"}, dir / "three.TIF");
-  for (const char* name : {"single.jpg", "capitals.JPE", "five.tif", "mixed-case.Tiff", "three.TIF"}) {
+  for (const char* name :
+       {"single.jpg", "capitals.JPE", "five.tif", "mixed-case.Tiff", "three.TIF"}) {
     const unsigned expected = testing::identify_frame_count(dir / name);
     EXPECT_EQ(outcome(dir / name), static_cast<long long>(expected)) << name;
   }

@@ -107,9 +107,10 @@ class DenseWriter {
           table.push_back(static_cast<char>(field >> shift));
     }
     const std::string data = deflated(up_predicted(table, 9));
-    pdf_ += fmt::format("{} 0 obj\n<</Type/XRef/Size {}/W[1 4 4]/Root 1 0 R/Filter/FlateDecode"
-                        "/DecodeParms<</Predictor 12/Columns 9>>/Length {}>>\nstream\n",
-                        number, rows_.size(), data.size());
+    pdf_ += fmt::format(
+        "{} 0 obj\n<</Type/XRef/Size {}/W[1 4 4]/Root 1 0 R/Filter/FlateDecode"
+        "/DecodeParms<</Predictor 12/Columns 9>>/Length {}>>\nstream\n",
+        number, rows_.size(), data.size());
     pdf_ += data;
     pdf_ += fmt::format("\nendstream\nendobj\nstartxref\n{}\n%%EOF\n", offset);
     return std::move(pdf_);

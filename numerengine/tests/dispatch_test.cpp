@@ -33,8 +33,7 @@ numerel::ResponseWrapper answer(ServerState& state, numerel::RequestWrapper wrap
 
 // The state as a stamp would leave it (stamping itself comes later).
 void set_pending_image(ServerState& state) {
-  state.pending_save = PendingSave{
-      PendingSave::Image{"/x/image.tif", magick::StampedCopy()}};
+  state.pending_save = PendingSave{PendingSave::Image{"/x/image.tif", magick::StampedCopy()}};
 }
 
 numerel::ErrorCode save_code(ServerState& state) {
@@ -82,7 +81,8 @@ TEST_F(Dispatch, TheHandlerGetsItsOwnMemberOrAnEmptyOne) {
   TempDir dir;
   testing::write_file(dir / "doc.pdf", testing::simple_pdf(4));
   numerel::RequestWrapper own = request("/nmv/countpages", "A");
-  *own.mutable_count_pages()->mutable_file_path() = numerlib::server::os_string_from_path(dir / "doc.pdf");
+  *own.mutable_count_pages()->mutable_file_path() =
+      numerlib::server::os_string_from_path(dir / "doc.pdf");
   const numerel::ResponseWrapper counted = answer(state, own);
   EXPECT_EQ(counted.request_id(), "A");
   ASSERT_TRUE(counted.has_count_pages());
@@ -90,7 +90,8 @@ TEST_F(Dispatch, TheHandlerGetsItsOwnMemberOrAnEmptyOne) {
 
   // The path sits in another member: the count gets an empty request, hence no extension.
   numerel::RequestWrapper other = request("/nmv/countpages", "B");
-  *other.mutable_stamp()->mutable_file_path() = numerlib::server::os_string_from_path(dir / "doc.pdf");
+  *other.mutable_stamp()->mutable_file_path() =
+      numerlib::server::os_string_from_path(dir / "doc.pdf");
   const numerel::ResponseWrapper refused = answer(state, other);
   EXPECT_EQ(refused.request_id(), "B");
   ASSERT_TRUE(refused.has_error());
@@ -141,8 +142,10 @@ TEST_F(Dispatch, InitializeFontsReplacesTheMapAndIsNotAnswered) {
   platform::log::Capture capture(Level::Error);
   numerel::RequestWrapper wrapper = request("/nmv/initialize_fonts", "f");
   auto& fonts = *wrapper.mutable_initialize_fonts();
-  (*fonts.mutable_ttf_path())["Times-Roman"] = numerlib::server::os_string_from_path("Times-New-Roman");
-  (*fonts.mutable_ttf_path())["Helvetica-Bold"] = numerlib::server::os_string_from_path("Arial-Bold");
+  (*fonts.mutable_ttf_path())["Times-Roman"] =
+      numerlib::server::os_string_from_path("Times-New-Roman");
+  (*fonts.mutable_ttf_path())["Helvetica-Bold"] =
+      numerlib::server::os_string_from_path("Arial-Bold");
   *fonts.add_ttc_path() = numerlib::server::os_string_from_path("/fonts/cambria.ttc");
   // A collection that ships with the project's packages is split into the fonts folder.
   const std::filesystem::path collection = "/usr/share/ruby-prawn/fonts/DejaVuSans.ttc";
@@ -153,7 +156,8 @@ TEST_F(Dispatch, InitializeFontsReplacesTheMapAndIsNotAnswered) {
   ASSERT_EQ(state.font_map.ttf_path.size(), 2u);
   EXPECT_EQ(numerlib::server::path_from_os_string(state.font_map.ttf_path.at("Helvetica-Bold")),
             "Arial-Bold");
-  EXPECT_EQ(state.font_map.fonts_dir, data_home.path() / "TallowmereSoftware" / "Numerel" / "fonts");
+  EXPECT_EQ(state.font_map.fonts_dir,
+            data_home.path() / "TallowmereSoftware" / "Numerel" / "fonts");
   EXPECT_TRUE(std::filesystem::is_directory(state.font_map.fonts_dir));
   // A collection that is not split is logged and skipped.
   EXPECT_EQ(capture.messages(Level::Error, "numerengine::magick::fontmap"),

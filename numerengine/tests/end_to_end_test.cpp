@@ -142,7 +142,8 @@ TEST_F(Served, SaveWithoutAStampAndRequestsWithTheWrongMember) {
   // A count that carries a stamp member counts an empty path.
   numerel::RequestWrapper wrong;
   wrong.set_uri("/nmv/countpages");
-  *wrong.mutable_stamp()->mutable_file_path() = numerlib::server::os_string_from_path(dir / "a.pdf");
+  *wrong.mutable_stamp()->mutable_file_path() =
+      numerlib::server::os_string_from_path(dir / "a.pdf");
   const numerel::ResponseWrapper counted = ask(wrong);
   ASSERT_TRUE(counted.has_error());
   EXPECT_EQ(counted.error().error_code(), numerel::UnknownFileFormat);
@@ -181,13 +182,17 @@ TEST(EndToEnd, ClosingTheSocketInsideARequestIsAnError) {
     const char* error;
   } cases[] = {
       {std::string("\0\0", 2), "Error: failed to read the length of a request"},
-      {std::string("\0\0\0\x09" "abc", 7), "Error: failed to read a request of 9 bytes"},
+      {std::string("\0\0\0\x09"
+                   "abc",
+                   7),
+       "Error: failed to read a request of 9 bytes"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     const auto socket = dir / "engine.sock";
-    EngineProcess engine(dir.path(), {"run-server", socket.string()},
-                         {{"XDG_DATA_HOME", (dir / "data").string()}, {"NUMERENGINE_LOG", "error"}});
+    EngineProcess engine(
+        dir.path(), {"run-server", socket.string()},
+        {{"XDG_DATA_HOME", (dir / "data").string()}, {"NUMERENGINE_LOG", "error"}});
     std::optional<platform::LocalStream> client = connect_when_listening(socket);
     ASSERT_TRUE(client);
     ASSERT_TRUE(client->write_all(c.sent));
@@ -241,7 +246,8 @@ TEST(EndToEnd, AClientOfAnotherUserIsRefused) {
                        {{"NUMERENGINE_LOG", "warn"}, {"XDG_DATA_HOME", (dir / "data").string()}});
   // Opened to everyone once the engine has set its mode, so only the uid check stands.
   struct stat info {};
-  for (int i = 0; i < 3000 && !(::stat(socket.c_str(), &info) == 0 && (info.st_mode & 0777) == 0600); ++i)
+  for (int i = 0;
+       i < 3000 && !(::stat(socket.c_str(), &info) == 0 && (info.st_mode & 0777) == 0600); ++i)
     std::this_thread::sleep_for(1ms);
   ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
 
@@ -272,7 +278,8 @@ TEST(EndToEnd, AClientOfAnotherUserIsRefused) {
   std::optional<platform::LocalStream> client = connect_when_listening(socket);
   ASSERT_TRUE(client);
   write_file(dir / "one.pdf", simple_pdf(3));
-  EXPECT_EQ(exchange(*client, count_request(dir / "one.pdf", "mine")).count_pages().page_count(), 3u);
+  EXPECT_EQ(exchange(*client, count_request(dir / "one.pdf", "mine")).count_pages().page_count(),
+            3u);
   client.reset();
   EXPECT_EQ(engine.wait(), 0);
   EXPECT_NE(engine.standard_output().find("Refused a client on " + socket.string() +
@@ -286,12 +293,11 @@ TEST(EndToEnd, ConnectToServerServesThePipeThatTheDesktopMade) {
   const std::string name = "Numerel-6F9619FF-8B86-D011-B42D-00C04FC964FF";
   const std::map<std::string, std::optional<std::string>> environment{
       {"XDG_RUNTIME_DIR", dir.path().string()}, {"NUMERENGINE_LOG", "error"}};
-  auto listener = platform::LocalListener::listen(
-      [&] {
-        std::filesystem::create_directory(dir / "numerel");
-        std::filesystem::permissions(dir / "numerel", std::filesystem::perms::owner_all);
-        return dir / "numerel" / name;
-      }());
+  auto listener = platform::LocalListener::listen([&] {
+    std::filesystem::create_directory(dir / "numerel");
+    std::filesystem::permissions(dir / "numerel", std::filesystem::perms::owner_all);
+    return dir / "numerel" / name;
+  }());
   ASSERT_TRUE(listener) << listener.error().text();
   EngineProcess engine(dir.path(), {"connect-to-server", R"(\\.\pipe\)" + name}, environment);
   auto pipe = listener->accept();
@@ -310,9 +316,9 @@ TEST(EndToEnd, ConnectToAPipeThatDoesNotExist) {
   EngineProcess engine(dir.path(), {"connect-to-server", (dir / "nothing").string()},
                        {{"NUMERENGINE_LOG", "error"}});
   EXPECT_EQ(engine.wait(), 1);
-  EXPECT_EQ(engine.standard_error(), "Error: failed to connect to the pipe " +
-                                         (dir / "nothing").string() +
-                                         "\n\nCaused by:\n    0: No such file or directory (os error 2)\n");
+  EXPECT_EQ(engine.standard_error(),
+            "Error: failed to connect to the pipe " + (dir / "nothing").string() +
+                "\n\nCaused by:\n    0: No such file or directory (os error 2)\n");
   EXPECT_EQ(engine.standard_output(), "");
 }
 

@@ -78,7 +78,8 @@ std::string pdf_with_count(int kids, const std::string& count_text,
   const std::size_t xref = pdf.size();
   const std::size_t main_objects = static_cast<std::size_t>(kids) + 2;
   pdf += fmt::format("xref\n0 {}\n0000000000 65535 f \n", main_objects + 1);
-  for (std::size_t i = 0; i < main_objects; ++i) pdf += fmt::format("{:010} 00000 n \n", offsets[i]);
+  for (std::size_t i = 0; i < main_objects; ++i)
+    pdf += fmt::format("{:010} 00000 n \n", offsets[i]);
   if (!extra_objects.empty()) {
     pdf += fmt::format("100 {}\n", extra_objects.size());
     for (std::size_t i = main_objects; i < offsets.size(); ++i)

@@ -63,8 +63,8 @@ TEST(FontMap, CollectionsAreSplitAndTheirFontsDrawTheStamp) {
   const testing::ToolRun built = testing::run_tool(
       "/usr/bin/python3",
       {NUMEREL_FONT_TOOL, "build", collection.string(),
-       "[{\"font\": \"" + (kLiberation / "LiberationSans-Regular.ttf").string() + "\"}, {\"font\": \"" +
-           (kLiberation / "LiberationSerif-Bold.ttf").string() + "\"}]"});
+       "[{\"font\": \"" + (kLiberation / "LiberationSans-Regular.ttf").string() +
+           "\"}, {\"font\": \"" + (kLiberation / "LiberationSerif-Bold.ttf").string() + "\"}]"});
   ASSERT_EQ(built.exit_code, 0) << built.output;
 
   numerel::InitializeFontsRequest request = desktop_fonts();
@@ -81,16 +81,18 @@ TEST(FontMap, CollectionsAreSplitAndTheirFontsDrawTheStamp) {
 
   // The split font draws the stamp exactly as the original font file does.
   const std::filesystem::path image = world.docs / "page.tif";
-  testing::make_image({"-size", "300x80", "-density", "72", "xc:white", "-compress", "none"}, image);
-  auto stamped = stamp_image(testing::stamp_request(image, "LiberationSerif-Bold",
-                                                    {testing::stamp_spec("Bates 0001", numerel::BottomCenter, 20, 10)}),
-                             fonts);
+  testing::make_image({"-size", "300x80", "-density", "72", "xc:white", "-compress", "none"},
+                      image);
+  auto stamped = stamp_image(
+      testing::stamp_request(image, "LiberationSerif-Bold",
+                             {testing::stamp_spec("Bates 0001", numerel::BottomCenter, 20, 10)}),
+      fonts);
   ASSERT_TRUE(stamped) << stamped.error().text();
   const std::filesystem::path drawn = world.docs / "drawn.tif";
-  testing::make_image({image.string(), "-font", (kLiberation / "LiberationSerif-Bold.ttf").string(),
-                       "-fill", "black", "-pointsize", "20", "-gravity", "south", "-draw",
-                       "text 10,10 'Bates 0001'"},
-                      drawn);
+  testing::make_image(
+      {image.string(), "-font", (kLiberation / "LiberationSerif-Bold.ttf").string(), "-fill",
+       "black", "-pointsize", "20", "-gravity", "south", "-draw", "text 10,10 'Bates 0001'"},
+      drawn);
   const std::filesystem::path other = world.docs / "other.tif";
   testing::make_image({image.string(), "-font", "Helvetica", "-fill", "black", "-pointsize", "20",
                        "-gravity", "south", "-draw", "text 10,10 'Bates 0001'"},

@@ -63,8 +63,9 @@ TEST(IdentifyOutput, ResolutionScaleAndTheElevenInchRule) {
   EXPECT_EQ(tall.x_resolution, 300.0f);
   EXPECT_EQ(tall.y_resolution, 300.0f);
   EXPECT_EQ(tall.scale, 4.1666665f);
-  EXPECT_EQ(capture.messages(Level::Trace, "numerengine::magick"),
-            std::vector<std::string>{"Page claimed to be 45.833332 inches tall.  Pretending it's 11."});
+  EXPECT_EQ(
+      capture.messages(Level::Trace, "numerengine::magick"),
+      std::vector<std::string>{"Page claimed to be 45.833332 inches tall.  Pretending it's 11."});
 
   // In the tall case the scale is the factor, not the resolution over 72.
   const PageInfo tall_x = single_page("JPEG 100 2400 150 200");
@@ -106,8 +107,8 @@ TEST(IdentifyOutput, TheFrameKind) {
     bool progressive;
     std::string photometric;
   } cases[] = {
-      {"Group4 1 2 72 72 TopLeft PixelsPerInch Gray False None min-is-white", "Gray", false,
-       false, "min-is-white"},
+      {"Group4 1 2 72 72 TopLeft PixelsPerInch Gray False None min-is-white", "Gray", false, false,
+       "min-is-white"},
       {"LZW 1 2 72 72 TopLeft Undefined sRGB True None RGB", "sRGB", true, false, "RGB"},
       // A JPEG has no photometric interpretation to print.
       {"JPEG 1 2 72 72 Undefined PixelsPerInch CMYK False JPEG", "CMYK", false, true, ""},
@@ -159,11 +160,12 @@ TEST(IdentifyOutput, LinesAndTheirFailures) {
 
 TEST(IdentifyPages, RealImagesOfImageMagick) {
   TempDir dir;
-  testing::make_image({"-size", "2550x3300", "xc:white", "-units", "PixelsPerInch", "-density", "300"},
-                      dir / "letter.jpg");
-  testing::make_image({"-size", "30x20", "xc:red", "-size", "50x40", "xc:green", "-size", "70x60",
-                       "xc:blue"},
-                      dir / "three.tif");
+  testing::make_image(
+      {"-size", "2550x3300", "xc:white", "-units", "PixelsPerInch", "-density", "300"},
+      dir / "letter.jpg");
+  testing::make_image(
+      {"-size", "30x20", "xc:red", "-size", "50x40", "xc:green", "-size", "70x60", "xc:blue"},
+      dir / "three.tif");
   // 118.11 pixels per centimetre is 300 per inch.
   testing::make_image({"-size", "60x80", "xc:white", "-units", "PixelsPerCentimeter", "-density",
                        "118.11", "-orient", "RightTop"},
@@ -198,11 +200,11 @@ TEST(IdentifyPages, RealImagesOfImageMagick) {
 TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
   TempDir dir;
   // The stand-in records how it was called and what it read through the descriptor it got.
-  const auto home = image_and_magick(
-      dir,
-      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
-      "cat /proc/self/fd/3 > \"$0.image\"\n"
-      "echo 'JPEG 10 20 72 72 Undefined Undefined'\n");
+  const auto home =
+      image_and_magick(dir,
+                       "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n"
+                       "cat /proc/self/fd/3 > \"$0.image\"\n"
+                       "echo 'JPEG 10 20 72 72 Undefined Undefined'\n");
 
   {
     ScopedEnv magick_home("MAGICK_HOME", home.string());
@@ -215,8 +217,8 @@ TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
     EXPECT_EQ(testing::read_file(home / "magick.image"), testing::read_file(dir / "image.jpg"));
   }
   // A folder without the program, and no folder at all: identify from the search path.
-  for (std::optional<std::string> value : {std::optional<std::string>(dir.path().string()),
-                                           std::optional<std::string>()}) {
+  for (std::optional<std::string> value :
+       {std::optional<std::string>(dir.path().string()), std::optional<std::string>()}) {
     ScopedEnv magick_home("MAGICK_HOME", value);
     auto pages = identify_pages(dir / "image.jpg");
     ASSERT_TRUE(pages) << pages.error().text();

@@ -23,7 +23,8 @@ class ImageClient : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(temp);
-    engine.emplace(dir.path(), std::vector<std::string>{"run-server", (dir / "engine.sock").string()},
+    engine.emplace(dir.path(),
+                   std::vector<std::string>{"run-server", (dir / "engine.sock").string()},
                    std::map<std::string, std::optional<std::string>>{
                        {"XDG_DATA_HOME", (dir / "data").string()},
                        {"TMPDIR", temp.string()},
@@ -56,7 +57,8 @@ class ImageClient : public ::testing::Test {
   }
 
   // Stamps and saves; the stamp's response.
-  numerel::StampResponse stamp_and_save(const fs::path& file, const std::vector<numerel::StampSpec>& specs,
+  numerel::StampResponse stamp_and_save(const fs::path& file,
+                                        const std::vector<numerel::StampSpec>& specs,
                                         const std::optional<fs::path>& new_path = std::nullopt) {
     const numerel::ResponseWrapper stamped = stamp(file, specs);
     EXPECT_TRUE(stamped.has_stamp()) << stamped.DebugString();
@@ -92,7 +94,8 @@ TEST_F(ImageClient, JpegAndThreeFrameTiffRoundTrips) {
     fs::path image;
     std::string sizes;  // after a dodged stamp on the first frame and plain ones on the rest
     std::string renamed;
-  } cases[] = {{jpeg, "651 868\n", "ABC0001.jpg"}, {tiff, "651 868\n600 800\n600 800\n", "ABC0002.tif"}};
+  } cases[] = {{jpeg, "651 868\n", "ABC0001.jpg"},
+               {tiff, "651 868\n600 800\n600 800\n", "ABC0002.tif"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image.string());
     const fs::path original = keep(c.image, c.image.filename().string());
@@ -153,14 +156,16 @@ TEST_F(ImageClient, HostileTextsNamesAndComments) {
   // A comment that names a backup outside the undo folder is refused, and nothing changes.
   write_file(outside, "not a backup");
   const fs::path crafted = docs / "crafted.jpg";
-  make_image({"-size", "30x30", "xc:white", "-set", "comment", "NumerelUndo:../x-abcdefghij.jpg"}, crafted);
+  make_image({"-size", "30x30", "xc:white", "-set", "comment", "NumerelUndo:../x-abcdefghij.jpg"},
+             crafted);
   const std::string before = read_file(crafted);
   const numerel::ResponseWrapper refused = undo(crafted);
   ASSERT_TRUE(refused.has_error());
   EXPECT_EQ(refused.error().error_code(), numerel::Corrupt);
   EXPECT_EQ(read_file(crafted), before);
   EXPECT_EQ(read_file(outside), "not a backup");
-  EXPECT_EQ(folder_entries(docs.path()), (std::vector<std::string>{"50%d.jpg", "500.jpg", "crafted.jpg"}));
+  EXPECT_EQ(folder_entries(docs.path()),
+            (std::vector<std::string>{"50%d.jpg", "500.jpg", "crafted.jpg"}));
   EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
 }
 
@@ -207,8 +212,8 @@ TEST_F(ImageClient, AFailedStampLeavesNoBackup) {
   make_image({"-size", "40x40", "xc:white"}, image);
   const fs::path original = keep(image, "scan.jpg");
   // ImageMagick refuses a point size that is not a number, so the script fails.
-  const numerel::ResponseWrapper failed =
-      stamp(image, {stamp_spec("A", numerel::BottomCenter, std::numeric_limits<float>::quiet_NaN())});
+  const numerel::ResponseWrapper failed = stamp(
+      image, {stamp_spec("A", numerel::BottomCenter, std::numeric_limits<float>::quiet_NaN())});
   ASSERT_TRUE(failed.has_error()) << failed.DebugString();
   EXPECT_EQ(failed.error().error_code(), numerel::Corrupt);
   EXPECT_EQ(folder_entries(undo_dir()), std::vector<std::string>{});
@@ -231,7 +236,8 @@ TEST_F(ImageClient, PathsWithANulAreBadRequests) {
   numerel::RequestWrapper count = count_request(with_nul("real.pdf", ".jpg"), "count");
   numerel::RequestWrapper stamping;
   stamping.set_uri("/nmv/stamp");
-  *stamping.mutable_stamp() = stamp_request(with_nul("scan.jpg", ".pdf"), "Helvetica", {stamp_spec("A")});
+  *stamping.mutable_stamp() =
+      stamp_request(with_nul("scan.jpg", ".pdf"), "Helvetica", {stamp_spec("A")});
   numerel::RequestWrapper undoing;
   undoing.set_uri("/nmv/undo");
   *undoing.mutable_undo()->mutable_file_path() = os_string_from_path(with_nul("scan.jpg", ".pdf"));
@@ -296,20 +302,21 @@ TEST_F(ImageClient, FontsSplitFromACollectionDrawTheStamp) {
   const ToolRun built = run_tool(
       "/usr/bin/python3",
       {NUMEREL_FONT_TOOL, "build", collection.string(),
-       "[{\"font\": \"" + (liberation / "LiberationSans-Regular.ttf").string() + "\"}, {\"font\": \"" +
-           (liberation / "LiberationSerif-Bold.ttf").string() + "\"}]"});
+       "[{\"font\": \"" + (liberation / "LiberationSans-Regular.ttf").string() +
+           "\"}, {\"font\": \"" + (liberation / "LiberationSerif-Bold.ttf").string() + "\"}]"});
   ASSERT_EQ(built.exit_code, 0) << built.output;
   numerel::RequestWrapper fonts;
   fonts.set_uri("/nmv/initialize_fonts");
   *fonts.mutable_initialize_fonts()->add_ttc_path() = os_string_from_path(collection);
-  (*fonts.mutable_initialize_fonts()->mutable_ttf_path())["Helvetica"] = os_string_from_path("Liberation-Sans");
+  (*fonts.mutable_initialize_fonts()->mutable_ttf_path())["Helvetica"] =
+      os_string_from_path("Liberation-Sans");
   send_frame(*stream, fonts.SerializeAsString());
 
   const fs::path image = docs / "page.tif";
   make_image({"-size", "300x80", "-density", "72", "xc:white", "-compress", "none"}, image);
   const fs::path blank = keep(image, "blank.tif");
-  const numerel::ResponseWrapper stamped =
-      stamp(image, {stamp_spec("Bates 0001", numerel::BottomCenter, 20, 10)}, "LiberationSerif-Bold");
+  const numerel::ResponseWrapper stamped = stamp(
+      image, {stamp_spec("Bates 0001", numerel::BottomCenter, 20, 10)}, "LiberationSerif-Bold");
   ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
   ASSERT_TRUE(save().has_save());
 

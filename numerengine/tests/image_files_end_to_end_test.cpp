@@ -361,9 +361,8 @@ class ForeignLink : public numerel_test::VictimAndAttackerTest {
       if (!engine.stamp(link, text).has_stamp()) return 1;
       const numerel::ResponseWrapper saved = engine.save(name);
       if (!saved.has_error()) return 2;
-      return saved.error().notes().at("explanation").find("symbolic link") != std::string::npos
-                 ? 0
-                 : 3;
+      return saved.error().notes().at("explanation").find("symbolic link") != std::string::npos ? 0
+                                                                                                : 3;
     });
   }
 

@@ -11,8 +11,9 @@
 
 namespace numerengine::testing {
 
-numerel::StampSpec stamp_spec(const std::string& text, numerel::Location location = numerel::BottomCenter,
-                              float size = 12, float distance = 36, bool dodge = false);
+numerel::StampSpec stamp_spec(const std::string& text,
+                              numerel::Location location = numerel::BottomCenter, float size = 12,
+                              float distance = 36, bool dodge = false);
 numerel::StampRequest stamp_request(const std::filesystem::path& image, const std::string& font,
                                     const std::vector<numerel::StampSpec>& specs);
 

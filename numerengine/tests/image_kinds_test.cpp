@@ -30,9 +30,10 @@ constexpr unsigned kJpegTolerance = 64;
 
 // A page with a grey box and a red disc above where the stamp goes, in the kind `kind` asks for.
 std::vector<std::string> page(const std::string& size, std::vector<std::string> kind) {
-  std::vector<std::string> arguments{"(",     "-size", size,        "xc:white", "-fill", "gray30",
-                                     "-draw", "rectangle 20,20 100,60", "-fill", "red", "-draw",
-                                     "circle 150,100 170,120", ")"};
+  std::vector<std::string> arguments{"(",     "-size",  size,    "xc:white",
+                                     "-fill", "gray30", "-draw", "rectangle 20,20 100,60",
+                                     "-fill", "red",    "-draw", "circle 150,100 170,120",
+                                     ")"};
   arguments.insert(arguments.end(), kind.begin(), kind.end());
   return arguments;
 }
@@ -85,11 +86,10 @@ struct FrameView {
 
 // Pillow's view of each stamped frame beside its original (stamped_frames.py).
 std::vector<FrameView> pillow_frames(const fs::path& original, const fs::path& stamped) {
-  const ToolRun run = run_tool(
-      "/usr/bin/python3",
-      {NUMEREL_STAMPED_FRAMES, original.string(), stamped.string(),
-       std::to_string(static_cast<int>(kDistance * kPixelsPerPoint)),
-       std::to_string(kPointSize * kPixelsPerPoint)});
+  const ToolRun run =
+      run_tool("/usr/bin/python3", {NUMEREL_STAMPED_FRAMES, original.string(), stamped.string(),
+                                    std::to_string(static_cast<int>(kDistance * kPixelsPerPoint)),
+                                    std::to_string(kPointSize * kPixelsPerPoint)});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   std::vector<FrameView> frames;
   std::istringstream lines(run.output);
@@ -139,9 +139,9 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
   const struct {
     const char* name;
     const char* file;
-    std::vector<std::string> make;  // convert's arguments
-    bool jpeg_inside = false;       // recompressed to YCbCr JPEG-in-TIFF by tiffcp
-    unsigned tolerance = 0;         // largest difference away from the stamp: JPEG re-encodes
+    std::vector<std::string> make;      // convert's arguments
+    bool jpeg_inside = false;           // recompressed to YCbCr JPEG-in-TIFF by tiffcp
+    unsigned tolerance = 0;             // largest difference away from the stamp: JPEG re-encodes
     std::vector<std::string> joined{};  // earlier cases' files, put together by tiffcp instead
     unsigned specs = 0;                 // stamps for the first frames; 0: one for each
     // ImageMagick 6 names one compression for a whole file: among frames of other
@@ -149,8 +149,7 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
     bool jpeg_uncompressed = false;
   } cases[] = {
       {"G4", "g4.tif", with_density(page("300x200", {"-monochrome", "-compress", "Group4"}))},
-      {"G4, three pages", "pages.tif",
-       with_density([] {
+      {"G4, three pages", "pages.tif", with_density([] {
          std::vector<std::string> pages = page("300x200", {});
          for (int i = 0; i < 2; ++i) {
            const std::vector<std::string> more = page("300x200", {});
@@ -159,8 +158,7 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
          pages.insert(pages.end(), {"-monochrome", "-compress", "Group4"});
          return pages;
        }())},
-      {"G4, pages of mixed sizes", "mixed.tif",
-       with_density([] {
+      {"G4, pages of mixed sizes", "mixed.tif", with_density([] {
          std::vector<std::string> pages = page("300x200", {});
          const std::vector<std::string> portrait = page("200x300", {});
          pages.insert(pages.end(), portrait.begin(), portrait.end());
@@ -187,21 +185,35 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
       {"JPEG in TIFF, YCbCr", "jpeg-ycc.tif",
        with_density(page("300x200", {"-depth", "8", "-compress", "LZW"})), true, kJpegTolerance},
       // The first frames stamped, the others written as they were.
-      {"frames of five kinds", "kinds.tif", {}, false, 0,
-       {"g4.tif", "palette.tif", "cmyk.tif", "rgba.tif", "grey.tif"}, 3},
-      {"JPEG-in-TIFF frames, the last without a stamp", "jpeg-pages.tif", {}, false,
+      {"frames of five kinds",
+       "kinds.tif",
+       {},
+       false,
+       0,
+       {"g4.tif", "palette.tif", "cmyk.tif", "rgba.tif", "grey.tif"},
+       3},
+      {"JPEG-in-TIFF frames, the last without a stamp",
+       "jpeg-pages.tif",
+       {},
+       false,
        kJpegTolerance,
-       {"jpeg-ycc.tif", "jpeg-rgb.tif", "jpeg-ycc.tif"}, 2},
-      {"a JPEG-in-TIFF colour page and a G4 page", "colour-and-g4.tif", {}, false,
+       {"jpeg-ycc.tif", "jpeg-rgb.tif", "jpeg-ycc.tif"},
+       2},
+      {"a JPEG-in-TIFF colour page and a G4 page",
+       "colour-and-g4.tif",
+       {},
+       false,
        kJpegTolerance,
-       {"jpeg-rgb.tif", "g4.tif"}, 0, true},
+       {"jpeg-rgb.tif", "g4.tif"},
+       0,
+       true},
       {"grey JPEG", "grey.jpg", with_density(page("300x200", {"-colorspace", "Gray"})), false,
        kJpegTolerance},
       {"RGB JPEG", "rgb.jpg", with_density(page("300x200", {})), false, kJpegTolerance},
       {"CMYK JPEG", "cmyk.jpg", with_density(page("300x200", {"-colorspace", "CMYK"})), false,
        kJpegTolerance},
-      {"progressive JPEG", "progressive.jpg",
-       with_density(page("300x200", {"-interlace", "JPEG"})), false, kJpegTolerance},
+      {"progressive JPEG", "progressive.jpg", with_density(page("300x200", {"-interlace", "JPEG"})),
+       false, kJpegTolerance},
   };
   for (const auto& c : cases) {
     const fs::path image = docs / c.file;

@@ -61,7 +61,8 @@ TEST_F(SaveImage, NeverReplacesAnotherFile) {
   auto saved = save_image(std::move(pending), world.docs / "taken.jpg");
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().code(), numerel::OtherIoError);
-  EXPECT_NE(saved.error().message().notes().at("message").find("already exists"), std::string::npos);
+  EXPECT_NE(saved.error().message().notes().at("message").find("already exists"),
+            std::string::npos);
   EXPECT_EQ(testing::read_file(world.docs / "taken.jpg"), "someone else's");
   EXPECT_EQ(testing::read_file(image), original);
   // The failed save discarded the stamp, and with it the copy.

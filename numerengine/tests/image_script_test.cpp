@@ -31,10 +31,10 @@ std::string extent(std::string_view font, const numerel::StampSpec& spec, const 
 }
 
 TEST(ImageScript, ThreeFramesTwoSpecs) {
-  const numerel::StampRequest request = stamp_request(
-      "/docs/scan.tif", "Helvetica",
-      {stamp_spec("ABC 0001", numerel::TopCenter, 12, 36, true),
-       stamp_spec("ABC 0002", numerel::BottomRight, 10, 18, false)});
+  const numerel::StampRequest request =
+      stamp_request("/docs/scan.tif", "Helvetica",
+                    {stamp_spec("ABC 0001", numerel::TopCenter, 12, 36, true),
+                     stamp_spec("ABC 0002", numerel::BottomRight, 10, 18, false)});
   const std::string script =
       image_script(request, "/docs/scan.tif", "Arial", {kLetter, kLetter, kLetter},
                    "scan-abcdefghij.tif", "/docs/scan-0123456789.tif");
@@ -87,8 +87,8 @@ TEST(ImageScript, EachFrameKeepsItsKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string script =
-        image_script(stamp_request("/d/a.tif", "F", {stamp_spec("A 1")}), "/d/a.tif", "F",
-                     {c.page}, "a-0123456789.tif", "/d/a-abcdefghij.tif");
+        image_script(stamp_request("/d/a.tif", "F", {stamp_spec("A 1")}), "/d/a.tif", "F", {c.page},
+                     "a-0123456789.tif", "/d/a-abcdefghij.tif");
     EXPECT_NE(script.find("\"NumerelUndo:a-0123456789.tif\"" + c.before_size + " -pointsize "),
               std::string::npos)
         << script;
@@ -122,24 +122,23 @@ TEST(ImageScript, CompressionIsNamedOnlyWhenTheFramesShareIt) {
                                          "a-0123456789.tif", "/d/a-abcdefghij.tif");
   EXPECT_EQ(mixed.find("-compress"), std::string::npos) << mixed;
   EXPECT_EQ(mixed.find("YCbCr"), std::string::npos) << mixed;
-  EXPECT_NE(mixed.find("\"A 1\" -alpha off )\n -swap 0,-1 +delete\n -write "),
-            std::string::npos)
+  EXPECT_NE(mixed.find("\"A 1\" -alpha off )\n -swap 0,-1 +delete\n -write "), std::string::npos)
       << mixed;
 }
 
 TEST(ImageScript, NoSpecsCopyWithoutComment) {
-  EXPECT_EQ(image_script(stamp_request("/d/a.jpg", "Courier", {}), "/d/a.jpg", "Courier",
-                         {kLetter}, "a-0123456789.jpg", "/d/a-abcdefghij.jpg"),
+  EXPECT_EQ(image_script(stamp_request("/d/a.jpg", "Courier", {}), "/d/a.jpg", "Courier", {kLetter},
+                         "a-0123456789.jpg", "/d/a-abcdefghij.jpg"),
             "\"/d/a.jpg\" -font \"Courier\" -fill black\n -write \"/d/a-abcdefghij.jpg\"");
 }
 
 // "magick -script" reads these bytes as they are: a name that is not UTF-8 keeps its bytes.
 TEST(ImageScript, NamesThatAreNotUtf8KeepTheirBytes) {
-  EXPECT_EQ(image_script(stamp_request("/d/caf\xe9.jpg", "Courier", {}), "/d/caf\xe9.jpg",
-                         "/f/\xff.ttf", {kLetter}, "caf\xe9-0123456789.jpg",
-                         "/d/caf\xe9-abcdefghij.jpg"),
-            "\"/d/caf\xe9.jpg\" -font \"/f/\xff.ttf\" -fill black\n"
-            " -write \"/d/caf\xe9-abcdefghij.jpg\"");
+  EXPECT_EQ(
+      image_script(stamp_request("/d/caf\xe9.jpg", "Courier", {}), "/d/caf\xe9.jpg", "/f/\xff.ttf",
+                   {kLetter}, "caf\xe9-0123456789.jpg", "/d/caf\xe9-abcdefghij.jpg"),
+      "\"/d/caf\xe9.jpg\" -font \"/f/\xff.ttf\" -fill black\n"
+      " -write \"/d/caf\xe9-abcdefghij.jpg\"");
 }
 
 TEST(ImageScript, QuotingByWhatImageMagickDoesWithTheValue) {
@@ -219,18 +218,18 @@ TEST(ImageScript, GravityPointSizeAndOffset) {
       {12, 1e12f, " -pointsize 12 -gravity south -annotate +4294967295+4294967295 "},
   };
   for (const auto& c : cases) {
-    const std::string script =
-        image_script(stamp_request("/a.tif", "F", {stamp_spec("t", numerel::BottomCenter, c.size,
-                                                              c.distance)}),
-                     "/a.tif", "F", {unit}, "b", "/c.tif");
-    EXPECT_NE(script.find(std::string(c.written) + "\"t\""), std::string::npos)
-        << c.written << "\n" << script;
+    const std::string script = image_script(
+        stamp_request("/a.tif", "F", {stamp_spec("t", numerel::BottomCenter, c.size, c.distance)}),
+        "/a.tif", "F", {unit}, "b", "/c.tif");
+    EXPECT_NE(script.find(std::string(c.written) + "\"t\""), std::string::npos) << c.written << "\n"
+                                                                                << script;
   }
 }
 
 TEST(ConvertArguments, FileNamesLoseTheirEscapesTextsKeepThem) {
-  const numerel::StampRequest request = stamp_request(
-      "/d/my \"scan\" 100%.tif", "F", {stamp_spec("@/etc/hostname 50% \"\\ \n", numerel::TopLeft, 12, 36)});
+  const numerel::StampRequest request =
+      stamp_request("/d/my \"scan\" 100%.tif", "F",
+                    {stamp_spec("@/etc/hostname 50% \"\\ \n", numerel::TopLeft, 12, 36)});
   const std::string script =
       image_script(request, "/d/my \"scan\" 100%.tif", "/fonts/A \\ B.ttf",
                    {PageInfo{"None", 100, 100, 72, 72, 1, 0}}, "my \"scan\" 100%-0123456789.tif",
@@ -239,20 +238,19 @@ TEST(ConvertArguments, FileNamesLoseTheirEscapesTextsKeepThem) {
   ASSERT_TRUE(arguments) << arguments.error().text();
   EXPECT_EQ(*arguments,
             (std::vector<std::string>{
-                "/d/my \"scan\" 100%.tif", "-font", "/fonts/A \\ B.ttf", "-fill", "black",
-                "(", "-clone", "0", "-auto-orient", "-set", "comment",
+                "/d/my \"scan\" 100%.tif", "-font", "/fonts/A \\ B.ttf", "-fill", "black", "(",
+                "-clone", "0", "-auto-orient", "-set", "comment",
                 // ImageMagick undoes these escapes itself when it reads the texts.
-                R"(NumerelUndo:my \"scan\" 100%%-0123456789.tif)", "-pointsize", "12",
-                "-gravity", "northwest", "-annotate", "+36+36",
-                R"(\@/etc/hostname 50%% \"\\ \n)", "-alpha", "off", "-compress", "None", ")",
-                "-swap", "0,-1", "+delete", "-write", "/d/my \"scan\" 100%%-abcdefghij.tif",
-                "null:"}));
+                R"(NumerelUndo:my \"scan\" 100%%-0123456789.tif)", "-pointsize", "12", "-gravity",
+                "northwest", "-annotate", "+36+36", R"(\@/etc/hostname 50%% \"\\ \n)", "-alpha",
+                "off", "-compress", "None", ")", "-swap", "0,-1", "+delete", "-write",
+                "/d/my \"scan\" 100%%-abcdefghij.tif", "null:"}));
 }
 
 TEST(ConvertArguments, TextOurScriptsNeverHoldIsRefused) {
-  for (const std::string& script : {std::string("\"/a.tif"), std::string("\"/a.tif\"x"),
-                                   std::string("a\"b"), std::string("\"a\\"),
-                                   std::string("\"a\0b\"", 5)}) {
+  for (const std::string& script :
+       {std::string("\"/a.tif"), std::string("\"/a.tif\"x"), std::string("a\"b"),
+        std::string("\"a\\"), std::string("\"a\0b\"", 5)}) {
     auto arguments = convert_arguments(script);
     ASSERT_FALSE(arguments) << script;
     EXPECT_EQ(arguments.error().kind(), platform::IoErrorKind::InvalidData);

@@ -164,7 +164,8 @@ TEST_F(StampImage, HostileTextsAreDrawnLiterally) {
                {"a%%b", "a%%b"}};
   for (const auto& [text, expected] : cases) {
     auto stamped = stamp_image(
-        stamp_request(image, "Helvetica", {stamp_spec(text, numerel::BottomCenter, 20, 10)}), fonts);
+        stamp_request(image, "Helvetica", {stamp_spec(text, numerel::BottomCenter, 20, 10)}),
+        fonts);
     ASSERT_TRUE(stamped) << text << ": " << stamped.error().text();
     const std::filesystem::path drawn = world.docs / "drawn.tif";
     std::filesystem::remove(drawn);
@@ -177,16 +178,17 @@ TEST_F(StampImage, HostileTextsAreDrawnLiterally) {
   }
   // The comparison tells texts apart: the file's contents would have looked different.
   auto secret_drawn = stamp_image(
-      stamp_request(image, "Helvetica", {stamp_spec("SECRET", numerel::BottomCenter, 20, 10)}), fonts);
+      stamp_request(image, "Helvetica", {stamp_spec("SECRET", numerel::BottomCenter, 20, 10)}),
+      fonts);
   ASSERT_TRUE(secret_drawn);
   const std::filesystem::path literal = world.docs / "literal.tif";
   make_image({image.string(), "-font", "Helvetica", "-fill", "black", "-pointsize", "20",
               "-gravity", "south", "-draw", "text 10,10 '" + secret + "'"},
              literal);
-  EXPECT_GT(differing_pixels(secret_drawn->pending_save.stamped_copy.path().string(),
-                             literal.string())
-                .value_or(0),
-            0u);
+  EXPECT_GT(
+      differing_pixels(secret_drawn->pending_save.stamped_copy.path().string(), literal.string())
+          .value_or(0),
+      0u);
 }
 
 // File names with the characters that ImageMagick or our script treat specially.
@@ -194,7 +196,8 @@ TEST_F(StampImage, FileNamesAreTakenLiterally) {
   for (const std::string name : {"scan%d.jpg", "a \"b\" \\c 50%%.tif", "@at.jpg"}) {
     const std::filesystem::path image = world.docs / name;
     // Made under a plain name: convert itself would expand the name's "%d".
-    make_image({"-size", "80x60", "xc:white"}, world.docs / ("made." + image.extension().string().substr(1)));
+    make_image({"-size", "80x60", "xc:white"},
+               world.docs / ("made." + image.extension().string().substr(1)));
     std::filesystem::rename(world.docs / ("made." + image.extension().string().substr(1)), image);
     // A file that "%d" would name for ImageMagick, which must stay as it is.
     const std::filesystem::path bait = world.docs / "scan0.jpg";
@@ -218,7 +221,8 @@ TEST_F(StampImage, SeveralFramesAreNeverWrittenAsOneJpeg) {
   make_image({"-size", "40x40", "xc:white", "xc:black"}, "tif:" + image.string());
   ASSERT_EQ(testing::identify_frame_count(image), 2u);
 
-  auto stamped = stamp_image(stamp_request(image, "Helvetica", {stamp_spec("A"), stamp_spec("B")}), fonts);
+  auto stamped =
+      stamp_image(stamp_request(image, "Helvetica", {stamp_spec("A"), stamp_spec("B")}), fonts);
   ASSERT_FALSE(stamped);
   EXPECT_EQ(code_of(std::move(stamped.error())), numerel::BadRequest);
   // Refused before anything was made.
@@ -233,7 +237,8 @@ TEST_F(StampImage, FailuresAndTheFilesTheyLeave) {
     numerel::ErrorCode code;
   } cases[] = {{"missing.jpg", numerel::NotFound}, {"notes.jpg", numerel::UnknownFileFormat}};
   for (const auto& c : cases) {
-    auto stamped = stamp_image(stamp_request(world.docs / c.name, "Helvetica", {stamp_spec("A")}), fonts);
+    auto stamped =
+        stamp_image(stamp_request(world.docs / c.name, "Helvetica", {stamp_spec("A")}), fonts);
     ASSERT_FALSE(stamped) << c.name;
     EXPECT_EQ(code_of(std::move(stamped.error())), c.code) << c.name;
   }
@@ -243,10 +248,10 @@ TEST_F(StampImage, FailuresAndTheFilesTheyLeave) {
   // the copy and the script go.
   const std::filesystem::path image = world.docs / "scan.jpg";
   make_image({"-size", "40x40", "xc:white"}, image);
-  auto stamped = stamp_image(
-      stamp_request(image, "Helvetica",
-                    {stamp_spec("A", numerel::BottomCenter, std::numeric_limits<float>::quiet_NaN())}),
-      fonts);
+  auto stamped = stamp_image(stamp_request(image, "Helvetica",
+                                           {stamp_spec("A", numerel::BottomCenter,
+                                                       std::numeric_limits<float>::quiet_NaN())}),
+                             fonts);
   ASSERT_FALSE(stamped);
   EXPECT_EQ(code_of(std::move(stamped.error())), numerel::Corrupt);
   EXPECT_EQ(folder_entries(world.docs.path()), (std::vector<std::string>{"notes.jpg", "scan.jpg"}));
@@ -291,15 +296,16 @@ TEST_F(FakeMagick, TheScriptFileGoesToMagick) {
   ASSERT_TRUE(stamped) << stamped.error().text();
 
   const std::string arguments = testing::read_file(log / "arguments");
-  EXPECT_TRUE(std::regex_match(arguments, std::regex("-script\n" + world.temp_folder().string() +
-                                                      "/[^/\n]+\n")))
+  EXPECT_TRUE(std::regex_match(
+      arguments, std::regex("-script\n" + world.temp_folder().string() + "/[^/\n]+\n")))
       << arguments;
   const std::string script = testing::read_file(log / "script");
   // The image is read through the descriptor that the engine opened, never by its name.
   EXPECT_TRUE(script.starts_with("\"fd:3\" -font \"Helvetica\" -fill black\n( -clone 0 "))
       << script;
   std::smatch written;
-  ASSERT_TRUE(std::regex_search(script, written, std::regex(" -write \"(.*)-([a-z0-9]{10})\\.jpg\"$")))
+  ASSERT_TRUE(
+      std::regex_search(script, written, std::regex(" -write \"(.*)-([a-z0-9]{10})\\.jpg\"$")))
       << script;
   // Our own copy stayed empty, so the first frame's file is the copy, and ours is gone.
   EXPECT_EQ(stamped->pending_save.stamped_copy.path(),

@@ -18,10 +18,12 @@ using testing::same_bytes;
 class UndoImage : public ::testing::Test {
  protected:
   // Stamps `path` and saves it as `saved_as` (empty: its own name).
-  void stamp_and_save(const std::filesystem::path& path, const std::filesystem::path& saved_as = {}) {
-    auto stamped = stamp_image(
-        testing::stamp_request(path, "Helvetica", {testing::stamp_spec("P1"), testing::stamp_spec("P2")}),
-        FontMap{});
+  void stamp_and_save(const std::filesystem::path& path,
+                      const std::filesystem::path& saved_as = {}) {
+    auto stamped =
+        stamp_image(testing::stamp_request(path, "Helvetica",
+                                           {testing::stamp_spec("P1"), testing::stamp_spec("P2")}),
+                    FontMap{});
     ASSERT_TRUE(stamped) << stamped.error().text();
     auto saved = save_image(std::move(stamped->pending_save), saved_as);
     ASSERT_TRUE(saved) << saved.error().debug();
@@ -57,7 +59,8 @@ TEST_F(UndoImage, RestoresTheOriginalBytes) {
     EXPECT_FALSE(undone->has_new_file_path());
     EXPECT_TRUE(same_bytes(image, original)) << image;
   }
-  EXPECT_EQ(folder_entries(world.docs.path()), (std::vector<std::string>{"my-scan-2.tif", "scan.jpg"}));
+  EXPECT_EQ(folder_entries(world.docs.path()),
+            (std::vector<std::string>{"my-scan-2.tif", "scan.jpg"}));
   // The backups stay.
   EXPECT_EQ(folder_entries(world.undo_dir()).size(), 2u);
 }
@@ -119,7 +122,8 @@ TEST_F(UndoImage, CommentsThatNameNoBackupOfOurs) {
     const std::string before = testing::read_file(image);
     EXPECT_EQ(undo_code(image), c.code) << (c.comment ? c.comment : "no comment");
     EXPECT_EQ(testing::read_file(image), before);
-    EXPECT_EQ(folder_entries(world.docs.path()), (std::vector<std::string>{"notes.jpg", "scan.jpg"}));
+    EXPECT_EQ(folder_entries(world.docs.path()),
+              (std::vector<std::string>{"notes.jpg", "scan.jpg"}));
   }
   EXPECT_EQ(testing::read_file(outside), "outside the undo folder");
   EXPECT_FALSE(std::filesystem::exists(world.docs / "x.jpg"));
@@ -139,7 +143,8 @@ TEST_F(UndoImage, NeverReplacesAnotherFileOfTheOldName) {
   EXPECT_EQ(undone.error().code(), numerel::OtherIoError);
   EXPECT_EQ(testing::read_file(image), "a new scan.jpg of someone else's");
   EXPECT_EQ(testing::read_file(world.docs / "ABC0001.jpg"), stamped);
-  EXPECT_EQ(folder_entries(world.docs.path()), (std::vector<std::string>{"ABC0001.jpg", "scan.jpg"}));
+  EXPECT_EQ(folder_entries(world.docs.path()),
+            (std::vector<std::string>{"ABC0001.jpg", "scan.jpg"}));
 }
 
 }  // namespace

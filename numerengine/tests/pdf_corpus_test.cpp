@@ -14,8 +14,7 @@
 namespace numerengine::server {
 namespace {
 
-std::vector<std::filesystem::path> files_below(const std::filesystem::path& folder,
-                                               bool only_pdf) {
+std::vector<std::filesystem::path> files_below(const std::filesystem::path& folder, bool only_pdf) {
   std::vector<std::filesystem::path> found;
   std::error_code error;
   for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
@@ -47,7 +46,8 @@ TEST(PdfCorpus, CountsAgreeWithQpdfOnEveryReadableFile) {
     }
   }
   // And forms made here, so that the comparison never runs empty.
-  const std::vector<std::string> forms[] = {{}, {"--object-streams=generate"}, {"--linearize"}, {"--qdf"}};
+  const std::vector<std::string> forms[] = {
+      {}, {"--object-streams=generate"}, {"--linearize"}, {"--qdf"}};
   for (std::size_t i = 0; i < std::size(forms); ++i) {
     const auto made = seeds / ("made-" + std::to_string(i) + ".pdf");
     testing::qpdf_rewrite(testing::simple_pdf(static_cast<int>(3 + i)), forms[i], made);
@@ -58,7 +58,8 @@ TEST(PdfCorpus, CountsAgreeWithQpdfOnEveryReadableFile) {
     const auto result = count(pdf);
     const std::optional<unsigned> expected = testing::qpdf_page_count(pdf);
     if (!expected) continue;
-    const bool encrypted = testing::run_tool("qpdf", {"--is-encrypted", pdf.string()}).exit_code == 0;
+    const bool encrypted =
+        testing::run_tool("qpdf", {"--is-encrypted", pdf.string()}).exit_code == 0;
     if (encrypted) {
       ASSERT_FALSE(result) << pdf;
       EXPECT_EQ(result.error().code(), numerel::Encrypted) << pdf;

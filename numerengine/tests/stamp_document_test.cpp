@@ -379,15 +379,10 @@ TEST_F(StampDocument, StampsSitInTheirCornerOfTheDisplayedPage) {
       const double bottom = height - box.y_max;
       switch (location) {
         case numerel::TopLeft:
-        case numerel::BottomLeft:
-          EXPECT_NEAR(left, kDistance, 1.5);
-          break;
+        case numerel::BottomLeft: EXPECT_NEAR(left, kDistance, 1.5); break;
         case numerel::TopRight:
-        case numerel::BottomRight:
-          EXPECT_NEAR(right, kDistance, 1.5);
-          break;
-        default:
-          EXPECT_NEAR(left, right, 1.5);
+        case numerel::BottomRight: EXPECT_NEAR(right, kDistance, 1.5); break;
+        default: EXPECT_NEAR(left, right, 1.5);
       }
       const bool at_top = location == numerel::TopLeft || location == numerel::TopCenter ||
                           location == numerel::TopRight;

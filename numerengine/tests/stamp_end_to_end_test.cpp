@@ -255,7 +255,8 @@ TEST_F(StampServed, RefusedStampsLeaveTheFileAsItWas) {
       {"distance 1e30",
        stamp_request(plain, {spec, stamp_spec("FAR", numerel::TopCenter, true, 12, 1e30f)}),
        numerel::BadRequest},
-      {"distance -3e9", stamp_request(plain, {stamp_spec("FAR", numerel::BottomLeft, false, 12, -3e9f)}),
+      {"distance -3e9",
+       stamp_request(plain, {stamp_spec("FAR", numerel::BottomLeft, false, 12, -3e9f)}),
        numerel::BadRequest},
       {"font size just above 2^24",
        stamp_request(plain, {stamp_spec("BIG", numerel::BottomCenter, false, 16777218.f)}),
@@ -292,8 +293,8 @@ TEST_F(StampServed, TheLargestLengthsStillStamp) {
     SCOPED_TRACE(c.name);
     const auto file = dir / "large.pdf";
     qpdf_rewrite(five_page_sample(false), {}, file);
-    const numerel::StampResponse response = stamp_and_save(stamp_request(
-        file, {stamp_spec("LARGE", numerel::TopRight, c.dodge, c.size, c.distance)}));
+    const numerel::StampResponse response = stamp_and_save(
+        stamp_request(file, {stamp_spec("LARGE", numerel::TopRight, c.dodge, c.size, c.distance)}));
     EXPECT_EQ(response.page_stamped_count(), 1u);
     EXPECT_TRUE(qpdf_checks_clean(file));
   }
@@ -347,10 +348,12 @@ TEST_F(StampServed, AnnotationsStayVisibleThroughADodgeAndItsUndo) {
   }
   EXPECT_EQ(pikepdf_value(file, "'/AP' in pdf.pages[0].Annots[0]"), "False");
   EXPECT_EQ(pikepdf_value(file, "'/Matrix' in pdf.pages[0].Annots[1].AP.N"), "False");
-  EXPECT_EQ(pikepdf_value(file, "[round(float(x), 4) for x in pdf.pages[0].Annots[1].AP.N.On.Matrix]"),
-            "[0.92, 0.0, 0.0, 0.92, 12.0, 32.0]");
-  EXPECT_EQ(pikepdf_value(file, "[round(float(x), 4) for x in pdf.pages[0].Annots[1].AP.N.Off.Matrix]"),
-            "[0.92, 0.0, 0.0, 0.92, 12.0, 32.0]");
+  EXPECT_EQ(
+      pikepdf_value(file, "[round(float(x), 4) for x in pdf.pages[0].Annots[1].AP.N.On.Matrix]"),
+      "[0.92, 0.0, 0.0, 0.92, 12.0, 32.0]");
+  EXPECT_EQ(
+      pikepdf_value(file, "[round(float(x), 4) for x in pdf.pages[0].Annots[1].AP.N.Off.Matrix]"),
+      "[0.92, 0.0, 0.0, 0.92, 12.0, 32.0]");
 
   // By the marker: the original bytes.
   const numerel::ResponseWrapper by_marker = undo(file);
@@ -491,8 +494,8 @@ TEST_F(StampServed, ASaveWhoseClientHasGoneIsNotCarriedOut) {
     const auto renamed = dir / "GIVEN-0001.pdf";
     qpdf_rewrite(simple_pdf(2), {}, file);
     const std::string original = read_file(file);
-    ASSERT_TRUE(stamp(stamp_request(file, {stamp_spec("GIVEN-0001", numerel::BottomRight)}))
-                    .has_stamp());
+    ASSERT_TRUE(
+        stamp(stamp_request(file, {stamp_spec("GIVEN-0001", numerel::BottomRight)})).has_stamp());
 
     // Stopped, so that the save is still unread when the client goes.
     const pid_t pid = engine->pid();

@@ -117,7 +117,8 @@ class UndoServed : public ::testing::Test {
   }
 
   // One stamp of every page and its save; the file's path afterwards.
-  fs::path stamp_and_save(const fs::path& path, int first, const std::optional<std::string>& new_name) {
+  fs::path stamp_and_save(const fs::path& path, int first,
+                          const std::optional<std::string>& new_name) {
     const numerel::ResponseWrapper stamped = client->stamp(path, first, 3, true);
     EXPECT_TRUE(stamped.has_stamp()) << stamped.DebugString();
     EXPECT_EQ(stamped.stamp().page_stamped_count(), 3u);
@@ -139,7 +140,8 @@ class UndoServed : public ::testing::Test {
 TEST_F(UndoServed, StampSaveUndoGivesBackTheOriginalBytes) {
   for (const bool rename : {false, true}) {
     SCOPED_TRACE(rename ? "saved under a new name" : "saved under its name");
-    const fs::path saved = stamp_and_save(file, 1, rename ? std::optional<std::string>("BATES0001.pdf") : std::nullopt);
+    const fs::path saved = stamp_and_save(
+        file, 1, rename ? std::optional<std::string>("BATES0001.pdf") : std::nullopt);
     ASSERT_FALSE(same_bytes(saved, original));
     const numerel::ResponseWrapper undone = client->undo(saved);
     ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
@@ -193,7 +195,8 @@ TEST_F(UndoServed, AnUpdateWhoseStringsHoldAnEndOfFileIsStillCutBack) {
   const std::string saved = read_file(file);
   const std::size_t update = saved.find(server::kEndOfRevisionMarker);
   ASSERT_NE(update, std::string::npos);
-  ASSERT_NE(saved.find("%%EOF", update), saved.rfind("%%EOF")) << "no end of file inside the update";
+  ASSERT_NE(saved.find("%%EOF", update), saved.rfind("%%EOF"))
+      << "no end of file inside the update";
 
   const numerel::ResponseWrapper undone = client->undo(file);
   ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
@@ -228,7 +231,8 @@ TEST_F(UndoServed, AFileRewrittenByQpdfIsUndoneFromItsPrivateData) {
   const fs::path rewritten = dir / "rewritten.pdf";
   ASSERT_EQ(run_tool("qpdf", {saved.string(), rewritten.string()}).exit_code, 0);
   fs::rename(rewritten, saved);
-  ASSERT_NE(run_tool("pdftotext", {saved.string(), "-"}).output.find("BATES0003"), std::string::npos);
+  ASSERT_NE(run_tool("pdftotext", {saved.string(), "-"}).output.find("BATES0003"),
+            std::string::npos);
 
   const numerel::ResponseWrapper undone = client->undo(saved);
   ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
@@ -302,7 +306,8 @@ TEST_F(UndoServed, AnUpdateAfterOursIsKeptAndTheStampUndoneFromThePrivateData) {
     ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
     EXPECT_TRUE(read_file(stamped).starts_with(changed)) << "the file was not appended to";
     EXPECT_TRUE(qpdf_checks_clean(stamped));
-    EXPECT_EQ(run_tool("pdftotext", {stamped.string(), "-"}).output.find("BATES"), std::string::npos);
+    EXPECT_EQ(run_tool("pdftotext", {stamped.string(), "-"}).output.find("BATES"),
+              std::string::npos);
   }
 }
 
@@ -322,7 +327,8 @@ TEST_F(UndoServed, RecordedNamesThatLeaveTheFolderAreRefused) {
       const std::string recorded = rewritten ? "(original.pdf)" : "% File Renamed: original.pdf\n";
       const std::size_t at = bytes.find(recorded);
       ASSERT_NE(at, std::string::npos);
-      bytes.replace(at, recorded.size(), rewritten ? "(" + crafted + ")" : "% File Renamed: " + crafted + "\n");
+      bytes.replace(at, recorded.size(),
+                    rewritten ? "(" + crafted + ")" : "% File Renamed: " + crafted + "\n");
       write_file(saved, bytes);
       const auto outside = folder_listing(dir.path());
 
@@ -399,8 +405,9 @@ int save_refused_as_other_user(const char* lines) {
   if (!client.stamp(document, 1, 3, true).has_stamp()) return 3;
   const numerel::ResponseWrapper saved = client.save(fs::path(target));
   if (!saved.has_error()) return 4;
-  return saved.error().error_code() == numerel::Permission ? 0
-                                                           : 10 + static_cast<int>(saved.error().error_code());
+  return saved.error().error_code() == numerel::Permission
+             ? 0
+             : 10 + static_cast<int>(saved.error().error_code());
 }
 
 TEST_F(UndoServed, ASaveThatCannotRenameLeavesTheDocumentAsItWas) {
@@ -480,9 +487,9 @@ class ForeignJournal : public numerel_test::VictimAndAttackerTest {
     if (::stat(document.c_str(), &info) != 0) return {};
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
-    std::string text = fmt::format("quirepdf update journal{}\nlength {}\ndevice {}\ninode {}\n",
-                                   opening ? " 2\nstate begun" : "", length, info.st_dev,
-                                   info.st_ino);
+    std::string text =
+        fmt::format("quirepdf update journal{}\nlength {}\ndevice {}\ninode {}\n",
+                    opening ? " 2\nstate begun" : "", length, info.st_dev, info.st_ino);
     if (opening) {
       const std::string follows = read_file(document).substr(length, 64);
       text += "opening ";
@@ -531,7 +538,8 @@ TEST_F(ForeignJournal, ALinkInATeamFolderWithAJournalNeverEmptiesItsTarget) {
     victims_file(target, c.bytes);
     ASSERT_TRUE(as_attacker([&] {
       return ::symlink(target.c_str(), link.c_str()) == 0 &&
-             write_readable(quirepdf::cos::update_journal_path(link), forged_journal(target, 0, c.opening));
+             write_readable(quirepdf::cos::update_journal_path(link),
+                            forged_journal(target, 0, c.opening));
     }));
     const std::string journal = read_file(quirepdf::cos::update_journal_path(link));
 
@@ -561,11 +569,13 @@ TEST_F(ForeignJournal, ForgedJournalsInAStickyFolderNeitherCutNorBlock) {
   } cases[] = {
       {"a journal cutting into the last lines", pdf,
        [](const fs::path& journal, const fs::path& document) {
-         return write_readable(journal, forged_journal(document, fs::file_size(document) - 14, false));
+         return write_readable(journal,
+                               forged_journal(document, fs::file_size(document) - 14, false));
        }},
       {"a journal cutting into the last lines, with their opening", pdf,
        [](const fs::path& journal, const fs::path& document) {
-         return write_readable(journal, forged_journal(document, fs::file_size(document) - 14, true));
+         return write_readable(journal,
+                               forged_journal(document, fs::file_size(document) - 14, true));
        }},
       {"a journal of length 0 before a comment line", pdf + "% a note after the end\n",
        [](const fs::path& journal, const fs::path& document) {
@@ -578,9 +588,13 @@ TEST_F(ForeignJournal, ForgedJournalsInAStickyFolderNeitherCutNorBlock) {
       {"an empty file", pdf,
        [](const fs::path& journal, const fs::path&) { return write_readable(journal, ""); }},
       {"a FIFO", pdf,
-       [](const fs::path& journal, const fs::path&) { return ::mkfifo(journal.c_str(), 0666) == 0; }},
+       [](const fs::path& journal, const fs::path&) {
+         return ::mkfifo(journal.c_str(), 0666) == 0;
+       }},
       {"a folder", pdf,
-       [](const fs::path& journal, const fs::path&) { return ::mkdir(journal.c_str(), 0777) == 0; }},
+       [](const fs::path& journal, const fs::path&) {
+         return ::mkdir(journal.c_str(), 0777) == 0;
+       }},
       {"a link", pdf,
        [](const fs::path& journal, const fs::path&) {
          return ::symlink("/nonexistent/journal", journal.c_str()) == 0;
@@ -663,18 +677,21 @@ TEST_F(ForeignJournal, AJournalPutBackBehindAFinishedSaveCutsNothing) {
     return read_file(log);
   };
 
-  ASSERT_EQ(victim->run([&] { return save_dies_at_a_write(home / "dying1", document, "TORN", 1000); }), 0);
+  ASSERT_EQ(
+      victim->run([&] { return save_dies_at_a_write(home / "dying1", document, "TORN", 1000); }),
+      0);
   ASSERT_TRUE(move(journal, team_folder / "kept"));
   ASSERT_EQ(victim->run([&] {
-              Client engine(home / "engine");
-              if (!engine.connected() || !engine.stamp(document, 1, 3, true, "KEPT").has_stamp()) return 2;
-              return engine.save(std::nullopt).has_save() ? 0 : 3;
-            }),
+    Client engine(home / "engine");
+    if (!engine.connected() || !engine.stamp(document, 1, 3, true, "KEPT").has_stamp()) return 2;
+    return engine.save(std::nullopt).has_save() ? 0 : 3;
+  }),
             0);
   const std::string finished = read_file(document);
   const fs::path finished_copy = dir / "finished.pdf";
   write_file(finished_copy, finished);
-  ASSERT_EQ(victim->run([&] { return save_dies_at_a_write(home / "dying2", document, "CUT", 1000); }), 0);
+  ASSERT_EQ(
+      victim->run([&] { return save_dies_at_a_write(home / "dying2", document, "CUT", 1000); }), 0);
   ASSERT_TRUE(move(journal, team_folder / "aside"));
   ASSERT_TRUE(move(team_folder / "kept", journal));
 
@@ -688,8 +705,9 @@ TEST_F(ForeignJournal, AJournalPutBackBehindAFinishedSaveCutsNothing) {
   count();
   EXPECT_TRUE(same_bytes(document, finished_copy)) << "the cut-short save was not taken back";
   EXPECT_TRUE(qpdf_checks_clean(document));
-  EXPECT_NE(run_tool("pdftotext", {"-f", "1", "-l", "1", document.string(), "-"}).output.find("KEPT0001"),
-            std::string::npos);
+  EXPECT_NE(
+      run_tool("pdftotext", {"-f", "1", "-l", "1", document.string(), "-"}).output.find("KEPT0001"),
+      std::string::npos);
   EXPECT_EQ(folder_listing(team_folder), std::vector<std::string>{"report.pdf"});
 }
 

@@ -48,7 +48,11 @@ constexpr std::string_view kDate = "D:20240105143000+01'00'";
 pdf::Matrix dodge_of(const pdf::Rectangle& box) {
   const double width = box.urx - box.llx;
   const double height = box.ury - box.lly;
-  return pdf::Matrix{kDodgeScale, 0, 0, kDodgeScale, box.llx + width * (1 - kDodgeScale) / 2,
+  return pdf::Matrix{kDodgeScale,
+                     0,
+                     0,
+                     kDodgeScale,
+                     box.llx + width * (1 - kDodgeScale) / 2,
                      box.lly + height * (1 - kDodgeScale)};
 }
 
@@ -60,7 +64,8 @@ std::string matrix_text(const pdf::Matrix& matrix) {
 
 platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
                                   const StampLike& stamp, cos::Id font) {
-  constexpr cos::MutateOptions kEverything{.create = true, .keep_first = true, .make_indirect = true};
+  constexpr cos::MutateOptions kEverything{
+      .create = true, .keep_first = true, .make_indirect = true};
   const pdf::Rectangle box = must(pdf::page_box(document, stack), "page_box");
   const pdf::Matrix dodge = dodge_of(box);
 
@@ -68,8 +73,8 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
   if (stamp.dodge)
     front += fmt::format("{} cm\n{} {} {} {} re W n\n", matrix_text(dodge), box.llx, box.lly,
                          box.urx - box.llx, box.ury - box.lly);
-  const std::string back = fmt::format("\nQ q\n0 g 0 G\n1 0 0 1 20 15 cm\nBT /{} 12 Tf ({}) Tj ET\nQ\n",
-                                       kFontResource, stamp.text);
+  const std::string back = fmt::format(
+      "\nQ q\n0 g 0 G\n1 0 0 1 20 15 cm\nBT /{} 12 Tf ({}) Tj ET\nQ\n", kFontResource, stamp.text);
   pdf::SharedContents shared;
   if (auto wrapped = pdf::wrap_page_contents(document, front, stack, back, shared); !wrapped)
     return wrapped;
@@ -106,14 +111,14 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
   auto recorded = cos::mutate_dict(
       document, stack.back(), {"PieceInfo", "Numerel"}, kEverything,
       [&](cos::Document& d, cos::Object& record) -> platform::Result<void> {
-        auto undo = cos::mutate(d, record, {"Private", "UndoMatrix"}, {.create = true, .keep_first = true},
-                                [&](cos::Document& d2, cos::Object& matrix) -> platform::Result<void> {
-                                  auto before = pdf::Matrix::from_object(matrix, d2);
-                                  matrix = pdf::Matrix::multiply(
-                                               inverse, before ? *before : pdf::Matrix::identity())
-                                               .to_object();
-                                  return {};
-                                });
+        auto undo = cos::mutate(
+            d, record, {"Private", "UndoMatrix"}, {.create = true, .keep_first = true},
+            [&](cos::Document& d2, cos::Object& matrix) -> platform::Result<void> {
+              auto before = pdf::Matrix::from_object(matrix, d2);
+              matrix = pdf::Matrix::multiply(inverse, before ? *before : pdf::Matrix::identity())
+                           .to_object();
+              return {};
+            });
         if (!undo) return undo;
         record.as_dictionary()->insert("LastModified"_n, cos::text_string_object(kDate));
         return {};
@@ -123,32 +128,35 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
   return {};
 }
 
-platform::Result<void> write_labels(cos::Document& document, const std::vector<std::string>& labels) {
+platform::Result<void> write_labels(cos::Document& document,
+                                    const std::vector<std::string>& labels) {
   return document.mutate_trailer(
       {"Root"}, {.create = true, .make_indirect = true},
       [&](cos::Document& d, cos::Object& catalog) -> platform::Result<void> {
         if (const cos::Object* old = catalog.as_dictionary()->get("PageLabels")) {
           cos::Object kept = *old;
           if (const auto id = kept.as_ref()) kept = must(d.get_object(*id), "labels");
-          auto saved = cos::mutate(d, catalog, {"PieceInfo", "Numerel"}, {.create = true, .make_indirect = true},
-                                   [&](cos::Document&, cos::Object& record) -> platform::Result<void> {
-                                     if (record.is_null()) record = cos::Object(cos::Dictionary{});
-                                     record.as_dictionary()->insert("PageLabels"_n, kept);
-                                     return {};
-                                   });
+          auto saved = cos::mutate(
+              d, catalog, {"PieceInfo", "Numerel"}, {.create = true, .make_indirect = true},
+              [&](cos::Document&, cos::Object& record) -> platform::Result<void> {
+                if (record.is_null()) record = cos::Object(cos::Dictionary{});
+                record.as_dictionary()->insert("PageLabels"_n, kept);
+                return {};
+              });
           if (!saved) return saved;
         }
-        return cos::mutate(d, catalog, {"PageLabels", "Nums"}, {.create = true, .make_indirect = true},
-                           [&](cos::Document&, cos::Object& nums) -> platform::Result<void> {
-                             cos::Array array;
-                             for (std::size_t i = 0; i < labels.size(); ++i) {
-                               array.push(cos::Object::number(static_cast<double>(i)));
-                               array.push(cos::Object(cos::Dictionary{
-                                   {"P"_n, cos::text_string_object(labels[i])}}));
-                             }
-                             nums = cos::Object(std::move(array));
-                             return {};
-                           });
+        return cos::mutate(
+            d, catalog, {"PageLabels", "Nums"}, {.create = true, .make_indirect = true},
+            [&](cos::Document&, cos::Object& nums) -> platform::Result<void> {
+              cos::Array array;
+              for (std::size_t i = 0; i < labels.size(); ++i) {
+                array.push(cos::Object::number(static_cast<double>(i)));
+                array.push(
+                    cos::Object(cos::Dictionary{{"P"_n, cos::text_string_object(labels[i])}}));
+              }
+              nums = cos::Object(std::move(array));
+              return {};
+            });
       });
 }
 
@@ -159,7 +167,8 @@ std::string undo_sample_pdf(bool own_labels) {
       // 1 catalog, 2 page tree root with the shared resources and box
       own_labels ? "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >>] >> >>"
                  : "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /Resources 6 0 R /MediaBox [0 0 300 400] >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /Resources 6 0 R /MediaBox [0 0 300 400] "
+      ">>",
       // 3, 4, 5 pages
       "<< /Type /Page /Parent 2 0 R /Contents 7 0 R /Annots [10 0 R] >>",
       "<< /Type /Page /Parent 2 0 R /Contents 8 0 R >>",
@@ -173,12 +182,15 @@ std::string undo_sample_pdf(bool own_labels) {
       // 9 font
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
       // 10 annotation, drawn by 13
-      "<< /Type /Annot /Subtype /Square /Rect [60 80 180 160] /F 4 /C [0 0 0] /AP << /N 13 0 R >> >>",
+      "<< /Type /Annot /Subtype /Square /Rect [60 80 180 160] /F 4 /C [0 0 0] /AP << /N 13 0 R >> "
+      ">>",
       // 11 content of the third page, 12 its pattern
-      stream_body("", "/Pattern cs /P1 scn 10 10 380 280 re f 0 g BT /F1 24 Tf 30 240 Td (Page three) Tj ET"),
+      stream_body(
+          "",
+          "/Pattern cs /P1 scn 10 10 380 280 re f 0 g BT /F1 24 Tf 30 240 Td (Page three) Tj ET"),
       stream_body("/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] "
-                    "/XStep 24 /YStep 24 /Resources << >>",
-                    "0 g 0 0 12 12 re f"),
+                  "/XStep 24 /YStep 24 /Resources << >>",
+                  "0 g 0 0 12 12 re f"),
       // 13 the annotation's appearance
       stream_body("/Type /XObject /Subtype /Form /BBox [0 0 120 80]", "0 g 8 w 4 4 112 72 re S"),
       // 14 document information
@@ -202,16 +214,17 @@ void append_revision(const std::filesystem::path& file, std::string_view separat
 
 std::filesystem::path stamp_like(const std::filesystem::path& file, const StampLike& stamp) {
   cos::Document document = must(cos::Document::open(file), "open");
-  must(document.mutate_trailer({"Info"}, {.create = true, .make_indirect = true},
-                               [](cos::Document&, cos::Object& info) -> platform::Result<void> {
-                                 if (info.is_null()) info = cos::Object(cos::Dictionary{});
-                                 cos::Dictionary& entries = *info.as_dictionary();
-                                 entries.insert("ModDate"_n, cos::text_string_object(kDate));
-                                 entries.insert("vkmt_bates_NumBegin"_n, cos::text_string_object("BATES0001"));
-                                 entries.insert("vkmt_bates_NumEnd"_n, cos::text_string_object("BATES0003"));
-                                 entries.insert("vkmt_bates_PagesStamped"_n, cos::text_string_object("1"));
-                                 return {};
-                               }),
+  must(document.mutate_trailer(
+           {"Info"}, {.create = true, .make_indirect = true},
+           [](cos::Document&, cos::Object& info) -> platform::Result<void> {
+             if (info.is_null()) info = cos::Object(cos::Dictionary{});
+             cos::Dictionary& entries = *info.as_dictionary();
+             entries.insert("ModDate"_n, cos::text_string_object(kDate));
+             entries.insert("vkmt_bates_NumBegin"_n, cos::text_string_object("BATES0001"));
+             entries.insert("vkmt_bates_NumEnd"_n, cos::text_string_object("BATES0003"));
+             entries.insert("vkmt_bates_PagesStamped"_n, cos::text_string_object("1"));
+             return {};
+           }),
        "info");
   const cos::Id font{document.reserve_object_number(), 0};
   must(pdf::mutate_font_registry(document, "Helvetica", font), "font registry");
@@ -256,7 +269,8 @@ std::optional<std::filesystem::path> new_path_of(const numerel::UndoResponse& re
 
 std::vector<GrayPage> render_gray(const std::filesystem::path& pdf) {
   TempDir out;
-  const ToolRun run = run_tool("pdftoppm", {"-r", "40", "-gray", pdf.string(), (out / "page").string()});
+  const ToolRun run =
+      run_tool("pdftoppm", {"-r", "40", "-gray", pdf.string(), (out / "page").string()});
   EXPECT_EQ(run.exit_code, 0) << "pdftoppm " << pdf;
   std::vector<GrayPage> pages;
   for (const std::string& name : folder_listing(out.path())) {
@@ -283,14 +297,16 @@ std::size_t unmatched_pixels(const GrayPage& a, const GrayPage& b) {
   std::size_t unmatched = 0;
   for (int y = 0; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
-      const int value = static_cast<unsigned char>(a.pixels[static_cast<std::size_t>(y * a.width + x)]);
+      const int value =
+          static_cast<unsigned char>(a.pixels[static_cast<std::size_t>(y * a.width + x)]);
       bool matched = false;
       for (int dy = -1; dy <= 1 && !matched; ++dy) {
         for (int dx = -1; dx <= 1 && !matched; ++dx) {
           const int nx = x + dx;
           const int ny = y + dy;
           if (nx < 0 || ny < 0 || nx >= b.width || ny >= b.height) continue;
-          const int other = static_cast<unsigned char>(b.pixels[static_cast<std::size_t>(ny * b.width + nx)]);
+          const int other =
+              static_cast<unsigned char>(b.pixels[static_cast<std::size_t>(ny * b.width + nx)]);
           matched = std::abs(value - other) <= 64;
         }
       }

@@ -14,7 +14,6 @@
 
 namespace numerengine::testing {
 
-
 // Three pages: two of 300 x 400 that inherit one resource dictionary, the first with a square
 // annotation drawn by its appearance stream; a third of 400 x 300 filled with a tiling pattern.
 // Object 3 and 4 are the first two pages. With `own_labels` the catalog has roman page labels.

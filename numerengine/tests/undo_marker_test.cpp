@@ -147,7 +147,8 @@ TEST(UndoByMarker, AFileOpenedReadOnlyIsRebuiltByCopying) {
     auto opened = platform::File::open_read_only(revised.file);
     ASSERT_TRUE(opened);
     const auto reply = server::undo_by_marker(
-        std::make_unique<quirepdf::cos::FileReadWriteSeek>(std::move(*opened)), revised.file, marker);
+        std::make_unique<quirepdf::cos::FileReadWriteSeek>(std::move(*opened)), revised.file,
+        marker);
     ASSERT_TRUE(reply) << reply.error().text();
 
     const fs::path restored = renamed ? revised.dir / "before.pdf" : revised.file;
@@ -196,7 +197,8 @@ int undo_as_unprivileged(const char* file) {
 TEST(UndoByMarker, AReadOnlyFileIsRestoredUnderItsOwnNameAndStaysReadOnly) {
   Revised revised(kMarker);
   ASSERT_EQ(::chmod(revised.file.c_str(), 0444), 0);
-  const auto status = as_other_user(revised.outer.path(), undo_as_unprivileged, revised.file.c_str());
+  const auto status =
+      as_other_user(revised.outer.path(), undo_as_unprivileged, revised.file.c_str());
   if (!status) GTEST_SKIP() << "needs an unprivileged user to make a file read-only";
   EXPECT_EQ(*status, 0);
   EXPECT_TRUE(same_bytes(revised.file, revised.original));
@@ -212,7 +214,8 @@ TEST(UndoByMarker, AReadOnlyFileInAReadOnlyFolderFailsWithPermission) {
   const std::string stamped = read_file(revised.file);
   ASSERT_EQ(::chmod(revised.file.c_str(), 0444), 0);
   ASSERT_EQ(::chmod(revised.dir.c_str(), 0555), 0);
-  const auto status = as_other_user(revised.outer.path(), undo_as_unprivileged, revised.file.c_str());
+  const auto status =
+      as_other_user(revised.outer.path(), undo_as_unprivileged, revised.file.c_str());
   ::chmod(revised.dir.c_str(), 0755);
   if (!status) GTEST_SKIP() << "needs an unprivileged user to make a file read-only";
   EXPECT_EQ(*status, 10 + numerel::Permission);

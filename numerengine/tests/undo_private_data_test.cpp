@@ -33,14 +33,14 @@ void rewrite_with_qpdf(const fs::path& file, const std::vector<std::string>& opt
 }
 
 bool pages_share_piece_info(const fs::path& file) {
-  const ToolRun run = run_tool(
-      "/usr/bin/python3",
-      {"-c",
-       "import pikepdf, sys\n"
-       "d = pikepdf.open(sys.argv[1])\n"
-       "p = d.pages\n"
-       "print(p[0].obj.PieceInfo.objgen == p[1].obj.PieceInfo.objgen != (0, 0))",
-       file.string()});
+  const ToolRun run =
+      run_tool("/usr/bin/python3",
+               {"-c",
+                "import pikepdf, sys\n"
+                "d = pikepdf.open(sys.argv[1])\n"
+                "p = d.pages\n"
+                "print(p[0].obj.PieceInfo.objgen == p[1].obj.PieceInfo.objgen != (0, 0))",
+                file.string()});
   return run.output == "True\n";
 }
 
@@ -65,12 +65,15 @@ struct Sample {
 
 TEST(UndoFromPrivateData, TwoDodgedStampsAreUndoneAtOnceAndEveryPageLooksAsBefore) {
   Sample sample(true);
-  const fs::path renamed =
-      stamp_like(sample.file, {.text = "BATES0001", .dodge = true, .labels = {"B1", "B2", "B3"}, .new_name = "BATES0001.pdf"});
+  const fs::path renamed = stamp_like(sample.file, {.text = "BATES0001",
+                                                    .dodge = true,
+                                                    .labels = {"B1", "B2", "B3"},
+                                                    .new_name = "BATES0001.pdf"});
   stamp_like(renamed, {.text = "BATES0004", .dodge = true, .labels = {}, .new_name = ""});
   rewrite_with_qpdf(renamed);
   // What the undo has to cope with: the stamps show, content moved, two pages share a record.
-  ASSERT_NE(run_tool("pdftotext", {renamed.string(), "-"}).output.find("BATES0004"), std::string::npos);
+  ASSERT_NE(run_tool("pdftotext", {renamed.string(), "-"}).output.find("BATES0004"),
+            std::string::npos);
   ASSERT_GT(differing_share(render_gray(renamed)[0], render_gray(sample.original)[0]), 0.05);
   ASSERT_GT(differing_share(render_gray(renamed)[2], render_gray(sample.original)[2]), 0.05);
   ASSERT_TRUE(pages_share_piece_info(renamed));
@@ -89,21 +92,23 @@ TEST(UndoFromPrivateData, TwoDodgedStampsAreUndoneAtOnceAndEveryPageLooksAsBefor
       << "and nothing else before the first object";
   EXPECT_EQ(undone.find(server::kEndOfRevisionMarker), std::string::npos);
   EXPECT_TRUE(qpdf_checks_clean(sample.file));
-  EXPECT_EQ(run_tool("pdftotext", {sample.file.string(), "-"}).output.find("BATES"), std::string::npos);
+  EXPECT_EQ(run_tool("pdftotext", {sample.file.string(), "-"}).output.find("BATES"),
+            std::string::npos);
   const ToolRun info = run_tool("pdfinfo", {"-custom", sample.file.string()});
   EXPECT_EQ(info.exit_code, 0);
   EXPECT_EQ(info.output.find("vkmt_bates"), std::string::npos) << info.output;
   EXPECT_NE(info.output.find("Undo fixture"), std::string::npos) << info.output;
   EXPECT_EQ(qpdf_page_labels(sample.file), qpdf_page_labels(sample.original));
   expect_looks_like(sample.file, sample.original);
-  EXPECT_EQ(run_tool("/usr/bin/python3",
-                     {"-c",
-                      "import pikepdf, sys\n"
-                      "d = pikepdf.open(sys.argv[1])\n"
-                      "print('Numerel' in d.Root.PieceInfo, any('/PieceInfo' in p.obj and 'Numerel' in p.obj.PieceInfo for p in d.pages))",
-                      sample.file.string()})
-                .output,
-            "False False\n");
+  EXPECT_EQ(
+      run_tool("/usr/bin/python3", {"-c",
+                                    "import pikepdf, sys\n"
+                                    "d = pikepdf.open(sys.argv[1])\n"
+                                    "print('Numerel' in d.Root.PieceInfo, any('/PieceInfo' in "
+                                    "p.obj and 'Numerel' in p.obj.PieceInfo for p in d.pages))",
+                                    sample.file.string()})
+          .output,
+      "False False\n");
 
   const auto again = undo(sample.file);
   ASSERT_FALSE(again);
@@ -127,7 +132,8 @@ TEST(UndoFromPrivateData, PageLabelsComeBackAsTheyWereBeforeTheStamps) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Sample sample(c.own_labels);
-    stamp_like(sample.file, {.text = "BATES0001", .dodge = false, .labels = c.stamped_labels, .new_name = ""});
+    stamp_like(sample.file,
+               {.text = "BATES0001", .dodge = false, .labels = c.stamped_labels, .new_name = ""});
     rewrite_with_qpdf(sample.file, c.rewrite);
     const auto reply = undo(sample.file);
     ASSERT_TRUE(reply) << reply.error().text();
@@ -138,8 +144,7 @@ TEST(UndoFromPrivateData, PageLabelsComeBackAsTheyWereBeforeTheStamps) {
   }
 }
 
-const std::string kPage =
-    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+const std::string kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
 
 std::string with_record(const std::string& catalog_entries) {
   return pdf_of_objects({"<< /Type /Catalog /Pages 2 0 R " + catalog_entries + " >>",
@@ -153,8 +158,10 @@ TEST(UndoFromPrivateData, FilesWithoutARecordOrWithABrokenOneAreLeftAlone) {
     numerel::ErrorCode code;
   } cases[] = {
       {"never stamped", simple_pdf(2), numerel::NoUndoHistory},
-      {"record is an array", with_record("/PieceInfo << /Numerel [1 2] >>"), numerel::NoUndoHistory},
-      {"record behind a missing object", with_record("/PieceInfo << /Numerel 40 0 R >>"), numerel::NoUndoHistory},
+      {"record is an array", with_record("/PieceInfo << /Numerel [1 2] >>"),
+       numerel::NoUndoHistory},
+      {"record behind a missing object", with_record("/PieceInfo << /Numerel 40 0 R >>"),
+       numerel::NoUndoHistory},
       {"catalog without pages",
        pdf_of_objects({"<< /Type /Catalog /PieceInfo << /Numerel << /Fonts [] >> >> >>"}),
        numerel::Corrupt},
@@ -175,7 +182,7 @@ TEST(UndoFromPrivateData, FilesWithoutARecordOrWithABrokenOneAreLeftAlone) {
 TEST(UndoFromPrivateData, TheRecordedNameMustBeOneFreePlainNameInTheFilesFolder) {
   const struct {
     const char* name;
-    std::string recorded;  // as written in the file
+    std::string recorded;                 // as written in the file
     std::optional<std::string> restored;  // else refused
   } cases[] = {
       {"plain name", "(before.pdf)", "before.pdf"},
@@ -193,7 +200,8 @@ TEST(UndoFromPrivateData, TheRecordedNameMustBeOneFreePlainNameInTheFilesFolder)
     const fs::path dir = outer / "documents";
     fs::create_directories(dir / "sub");
     write_file(dir / "taken.pdf", "another document");
-    const std::string pdf = with_record("/PieceInfo << /Numerel << /FileName " + c.recorded + " >> >>");
+    const std::string pdf =
+        with_record("/PieceInfo << /Numerel << /FileName " + c.recorded + " >> >>");
     write_file(dir / "doc.pdf", pdf);
 
     const auto reply = undo(dir / "doc.pdf");
@@ -220,7 +228,8 @@ TEST(UndoFromPrivateData, AnEncryptedDocumentIsRefused) {
   Sample sample(false);
   stamp_like(sample.file, {});
   const fs::path encrypted = sample.dir / "encrypted.pdf";
-  ASSERT_EQ(run_tool("qpdf", {"--encrypt", "", "owner", "256", "--", sample.file.string(), encrypted.string()})
+  ASSERT_EQ(run_tool("qpdf", {"--encrypt", "", "owner", "256", "--", sample.file.string(),
+                              encrypted.string()})
                 .exit_code,
             0);
   const std::string before = read_file(encrypted);
@@ -269,10 +278,12 @@ TEST(BlankFontEncoding, EveryCodeOfTheFontDrawsASpace) {
   const std::string pdf = with_record("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.font);
-    auto document = cos::Document::load(std::make_unique<cos::MemoryReadWriteSeek>(pdf), "memory.pdf");
+    auto document =
+        cos::Document::load(std::make_unique<cos::MemoryReadWriteSeek>(pdf), "memory.pdf");
     ASSERT_TRUE(document);
     const std::string object_text = pdf_of_objects({c.font});
-    auto holder = cos::Document::load(std::make_unique<cos::MemoryReadWriteSeek>(object_text), "font.pdf");
+    auto holder =
+        cos::Document::load(std::make_unique<cos::MemoryReadWriteSeek>(object_text), "font.pdf");
     ASSERT_TRUE(holder);
     auto font = holder->get_object({1, 0});
     ASSERT_TRUE(font);
@@ -291,7 +302,8 @@ TEST(BlankFontEncoding, EveryCodeOfTheFontDrawsASpace) {
     ASSERT_NE(differences, nullptr);
     ASSERT_EQ(differences->size(), c.spaces + 1);
     EXPECT_EQ((*differences)[0].as_number(), *c.first);
-    for (std::size_t i = 1; i < differences->size(); ++i) EXPECT_TRUE((*differences)[i].is_name("space"));
+    for (std::size_t i = 1; i < differences->size(); ++i)
+      EXPECT_TRUE((*differences)[i].is_name("space"));
   }
 }
 

@@ -23,8 +23,7 @@ TEST(UndoRecord, NamesFromTheFirstMatchingLine) {
       // Anywhere in a line, and the first line that matches wins.
       {"\nscanned by X\nold NumerelUndo:a-0123456789.jpg\nNumerelUndo:b-0123456789.jpg\n",
        "a-0123456789.jpg", "a.jpg"},
-      {"NumerelUndo:a-.b\nNumerelUndo:c-0123456789.jpg", "c-0123456789.jpg",
-       "c.jpg"},
+      {"NumerelUndo:a-.b\nNumerelUndo:c-0123456789.jpg", "c-0123456789.jpg", "c.jpg"},
       // Names are bytes: one that is not UTF-8 is kept as it is.
       {"NumerelUndo:caf\xe9-abcdefghij.jpg\n", "caf\xe9-abcdefghij.jpg", "caf\xe9.jpg"},
       {"\xff\xfe\nNumerelUndo:\xff-ab.jpg", "\xff-ab.jpg", "\xff.jpg"},
@@ -39,9 +38,9 @@ TEST(UndoRecord, NamesFromTheFirstMatchingLine) {
 }
 
 TEST(UndoRecord, NoRecord) {
-  for (const char* comments :
-       {"", "\n\n\n", "scan-abcdefghij.jpg\n", "numerelundo:a-b.jpg", "NumerelUndo:",
-        "NumerelUndo:nohyphen.jpg", "NumerelUndo:../../etc/passwd", "NumerelUndo:a-.jpg"}) {
+  for (const char* comments : {"", "\n\n\n", "scan-abcdefghij.jpg\n", "numerelundo:a-b.jpg",
+                               "NumerelUndo:", "NumerelUndo:nohyphen.jpg",
+                               "NumerelUndo:../../etc/passwd", "NumerelUndo:a-.jpg"}) {
     auto record = find_undo_record(comments);
     ASSERT_TRUE(record) << comments;
     EXPECT_FALSE(*record) << comments;
@@ -50,7 +49,8 @@ TEST(UndoRecord, NoRecord) {
 
 TEST(UndoRecord, NamesThatCouldLeaveTheFolderAreRefused) {
   for (const std::string& comments :
-       {std::string("NumerelUndo:../x-abcdefghij.jpg"), std::string("NumerelUndo:/etc/passwd-abcdefghij"),
+       {std::string("NumerelUndo:../x-abcdefghij.jpg"),
+        std::string("NumerelUndo:/etc/passwd-abcdefghij"),
         std::string("NumerelUndo:x/-abcdefghij.jpg"), std::string("NumerelUndo:..-abcdefghij"),
         std::string("NumerelUndo:.-abcdefghij"), std::string("NumerelUndo:-abcdefghij"),
         std::string("NumerelUndo:a") + '\0' + "b-abcdefghij.jpg"}) {

@@ -54,11 +54,11 @@ TEST(OsString, TakesTheLow16BitsOfEachElement) {
 
 // A NUL unit is found wherever path_from_os_string would make one, also from the high bits.
 TEST(OsString, HoldsNulExactlyWhenThePathWouldHoldANulByte) {
-  for (const auto& [text, nul] : std::vector<std::pair<numerel::OsString, bool>>{
-           {units({'a', 0, 'b'}), true},
-           {units({'a', 0x10000}), true},
-           {units({'a', 'b', 0xDC80}), false},
-           {units({}), false}}) {
+  for (const auto& [text, nul] :
+       std::vector<std::pair<numerel::OsString, bool>>{{units({'a', 0, 'b'}), true},
+                                                       {units({'a', 0x10000}), true},
+                                                       {units({'a', 'b', 0xDC80}), false},
+                                                       {units({}), false}}) {
     EXPECT_EQ(holds_nul(text), nul);
     EXPECT_EQ(path_from_os_string(text).native().find('\0') != std::string::npos, nul);
   }

@@ -70,12 +70,14 @@ std::vector<std::string> environment_of(const std::vector<EnvironmentSetting>& s
 // Milliseconds until the deadline for poll: -1 for none, 0 once it has passed.
 int poll_timeout(std::chrono::steady_clock::time_point deadline) {
   if (deadline == std::chrono::steady_clock::time_point::max()) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
 }
 
 // Waits until the descriptor is readable or the deadline passes; false once it has passed.
-std::expected<bool, IoError> await_readable(int fd, std::chrono::steady_clock::time_point deadline) {
+std::expected<bool, IoError> await_readable(int fd,
+                                            std::chrono::steady_clock::time_point deadline) {
   while (true) {
     const int timeout = poll_timeout(deadline);
     pollfd entry{fd, POLLIN, 0};
@@ -116,13 +118,13 @@ std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& com
     write_end.reset(ends[1]);
   }
 
-  int error = posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null",
-                                               O_RDONLY, 0);
+  int error =
+      posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (error == 0 && output == ChildOutput::Capture)
     error = posix_spawn_file_actions_adddup2(&setup.actions_, write_end.get(), STDOUT_FILENO);
   if (error == 0 && (output == ChildOutput::Discard || output == ChildOutput::DiscardAll))
-    error = posix_spawn_file_actions_addopen(&setup.actions_, STDOUT_FILENO, "/dev/null",
-                                             O_WRONLY, 0);
+    error =
+        posix_spawn_file_actions_addopen(&setup.actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (error == 0 && output == ChildOutput::DiscardAll)
     error = posix_spawn_file_actions_adddup2(&setup.actions_, STDOUT_FILENO, STDERR_FILENO);
   // dup2 onto the same number would leave close-on-exec set: the passed file goes through a
@@ -225,8 +227,8 @@ std::expected<std::string, IoError> ChildProcess::read_output(
     if (count == 0) break;
     if (text.size() + static_cast<std::size_t>(count) > limit) {
       kill_and_reap();
-      return std::unexpected(IoError(
-          IoErrorKind::InvalidData, fmt::format("the program wrote more than {} bytes", limit)));
+      return std::unexpected(IoError(IoErrorKind::InvalidData,
+                                     fmt::format("the program wrote more than {} bytes", limit)));
     }
     text.append(buffer.data(), static_cast<std::size_t>(count));
   }
@@ -234,7 +236,8 @@ std::expected<std::string, IoError> ChildProcess::read_output(
   return text;
 }
 
-std::expected<ExitStatus, IoError> ChildProcess::wait(std::chrono::steady_clock::time_point deadline) {
+std::expected<ExitStatus, IoError> ChildProcess::wait(
+    std::chrono::steady_clock::time_point deadline) {
   // A child blocked on a full pipe that nobody reads would never end.
   output_.reset();
   if (pid_ < 0) return std::unexpected(IoError(IoErrorKind::InvalidInput, "the child has ended"));

@@ -109,7 +109,8 @@ std::expected<void, IoError> File::write_all(std::string_view bytes) {
   while (!bytes.empty()) {
     auto count = write(bytes);
     if (!count) return std::unexpected(std::move(count.error()));
-    if (*count == 0) return std::unexpected(IoError(IoErrorKind::WriteZero, "failed to write whole buffer"));
+    if (*count == 0)
+      return std::unexpected(IoError(IoErrorKind::WriteZero, "failed to write whole buffer"));
     bytes.remove_prefix(*count);
   }
   return {};

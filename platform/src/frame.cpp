@@ -9,9 +9,9 @@ namespace platform {
 
 std::expected<std::string, IoError> frame_of(std::string_view message) {
   if (message.size() > std::numeric_limits<std::uint32_t>::max())
-    return std::unexpected(IoError(
-        IoErrorKind::InvalidInput,
-        fmt::format("a message of {} bytes does not fit in a frame", message.size())));
+    return std::unexpected(
+        IoError(IoErrorKind::InvalidInput,
+                fmt::format("a message of {} bytes does not fit in a frame", message.size())));
   const auto length = static_cast<std::uint32_t>(message.size());
   std::string frame;
   frame.reserve(kFrameHeaderSize + message.size());

@@ -75,7 +75,8 @@ IoErrorKind kind_of_errno(int error_number) {
   }
 }
 
-IoError::IoError(IoErrorKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+IoError::IoError(IoErrorKind kind, std::string message)
+    : kind_(kind), message_(std::move(message)) {}
 
 IoError IoError::from_errno(int error_number) {
   IoError error(kind_of_errno(error_number));

@@ -27,9 +27,9 @@ std::expected<sockaddr_un, IoError> address_of(const std::filesystem::path& path
   // The name must fit with its terminating NUL; a cut name would be another socket.
   if (text.empty() || text.size() >= sizeof(address.sun_path) ||
       text.find('\0') != std::string::npos)
-    return std::unexpected(IoError(
-        IoErrorKind::InvalidInput,
-        fmt::format("\"{}\" is no socket path of 1 to {} bytes", text, sizeof(address.sun_path) - 1)));
+    return std::unexpected(
+        IoError(IoErrorKind::InvalidInput, fmt::format("\"{}\" is no socket path of 1 to {} bytes",
+                                                       text, sizeof(address.sun_path) - 1)));
   std::memcpy(address.sun_path, text.data(), text.size());
   return address;
 }
@@ -131,7 +131,8 @@ std::expected<void, IoError> LocalStream::write_all(std::string_view bytes) {
   return write_all(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-std::expected<LocalListener, IoError> LocalListener::listen(const std::filesystem::path& socket_path) {
+std::expected<LocalListener, IoError> LocalListener::listen(
+    const std::filesystem::path& socket_path) {
   auto address = address_of(socket_path);
   if (!address) return std::unexpected(std::move(address.error()));
   auto fd = new_socket();

@@ -20,8 +20,8 @@ Capture* g_capture = nullptr;
 
 spdlog::logger& output() {
   static auto logger = [] {
-    auto made = std::make_shared<spdlog::logger>(
-        "numerel", std::make_shared<spdlog::sinks::stdout_sink_mt>());
+    auto made = std::make_shared<spdlog::logger>("numerel",
+                                                 std::make_shared<spdlog::sinks::stdout_sink_mt>());
     made->set_pattern("%Y-%m-%dT%H:%M:%S.%f%z %v");
     made->set_level(spdlog::level::trace);
     made->flush_on(spdlog::level::trace);

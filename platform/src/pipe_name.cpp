@@ -27,18 +27,16 @@ std::expected<void, IoError> check_private_folder(const std::filesystem::path& f
   struct stat info {};
   if (::lstat(folder.c_str(), &info) != 0) return std::unexpected(IoError::last_os_error());
   if (!S_ISDIR(info.st_mode))
-    return std::unexpected(IoError(IoErrorKind::PermissionDenied,
-                                   fmt::format("{} is not a folder", folder.string())));
+    return std::unexpected(
+        IoError(IoErrorKind::PermissionDenied, fmt::format("{} is not a folder", folder.string())));
   if (info.st_uid != ::geteuid())
-    return std::unexpected(IoError(
-        IoErrorKind::PermissionDenied,
-        fmt::format("{} belongs to user {}, not to user {}", folder.string(), info.st_uid,
-                    ::geteuid())));
+    return std::unexpected(IoError(IoErrorKind::PermissionDenied,
+                                   fmt::format("{} belongs to user {}, not to user {}",
+                                               folder.string(), info.st_uid, ::geteuid())));
   if ((info.st_mode & 077) != 0)
-    return std::unexpected(IoError(
-        IoErrorKind::PermissionDenied,
-        fmt::format("{} may be entered by other users (mode {:o})", folder.string(),
-                    info.st_mode & 07777)));
+    return std::unexpected(IoError(IoErrorKind::PermissionDenied,
+                                   fmt::format("{} may be entered by other users (mode {:o})",
+                                               folder.string(), info.st_mode & 07777)));
   return {};
 }
 
@@ -65,9 +63,9 @@ std::expected<std::filesystem::path, IoError> socket_path_of_pipe_name(std::stri
     return std::filesystem::path(std::string(pipe_name));
   const std::string_view name = pipe_name.substr(kPipeNamePrefix.size());
   if (!is_plain_file_name(name))
-    return std::unexpected(IoError(
-        IoErrorKind::InvalidInput,
-        fmt::format("the pipe name \"{}\" does not end in a plain file name", pipe_name)));
+    return std::unexpected(
+        IoError(IoErrorKind::InvalidInput,
+                fmt::format("the pipe name \"{}\" does not end in a plain file name", pipe_name)));
   auto folder = private_runtime_folder();
   if (!folder) return std::unexpected(std::move(folder.error()));
   return *folder / std::string(name);

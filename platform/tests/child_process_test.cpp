@@ -27,8 +27,7 @@ CapturedRun run(const std::string& program, std::vector<std::string> arguments,
 }
 
 TEST(ChildProcess, ArgumentsArePassedLiterallyWithoutAShell) {
-  const CapturedRun result =
-      run("printf", {"%s|", "a b", "$(id)", ";", "*", "`x`", "", "\xff"});
+  const CapturedRun result = run("printf", {"%s|", "a b", "$(id)", ";", "*", "`x`", "", "\xff"});
   EXPECT_TRUE(result.status.success());
   EXPECT_EQ(result.output, "a b|$(id)|;|*|`x`||\xff|");
 }
@@ -134,9 +133,7 @@ TEST(ChildProcess, EnvironmentSettingsReplaceOrRemoveOurVariables) {
   testing::ScopedEnv removed("NUMEREL_TEST_REMOVED", "ours");
   testing::ScopedEnv kept("NUMEREL_TEST_KEPT", "ours");
   auto result = run_capturing_output(
-      {"env",
-       {},
-       {{"NUMEREL_TEST_REPLACED", "child's"}, {"NUMEREL_TEST_REMOVED", std::nullopt}}},
+      {"env", {}, {{"NUMEREL_TEST_REPLACED", "child's"}, {"NUMEREL_TEST_REMOVED", std::nullopt}}},
       1 << 20);
   ASSERT_TRUE(result) << result.error().text();
   std::multiset<std::string> variables;

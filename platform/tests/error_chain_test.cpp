@@ -19,8 +19,8 @@ TEST(ErrorChain, CausesRunFromOutermostContextToRoot) {
   ErrorChain chain = ErrorChain(IoError(IoErrorKind::InvalidData, "bad xref"))
                          .context("load_xref")
                          .context("Document::open(a.pdf)");
-  EXPECT_EQ(chain.causes(), (std::vector<std::string>{"Document::open(a.pdf)", "load_xref",
-                                                       "bad xref"}));
+  EXPECT_EQ(chain.causes(),
+            (std::vector<std::string>{"Document::open(a.pdf)", "load_xref", "bad xref"}));
   EXPECT_EQ(chain.text(), "Document::open(a.pdf)");
 }
 
@@ -81,13 +81,11 @@ TEST(IoError, ErrnoMapsToKind) {
     int error_number;
     IoErrorKind kind;
   };
-  for (const Case& c : {Case{ENOENT, IoErrorKind::NotFound}, Case{ENOTDIR, IoErrorKind::NotFound},
-                        Case{EACCES, IoErrorKind::PermissionDenied},
-                        Case{EPERM, IoErrorKind::PermissionDenied},
-                        Case{EROFS, IoErrorKind::PermissionDenied},
-                        Case{EBADF, IoErrorKind::PermissionDenied},
-                        Case{EINVAL, IoErrorKind::InvalidInput},
-                        Case{EBUSY, IoErrorKind::Other}}) {
+  for (const Case& c :
+       {Case{ENOENT, IoErrorKind::NotFound}, Case{ENOTDIR, IoErrorKind::NotFound},
+        Case{EACCES, IoErrorKind::PermissionDenied}, Case{EPERM, IoErrorKind::PermissionDenied},
+        Case{EROFS, IoErrorKind::PermissionDenied}, Case{EBADF, IoErrorKind::PermissionDenied},
+        Case{EINVAL, IoErrorKind::InvalidInput}, Case{EBUSY, IoErrorKind::Other}}) {
     EXPECT_EQ(IoError::from_errno(c.error_number).kind(), c.kind) << c.error_number;
   }
 }

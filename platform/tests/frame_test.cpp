@@ -75,7 +75,10 @@ TEST(Frame, TellsAnEndBetweenFramesFromOneInsideTheLengthOrTheBody) {
       {std::string("\0\0", 2), false, false, std::nullopt},
       {std::string("\0\0\0\x01x\0", 6), true, false, std::nullopt},
       {std::string("\0\0\0\x03", 4), false, false, 3},
-      {std::string("\0\0\0\x03" "ab", 6), false, false, 3},
+      {std::string("\0\0\0\x03"
+                   "ab",
+                   6),
+       false, false, 3},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -51,9 +51,9 @@ TEST(PipeName, WindowsFormMapsIntoTheRuntimeFolderOtherNamesStayAsGiven) {
 TEST(PipeName, NamesThatAreNoPlainFileNameAreRefused) {
   TempDir runtime;
   ScopedEnv env("XDG_RUNTIME_DIR", runtime.path().string());
-  for (std::string name : std::vector<std::string>{R"(\\.\pipe\)", R"(\\.\pipe\.)", R"(\\.\pipe\..)",
-                           R"(\\.\pipe\../escape)", R"(\\.\pipe\a/b)",
-                           std::string(R"(\\.\pipe\a)") + '\0' + "b"}) {
+  for (std::string name : std::vector<std::string>{
+           R"(\\.\pipe\)", R"(\\.\pipe\.)", R"(\\.\pipe\..)", R"(\\.\pipe\../escape)",
+           R"(\\.\pipe\a/b)", std::string(R"(\\.\pipe\a)") + '\0' + "b"}) {
     auto path = socket_path_of_pipe_name(name);
     ASSERT_FALSE(path) << name;
     EXPECT_EQ(path.error().kind(), IoErrorKind::InvalidInput) << name;
@@ -65,7 +65,8 @@ TEST(PipeName, WithoutAnAbsoluteRuntimeDirTheFolderIsInTmpByUid) {
   // The test leaves /tmp as it found it: a folder it made goes again (if nothing else is in it).
   std::error_code ignored;
   const bool was_there = std::filesystem::exists(expected, ignored);
-  for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("run/user")}) {
+  for (std::optional<std::string> value :
+       {std::optional<std::string>(), std::optional<std::string>("run/user")}) {
     ScopedEnv env("XDG_RUNTIME_DIR", value);
     auto folder = private_runtime_folder();
     ASSERT_TRUE(folder) << folder.error().text();

@@ -19,8 +19,17 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 bool needs_name_escape(unsigned char c) {
   if (c <= 0x20 || c >= 0x7F) return true;
   switch (c) {
-    case '#': case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}': return true;
+    case '#':
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}': return true;
     default: return false;
   }
 }
@@ -35,8 +44,8 @@ bool ends_with_delimiter(Kind kind) {
          kind == Kind::Dictionary;
 }
 
-#define TRY_WRITE(expression)              \
-  do {                                     \
+#define TRY_WRITE(expression)                                  \
+  do {                                                         \
     if (auto written = (expression); !written) return written; \
   } while (false)
 
@@ -79,7 +88,9 @@ WriteResult render_literal_string(std::string_view bytes, ByteSink& sink) {
       case '\n': escape = 'n'; break;
       case '\f': escape = 'f'; break;
       case '\r': escape = 'r'; break;
-      case '(': case ')': case '\\': escape = bytes[i]; break;
+      case '(':
+      case ')':
+      case '\\': escape = bytes[i]; break;
       default: continue;
     }
     TRY_WRITE(sink.write(bytes.substr(plain_start, i - plain_start)));

@@ -37,7 +37,8 @@ std::expected<std::optional<std::uint64_t>, platform::IoError> reverse_find(
   while (chunk_end > begin) {
     const std::uint64_t chunk_start = chunk_end - begin > kChunk ? chunk_end - kChunk : begin;
     window.resize(chunk_end - chunk_start);
-    if (auto moved = file.seek_to(chunk_start); !moved) return std::unexpected(std::move(moved.error()));
+    if (auto moved = file.seek_to(chunk_start); !moved)
+      return std::unexpected(std::move(moved.error()));
     if (auto filled = cos::read_exact(reader, window); !filled)
       return std::unexpected(std::move(filled.error()));
     window += carry;

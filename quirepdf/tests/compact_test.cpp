@@ -25,8 +25,9 @@ std::string shown(Document& document, std::uint32_t number) {
 }
 
 Object stream_of(const std::string& data) {
-  return Object(Stream{Dictionary{{Name("Length"), Object::number(static_cast<double>(data.size()))}},
-                       StreamSource::in_memory(data)});
+  return Object(
+      Stream{Dictionary{{Name("Length"), Object::number(static_cast<double>(data.size()))}},
+             StreamSource::in_memory(data)});
 }
 
 TEST(Compact, ValueOrderNumbersAndMerges) {
@@ -34,11 +35,13 @@ TEST(Compact, ValueOrderNumbersAndMerges) {
   ASSERT_EQ(document.add_object(stream_of("x")), 50u);
   ASSERT_EQ(document.add_object(Object(Dictionary{{Name("A"), Object::number(1)}})), 51u);
   ASSERT_EQ(document.add_object(Object(Dictionary{{Name("A"), Object::number(1)}})), 52u);
-  document.update_object(2, 0, Object(Array{Object(Id{50, 0}), Object(Id{52, 0}), Object(Id{49, 0})}), {});
+  document.update_object(
+      2, 0, Object(Array{Object(Id{50, 0}), Object(Id{52, 0}), Object(Id{49, 0})}), {});
   document.compact_new_objects();
   EXPECT_EQ(document.next_object_number(), 52u);
   EXPECT_EQ(shown(document, 50), "<</A 1>>");
-  EXPECT_EQ(display_rendered(*document.get_object({51, 0})), "<</Length 1>>\nstream\nyadayada\nendstream");
+  EXPECT_EQ(display_rendered(*document.get_object({51, 0})),
+            "<</Length 1>>\nstream\nyadayada\nendstream");
   // References follow; old objects keep theirs.
   EXPECT_EQ(shown(document, 2), "[51 0 R\n50 0 R\n49 0 R]");
   EXPECT_FALSE(document.cache().is_changed(52));

@@ -38,7 +38,8 @@ inline Decoded decode(std::string_view dictionary_syntax, std::string_view raw,
   auto decoder = cos::open_decoder(*chain, reader, max_decoded);
   if (!decoder) return {{}, "setup: " + decoder.error().text()};
   Decoded decoded;
-  if (auto read = cos::read_to_end(**decoder, decoded.bytes); !read) decoded.error = read.error().text();
+  if (auto read = cos::read_to_end(**decoder, decoded.bytes); !read)
+    decoded.error = read.error().text();
   return decoded;
 }
 

@@ -97,8 +97,10 @@ TEST(Document, StartxrefMustBeFollowedByAnInteger) {
     Capture capture;
     auto document = load("%PDF-1.4\n1 0 obj 1 endobj\n");
     ASSERT_FALSE(document.has_value());
-    EXPECT_EQ(document.error().find<platform::IoError>()->kind(), platform::IoErrorKind::InvalidData);
-    EXPECT_EQ(capture.messages(Level::Error, kTarget), Strings{"mem.pdf: Failed to find startxref."});
+    EXPECT_EQ(document.error().find<platform::IoError>()->kind(),
+              platform::IoErrorKind::InvalidData);
+    EXPECT_EQ(capture.messages(Level::Error, kTarget),
+              Strings{"mem.pdf: Failed to find startxref."});
   }
   for (const char* after : {"12.5", "-5", "/Name"}) {
     Capture capture;
@@ -129,9 +131,9 @@ TEST(Document, DamagedSectionErrorsNameTheFileAndOffset) {
                        std::to_string(object));
   std::string bad_prev = good;
   bad_prev.replace(bad_prev.find("/Size 4"), 7, "/Prev 9");
-  for (const Case& c : {Case{"table", garbled_table, std::to_string(table)},
-                        Case{"object", not_a_stream, std::to_string(object)},
-                        Case{"prev", bad_prev, "9"}}) {
+  for (const Case& c :
+       {Case{"table", garbled_table, std::to_string(table)},
+        Case{"object", not_a_stream, std::to_string(object)}, Case{"prev", bad_prev, "9"}}) {
     auto document = load(c.bytes);
     ASSERT_FALSE(document.has_value()) << c.name;
     EXPECT_NE(document.error().text().find("cross-reference section at offset " + c.offset +
@@ -152,15 +154,15 @@ TEST(Document, HybridFileListsItsStreamRightAfterItsTable) {
                     ">>\nstream\n" + contents + "\nendstream");
   const std::uint64_t objstm = pdf.offset_of(4);
   const std::string rows = std::string("\x01", 1) + std::string(1, static_cast<char>(objstm >> 8)) +
-                           std::string(1, static_cast<char>(objstm & 0xFF)) + std::string("\x00", 1) +
-                           std::string("\x02\x00\x04\x00", 4);
+                           std::string(1, static_cast<char>(objstm & 0xFF)) +
+                           std::string("\x00", 1) + std::string("\x02\x00\x04\x00", 4);
   const std::uint64_t xref_stream = pdf.size();
   pdf.raw("6 0 obj\n<</Type/XRef/W[1 2 1]/Index[4 2]/Size 7/Length 8>>\nstream\n" + rows +
           "\nendstream\nendobj\n");
   pdf.object(3, "(three)");
-  const auto newest = pdf.classic_xref(
-      "/Size 7/Root 1 0 R/Prev " + std::to_string(first) + "/XRefStm " + std::to_string(xref_stream),
-      false);
+  const auto newest = pdf.classic_xref("/Size 7/Root 1 0 R/Prev " + std::to_string(first) +
+                                           "/XRefStm " + std::to_string(xref_stream),
+                                       false);
   Document document = must_load(pdf.startxref(newest).bytes());
   ASSERT_EQ(document.xref_sections().size(), 3u);
   EXPECT_TRUE(document.xref_sections()[0]->is_classic());
@@ -277,7 +279,8 @@ TEST(Document, ACrossReferenceStreamBeyondTheLimitIsRefusedByName) {
                                "wide.pdf");
   ASSERT_FALSE(loaded.has_value());
   // The root cause is what the user reads.
-  EXPECT_EQ(loaded.error().causes().back(), "the cross-reference stream 3 0 R is larger than 64 MiB");
+  EXPECT_EQ(loaded.error().causes().back(),
+            "the cross-reference stream 3 0 R is larger than 64 MiB");
 }
 
 TEST(Document, ObjectStreamFailures) {
@@ -294,7 +297,8 @@ TEST(Document, ObjectStreamFailures) {
     Capture capture;
     Document document = must_load(object_stream_pdf("5 0 (x)", 1, 4, 1));
     EXPECT_EQ(shown(document, {5, 0}).rfind("error: ", 0), 0u);
-    EXPECT_EQ(capture.messages(Level::Warn, kTarget), Strings{"expect object 4 0 R to be a stream"});
+    EXPECT_EQ(capture.messages(Level::Warn, kTarget),
+              Strings{"expect object 4 0 R to be a stream"});
   }
   {
     // The stream's /Length lies inside the stream itself: that lookup fails instead of
@@ -419,7 +423,8 @@ TEST(ReverseFind, FindsTheLastOccurrence) {
     MemoryReadWriteSeek file(c.file);
     auto found = reverse_find(file, c.needle, c.begin, c.end);
     ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(*found, c.found) << c.needle << " in [" << c.begin << ", " << c.end.value_or(0) << ")";
+    EXPECT_EQ(*found, c.found) << c.needle << " in [" << c.begin << ", " << c.end.value_or(0)
+                               << ")";
   }
 }
 

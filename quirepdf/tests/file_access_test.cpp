@@ -34,7 +34,8 @@ class CountingFile final : public ReadWriteSeek {
     ++calls_->writes;
     return memory_.write(bytes);
   }
-  std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from, std::int64_t offset) override {
+  std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from,
+                                                       std::int64_t offset) override {
     return memory_.seek(from, offset);
   }
   std::expected<void, platform::IoError> flush() override { return {}; }
@@ -50,7 +51,9 @@ class CountingFile final : public ReadWriteSeek {
   std::shared_ptr<Calls> calls_;
 };
 
-std::string body_of(std::uint32_t number) { return fmt::format("<</N {}/Pad(page {:04})>>", number, number); }
+std::string body_of(std::uint32_t number) {
+  return fmt::format("<</N {}/Pad(page {:04})>>", number, number);
+}
 
 // A catalog, `count` small objects one after the other, and one array larger than any read.
 std::string many_objects_pdf(std::uint32_t count, std::uint32_t array_length) {
@@ -90,7 +93,8 @@ TEST(FileAccess, ObjectsNearEachOtherComeFromOneReadAndNeverFromStaleBytes) {
   ASSERT_TRUE(array);
   ASSERT_NE(array->as_array(), nullptr);
   ASSERT_EQ(array->as_array()->size(), kArrayLength);
-  EXPECT_EQ((*array->as_array())[kArrayLength - 1].as_number(), std::optional<double>(kArrayLength - 1));
+  EXPECT_EQ((*array->as_array())[kArrayLength - 1].as_number(),
+            std::optional<double>(kArrayLength - 1));
   // Some 150 KB of objects: a read per block of 16 KiB, and not one per object.
   EXPECT_LE(calls->reads, static_cast<int>(bytes.size() / (16 * 1024)) + 4);
 
@@ -117,12 +121,15 @@ TEST(FileAccess, AnUpdateOfManyObjectsGoesOutInOneWrite) {
   Document document = load_counted(quirepdf::testing::small_pdf(), calls);
   Array kids;
   for (int i = 0; i < 3000; ++i)
-    kids.push(Object(Id{document.add_object(Object::parens_string(fmt::format("object {}", i))), 0}));
-  document.update_object(2, 0, Object(Dictionary{{Name::from_static("Type"), Object::name("Pages")},
-                                                 {Name::from_static("Kids"), Object(Array{})},
-                                                 {Name::from_static("Count"), Object::number(0)},
-                                                 {Name::from_static("Objects"), Object(std::move(kids))}}),
-                         MutateOptions{});
+    kids.push(
+        Object(Id{document.add_object(Object::parens_string(fmt::format("object {}", i))), 0}));
+  document.update_object(
+      2, 0,
+      Object(Dictionary{{Name::from_static("Type"), Object::name("Pages")},
+                        {Name::from_static("Kids"), Object(Array{})},
+                        {Name::from_static("Count"), Object::number(0)},
+                        {Name::from_static("Objects"), Object(std::move(kids))}}),
+      MutateOptions{});
   calls->writes = 0;
   auto rng = boxed_thread_rng();
   auto saved = save_changes(document, "", *rng);
@@ -137,9 +144,10 @@ TEST(FileAccess, AnUpdateOfManyObjectsGoesOutInOneWrite) {
   quirepdf::testing::TempDir folder;
   const auto path = folder.write("saved.pdf", written);
   const auto checked = quirepdf::testing::run_tool_capturing({"qpdf", "--check", path.string()});
-  EXPECT_NE(checked.out.find("No syntax or stream encoding errors"), std::string::npos) << checked.out;
-  const auto last = quirepdf::testing::run_tool_capturing(
-      {"qpdf", "--show-object=3002", path.string()});
+  EXPECT_NE(checked.out.find("No syntax or stream encoding errors"), std::string::npos)
+      << checked.out;
+  const auto last =
+      quirepdf::testing::run_tool_capturing({"qpdf", "--show-object=3002", path.string()});
   EXPECT_EQ(last.out, "(object 2999)\n");
 }
 

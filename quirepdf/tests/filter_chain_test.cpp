@@ -30,7 +30,8 @@ std::string parms_text(const std::vector<DecodeParms>& parms) {
 
 TEST(FilterChain, ReadsDecodeParmsAsWritten) {
   const std::string defaults =
-      "DecodeParms { predictor: 1, bits_per_component: 8, colors: 1, columns: 1, early_change: true }";
+      "DecodeParms { predictor: 1, bits_per_component: 8, colors: 1, columns: 1, early_change: "
+      "true }";
   struct Case {
     std::string dictionary;
     std::string parms;
@@ -41,31 +42,48 @@ TEST(FilterChain, ReadsDecodeParmsAsWritten) {
       {"<<>>", "", {}, {}},
       {"<</DecodeParms null>>", "", {}, {}},
       {"<</DecodeParms <</Predictor 12 /Columns 5 /Colors 3 /BitsPerComponent 8 /EarlyChange 0>>>>",
-       "DecodeParms { predictor: 12, bits_per_component: 8, colors: 3, columns: 5, early_change: false }",
-       {}, {}},
+       "DecodeParms { predictor: 12, bits_per_component: 8, colors: 3, columns: 5, early_change: "
+       "false }",
+       {},
+       {}},
       // Values are read as unsigned 32-bit numbers; a bool is no number and leaves the default.
       {"<</DecodeParms <</Predictor 4294967296 /Columns -2.5 /EarlyChange true>>>>",
-       "DecodeParms { predictor: 4294967295, bits_per_component: 8, colors: 1, columns: 0, early_change: true }",
-       {}, {}},
+       "DecodeParms { predictor: 4294967295, bits_per_component: 8, colors: 1, columns: 0, "
+       "early_change: true }",
+       {},
+       {}},
       // Indirect values inside are fetched; an indirect entry itself is not.
       {"<</DecodeParms <</Predictor 9 0 R /Columns 8 0 R>>>>",
-       "DecodeParms { predictor: 12, bits_per_component: 8, colors: 1, columns: 1, early_change: true }",
-       {}, {}},
-      {"<</DecodeParms 7 0 R>>", "", {"expected /DecodeParms to be an array or dictionary, found 7 0 R"}, {}},
-      {"<</DecodeParms /Predictor>>", "", {"expected /DecodeParms to be an array or dictionary, found /Predictor"}, {}},
+       "DecodeParms { predictor: 12, bits_per_component: 8, colors: 1, columns: 1, early_change: "
+       "true }",
+       {},
+       {}},
+      {"<</DecodeParms 7 0 R>>",
+       "",
+       {"expected /DecodeParms to be an array or dictionary, found 7 0 R"},
+       {}},
+      {"<</DecodeParms /Predictor>>",
+       "",
+       {"expected /DecodeParms to be an array or dictionary, found /Predictor"},
+       {}},
       // Array elements: a dictionary, a reference to one, null, or else the defaults after a
       // warning. A loop of references also ends in the defaults.
       {"<</DecodeParms [null 7 0 R 5 /X 10 0 R]>>",
-       defaults + " | DecodeParms { predictor: 15, bits_per_component: 8, colors: 1, columns: 4, "
-                  "early_change: true } | " + defaults + " | " + defaults + " | " + defaults,
+       defaults +
+           " | DecodeParms { predictor: 15, bits_per_component: 8, colors: 1, columns: 4, "
+           "early_change: true } | " +
+           defaults + " | " + defaults + " | " + defaults,
        {},
        {"Expected a /DecodeParms dictionary, not 5", "Expected a /DecodeParms dictionary, not /X"}},
       // A fetch that fails gives the defaults too.
       {"<</DecodeParms [12 0 R]>>", defaults, {}, {}},
   };
   FakeStore store;
-  store.add(7, "<</Predictor 15 /Columns 4>>").add(8, "null").add(9, "12")
-      .add(10, "11 0 R").add(11, "10 0 R");
+  store.add(7, "<</Predictor 15 /Columns 4>>")
+      .add(8, "null")
+      .add(9, "12")
+      .add(10, "11 0 R")
+      .add(11, "10 0 R");
   store.fail_on(12, platform::IoError(platform::IoErrorKind::Other, "cannot load"));
   for (const Case& c : cases) {
     Capture capture;
@@ -95,7 +113,8 @@ TEST(FilterChain, ResolvesFiltersThroughTheResolver) {
 
   // While no object can be loaded, an indirect filter reads as null and is skipped.
   NullResolver none;
-  auto unloaded = filter_chain(none, parse_dictionary("<</Filter 3 0 R /DecodeParms <</Predictor 2>>>>"));
+  auto unloaded =
+      filter_chain(none, parse_dictionary("<</Filter 3 0 R /DecodeParms <</Predictor 2>>>>"));
   ASSERT_TRUE(unloaded);
   SliceReader raw("abc");
   auto decoder = open_decoder(*unloaded, raw);
@@ -108,8 +127,8 @@ TEST(FilterChain, ResolvesFiltersThroughTheResolver) {
 TEST(FilterChain, RefusesUnknownAndUnimplementedFilters) {
   struct Case {
     std::string filter;
-    std::string error;     // the text of the error
-    std::string feature;   // of an Unimplemented error, else empty
+    std::string error;    // the text of the error
+    std::string feature;  // of an Unimplemented error, else empty
     std::string logged;
   };
   const Case cases[] = {
@@ -159,27 +178,36 @@ TEST(FilterChain, RefusesUnimplementedPredictors) {
   };
   const Case cases[] = {
       {"<</Predictor 2>>",
-       "/Predictor DecodeParms { predictor: 2, bits_per_component: 8, colors: 1, columns: 1, early_change: true }"},
+       "/Predictor DecodeParms { predictor: 2, bits_per_component: 8, colors: 1, columns: 1, "
+       "early_change: true }"},
       {"<</Predictor 0>>",
-       "/Predictor DecodeParms { predictor: 0, bits_per_component: 8, colors: 1, columns: 1, early_change: true }"},
+       "/Predictor DecodeParms { predictor: 0, bits_per_component: 8, colors: 1, columns: 1, "
+       "early_change: true }"},
       {"<</Predictor 9 /Columns 5>>",
-       "/Predictor DecodeParms { predictor: 9, bits_per_component: 8, colors: 1, columns: 5, early_change: true }"},
+       "/Predictor DecodeParms { predictor: 9, bits_per_component: 8, colors: 1, columns: 5, "
+       "early_change: true }"},
       {"<</BitsPerComponent 16>>",
-       "/Predictor DecodeParms { predictor: 1, bits_per_component: 16, colors: 1, columns: 1, early_change: true }"},
+       "/Predictor DecodeParms { predictor: 1, bits_per_component: 16, colors: 1, columns: 1, "
+       "early_change: true }"},
       {"<</Predictor 12 /BitsPerComponent 4>>",
-       "/Predictor DecodeParms { predictor: 12, bits_per_component: 4, colors: 1, columns: 1, early_change: true }"},
+       "/Predictor DecodeParms { predictor: 12, bits_per_component: 4, colors: 1, columns: 1, "
+       "early_change: true }"},
   };
   for (const Case& c : cases) {
     Capture capture;
-    const Decoded decoded = decode("<</Filter /ASCIIHexDecode /DecodeParms " + c.parms + ">>", "00");
-    EXPECT_EQ(decoded.error, "setup: " + c.feature + " is not implemented.  Please contact support.");
+    const Decoded decoded =
+        decode("<</Filter /ASCIIHexDecode /DecodeParms " + c.parms + ">>", "00");
+    EXPECT_EQ(decoded.error,
+              "setup: " + c.feature + " is not implemented.  Please contact support.");
     EXPECT_EQ(capture.messages(Level::Error, kStream), Strings{"Unimplemented " + c.feature});
   }
 }
 
 TEST(FilterChain, PairsFiltersWithParametersByPosition) {
   // Two rows of the Up type, deflated by python3's zlib.compress.
-  const std::string rows = from_hex("0201020304" "0201010101");
+  const std::string rows = from_hex(
+      "0201020304"
+      "0201010101");
   const std::string deflated = from_hex("789c6362646266616204020000780013");
   std::string hex;
   for (unsigned char c : deflated) hex += fmt::format("{:02x} ", c);
@@ -188,17 +216,20 @@ TEST(FilterChain, PairsFiltersWithParametersByPosition) {
             (Decoded{from_hex("0102030402030405"), ""}));
   EXPECT_EQ(decode("<</Filter [/ASCIIHexDecode /FlateDecode]>>", hex + ">"), (Decoded{rows, ""}));
   // The first parameters belong to the skipped null filter; a null element gives the defaults.
-  EXPECT_EQ(decode("<</Filter [null /FlateDecode] /DecodeParms [<</Predictor 12 /Columns 4>> null]>>",
-                   deflated),
-            (Decoded{rows, ""}));
+  EXPECT_EQ(
+      decode("<</Filter [null /FlateDecode] /DecodeParms [<</Predictor 12 /Columns 4>> null]>>",
+             deflated),
+      (Decoded{rows, ""}));
   // Surplus parameters are ignored; filters beyond the list get the defaults.
   EXPECT_EQ(decode("<</Filter [/ASCIIHexDecode /FlateDecode] /DecodeParms [null <</Predictor 12 "
                    "/Columns 4>> <</Predictor 2>>]>>",
                    hex),
             (Decoded{from_hex("0102030402030405"), ""}));
-  EXPECT_EQ(decode("<</Filter [/ASCIIHexDecode /ASCIIHexDecode] /DecodeParms <</Predictor 2>>>>", "3431"),
-            (Decoded{"", "setup: /Predictor DecodeParms { predictor: 2, bits_per_component: 8, colors: 1, "
-                         "columns: 1, early_change: true } is not implemented.  Please contact support."}));
+  EXPECT_EQ(
+      decode("<</Filter [/ASCIIHexDecode /ASCIIHexDecode] /DecodeParms <</Predictor 2>>>>", "3431"),
+      (Decoded{"",
+               "setup: /Predictor DecodeParms { predictor: 2, bits_per_component: 8, colors: 1, "
+               "columns: 1, early_change: true } is not implemented.  Please contact support."}));
   EXPECT_EQ(decode("<</Filter [/ASCIIHexDecode /ASCIIHexDecode]>>", "3431"), (Decoded{"A", ""}));
 }
 
@@ -207,15 +238,19 @@ TEST(FilterChain, CapsTheDecodedSize) {
   const std::string zeros =
       from_hex("789cedc1010d000000c2a0f74f6d0e37a0000000000000000000e0df0027100001");
   EXPECT_EQ(decode("<</Filter /FlateDecode>>", zeros), (Decoded{std::string(10000, '\0'), ""}));
-  EXPECT_EQ(decode("<</Filter /FlateDecode>>", zeros, 10000), (Decoded{std::string(10000, '\0'), ""}));
-  EXPECT_EQ(decode("<</Filter /FlateDecode>>", zeros, 1000),
-            (Decoded{std::string(1000, '\0'), "decoded stream data exceed the limit of 1000 bytes"}));
-  EXPECT_EQ(decode("<<>>", "abcdef", 4), (Decoded{"abcd", "decoded stream data exceed the limit of 4 bytes"}));
+  EXPECT_EQ(decode("<</Filter /FlateDecode>>", zeros, 10000),
+            (Decoded{std::string(10000, '\0'), ""}));
+  EXPECT_EQ(
+      decode("<</Filter /FlateDecode>>", zeros, 1000),
+      (Decoded{std::string(1000, '\0'), "decoded stream data exceed the limit of 1000 bytes"}));
+  EXPECT_EQ(decode("<<>>", "abcdef", 4),
+            (Decoded{"abcd", "decoded stream data exceed the limit of 4 bytes"}));
 }
 
 TEST(FilterChain, RefusesPredictorRowsTooLongToHold) {
   Capture capture;
-  EXPECT_EQ(decode("<</Filter /ASCIIHexDecode /DecodeParms <</Predictor 12 /Columns 4294967295>>>>", "00"),
+  EXPECT_EQ(decode("<</Filter /ASCIIHexDecode /DecodeParms <</Predictor 12 /Columns 4294967295>>>>",
+                   "00"),
             (Decoded{"", "setup: PNG predictor rows of 4294967296 bytes are too long"}));
   EXPECT_EQ(capture.messages(Level::Error, "quirepdf::cos::predictor"),
             Strings{"PNG predictor rows of 4294967296 bytes are too long"});
@@ -237,10 +272,11 @@ TEST(FilterChain, DecodeStreamHandsTheLastStageToTheConsumer) {
   auto bad = filter_chain(none, parse_dictionary("<</Filter /Fl>>"));
   ASSERT_TRUE(bad);
   bool consumed = false;
-  auto refused = decode_stream(*bad, raw, [&](ByteReader&) -> std::expected<int, platform::IoError> {
-    consumed = true;
-    return 1;
-  });
+  auto refused =
+      decode_stream(*bad, raw, [&](ByteReader&) -> std::expected<int, platform::IoError> {
+        consumed = true;
+        return 1;
+      });
   EXPECT_FALSE(refused);
   EXPECT_FALSE(consumed);
 }

@@ -135,20 +135,24 @@ std::string codes_until_width_grows(unsigned early) {
 
 TEST(LzwFilter, EarlyChangeWidensOneCodeSooner) {
   for (unsigned early : {0U, 1U}) {
-    const std::string dictionary = "<</Filter /LZWDecode /DecodeParms <</EarlyChange " +
-                                   std::to_string(early) + ">>>>";
+    const std::string dictionary =
+        "<</Filter /LZWDecode /DecodeParms <</EarlyChange " + std::to_string(early) + ">>>>";
     const Decoded decoded = decode(dictionary, codes_until_width_grows(early));
     EXPECT_EQ(decoded.error, "") << early;
     EXPECT_EQ(decoded.bytes, "A" + std::string(early == 1 ? 253 : 254, 'B') + "A") << early;
     // Read with the other setting, the same codes come out wrong.
-    const std::string other = "<</Filter /LZWDecode /DecodeParms <</EarlyChange " +
-                              std::to_string(1 - early) + ">>>>";
+    const std::string other =
+        "<</Filter /LZWDecode /DecodeParms <</EarlyChange " + std::to_string(1 - early) + ">>>>";
     EXPECT_NE(decode(other, codes_until_width_grows(early)), decoded) << early;
   }
 }
 
 // A zlib stream of one stored block holding "hello".
-const std::string kStoredHello = from_hex("7801" "010500faff" "68656c6c6f" "062c0215");
+const std::string kStoredHello = from_hex(
+    "7801"
+    "010500faff"
+    "68656c6c6f"
+    "062c0215");
 
 TEST(FlateFilter, HeaderChecks) {
   check("<</Filter /FlateDecode>>",
@@ -156,7 +160,9 @@ TEST(FlateFilter, HeaderChecks) {
             {"", {"", "setup: failed to fill whole buffer"}},
             {"\x78", {"", "setup: failed to fill whole buffer"}},
             {from_hex("7800"),
-             {"", "setup: Inconsistent ZLIB check bits: `CMF(120) * 256 + FLG(0)` must be a multiple of 31"}},
+             {"",
+              "setup: Inconsistent ZLIB check bits: `CMF(120) * 256 + FLG(0)` must be a multiple "
+              "of 31"}},
             {from_hex("7709"),
              {"", "setup: Compression methods other than DEFLATE(8) are unsupported: method=7"}},
             {from_hex("881c"), {"", "setup: CINFO above 7 are not allowed: value=8"}},
@@ -183,7 +189,11 @@ TEST(FlateFilter, ChecksumAndEarlyEnd) {
             {kStoredHello + "junk", {"hello", ""}},
             {from_hex("7801") + "\x07", {"", "invalid block type"}},
             // A bad block after a good one: the good block's bytes come first.
-            {from_hex("7801" "000500faff" "68656c6c6f" "07"), {"hello", "invalid block type"}},
+            {from_hex("7801"
+                      "000500faff"
+                      "68656c6c6f"
+                      "07"),
+             {"hello", "invalid block type"}},
         });
 }
 

@@ -44,9 +44,9 @@ TEST(Header, VersionsAndWarnings) {
   Capture capture;
   SliceReader reader("%PDF-2.1");
   detect_header(reader);
-  EXPECT_EQ(capture.messages(Level::Warn, "quirepdf::cos"),
-            std::vector<std::string>{
-                "This software was not designed to work with PDF version 2.1."});
+  EXPECT_EQ(
+      capture.messages(Level::Warn, "quirepdf::cos"),
+      std::vector<std::string>{"This software was not designed to work with PDF version 2.1."});
 }
 
 TEST(Header, OnlyTheFirst4096BytesAreSearched) {

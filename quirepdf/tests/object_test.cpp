@@ -58,8 +58,8 @@ TEST(Object, EqualityAndOrderAcrossKinds) {
     bool equal;
   };
   const Case cases[] = {
-      {"/Z", "<00>", std::weak_ordering::less, false},          // every name before every string
-      {"<41>", "(A)", std::weak_ordering::less, false},         // hex before literal, never equal
+      {"/Z", "<00>", std::weak_ordering::less, false},   // every name before every string
+      {"<41>", "(A)", std::weak_ordering::less, false},  // hex before literal, never equal
       {"(A)", "(A)", std::weak_ordering::equivalent, true},
       {"0", "-0", std::weak_ordering::equivalent, true},
       {"[1 2]", "[1 2 0]", std::weak_ordering::less, false},
@@ -101,7 +101,8 @@ TEST(Object, NaNHasAFixedPlaceButEqualsNothing) {
 TEST(Object, StreamsCompareDictionaryThenSource) {
   Object file_stream(Stream{Dictionary{{"Length"_n, Object::number(3)}}, StreamSource::file(10)});
   Object later_file(Stream{Dictionary{{"Length"_n, Object::number(3)}}, StreamSource::file(11)});
-  Object memory(Stream{Dictionary{{"Length"_n, Object::number(3)}}, StreamSource::in_memory("abc")});
+  Object memory(
+      Stream{Dictionary{{"Length"_n, Object::number(3)}}, StreamSource::in_memory("abc")});
   EXPECT_TRUE(file_stream.cmp(later_file) < 0);
   EXPECT_TRUE(later_file.cmp(memory) < 0);
   EXPECT_TRUE(memory.eq(memory.clone()));
@@ -113,8 +114,8 @@ TEST(Object, StreamsCompareDictionaryThenSource) {
 
 TEST(Object, KindNames) {
   const std::map<std::string, std::string> cases{
-      {"/A", "/name"}, {"<00>", "string"}, {"(a)", "string"}, {"null", "null"},
-      {"true", "bool"}, {"false", "bool"}, {"1", "number"}, {"[]", "array"},
+      {"/A", "/name"},      {"<00>", "string"},    {"(a)", "string"}, {"null", "null"},
+      {"true", "bool"},     {"false", "bool"},     {"1", "number"},   {"[]", "array"},
       {"[1 0 R]", "array"}, {"<<>>", "dictionary"}};
   for (const auto& [input, kind] : cases) EXPECT_EQ(parse_one(input).kind_name(), kind) << input;
   EXPECT_STREQ(Object(Id{1, 0}).kind_name(), "indirect reference");
@@ -176,7 +177,9 @@ TEST(Conversions, MismatchNamesTheKindFound) {
 
 TEST(Conversions, StringsAreReadAsUtf8NotDecoded) {
   EXPECT_EQ(object_to_string(Object::parens_string(std::string("\xFE\xFF\x00\x41", 4))).value(),
-            std::string("\xEF\xBF\xBD\xEF\xBF\xBD\x00" "A", 8));
+            std::string("\xEF\xBF\xBD\xEF\xBF\xBD\x00"
+                        "A",
+                        8));
   EXPECT_EQ(object_into_string(Object::hex_string("caf\xC3\xA9")).value(), "caf\xC3\xA9");
 }
 

@@ -68,9 +68,8 @@ void append_dictionary(const cos::Dictionary& dictionary, std::string& text) {
   for (const auto& entry : dictionary) {
     if (!entry.second.is_null()) entries.push_back(&entry);
   }
-  std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
-    return a->first.as_bytes() < b->first.as_bytes();
-  });
+  std::sort(entries.begin(), entries.end(),
+            [](const auto* a, const auto* b) { return a->first.as_bytes() < b->first.as_bytes(); });
   text += "<<";
   for (const auto* entry : entries) {
     text += " /" + escaped(entry->first.as_bytes()) + " ";
@@ -120,12 +119,12 @@ std::string canonical_text(const cos::Object& object) {
     const auto their_number = number_value(their_tokens[i]);
     if (our_number && their_number && *our_number == *their_number) continue;
     return ::testing::AssertionFailure()
-           << "token " << i << " differs: ours " << our_tokens[i] << ", qpdf's "
-           << their_tokens[i] << "\n  ours:   " << ours << "\n  qpdf's: " << theirs;
+           << "token " << i << " differs: ours " << our_tokens[i] << ", qpdf's " << their_tokens[i]
+           << "\n  ours:   " << ours << "\n  qpdf's: " << theirs;
   }
   if (our_tokens.size() != their_tokens.size()) {
-    return ::testing::AssertionFailure() << "token counts differ\n  ours:   " << ours
-                                         << "\n  qpdf's: " << theirs;
+    return ::testing::AssertionFailure()
+           << "token counts differ\n  ours:   " << ours << "\n  qpdf's: " << theirs;
   }
   return ::testing::AssertionSuccess();
 }

@@ -85,8 +85,7 @@ std::string oracle_source_pdf() {
              "<</Type/Page/Parent 2 0 R/Resources 6 0 R/Contents 5 0 R"
              "/CropBox[0.5 -0.25 611.5 791.75]>>");
   pdf.object(4, 0, "<</Type/Pages/Parent 2 0 R/Kids[7 0 R 8 0 R]/Count 2/Rotate 90>>");
-  pdf.object(5, 0,
-             fmt::format("<</Length 9 0 R>>\nstream\n{}\nendstream", kPage1Content));
+  pdf.object(5, 0, fmt::format("<</Length 9 0 R>>\nstream\n{}\nendstream", kPage1Content));
   pdf.object(6, 0,
              "<</Font<</F1 10 0 R/F#322 11 0 R>>/ProcSet[/PDF/Text]"
              "/ExtGState<</GS#20one<</CA .5/ca 0.75/LW 1./D[[3 2]0]>>>>>>");
@@ -125,8 +124,8 @@ std::string oracle_prev_chain_pdf() {
                "<</Type/Annot/Subtype/Text/Rect[100 100 120.5 120.5]/Contents<FEFF004F006B>"
                "/NM(a\\(1\\))/P 8 0 R>>");
   first.list_free(14, 1);
-  const std::string once = first.finish(
-      fmt::format("/Size 16/Root 1 0 R/Info 13 0 R/Prev {}", last_startxref(source)));
+  const std::string once =
+      first.finish(fmt::format("/Size 16/Root 1 0 R/Info 13 0 R/Prev {}", last_startxref(source)));
 
   IncrementalEdit second(once);
   second.object(14, 1,

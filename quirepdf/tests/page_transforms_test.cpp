@@ -119,13 +119,16 @@ TEST(AnnotationTransform, EveryFormOfEveryAppearanceState) {
   };
   const Case cases[] = {
       {"<</AP<</N<</On 10 0 R/Off 12 0 R>>>>/AS/On>>",
-       "<</AP<</N<</Off 12 0 R/On 10 0 R>>>>/AS/On/OH 0>>", {10, 12}},
-      {"<</AP<</D<</On 12 0 R>>/N 10 0 R>>>>", "<</AP<</D<</On 12 0 R>>/N 10 0 R>>/OH 0>>",
+       "<</AP<</N<</Off 12 0 R/On 10 0 R>>>>/AS/On/OH 0>>",
+       {10, 12}},
+      {"<</AP<</D<</On 12 0 R>>/N 10 0 R>>>>",
+       "<</AP<</D<</On 12 0 R>>/N 10 0 R>>/OH 0>>",
        {10, 12}},
       {"<</AP<</D 12 0 R>>>>", "<</AP<</D 12 0 R>>/OH 0>>", {12}},
       {"<</AP 14 0 R>>", "<</AP 14 0 R/OH 0>>", {10}},
       // States that are no forms stay as they are.
-      {"<</AP<</N<</On 13 0 R/Off<</A 1>>/X 5>>>>>>", "<</AP<</N<</Off<</A 1>>/On 13 0 R/X 5>>>>/OH 0>>",
+      {"<</AP<</N<</On 13 0 R/Off<</A 1>>/X 5>>>>>>",
+       "<</AP<</N<</Off<</A 1>>/On 13 0 R/X 5>>>>/OH 0>>",
        {}},
       {"<</AP<<>>>>", "<</AP<<>>/OH 0>>", {}},
       {"<</AP<</N null>>>>", "<</AP<</N null>>/OH 0>>", {}},
@@ -139,7 +142,8 @@ TEST(AnnotationTransform, EveryFormOfEveryAppearanceState) {
                        {14, "<</N 10 0 R>>"}});
     const std::uint32_t n = document.next_object_number();
     cos::Object annotation = parse_single(c.annotation);
-    ASSERT_TRUE(transform_annotation(document, kRectOptions, kHalf, kAppearanceOptions, annotation));
+    ASSERT_TRUE(
+        transform_annotation(document, kRectOptions, kHalf, kAppearanceOptions, annotation));
     EXPECT_EQ(compact(annotation), c.after);
     EXPECT_EQ(document.next_object_number(), n);
     const auto moved = [&](std::uint32_t form) {

@@ -83,9 +83,9 @@ TEST(Parser, LiteralStrings) {
       {"(\\n\\r\\t\\b\\f\\(\\)\\\\)", "\n\r\t\b\f()\\", {}},
       {"(\\q)", "q", {"t:2 (\\\\q: Bad slash escape in string."}},
       {"(abc", "abc", {"t:4 (abc: (string) ended without final )"}},
-      {"(ab\\", "ab",
-       {"t:4 (ab\\\\: Bad slash escape in string.",
-        "t:4 (ab\\\\: (string) ended without final )"}},
+      {"(ab\\",
+       "ab",
+       {"t:4 (ab\\\\: Bad slash escape in string.", "t:4 (ab\\\\: (string) ended without final )"}},
   };
   for (const StringCase& c : cases) {
     Capture capture;
@@ -172,7 +172,7 @@ TEST(Parser, Numbers) {
       {"+ ", 0, false, true},
       {"12abc ", 0, false, true},
       {"007]", 7, true, false},
-      {"999999999999999 ", 999999999999999, true, false},     // fifteen digits
+      {"999999999999999 ", 999999999999999, true, false},    // fifteen digits
       {"9007199254740993 ", 9007199254740992, true, false},  // sixteen, rounded to a double
       // Seventy digits: the value of the first 64.
       {std::string(70, '9') + " ", std::stod(std::string(64, '9')), true, false},
@@ -282,7 +282,8 @@ TEST(Parser, TraceLines) {
   EXPECT_EQ(capture.messages(Level::Trace, "quirepdf::cos::string"),
             (Strings{"t:7 (b) \nParsed string length 1: (b)", "t:12 63> : Parsed <63>"}));
   EXPECT_EQ(capture.messages(Level::Trace, "quirepdf::cos::number"), Strings{"t:14 1]: Parsed 1"});
-  EXPECT_EQ(capture.messages(Level::Trace, "quirepdf::parsestate"), Strings{"t:15 1]: end of stream"});
+  EXPECT_EQ(capture.messages(Level::Trace, "quirepdf::parsestate"),
+            Strings{"t:15 1]: end of stream"});
 }
 
 // Delivers its bytes, then fails.

@@ -25,7 +25,8 @@ std::string mismatch(const platform::Result<T>& result) {
   const PdfError* error = result.error().template find<PdfError>();
   if (error == nullptr) return "other error: " + result.error().text();
   const auto* type = error->get_if<PdfError::TypeMismatch>();
-  return type == nullptr ? error->text() : std::string(type->expected) + "/" + std::string(type->found);
+  return type == nullptr ? error->text()
+                         : std::string(type->expected) + "/" + std::string(type->found);
 }
 
 class PathLookup : public ::testing::Test {
@@ -69,8 +70,8 @@ TEST_F(PathLookup, WrongKindWarnsAndFails) {
     std::string mismatch;
     Strings warnings;
   };
-  const Dictionary start = parse_dictionary(
-      "<</S (text) /N 12.5 /D <</A 1>> /A [1 2] /R 1 0 R /T true /St 5 0 R>>");
+  const Dictionary start =
+      parse_dictionary("<</S (text) /N 12.5 /D <</A 1>> /A [1 2] /R 1 0 R /T true /St 5 0 R>>");
   store.add(5, Object(Stream{parse_dictionary("<</Length 0>>"), StreamSource::in_memory("")}));
   Capture capture;
   EXPECT_EQ(mismatch(lookup<std::uint64_t>(store, start, ObjectPath{"S"})), "u64/string");
@@ -83,8 +84,8 @@ TEST_F(PathLookup, WrongKindWarnsAndFails) {
   EXPECT_EQ(mismatch(lookup<Dictionary>(store, start, ObjectPath{"St"})),
             "quirepdf::cos::dictionary::Dictionary/stream");
   EXPECT_EQ(capture.messages(Level::Warn, kTarget),
-            (Strings{"expected u64, found string", "expected u32, found bool", "expected f64, found array",
-                     "expected std::string, found number",
+            (Strings{"expected u64, found string", "expected u32, found bool",
+                     "expected f64, found array", "expected std::string, found number",
                      "expected quirepdf::cos::array::Array, found dictionary",
                      "expected quirepdf::cos::dictionary::Dictionary, found stream"}));
 }

@@ -121,9 +121,9 @@ TEST(ContentStreams, EveryShapeOfContents) {
 // An array object of one page takes the new streams where it is; pages that share one each
 // get a copy of their own with their additions, once.
 TEST(ContentStreams, ArrayObjectsGrowWhereTheyAreUnlessShared) {
-  auto document = load_memory(pdf_with_pages(
-      "", {"/Contents 7 0 R", "/Contents 8 0 R", "/Contents 8 0 R"},
-      {{7, "[9 0 R]"}, {8, "[9 0 R]"}, {9, "<</Length 3>>stream\nabc\nendstream"}}));
+  auto document = load_memory(
+      pdf_with_pages("", {"/Contents 7 0 R", "/Contents 8 0 R", "/Contents 8 0 R"},
+                     {{7, "[9 0 R]"}, {8, "[9 0 R]"}, {9, "<</Length 3>>stream\nabc\nendstream"}}));
   auto shared = shared_contents(document);
   ASSERT_TRUE(shared.has_value());
   EXPECT_EQ(*shared, (ContentsIds{cos::Id{8, 0}}));

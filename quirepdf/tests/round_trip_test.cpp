@@ -22,8 +22,8 @@ class RandomObjects {
       case 3: return Object::null();
       case 4: return Object::boolean(pick(2) == 0);
       case 5: return Object::number(number());
-      case 6: return Id{static_cast<std::uint32_t>(pick(1000000)),
-                        static_cast<std::uint16_t>(pick(3))};
+      case 6:
+        return Id{static_cast<std::uint32_t>(pick(1000000)), static_cast<std::uint16_t>(pick(3))};
       case 7:
       case 8: {
         Array array;
@@ -56,8 +56,8 @@ class RandomObjects {
     switch (pick(4)) {
       case 0: return pick(2000) - 1000;
       case 1: return std::uniform_real_distribution<double>(-1e6, 1e6)(engine_);
-      case 2: return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(engine_),
-                                pick(200) - 100);
+      case 2:
+        return std::ldexp(std::uniform_real_distribution<double>(-1, 1)(engine_), pick(200) - 100);
       default: return pick(2) == 0 ? -0.0 : 9007199254740993.0 * pick(100);
     }
   }

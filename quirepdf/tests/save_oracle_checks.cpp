@@ -141,8 +141,9 @@ void expect_objects_as_qpdf_reads(cos::Document& reopened, const QpdfView& view)
       ours = fmt::format("entry {} {} {}", number, our_generation, text);
     } else if (kind == "object") {
       auto object = reopened.get_object(cos::Id{number, generation});
-      ours = key + " " + (object ? loaded_text(reopened, std::move(*object))
-                                 : "error: " + object.error().text());
+      ours =
+          key + " " +
+          (object ? loaded_text(reopened, std::move(*object)) : "error: " + object.error().text());
     } else {
       ADD_FAILURE() << "unexpected line of oracle_objects.py: " << line;
       continue;
@@ -182,7 +183,8 @@ std::string our_value(cos::Document& document, std::string_view path) {
     }
     const cos::Object* next = nullptr;
     if (const cos::Array* array = value.as_array()) {
-      const bool is_index = !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
+      const bool is_index =
+          !key.empty() && key.find_first_not_of("0123456789") == std::string::npos;
       if (is_index && std::stoull(key) < array->size()) next = &(*array)[std::stoull(key)];
     } else if (const cos::Dictionary* dictionary = value.as_dictionary()) {
       next = dictionary->get(key);

@@ -104,8 +104,8 @@ platform::Result<std::vector<Probe>> make_first_changes(Document& document) {
   const std::uint32_t annotation = document.add_object(Dictionary{
       {Name("Type"), Object::name("Annot")},
       {Name("Subtype"), Object::name("Text")},
-      {Name("Rect"), Array{Object::number(10), Object::number(10.5), Object::number(30),
-                           Object::number(-0.25)}},
+      {Name("Rect"),
+       Array{Object::number(10), Object::number(10.5), Object::number(30), Object::number(-0.25)}},
       {Name("Contents"), note}});
   const std::string data = "q BT /F1 9 Tf 36 36 Td (Bates \\(000001\\)) Tj ET Q";
   const Object content(

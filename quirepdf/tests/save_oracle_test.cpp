@@ -147,8 +147,8 @@ class SaveOracle : public ::testing::TestWithParam<Variant> {
     }
     EXPECT_EQ(reopened->xref_sections().size(), sections_before + 1);
     EXPECT_EQ(reopened->startxref(), testing::last_startxref(file_));
-    auto entries = testing::expect_newest_section_as_qpdf_reads(*reopened, view, changed,
-                                                                first_added_number);
+    auto entries =
+        testing::expect_newest_section_as_qpdf_reads(*reopened, view, changed, first_added_number);
     testing::expect_objects_as_qpdf_reads(*reopened, view);
 
     const std::vector<std::string> theirs = testing::pikepdf_values(file_, probes);
@@ -220,8 +220,7 @@ TEST_P(SaveOracle, UpdateWithoutChangesIsAccepted) {
   ASSERT_TRUE(document) << document.error().text();
   const std::uint32_t next_number = document->next_object_number();
   const auto entries = save_and_check(
-      *document, kLineFeed,
-      {{"/Info/Title", std::nullopt}, {"/Root/Pages/Count", std::nullopt}});
+      *document, kLineFeed, {{"/Info/Title", std::nullopt}, {"/Root/Pages/Count", std::nullopt}});
 
   if (GetParam().classic) {
     EXPECT_TRUE(entries.empty());  // nothing in use: at most the free head of the list

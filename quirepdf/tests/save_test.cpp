@@ -48,7 +48,8 @@ class FailingWrites final : public ReadWriteSeek {
     room_ -= bytes.size();
     return inner_->write(bytes);
   }
-  std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from, std::int64_t offset) override {
+  std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from,
+                                                       std::int64_t offset) override {
     return inner_->seek(from, offset);
   }
   std::expected<void, platform::IoError> flush() override { return inner_->flush(); }
@@ -67,10 +68,10 @@ class FailingWrites final : public ReadWriteSeek {
 Document load_failing(const std::filesystem::path& path, int error_number, std::size_t room) {
   auto file = platform::File::open_document(path);
   EXPECT_TRUE(file.has_value());
-  auto document = Document::load(
-      std::make_unique<FailingWrites>(std::make_unique<FileReadWriteSeek>(std::move(*file)),
-                                      error_number, room),
-      path);
+  auto document =
+      Document::load(std::make_unique<FailingWrites>(
+                         std::make_unique<FileReadWriteSeek>(std::move(*file)), error_number, room),
+                     path);
   EXPECT_TRUE(document.has_value());
   return std::move(*document);
 }
@@ -216,7 +217,8 @@ TEST(SaveChanges, DocumentWithoutFile) {
 }
 
 // True when `path` is `before`, ten characters of the random alphabet, then `after`.
-bool is_temp_name(const std::filesystem::path& path, const std::string& before, const std::string& after) {
+bool is_temp_name(const std::filesystem::path& path, const std::string& before,
+                  const std::string& after) {
   const std::string text = path.string();
   if (text.size() != before.size() + 10 + after.size()) return false;
   if (!text.starts_with(before) || !text.ends_with(after)) return false;

@@ -50,8 +50,9 @@ std::string one_page_pdf() {
   PdfBuilder pdf;
   pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>")
       .object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
-      .object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
-                 "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>>")
+      .object(3,
+              "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R"
+              "/Resources<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>>")
       .object(4, fmt::format("<</Length {}>>\nstream\n{}\nendstream", content.size(), content));
   const auto xref = pdf.classic_xref("/Size 5/Root 1 0 R");
   return pdf.startxref(xref).bytes();
@@ -88,14 +89,17 @@ class AttackedFile final : public ReadWriteSeek {
   std::expected<std::size_t, platform::IoError> write(std::string_view bytes) override {
     if (attack_.step && written_ >= attack_.step_after) std::exchange(attack_.step, nullptr)();
     if (written_ >= attack_.room)
-      return std::unexpected(platform::IoError(platform::IoErrorKind::Other, "No space left on device"));
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::Other, "No space left on device"));
     // A piece at a time, as a disk may take it, so that the attack finds a write in mid-update
     // however large the writer's buffer.
-    auto written = file_.write(bytes.substr(0, std::min<std::uint64_t>(attack_.room - written_, kPiece)));
+    auto written =
+        file_.write(bytes.substr(0, std::min<std::uint64_t>(attack_.room - written_, kPiece)));
     if (written) written_ += *written;
     return written;
   }
-  std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from, std::int64_t offset) override {
+  std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from,
+                                                       std::int64_t offset) override {
     return file_.seek(from, offset);
   }
   std::expected<void, platform::IoError> flush() override { return file_.flush(); }
@@ -189,21 +193,24 @@ struct StaleJournalCase {
 std::vector<StaleJournalCase> stale_journal_cases() {
   return {
       {"of a save that finished", "STAMP ONE",
-       [](const std::filesystem::path& path, const std::filesystem::path& kept, const Sides& sides) {
+       [](const std::filesystem::path& path, const std::filesystem::path& kept,
+          const Sides& sides) {
          bool moved = false;
-         auto saved = save_attacked(
-             path, "STAMP ONE", {[&] { moved = sides.move(update_journal_path(path), kept); }});
+         auto saved = save_attacked(path, "STAMP ONE",
+                                    {[&] { moved = sides.move(update_journal_path(path), kept); }});
          if (!saved) return "the save failed: " + saved.error().text();
          return moved ? std::string() : "the journal could not be moved";
        }},
       {"of a save cut back on a full disk, the same stamp saved whole after it", "STAMP TWO",
-       [](const std::filesystem::path& path, const std::filesystem::path& kept, const Sides& sides) {
+       [](const std::filesystem::path& path, const std::filesystem::path& kept,
+          const Sides& sides) {
          bool moved = false;
-         auto failed = save_attacked(
-             path, "STAMP TWO",
-             {[&] { moved = sides.move(update_journal_path(path), kept); }, 0, 100});
+         auto failed =
+             save_attacked(path, "STAMP TWO",
+                           {[&] { moved = sides.move(update_journal_path(path), kept); }, 0, 100});
          if (failed || !moved) return std::string("the save on a full disk went otherwise");
-         if (read_file(path) != one_page_pdf()) return std::string("the failed save was not cut back");
+         if (read_file(path) != one_page_pdf())
+           return std::string("the failed save was not cut back");
          auto saved = save_stamp(path, "STAMP TWO");
          return saved ? std::string() : "the second try failed: " + saved.error().text();
        }},
@@ -215,7 +222,7 @@ std::vector<StaleJournalCase> stale_journal_cases() {
 // journal's name; the owner opens the document. Then the cut-short save's own journal comes back
 // and the owner opens it again. Gives what went wrong, or nothing.
 std::string replay_after_cut_short(const StaleJournalCase& test, const std::filesystem::path& path,
-                                 const Sides& sides) {
+                                   const Sides& sides) {
   const auto journal = update_journal_path(path);
   const auto kept = path.parent_path() / "kept";
   const auto aside = path.parent_path() / "aside";
@@ -230,7 +237,8 @@ std::string replay_after_cut_short(const StaleJournalCase& test, const std::file
   if (!opened.starts_with(finished))
     return fmt::format("the finished update was cut: {} of its {} bytes left", opened.size(),
                        finished.size());
-  if (opened.size() == finished.size()) return "a journal not its own took the cut-short update back";
+  if (opened.size() == finished.size())
+    return "a journal not its own took the cut-short update back";
   if (journal_exists(journal)) return "the stale journal stayed at the journal's name";
 
   if (!sides.move(aside, journal)) return "cannot put the cut-short save's journal back";
@@ -304,11 +312,13 @@ std::string in_child(const std::function<std::string()>& body) {
   ::close(pipe_ends[1]);
   std::string result;
   char buffer[512];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) result.append(buffer, got);
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+    result.append(buffer, got);
   ::close(pipe_ends[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += fmt::format(" (child ended {})", status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    result += fmt::format(" (child ended {})", status);
   return result;
 }
 

@@ -73,7 +73,8 @@ class MemoryFile final : public SeekableReader {
   }
   std::expected<void, platform::IoError> seek_to(std::uint64_t offset) override {
     if (offset > bytes_.size())
-      return std::unexpected(platform::IoError(platform::IoErrorKind::InvalidInput, "seek past end"));
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::InvalidInput, "seek past end"));
     at_ = static_cast<std::size_t>(offset);
     return {};
   }
@@ -99,9 +100,11 @@ std::string read_all(ByteReader& reader, std::size_t chunk) {
 
 TEST(StreamDataReader, StopsAtTheLength) {
   const Stream held{Dictionary(), StreamSource::in_memory("0123456789")};
-  for (std::uint64_t length : {std::uint64_t{0}, std::uint64_t{4}, std::uint64_t{10}, kNoLengthBound}) {
+  for (std::uint64_t length :
+       {std::uint64_t{0}, std::uint64_t{4}, std::uint64_t{10}, kNoLengthBound}) {
     StreamDataReader reader(held, nullptr, length);
-    EXPECT_EQ(read_all(reader, 3), std::string("0123456789").substr(0, std::min<std::uint64_t>(length, 10)));
+    EXPECT_EQ(read_all(reader, 3),
+              std::string("0123456789").substr(0, std::min<std::uint64_t>(length, 10)));
   }
 
   MemoryFile file("header|stream data|after");

@@ -53,8 +53,10 @@ TEST(TextString, PdfDocEncodeStrictAndWithAStandIn) {
       {"Caf\u00E9 \u2013 \u20AC", "Caf\xE9 \x85 \xA0", "Caf\xE9 \x85 \xA0"},
       {"a\u03A9b", std::nullopt, "a?b"},
       {"\x16", std::nullopt, "?"},
-      {"a\xFF" "b", std::nullopt, "a?b"},  // an ill-formed byte
-      {"\xE2\x82", std::nullopt, "?"},     // a truncated sequence is one stand-in
+      {"a\xFF"
+       "b",
+       std::nullopt, "a?b"},            // an ill-formed byte
+      {"\xE2\x82", std::nullopt, "?"},  // a truncated sequence is one stand-in
       {"\U0001F600!", std::nullopt, "?!"},
   };
   for (const Case& c : cases) {
@@ -66,7 +68,10 @@ TEST(TextString, PdfDocEncodeStrictAndWithAStandIn) {
 TEST(TextString, PathsKeepTheirBytes) {
   EXPECT_EQ(path_to_byte_string("/tmp/caf\xC3\xA9.pdf"), "/tmp/caf\xC3\xA9.pdf");
   // A byte that is no UTF-8 is still part of the name: replacing it would name another file.
-  EXPECT_EQ(path_to_byte_string("a\xE9" "b"), "a\xE9" "b");
+  EXPECT_EQ(path_to_byte_string("a\xE9"
+                                "b"),
+            "a\xE9"
+            "b");
 }
 
 }  // namespace

@@ -22,11 +22,11 @@
 namespace quirepdf::cos {
 namespace {
 
-using quirepdf::testing::read_file;
-using quirepdf::testing::small_pdf;
-using quirepdf::testing::run_tool_capturing;
-using quirepdf::testing::TempDir;
 using numerel_test::folder_entries;
+using quirepdf::testing::read_file;
+using quirepdf::testing::run_tool_capturing;
+using quirepdf::testing::small_pdf;
+using quirepdf::testing::TempDir;
 
 int qpdf_check(const std::filesystem::path& file) {
   return run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
@@ -165,9 +165,7 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
          std::filesystem::rename(replacement, path);
        }},
       {"followed by a whole update saved through another name",
-       [](const std::filesystem::path& path) {
-         torn_then_saved_whole(path);
-       }},
+       [](const std::filesystem::path& path) { torn_then_saved_whole(path); }},
       {"followed by a whole update, then by bytes that another cut-short update left",
        [](const std::filesystem::path& path) {
          torn_then_saved_whole(path);
@@ -196,8 +194,8 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
          const std::size_t body = pdf.find("1 0 obj");
          ASSERT_NE(body, std::string::npos);
          leave_dead_writers_journal(path, body, pdf.substr(body, 40));
-         std::ofstream(path, std::ios::binary | std::ios::app)
-             << "% written by another tool\n" << std::string(64, '\0');
+         std::ofstream(path, std::ios::binary | std::ios::app) << "% written by another tool\n"
+                                                               << std::string(64, '\0');
        }},
       {"empty: the writer died before writing it",
        [](const std::filesystem::path& path) { leave_journal_text(path, ""); }},
@@ -209,20 +207,20 @@ TEST(UpdateJournal, AJournalThatDoesNotFitTheDocumentIsRemovedWithoutCutting) {
        [](const std::filesystem::path& path) {
          struct stat info {};
          ASSERT_EQ(::stat(path.c_str(), &info), 0);
-         leave_journal_text(path, fmt::format("quirepdf update journal\nlength {}\ndevice {}\n"
-                                              "inode {}\nhost {}\n",
-                                              small_pdf().size(), info.st_dev, info.st_ino,
-                                              this_host()));
+         leave_journal_text(path,
+                            fmt::format("quirepdf update journal\nlength {}\ndevice {}\n"
+                                        "inode {}\nhost {}\n",
+                                        small_pdf().size(), info.st_dev, info.st_ino, this_host()));
          std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
        }},
       {"of an earlier version, with its update's opening, before torn bytes",
        [](const std::filesystem::path& path) {
          struct stat info {};
          ASSERT_EQ(::stat(path.c_str(), &info), 0);
-         leave_journal_text(path, fmt::format("quirepdf update journal\nlength {}\ndevice {}\n"
-                                              "inode {}\nopening 31203020\nhost {}\n",
-                                              small_pdf().size(), info.st_dev, info.st_ino,
-                                              this_host()));
+         leave_journal_text(path,
+                            fmt::format("quirepdf update journal\nlength {}\ndevice {}\n"
+                                        "inode {}\nopening 31203020\nhost {}\n",
+                                        small_pdf().size(), info.st_dev, info.st_ino, this_host()));
          std::ofstream(path, std::ios::binary | std::ios::app) << "1 0 obj <</Torn";
        }},
   };
@@ -281,7 +279,8 @@ TEST(UpdateJournal, ADocumentWhoseJournalCannotBeMadeIsSavedWithoutOne) {
 TEST(UpdateJournal, WhatIsNotOursAtTheJournalsNameIsLeftAloneAndTheSaveGoesOn) {
   struct Case {
     const char* name;
-    std::function<void(const std::filesystem::path& journal, const std::filesystem::path& path)> make;
+    std::function<void(const std::filesystem::path& journal, const std::filesystem::path& path)>
+        make;
   };
   const Case cases[] = {
       {"a FIFO",

@@ -77,8 +77,9 @@ TEST(WriteChanges, ClassicUpdateWithoutChangesStillHasASubsection) {
   const std::string update = saved_update(document);
   const std::string expected_start = "xref\n0 1\n0000000000 65535 f \ntrailer\n<</ID[<";
   EXPECT_EQ(update.substr(0, expected_start.size()), expected_start);
-  EXPECT_NE(update.find(fmt::format("\n/Prev {}\n/Root 1 0 R\n/Size 10>>\nstartxref\n", old_startxref)),
-            std::string::npos)
+  EXPECT_NE(
+      update.find(fmt::format("\n/Prev {}\n/Root 1 0 R\n/Size 10>>\nstartxref\n", old_startxref)),
+      std::string::npos)
       << update;
   EXPECT_TRUE(update.ends_with("%%EOF\n"));
   // Our own reader takes the update.
@@ -127,12 +128,8 @@ TEST(WriteChanges, FileIdentifier) {
     bool keeps_first;
   };
   const Case cases[] = {
-      {"", false},
-      {"/ID[<aabb><ccdd>]", true},
-      {"/ID[(lit)(x)]", true},
-      {"/ID[]", false},
-      {"/ID[1 2]", false},
-      {"/ID<aabb>", false},
+      {"", false},      {"/ID[<aabb><ccdd>]", true}, {"/ID[(lit)(x)]", true},
+      {"/ID[]", false}, {"/ID[1 2]", false},         {"/ID<aabb>", false},
   };
   for (const Case& c : cases) {
     Document document = load_memory(classic_pdf(c.trailer_id));
@@ -162,19 +159,22 @@ TEST(WriteChanges, StreamUpdateWithoutChangesListsOnlyItself) {
   const Dictionary& dictionary = xref->as_stream()->dictionary;
   EXPECT_EQ(display_rendered(*dictionary.get("Index")), fmt::format("[{}\n1]", next));
   EXPECT_EQ(display_rendered(*dictionary.get("W")), "[1\n1\n0]");
-  EXPECT_EQ(display_rendered(*dictionary.get("Prev")), std::to_string(stream_pdf().find("2 0 obj")));
+  EXPECT_EQ(display_rendered(*dictionary.get("Prev")),
+            std::to_string(stream_pdf().find("2 0 obj")));
 }
 
 TEST(WriteChanges, ObjectStreamsHoldTwentyObjects) {
   for (const std::uint32_t count : {20u, 21u}) {
     Document document = load_memory(stream_pdf());
     // Pages, catalogs, streams and other generations stay outside object streams.
-    document.update_object(1, 0, Object(Dictionary{{Name("Type"), Object::name("Catalog")},
-                                                   {Name("X"), Object::number(1)}}),
-                           {});
+    document.update_object(
+        1, 0,
+        Object(Dictionary{{Name("Type"), Object::name("Catalog")}, {Name("X"), Object::number(1)}}),
+        {});
     document.update_object(2, 3, Object::number(3), {});
     std::vector<std::uint32_t> added;
-    for (std::uint32_t i = 0; i < count; ++i) added.push_back(document.add_object(Object::number(i)));
+    for (std::uint32_t i = 0; i < count; ++i)
+      added.push_back(document.add_object(Object::number(i)));
     saved_update(document);
     Document reopened = load_memory(bytes_of(document));
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -197,13 +197,15 @@ TEST(WriteChanges, ObjectStreamsHoldTwentyObjects) {
 }
 
 TEST(WriteChanges, OffsetFieldGrowsWithTheOffsets) {
-  for (const auto& [separator, width] : {std::pair<std::string, std::string>{"", "[1\n1\n0]"},
-                                         std::pair<std::string, std::string>{std::string(300, '%'), "[1\n2\n0]"}}) {
+  for (const auto& [separator, width] :
+       {std::pair<std::string, std::string>{"", "[1\n1\n0]"},
+        std::pair<std::string, std::string>{std::string(300, '%'), "[1\n2\n0]"}}) {
     Document document = load_memory(stream_pdf());
     document.update_object(1, 0, Object(Dictionary{{Name("Type"), Object::name("Catalog")}}), {});
-    document.update_object(1, 0, Object(Dictionary{{Name("Type"), Object::name("Catalog")},
-                                                   {Name("Y"), Object::number(2)}}),
-                           {});
+    document.update_object(
+        1, 0,
+        Object(Dictionary{{Name("Type"), Object::name("Catalog")}, {Name("Y"), Object::number(2)}}),
+        {});
     saved_update(document, separator);
     Document reopened = load_memory(bytes_of(document));
     auto xref = reopened.get_object({document.next_object_number() - 1, 0});

@@ -23,7 +23,8 @@ CommandResult run(const std::string& command) {
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, n);
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+    result.output.append(buffer, n);
   result.status = pclose(pipe);
   return result;
 }
@@ -59,11 +60,10 @@ TEST(WrittenPdf, PassesQpdfCheckAndShowsItsText) {
                  {"Count"_n, Object::number(1)}},
       Dictionary{{"Type"_n, Object::name("Page")},
                  {"Parent"_n, Object(Id{2, 0})},
-                 {"MediaBox"_n, Array{Object::number(0), Object::number(0),
-                                      Object::number(612), Object::number(792.5)}},
+                 {"MediaBox"_n, Array{Object::number(0), Object::number(0), Object::number(612),
+                                      Object::number(792.5)}},
                  {"Contents"_n, Object(Id{4, 0})},
-                 {"Resources"_n,
-                  Dictionary{{"Font"_n, Dictionary{{"F1"_n, Object(Id{5, 0})}}}}}},
+                 {"Resources"_n, Dictionary{{"Font"_n, Dictionary{{"F1"_n, Object(Id{5, 0})}}}}}},
       Stream{Dictionary{{"Length"_n, Object::number(static_cast<double>(content.size()))}},
              StreamSource::in_memory(content)},
       Dictionary{{"Type"_n, Object::name("Font")},

@@ -36,8 +36,10 @@ const XrefEntry kNotPresent{XrefEntry::NotPresent{}};
 const std::string kTrailer = "trailer\n<</Size 3>>\n";
 
 TEST(XrefTable, EntriesAreTwentyBytesEach) {
-  const std::string crlf = "xref\n0 3\n0000000000 65535 f\r\n0000000015 00000 n\r\n"
-                           "0000000099 00002 n\r\n" + kTrailer;
+  const std::string crlf =
+      "xref\n0 3\n0000000000 65535 f\r\n0000000015 00000 n\r\n"
+      "0000000099 00002 n\r\n" +
+      kTrailer;
   auto section = section_of(crlf);
   EXPECT_EQ(section->lookup_raw(0), kFree);
   EXPECT_EQ(section->lookup_raw(1), offset(15));
@@ -46,8 +48,10 @@ TEST(XrefTable, EntriesAreTwentyBytesEach) {
   EXPECT_EQ(section->max_object_number(), 2u);
 
   // Lines of 19 bytes shift every entry after the first.
-  const std::string short_lines = "xref\n0 3\n0000000000 65535 f\n0000000015 00000 n\n"
-                                  "0000000099 00002 n\n" + kTrailer;
+  const std::string short_lines =
+      "xref\n0 3\n0000000000 65535 f\n0000000015 00000 n\n"
+      "0000000099 00002 n\n" +
+      kTrailer;
   Capture capture;
   auto loaded = read_section(short_lines);
   ASSERT_TRUE(loaded.has_value());
@@ -75,12 +79,9 @@ TEST(XrefTable, LineFields) {
     XrefEntry entry;
   };
   const Case cases[] = {
-      {"0000000000 65535 f\r\n", kFree},
-      {"      1234 00000 n\r\n", kNotPresent},
-      {"+000001234 00000 n\r\n", offset(1234)},
-      {"0000001234 99999 n\r\n", kNotPresent},
-      {"0000001234 00000 x\r\n", kNotPresent},
-      {"00000012x4 00000 n\r\n", kNotPresent},
+      {"0000000000 65535 f\r\n", kFree},         {"      1234 00000 n\r\n", kNotPresent},
+      {"+000001234 00000 n\r\n", offset(1234)},  {"0000001234 99999 n\r\n", kNotPresent},
+      {"0000001234 00000 x\r\n", kNotPresent},   {"00000012x4 00000 n\r\n", kNotPresent},
       {"0000001234 00007 n  ", offset(1234, 7)},  // bytes 18 and 19 are never looked at
   };
   for (const Case& c : cases) {
@@ -122,7 +123,8 @@ TEST(XrefTable, SectionStartMustBeATableOrStream) {
   for (const char* bad : {"", "   % only a comment\n", "trailer <<>>"}) {
     auto loaded = read_section(bad);
     ASSERT_FALSE(loaded.has_value()) << bad;
-    EXPECT_EQ(loaded.error().find<platform::IoError>()->kind(), platform::IoErrorKind::InvalidInput);
+    EXPECT_EQ(loaded.error().find<platform::IoError>()->kind(),
+              platform::IoErrorKind::InvalidInput);
   }
   EXPECT_EQ(capture.messages(Level::Warn, kTarget).size(), 3u);
   capture.clear();
@@ -197,7 +199,8 @@ TEST(XrefStream, IndexAndSize) {
     EXPECT_EQ(section->lookup_raw(0), offset(16));
     EXPECT_EQ(section->lookup_raw(5), offset(16));
     EXPECT_EQ(section->lookup_raw(1), kNotPresent);
-    EXPECT_EQ(capture.messages(Level::Warn, kTarget), Strings{"Unexpected /x in /XRefStm's /Index."});
+    EXPECT_EQ(capture.messages(Level::Warn, kTarget),
+              Strings{"Unexpected /x in /XRefStm's /Index."});
   }
   {
     Capture capture;
@@ -230,8 +233,10 @@ TEST(XrefStream, IndexAndSize) {
 }
 
 TEST(XrefSections, OffByOneRepairOnlyForTheSectionReadLast) {
-  const std::string defect = "xref\n1 4\n0000000000 65535 f\r\n0000000010 00000 n\r\n"
-                             "0000000020 00000 n\r\n0000000030 00000 n\r\n" + kTrailer;
+  const std::string defect =
+      "xref\n1 4\n0000000000 65535 f\r\n0000000010 00000 n\r\n"
+      "0000000020 00000 n\r\n0000000030 00000 n\r\n" +
+      kTrailer;
   {
     XrefSections sections;
     sections.push_back(section_of(defect));

@@ -49,9 +49,9 @@ std::expected<CollectionHeader, IoError> CollectionHeader::read(CollectionReader
   CollectionHeader header(std::move(offsets));
   const auto& sorted = header.sorted_offsets_;
   if (auto twin = std::adjacent_find(sorted.begin(), sorted.end()); twin != sorted.end())
-    return std::unexpected(IoError(
-        IoErrorKind::InvalidData,
-        fmt::format("Two fonts of the collection share the offset table at {}", *twin)));
+    return std::unexpected(
+        IoError(IoErrorKind::InvalidData,
+                fmt::format("Two fonts of the collection share the offset table at {}", *twin)));
   return header;
 }
 

@@ -11,8 +11,7 @@ namespace ttc_explode {
 using platform::IoError;
 using platform::IoErrorKind;
 
-std::expected<CollectionReader, IoError> CollectionReader::open(
-    const std::filesystem::path& path) {
+std::expected<CollectionReader, IoError> CollectionReader::open(const std::filesystem::path& path) {
   auto file = platform::File::open_read_only(path);
   if (!file) return std::unexpected(std::move(file.error()));
   auto size = file->size();
@@ -49,7 +48,8 @@ std::expected<void, IoError> CollectionReader::read_exact(std::span<char> buffer
   while (!buffer.empty()) {
     auto count = read_some(buffer);
     if (!count) return std::unexpected(std::move(count.error()));
-    if (*count == 0) return std::unexpected(IoError(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"));
+    if (*count == 0)
+      return std::unexpected(IoError(IoErrorKind::UnexpectedEof, "failed to fill whole buffer"));
     buffer = buffer.subspan(*count);
   }
   return {};

@@ -23,8 +23,8 @@ struct PlannedFont {
   std::string file_name;
 };
 
-platform::Result<PlannedFont> plan_font(CollectionReader& reader,
-                                        const CollectionHeader& header, std::uint32_t offset) {
+platform::Result<PlannedFont> plan_font(CollectionReader& reader, const CollectionHeader& header,
+                                        std::uint32_t offset) {
   auto directory =
       read_font_directory(reader, offset, header.directory_limit(offset, reader.size()));
   if (!directory) return fail(std::move(directory.error()));

@@ -23,10 +23,10 @@ std::expected<void, IoError> require_room(std::uint64_t start, std::uint64_t len
                                           std::string_view what) {
   if (auto in_file = require_within(start, length, file_size, what); !in_file) return in_file;
   if (start + length <= limit) return {};
-  return std::unexpected(IoError(
-      platform::IoErrorKind::InvalidData,
-      fmt::format("{} ({} bytes at offset {}) overlaps the next font's offset table at {}", what,
-                  length, start, limit)));
+  return std::unexpected(
+      IoError(platform::IoErrorKind::InvalidData,
+              fmt::format("{} ({} bytes at offset {}) overlaps the next font's offset table at {}",
+                          what, length, start, limit)));
 }
 
 }  // namespace
@@ -48,7 +48,8 @@ std::expected<FontDirectory, IoError> read_font_directory(CollectionReader& read
 
   FontDirectory directory{start, start + kOffsetTableBytes + *table_count * kTableRecordBytes,
                           std::nullopt};
-  if (auto fits = require_room(start, directory.end - start, limit, reader.size(), "Font directory");
+  if (auto fits =
+          require_room(start, directory.end - start, limit, reader.size(), "Font directory");
       !fits)
     return std::unexpected(std::move(fits.error()));
 

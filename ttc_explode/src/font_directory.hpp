@@ -10,8 +10,8 @@
 namespace ttc_explode {
 
 struct FontDirectory {
-  std::uint64_t start = 0;  // offset of the offset table
-  std::uint64_t end = 0;    // offset just after the last table record
+  std::uint64_t start = 0;                         // offset of the offset table
+  std::uint64_t end = 0;                           // offset just after the last table record
   std::optional<std::uint64_t> name_table_offset;  // of the first record tagged "name"
 };
 

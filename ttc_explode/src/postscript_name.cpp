@@ -36,8 +36,8 @@ std::expected<NameRecord, IoError> read_name_record(CollectionReader& reader) {
 }
 
 // The first PostScript-name record of the table, or none.
-std::expected<std::optional<NameRecord>, IoError> find_postscript_record(
-    CollectionReader& reader, std::uint16_t count) {
+std::expected<std::optional<NameRecord>, IoError> find_postscript_record(CollectionReader& reader,
+                                                                         std::uint16_t count) {
   for (std::uint16_t index = 0; index < count; ++index) {
     auto record = read_name_record(reader);
     if (!record) return std::unexpected(std::move(record.error()));
@@ -71,12 +71,13 @@ platform::Result<std::string> read_postscript_name(CollectionReader& reader,
 
   auto record = find_postscript_record(reader, count);
   if (!record) return fail(std::move(record.error()));
-  if (!*record) return fail(IoError(IoErrorKind::InvalidData, "Name table missing postscript font."));
+  if (!*record)
+    return fail(IoError(IoErrorKind::InvalidData, "Name table missing postscript font."));
 
   const std::uint64_t text_offset =
       name_table_offset + std::uint64_t{string_offset} + (*record)->offset;
-  if (auto in_file = require_within(text_offset, (*record)->length, reader.size(),
-                                    "PostScript name");
+  if (auto in_file =
+          require_within(text_offset, (*record)->length, reader.size(), "PostScript name");
       !in_file)
     return fail(std::move(in_file.error()));
   if (auto moved = reader.seek(text_offset); !moved) return fail(std::move(moved.error()));

@@ -28,8 +28,7 @@ class ReplacingFile {
   std::expected<void, platform::IoError> commit();
 
  private:
-  ReplacingFile(platform::File file, std::filesystem::path temporary,
-                std::filesystem::path target)
+  ReplacingFile(platform::File file, std::filesystem::path temporary, std::filesystem::path target)
       : file_(std::move(file)), temporary_(std::move(temporary)), target_(std::move(target)) {}
 
   platform::File file_;

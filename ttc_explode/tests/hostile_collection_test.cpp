@@ -25,10 +25,10 @@ using testing::TinyCollection;
 // Offsets inside the tiny layout.
 constexpr std::size_t kFontCount = 8;
 constexpr std::size_t kFirstFontOffset = 12;
-constexpr std::size_t kTableCount = 4;         // in an offset table
-constexpr std::size_t kNameRecordOffset = 36;  // offset field of a font's second (name) record
-constexpr std::size_t kNameCount = 2;          // in a name table
-constexpr std::size_t kStringOffset = 4;       // in a name table
+constexpr std::size_t kTableCount = 4;             // in an offset table
+constexpr std::size_t kNameRecordOffset = 36;      // offset field of a font's second (name) record
+constexpr std::size_t kNameCount = 2;              // in a name table
+constexpr std::size_t kStringOffset = 4;           // in a name table
 constexpr std::size_t kPostScriptRecord = 6 + 12;  // the second record of the tiny name table
 constexpr std::size_t kRecordLength = 8;
 constexpr std::size_t kRecordOffset = 10;
@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
     Damages, HostileCollection,
     ::testing::Values(
         Damage{"empty_file", [](TinyCollection& c) { c.bytes.clear(); }},
-        Damage{"four_billion_fonts", [](TinyCollection& c) { put_u32(c.bytes, kFontCount, 0xffffffff); }},
+        Damage{"four_billion_fonts",
+               [](TinyCollection& c) { put_u32(c.bytes, kFontCount, 0xffffffff); }},
         Damage{"four_billion_fonts_in_bare_header",
                [](TinyCollection& c) {
                  c.bytes.resize(12);
@@ -96,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         Damage{"name_count_past_file",
                [](TinyCollection& c) { put_u16(c.bytes, c.name_tables[1] + kNameCount, 0xffff); }},
-        Damage{"string_offset_past_file",
-               [](TinyCollection& c) { put_u16(c.bytes, c.name_tables[0] + kStringOffset, 0xffff); }},
+        Damage{
+            "string_offset_past_file",
+            [](TinyCollection& c) { put_u16(c.bytes, c.name_tables[0] + kStringOffset, 0xffff); }},
         Damage{"record_offset_past_file",
                [](TinyCollection& c) {
                  put_u16(c.bytes, c.name_tables[1] + kPostScriptRecord + kRecordOffset, 0xfff0);

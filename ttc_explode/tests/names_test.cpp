@@ -33,7 +33,8 @@ class Naming : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(Naming, FileIsNamedByTheFirstPostScriptRecordDecodedForItsPlatform) {
   TempFolder folder;
-  const auto collection = folder.write("one.ttc", tiny_collection({{true, GetParam().names}}).bytes);
+  const auto collection =
+      folder.write("one.ttc", tiny_collection({{true, GetParam().names}}).bytes);
 
   auto written = explode(collection, folder.path() / "out");
 

@@ -26,8 +26,9 @@ const fs::path kLiberation = "/usr/share/fonts/truetype/liberation";
 const fs::path kZenHei = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 
 ToolRun font_tool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(),
-                   {"/usr/bin/python3", (fs::path(TTC_EXPLODE_TESTS_DIR) / "font_tool.py").string()});
+  arguments.insert(
+      arguments.begin(),
+      {"/usr/bin/python3", (fs::path(TTC_EXPLODE_TESTS_DIR) / "font_tool.py").string()});
   return run_tool(arguments);
 }
 
@@ -108,11 +109,11 @@ class LiberationCollection : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = std::make_unique<TempFolder>();
-    collection_ = build_collection(
-        *folder_, "pair.ttc",
-        fmt::format(R"([{{"font": "{}"}}, {{"font": "{}"}}])",
-                    (kLiberation / "LiberationSans-Regular.ttf").string(),
-                    (kLiberation / "LiberationMono-Bold.ttf").string()));
+    collection_ =
+        build_collection(*folder_, "pair.ttc",
+                         fmt::format(R"([{{"font": "{}"}}, {{"font": "{}"}}])",
+                                     (kLiberation / "LiberationSans-Regular.ttf").string(),
+                                     (kLiberation / "LiberationMono-Bold.ttf").string()));
   }
   static void TearDownTestSuite() { folder_.reset(); }
 

@@ -22,7 +22,7 @@ std::string name_table(const std::vector<TinyName>& names) {
   std::string strings;
   for (const TinyName& name : names) {
     append_u16(table, name.platform_id);
-    append_u16(table, name.platform_id == 1 ? 0 : 1);  // encoding
+    append_u16(table, name.platform_id == 1 ? 0 : 1);      // encoding
     append_u16(table, name.platform_id == 1 ? 0 : 0x409);  // language
     append_u16(table, name.name_id);
     append_u16(table, name.bytes.size());

@@ -14,11 +14,18 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 bool name_byte_needs_escape(unsigned char byte) {
   if (byte <= 0x20 || byte >= 0x7F) return true;
   switch (byte) {
-    case '#': case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']':
-    case '{': case '}':
-      return true;
-    default:
-      return false;
+    case '#':
+    case '%':
+    case '(':
+    case ')':
+    case '/':
+    case '<':
+    case '>':
+    case '[':
+    case ']':
+    case '{':
+    case '}': return true;
+    default: return false;
   }
 }
 

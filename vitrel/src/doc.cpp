@@ -126,16 +126,13 @@ RefCPtr<Obj> Doc::GetObject(const ObjKey& key) {
   if (RefCPtr<Obj> cached = m_cache->Get(key)) return cached;
   const XRefEntry entry = m_xref->Get(key.number);
   switch (entry.status) {
-    case XRefEntry::FREE:
-      return NewNull(RefCPtr<Doc>(this));
-    case XRefEntry::IN_USE:
-      throw NotImplemented();
+    case XRefEntry::FREE: return NewNull(RefCPtr<Doc>(this));
+    case XRefEntry::IN_USE: throw NotImplemented();
     case XRefEntry::COMPRESSED:
       if (entry.offset == key.number && key.generation == 0) return NewNull(RefCPtr<Doc>(this));
       GetObject(ObjKey{static_cast<std::uint32_t>(entry.offset), 0});
       throw NotImplemented();
-    default:
-      throw BadObjectRefError(key.number, key.generation);
+    default: throw BadObjectRefError(key.number, key.generation);
   }
 }
 
@@ -165,8 +162,7 @@ void Doc::WriteNow(const RefCPtr<Obj>& obj) {
   m_cache->Remove(target->GetKey());
 }
 
-void Doc::BeginWrite(std::ostream& out, std::string_view header,
-                     std::unique_ptr<XRefTable> prior) {
+void Doc::BeginWrite(std::ostream& out, std::string_view header, std::unique_ptr<XRefTable> prior) {
   if (!out) throw BadStreamError();
   out.seekp(0, std::ios_base::end);
   out.clear();

@@ -58,8 +58,8 @@ NotImplementedError::NotImplementedError(std::string_view function_name)
                    "() has not yet been implemented.") {}
 
 BadObjectRefError::BadObjectRefError(std::uint32_t number, std::uint32_t generation)
-    : MessageError("The object ref " + std::to_string(number) + " " +
-                   std::to_string(generation) + " R is not in the xref table.") {}
+    : MessageError("The object ref " + std::to_string(number) + " " + std::to_string(generation) +
+                   " R is not in the xref table.") {}
 
 FileAlreadyExistsError::FileAlreadyExistsError(std::string_view utf8_path)
     : MessageError("Cannot create file because it already exists: " + std::string(utf8_path)) {}

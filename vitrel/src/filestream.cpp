@@ -39,8 +39,7 @@ FILEstream::Buffer::int_type FILEstream::Buffer::uflow() {
 }
 
 std::streamsize FILEstream::Buffer::xsgetn(char* data, std::streamsize count) {
-  return static_cast<std::streamsize>(
-      std::fread(data, 1, static_cast<std::size_t>(count), m_file));
+  return static_cast<std::streamsize>(std::fread(data, 1, static_cast<std::size_t>(count), m_file));
 }
 
 FILEstream::Buffer::pos_type FILEstream::Buffer::seekoff(off_type offset,

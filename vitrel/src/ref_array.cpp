@@ -50,9 +50,9 @@ void RefArray::PushBack(RefCPtr<Obj> obj) {
   ++m_size;
   if (!m_runs.empty()) {
     Run& last = m_runs.back();
-    const std::int64_t step =
-        static_cast<std::int64_t>(key.number) -
-        (static_cast<std::int64_t>(last.first) + last.step * static_cast<std::int64_t>(last.count - 1));
+    const std::int64_t step = static_cast<std::int64_t>(key.number) -
+                              (static_cast<std::int64_t>(last.first) +
+                               last.step * static_cast<std::int64_t>(last.count - 1));
     if (last.generation == key.generation && (last.count == 1 || step == last.step)) {
       if (last.count == 1) last.step = step;
       ++last.count;

@@ -39,15 +39,24 @@ void ResourceTracker::Operator(const ContentOperands& operands, std::string_view
   if (operands.IsEmpty()) return;
   const RefCPtr<Obj>& first = operands.At(0);
   const RefCPtr<Obj>& last = operands.At(operands.Size() - 1);
-  if (op == "CS") SetSpace(m_strokingSpace, first);
-  else if (op == "cs") SetSpace(m_nonstrokingSpace, first);
-  else if (op == "SCN") SetColor(m_strokingSpace, last);
-  else if (op == "scn") SetColor(m_nonstrokingSpace, last);
-  else if (op == "Do") Find(ResourceKind::XObject, first);
-  else if (op == "Tf") Find(ResourceKind::Font, first);
-  else if (op == "gs") Find(ResourceKind::ExtGState, first);
-  else if (op == "sh") Find(ResourceKind::Shading, first);
-  else if (op == "DP" && operands.Size() >= 2) Find(ResourceKind::Properties, operands.At(1));
+  if (op == "CS")
+    SetSpace(m_strokingSpace, first);
+  else if (op == "cs")
+    SetSpace(m_nonstrokingSpace, first);
+  else if (op == "SCN")
+    SetColor(m_strokingSpace, last);
+  else if (op == "scn")
+    SetColor(m_nonstrokingSpace, last);
+  else if (op == "Do")
+    Find(ResourceKind::XObject, first);
+  else if (op == "Tf")
+    Find(ResourceKind::Font, first);
+  else if (op == "gs")
+    Find(ResourceKind::ExtGState, first);
+  else if (op == "sh")
+    Find(ResourceKind::Shading, first);
+  else if (op == "DP" && operands.Size() >= 2)
+    Find(ResourceKind::Properties, operands.At(1));
 }
 
 void ResourceTracker::SetSpace(int& space, const RefCPtr<Obj>& operand) {

@@ -103,9 +103,22 @@ TEST(CosContentOperators, EachOfTheSeventyThreeOperatorsHasItsOwnDescription) {
 TEST(CosContentOperators, AnythingElseHasNoDescription) {
   // Near misses: other case, a prefix or extension of an operator, a zero byte that a packed
   // lookup key could lose, and names too long to pack.
-  const std::vector<std::string> others = {
-      "", "bt", "Bt", "T", "SCNN", "BD", "BDC ", " q", std::string("\0q", 2),
-      std::string("q\0", 2), "BDCX", "scnscn", "Tq", "E", "%", "\"\""};
+  const std::vector<std::string> others = {"",
+                                           "bt",
+                                           "Bt",
+                                           "T",
+                                           "SCNN",
+                                           "BD",
+                                           "BDC ",
+                                           " q",
+                                           std::string("\0q", 2),
+                                           std::string("q\0", 2),
+                                           "BDCX",
+                                           "scnscn",
+                                           "Tq",
+                                           "E",
+                                           "%",
+                                           "\"\""};
   for (const std::string& op : others) EXPECT_EQ(DescribeOperator(op), "") << '[' << op << ']';
 }
 

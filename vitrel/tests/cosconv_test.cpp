@@ -26,12 +26,23 @@ TEST(CosWriteReal, SixDecimalsWithoutTrailingZeros) {
     double value;
     const char* text;
   } cases[] = {
-      {0, "0"},           {0.5, "0.5"},          {612, "612"},
-      {1234.5678901, "1234.56789"}, {0.0000004, "0"}, {-0.0, "-0"},
-      {-0.0000004, "-0"}, {100.5, "100.5"},      {100, "100"},
-      {-1.25, "-1.25"},   {0.1234567, "0.123457"}, {10, "10"},
-      {-7200, "-7200"},   {0.000001, "0.000001"}, {0.0000005, "0"},  // just below one half of the last place in binary
-      {0.0000015, "0.000002"}, {792.0000004, "792"},
+      {0, "0"},
+      {0.5, "0.5"},
+      {612, "612"},
+      {1234.5678901, "1234.56789"},
+      {0.0000004, "0"},
+      {-0.0, "-0"},
+      {-0.0000004, "-0"},
+      {100.5, "100.5"},
+      {100, "100"},
+      {-1.25, "-1.25"},
+      {0.1234567, "0.123457"},
+      {10, "10"},
+      {-7200, "-7200"},
+      {0.000001, "0.000001"},
+      {0.0000005, "0"},  // just below one half of the last place in binary
+      {0.0000015, "0.000002"},
+      {792.0000004, "792"},
   };
   for (const auto& c : cases) EXPECT_EQ(real_text(c.value), c.text) << c.value;
 }
@@ -80,8 +91,8 @@ TEST(CosWriteInteger, DecimalWhateverTheStreamsBase) {
   const struct {
     std::int32_t value;
     const char* text;
-  } cases[] = {{0, "0"}, {-3, "-3"}, {255, "255"}, {INT32_MAX, "2147483647"},
-               {INT32_MIN, "-2147483648"}};
+  } cases[] = {
+      {0, "0"}, {-3, "-3"}, {255, "255"}, {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"}};
   for (const auto& c : cases) {
     std::ostringstream out;
     out << std::hex;
@@ -176,15 +187,14 @@ TEST(CosWriteXRefEntry, TenAndFiveDigitFields) {
 
 TEST(CosWriteXRefEntryDeathTest, OnlyInUseAndFreeEntriesWithAValidGeneration) {
   std::ostringstream out;
-  EXPECT_EXIT(WriteXRefEntry({0, 10, XRefEntry::COMPRESSED}, out),
-              testing::KilledBySignal(SIGTRAP),
+  EXPECT_EXIT(WriteXRefEntry({0, 10, XRefEntry::COMPRESSED}, out), testing::KilledBySignal(SIGTRAP),
               "cosconv\\.cpp, line [0-9]+:\nentry\\.status == XRefEntry::FREE\n");
   EXPECT_EXIT(WriteXRefEntry({0, 10, XRefEntry::UNKNOWN}, out), testing::KilledBySignal(SIGTRAP),
               "entry\\.status == XRefEntry::FREE");
-  EXPECT_EXIT(WriteXRefEntry({-1, 10, XRefEntry::IN_USE}, out),
-              testing::KilledBySignal(SIGTRAP), "entry\\.generation >= 0");
-  EXPECT_EXIT(WriteXRefEntry({100000, 10, XRefEntry::FREE}, out),
-              testing::KilledBySignal(SIGTRAP), "entry\\.generation <= 65535");
+  EXPECT_EXIT(WriteXRefEntry({-1, 10, XRefEntry::IN_USE}, out), testing::KilledBySignal(SIGTRAP),
+              "entry\\.generation >= 0");
+  EXPECT_EXIT(WriteXRefEntry({100000, 10, XRefEntry::FREE}, out), testing::KilledBySignal(SIGTRAP),
+              "entry\\.generation <= 65535");
 }
 
 TEST(CosWriteMatrix, SixNumbersAndNoNegativeZero) {

@@ -18,8 +18,8 @@ namespace Cos {
 namespace {
 
 using testing_support::debug_text;
-using testing_support::wide_path;
 using testing_support::TempFolder;
+using testing_support::wide_path;
 
 class CosDoc : public testing_support::DocTest {};
 
@@ -58,9 +58,15 @@ TEST_F(CosDoc, GetObjectOfAnUncachedObjectFollowsTheTable) {
   EXPECT_TRUE(doc->GetObject({2, 0})->IsNull());
   EXPECT_FALSE(doc->GetObject({2, 0})->IsIndirect());
   EXPECT_TRUE(doc->GetObject({4, 0})->IsNull());
-  const std::function<void()> not_implemented[] = {[&] { doc->GetObject({3, 0}); },
-                                                   [&] { doc->GetObject({5, 0}); },
-                                                   [&] { doc->GetObject({4, 1}); }};
+  const std::function<void()> not_implemented[] = {[&] {
+                                                     doc->GetObject({3, 0});
+                                                   },
+                                                   [&] {
+                                                     doc->GetObject({5, 0});
+                                                   },
+                                                   [&] {
+                                                     doc->GetObject({4, 1});
+                                                   }};
   for (const auto& call : not_implemented) EXPECT_THROW(call(), NotImplemented);
   try {
     doc->GetObject({7, 0});

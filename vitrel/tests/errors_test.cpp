@@ -60,8 +60,8 @@ std::function<void(RefCPtr<Obj>)> throws() {
 
 TEST_F(CosErrors, ObjectErrorsEndWithTheCulpritsDebugText) {
   const ObjectErrorCase cases[] = {
-      {"NoOffsetError", throws<NoOffsetError>(), "The offset of this object is not tracked.",
-       true, false},
+      {"NoOffsetError", throws<NoOffsetError>(), "The offset of this object is not tracked.", true,
+       false},
       {"NoDictError", throws<NoDictError>(), "This object does not have a dictionary.", true,
        false},
       {"BadStreamDictError", throws<BadStreamDictError>(),
@@ -76,12 +76,12 @@ TEST_F(CosErrors, ObjectErrorsEndWithTheCulpritsDebugText) {
       {"NotArrayError", throws<NotArrayError>(), "Expecting an array.", true, true},
       {"NotDictError", throws<NotDictError>(), "Expecting a dictionary.", true, true},
       {"NotStreamError", throws<NotStreamError>(), "Expecting a stream.", true, true},
-      {"ContainSelfError", throws<ContainSelfError>(), "This object cannot contain itself.",
-       false, false},
+      {"ContainSelfError", throws<ContainSelfError>(), "This object cannot contain itself.", false,
+       false},
       {"AlreadyContainedError", throws<AlreadyContainedError>(),
        "This direct object already has a container.", false, false},
-      {"IndirectError", throws<IndirectError>(), "Cannot get the ObjKey of a direct object.",
-       false, false},
+      {"IndirectError", throws<IndirectError>(), "Cannot get the ObjKey of a direct object.", false,
+       false},
       {"DocMismatchError", throws<DocMismatchError>(),
        "The container and the object to insert belong to different documents.", false, false},
   };
@@ -95,8 +95,7 @@ TEST_F(CosErrors, ObjectErrorsEndWithTheCulpritsDebugText) {
       EXPECT_EQ(std::string(error.what()), c.text + "\n<</Type /Page /Parent 2 0 R>>");
       EXPECT_EQ(error.Culprit(), culprit);
       EXPECT_EQ(dynamic_cast<const TypeError*>(&error) != nullptr, c.is_type_error);
-      EXPECT_EQ(dynamic_cast<const NotContainerError*>(&error) != nullptr,
-                c.is_container_error);
+      EXPECT_EQ(dynamic_cast<const NotContainerError*>(&error) != nullptr, c.is_container_error);
     }
   }
 }
@@ -146,8 +145,7 @@ struct MessageCase {
 TEST(CosMessageErrors, MessageAndFixedTextErrors) {
   const MessageCase cases[] = {
       {[] { throw NotImplementedError("(Non-file streams) Stream::Clone"); },
-       "The function (Non-file streams) Stream::Clone() has not yet been implemented.",
-       nullptr},
+       "The function (Non-file streams) Stream::Clone() has not yet been implemented.", nullptr},
       {[] { throw BadObjectRefError(7, 0); }, "The object ref 7 0 R is not in the xref table.",
        nullptr},
       {[] { throw BadObjectRefError(4294967295u, 65535); },

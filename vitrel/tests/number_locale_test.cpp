@@ -60,7 +60,7 @@ TEST(CosNumberLocale, AStreamWithACommaDecimalAndGroupingChangesNothing) {
 
 TEST(CosNumberLocale, AnInstalledDecimalCommaLocaleChangesNothing) {
   LocaleGuard guard;
-  const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
+  const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8",  "fr_FR.UTF-8", "fr_FR.utf8",
                               "nl_NL.UTF-8", "es_ES.UTF-8", "ru_RU.UTF-8", "de_DE"};
   const char* found = nullptr;
   for (const char* name : candidates) {

@@ -29,9 +29,7 @@ TEST_F(CosObjCache, DirtyObjectsBeyondTheCapacityArePinnedOldestLast) {
   // The catalog (1) and 250 more dirty objects: from the 200th on, the least recently used
   // is pinned in front, so 52 .. 1 lead and the 199 unpinned follow, newest first.
   for (int i = 0; i < 250; ++i) add_dirty();
-  const struct {
-    std::uint32_t from, to;
-  } runs[] = {{52, 1}, {251, 53}};
+  const struct { std::uint32_t from, to; } runs[] = {{52, 1}, {251, 53}};
   std::vector<std::uint32_t> expected;
   for (const auto& run : runs)
     for (std::uint32_t n = run.from;; --n) {

@@ -120,9 +120,7 @@ class WalkingWriter : public DocWriter {
 class BytesFactory : public ReaderFactory {
  public:
   explicit BytesFactory(std::string bytes) : m_bytes(std::move(bytes)) {}
-  std::unique_ptr<Reader> CreateReader() override {
-    return std::make_unique<BytesReader>(m_bytes);
-  }
+  std::unique_ptr<Reader> CreateReader() override { return std::make_unique<BytesReader>(m_bytes); }
 
  private:
   class BytesReader : public Reader {

@@ -156,8 +156,8 @@ TEST_F(CosObjects, CompareWithinAndAcrossKinds) {
   EXPECT_EQ(NewName(doc, "A")->Compare(NewName(doc, "B")), -1);
 
   // Array < DictBase < Name < Null < Number < String.
-  const RefCPtr<Obj> in_kind_order[] = {NewArray(doc), NewDict(doc), NewName(doc, "Z"),
-                                        NewNull(doc), NewNumber(doc, -5), NewString(doc, "")};
+  const RefCPtr<Obj> in_kind_order[] = {NewArray(doc), NewDict(doc),       NewName(doc, "Z"),
+                                        NewNull(doc),  NewNumber(doc, -5), NewString(doc, "")};
   for (std::size_t i = 0; i < std::size(in_kind_order); ++i) {
     for (std::size_t j = 0; j < std::size(in_kind_order); ++j) {
       const int expected = i < j ? -1 : (i > j ? 1 : 0);

@@ -135,8 +135,7 @@ TEST(CosRefCPtrDeathTest, DereferencingAnEmptyHandleReportsAndStops) {
   RefCPtr<Node> empty;
   const char* expected = "Assertion failed in .*vitrel/refcptr\\.hpp, line [0-9]+:\nm_pt\n";
   EXPECT_EXIT(static_cast<void>(empty->RefCount()), testing::KilledBySignal(SIGTRAP), expected);
-  EXPECT_EXIT(static_cast<void>((*empty).RefCount()), testing::KilledBySignal(SIGTRAP),
-              expected);
+  EXPECT_EXIT(static_cast<void>((*empty).RefCount()), testing::KilledBySignal(SIGTRAP), expected);
 }
 
 TEST(CosRefCPtrDeathTest, ReleasingWithoutACountIsCaught) {

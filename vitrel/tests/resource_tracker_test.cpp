@@ -61,8 +61,9 @@ TEST_F(CosResourceTracker, FindsTheResourcesThatOperatorsName) {
   };
   const Case cases[] = {
       {"/F1 12 Tf", "Font F1=(Font F1)"},
-      {"/Im1 Do /GS1 gs /Sh1 sh", "XObject Im1=(XObject Im1); ExtGState GS1=(ExtGState GS1); "
-                                  "Shading Sh1=(Shading Sh1)"},
+      {"/Im1 Do /GS1 gs /Sh1 sh",
+       "XObject Im1=(XObject Im1); ExtGState GS1=(ExtGState GS1); "
+       "Shading Sh1=(Shading Sh1)"},
       {"/OC /MC1 DP /OC DP /OC /MC1 BDC", "Properties MC1=(Properties MC1)"},
       {"/CS1 CS /CS1 cs", "ColorSpace CS1=(ColorSpace CS1); ColorSpace CS1=(ColorSpace CS1)"},
       // Names the resources lack, or hold as null, are found unresolved.
@@ -119,9 +120,9 @@ TEST_F(CosResourceTracker, ResolveReplacesOnlyANameItFinds) {
 
 TEST_F(CosResourceTracker, OnlyTheNamePatternIsPattern) {
   EXPECT_TRUE(IsPatternName(NewName(doc, "Pattern")));
-  for (const RefCPtr<Obj>& other : {NewName(doc, "pattern"), NewName(doc, "Patterns"),
-                                    NewString(doc, "Pattern"), NewNumber(doc, 5), NewNull(doc),
-                                    NewArray(doc)})
+  for (const RefCPtr<Obj>& other :
+       {NewName(doc, "pattern"), NewName(doc, "Patterns"), NewString(doc, "Pattern"),
+        NewNumber(doc, 5), NewNull(doc), NewArray(doc)})
     EXPECT_FALSE(IsPatternName(other)) << debug_text(other);
 }
 

@@ -61,7 +61,8 @@ std::string all_bytes(int first) {
 
 RefCPtr<Obj> real(const RefCPtr<Doc>& doc, double value) {
   RealBuffer buffer;
-  return RefCPtr<Obj>(new Number(doc, value, std::string(buffer.data(), FormatReal(value, buffer))));
+  return RefCPtr<Obj>(
+      new Number(doc, value, std::string(buffer.data(), FormatReal(value, buffer))));
 }
 
 // Offsets by object number as qpdf --show-xref lists them.
@@ -179,8 +180,8 @@ TEST_F(CosSaveOracle, EveryKindOfValueReadsBackEqual) {
   std::size_t count = 0;
   for (std::string line; std::getline(data_lines, line); ++count) {
     // The string and the name of all bytes are single tokens longer than any line.
-    const bool long_token = line.find("/AllBytes") != std::string::npos ||
-                            line.find("/Name ") != std::string::npos;
+    const bool long_token =
+        line.find("/AllBytes") != std::string::npos || line.find("/Name ") != std::string::npos;
     if (!long_token) longest = std::max(longest, line.size());
   }
   EXPECT_LT(longest, 79u);
@@ -238,9 +239,11 @@ TEST_F(CosSaveOracle, StreamBytesReadFromTheFileBeingWritten) {
   file.flush();
 
   expect_clean_check(path);
-  const auto read = run_tool(
-      {kPython, "-c", "import sys, pikepdf; print(pikepdf.open(sys.argv[1]).Root.Data.Stream"
-                      ".read_bytes().hex())", path});
+  const auto read =
+      run_tool({kPython, "-c",
+                "import sys, pikepdf; print(pikepdf.open(sys.argv[1]).Root.Data.Stream"
+                ".read_bytes().hex())",
+                path});
   EXPECT_EQ(read.out, hex_text(bytes) + "\n") << read.err;
 }
 
@@ -265,9 +268,10 @@ TEST_F(CosSaveOracle, ACrossReferenceStreamIsReadLikeATable) {
                            std::to_string(file_offsets(out.str()).at(4))),
             std::string::npos)
       << shown.out;
-  const auto read = run_tool(
-      {kPython, "-c", "import sys, pikepdf; print(bytes(pikepdf.open(sys.argv[1]).Root.Data"
-                      ".AllBytes).hex())", path});
+  const auto read = run_tool({kPython, "-c",
+                              "import sys, pikepdf; print(bytes(pikepdf.open(sys.argv[1]).Root.Data"
+                              ".AllBytes).hex())",
+                              path});
   EXPECT_EQ(read.out, hex_text(all_bytes(0)) + "\n") << read.err;
 }
 

@@ -47,8 +47,7 @@ TEST_F(CosSave, ASaveThatCannotReachTheDiskFails) {
 TEST_F(CosSave, OnlyAnOpenReadWriteFileCanBeSaved) {
   EXPECT_THROW(doc->Save("%PDF-1.4\n"), CantAppendStreamError);
   TempFolder folder;
-  const RefCPtr<Doc> created =
-      Doc::Create(wide_path(folder.path() / "closed.pdf"), false);
+  const RefCPtr<Doc> created = Doc::Create(wide_path(folder.path() / "closed.pdf"), false);
   created->Close();
   try {
     created->Save("%PDF-1.4\n");

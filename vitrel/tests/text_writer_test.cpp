@@ -89,8 +89,8 @@ TEST_F(CosTextWriter, ASmallDocumentFollowsTheFileLayout) {
 
 TEST_F(CosTextWriter, NullsEmptiesAndIndirectValues) {
   const RefCPtr<Obj> null_object = doc->AddIndirect(NewNull(doc));  // 2
-  const RefCPtr<Obj> held = indirect(NewDict(doc));                  // 3
-  const RefCPtr<Obj> dict = indirect(NewDict(doc));                  // 4
+  const RefCPtr<Obj> held = indirect(NewDict(doc));                 // 3
+  const RefCPtr<Obj> dict = indirect(NewDict(doc));                 // 4
   dict->Set("Gone", NewNull(doc));
   dict->Set("Empty", NewArray(doc));
   dict->Set("EmptyDict", NewDict(doc));
@@ -183,7 +183,8 @@ TEST_F(CosTextWriter, CommentsAndLineEnds) {
   std::stringstream cr;
   TextWriter old_mac(cr, "\r", 79, 2);
   old_mac.WriteEntry({0, 1, XRefEntry::IN_USE});
-  old_mac.VisitStream(NewDict(doc), doc->NewStreamFromBytes("")->GetReaderFactory()->CreateReader());
+  old_mac.VisitStream(NewDict(doc),
+                      doc->NewStreamFromBytes("")->GetReaderFactory()->CreateReader());
   EXPECT_EQ(cr.str(), "0000000001 00000 n \r<<>>\rstream\r\n\rendstream");
 }
 

@@ -16,10 +16,10 @@ namespace {
 
 TEST(CosParseReal, ReadsTheLeadingNumberAsStrtodDoes) {
   // strtod on a terminated copy (this test runs in the C locale) is the reference.
-  const char* texts[] = {"12",  "  -3.5xyz", "",     "abc",  "+4",    "1e3",   ".5",
-                         "-.5", "1e400",     "-1e400", "1e-400", "--1", "+-1",  "0.000001",
-                         "7.",  "\t\n 42 ",  "1e",   "1e+",  "-0",    "inf",   "-infinity",
-                         "2.5e-3", "1234.56789"};
+  const char* texts[] = {"12",  "  -3.5xyz", "",          "abc",      "+4",        "1e3",
+                         ".5",  "-.5",       "1e400",     "-1e400",   "1e-400",    "--1",
+                         "+-1", "0.000001",  "7.",        "\t\n 42 ", "1e",        "1e+",
+                         "-0",  "inf",       "-infinity", "2.5e-3",   "1234.56789"};
   for (const char* text : texts) {
     const double expected = std::strtod(text, nullptr);
     const double actual = ParseReal(text);
@@ -65,7 +65,9 @@ TEST(CosDecodeString, Escapes) {
   } cases[] = {
       {"(a\\101b)", "aAb"},
       {"(a\\53)", "a+"},  // octal escapes have one to three digits
-      {"(\\1ab)", "\x01" "ab"},
+      {"(\\1ab)",
+       "\x01"
+       "ab"},
       {"(\\0)", std::string("\0", 1)},
       {"(\\1234)", "S4"},
       {"(\\777)", "\xFF"},

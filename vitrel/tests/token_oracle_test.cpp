@@ -34,7 +34,6 @@ for r in data.Reals: print("R", r)
 for i in data.Ints: print("I", int(i))
 )";
 
-
 struct Values {
   std::vector<std::string> strings;
   std::vector<std::string> names;
@@ -115,8 +114,7 @@ TEST(CosTokenOracle, IndependentReadersDecodeWhatWeWrite) {
 
   const auto check = run_tool({"qpdf", "--check", path});
   EXPECT_EQ(check.exit_status, 0) << check.out;  // 3 would mean warnings, 2 errors
-  EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos)
-      << check.out;
+  EXPECT_NE(check.out.find("No syntax or stream encoding errors"), std::string::npos) << check.out;
 
   const auto read = run_tool({kPython, "-c", kReadBack, path});
   ASSERT_EQ(read.exit_status, 0) << read.out;

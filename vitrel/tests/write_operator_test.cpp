@@ -26,19 +26,20 @@ class CosWriteOperator : public testing_support::DocTest {
 };
 
 TEST_F(CosWriteOperator, NestedSectionsAreIndented) {
-  EXPECT_EQ(content("q 1 0 0 1 72 72 cm BT /F1 12 Tf (Hi) Tj T* ET /OC /MC1 BDC /Tag BMC EMC EMC Q"),
-            "q\n"
-            "  1 0 0 1 72 72 cm\n"
-            "  BT\n"
-            "    /F1 12 Tf\n"
-            "    (Hi) Tj\n"
-            "    T*\n"
-            "  ET\n"
-            "  /OC /MC1 BDC\n"
-            "    /Tag BMC\n"
-            "    EMC\n"
-            "  EMC\n"
-            "Q\n");
+  EXPECT_EQ(
+      content("q 1 0 0 1 72 72 cm BT /F1 12 Tf (Hi) Tj T* ET /OC /MC1 BDC /Tag BMC EMC EMC Q"),
+      "q\n"
+      "  1 0 0 1 72 72 cm\n"
+      "  BT\n"
+      "    /F1 12 Tf\n"
+      "    (Hi) Tj\n"
+      "    T*\n"
+      "  ET\n"
+      "  /OC /MC1 BDC\n"
+      "    /Tag BMC\n"
+      "    EMC\n"
+      "  EMC\n"
+      "Q\n");
   // A closing operator without its opening one stays at the margin.
   EXPECT_EQ(content("Q ET 0 g BX EX"), "Q\nET\n0 g\nBX\nEX\n");
 }

@@ -47,14 +47,14 @@ TEST(CosXRefTable, WritesOneSubsectionPerRunOfKnownEntries) {
   table.Set(5, 1, 90, XRefEntry::IN_USE);
   RecordingTableWriter writer;
   EXPECT_EQ(table.Write(writer), 6u);
-  EXPECT_EQ(writer.calls, (std::vector<std::string>{"table", "sub 0 3", "entry 0 65535 0",
-                                                     "entry 15 0 1", "entry 60 0 1", "sub 5 1",
-                                                     "entry 90 1 1"}));
+  EXPECT_EQ(writer.calls,
+            (std::vector<std::string>{"table", "sub 0 3", "entry 0 65535 0", "entry 15 0 1",
+                                      "entry 60 0 1", "sub 5 1", "entry 90 1 1"}));
   table.Resize(2);
   RecordingTableWriter shorter;
   table.Write(shorter);
-  EXPECT_EQ(shorter.calls, (std::vector<std::string>{"table", "sub 0 2", "entry 0 65535 0",
-                                                      "entry 15 0 1"}));
+  EXPECT_EQ(shorter.calls,
+            (std::vector<std::string>{"table", "sub 0 2", "entry 0 65535 0", "entry 15 0 1"}));
   table.Resize(0);
   RecordingTableWriter empty;
   EXPECT_EQ(table.Write(empty), 0u);

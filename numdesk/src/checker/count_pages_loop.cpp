@@ -118,7 +118,8 @@ void CountPagesLoop(ProgressReporter& reporter, EnginePool& pool, const QStringL
   reporter.SetRange(0, static_cast<double>(files.size()));
   EnginePipeline pipeline(pool, reporter.CancelDescriptor());
   CountPagesWork work(pipeline, reporter, files, counts);
-  RunPipelined(pipeline, work, [&] { return reporter.IsCanceled(); }, kNoEngineIdleWait);
+  RunPipelined(
+      pipeline, work, [&] { return reporter.IsCanceled(); }, kNoEngineIdleWait);
 }
 
 }  // namespace numdesk

@@ -51,8 +51,10 @@ bool DocumentListModel::SetSortKeys(int column, KeyOf key_of) {
 void DocumentListModel::SortBy(int column) {
   const bool descending =
       column == DocumentRows::kPagesColumn
-          ? SetSortKeys(column, [&](int row) { return qlonglong{ListedPageCount(GetPagesText(row))}; })
-          : SetSortKeys(column, [&](int row) { return TextSortKey(rows_.item(row, column)->text()); });
+          ? SetSortKeys(column,
+                        [&](int row) { return qlonglong{ListedPageCount(GetPagesText(row))}; })
+          : SetSortKeys(column,
+                        [&](int row) { return TextSortKey(rows_.item(row, column)->text()); });
   rows_.setSortRole(kSortKeyRole);
   rows_.sort(column, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }

@@ -28,32 +28,22 @@ QString TextOf(const ControlSpec& spec) {
 
 QWidget* NewControl(const ControlSpec& spec, QWidget* page) {
   switch (spec.kind) {
-    case ControlKind::kGroupBox:
-      return new QGroupBox(TextOf(spec), page);
-    case ControlKind::kLabel:
-      return new QLabel(TextOf(spec), page);
+    case ControlKind::kGroupBox: return new QGroupBox(TextOf(spec), page);
+    case ControlKind::kLabel: return new QLabel(TextOf(spec), page);
     case ControlKind::kPushButton:
-    case ControlKind::kIconButton:
-      return new QPushButton(TextOf(spec), page);
-    case ControlKind::kRepeatIconButton:
-      return new CRepeatButton(TextOf(spec), page);
-    case ControlKind::kCheckBox:
-      return new QCheckBox(TextOf(spec), page);
-    case ControlKind::kRadioButton:
-      return new QRadioButton(TextOf(spec), page);
-    case ControlKind::kEdit:
-      return new QLineEdit(page);
-    case ControlKind::kMultiLineEdit:
-      return new QPlainTextEdit(page);
+    case ControlKind::kIconButton: return new QPushButton(TextOf(spec), page);
+    case ControlKind::kRepeatIconButton: return new CRepeatButton(TextOf(spec), page);
+    case ControlKind::kCheckBox: return new QCheckBox(TextOf(spec), page);
+    case ControlKind::kRadioButton: return new QRadioButton(TextOf(spec), page);
+    case ControlKind::kEdit: return new QLineEdit(page);
+    case ControlKind::kMultiLineEdit: return new QPlainTextEdit(page);
     case ControlKind::kReadOnlyMultiLineEdit: {
       auto* edit = new QPlainTextEdit(page);
       edit->setReadOnly(true);
       return edit;
     }
-    case ControlKind::kPatternBox:
-      return new VarnsEditCtrl(page);
-    case ControlKind::kDropDownList:
-      return new QComboBox(page);
+    case ControlKind::kPatternBox: return new VarnsEditCtrl(page);
+    case ControlKind::kDropDownList: return new QComboBox(page);
     case ControlKind::kListView: {
       auto* list = new CListControlWithTip(page);
       list->setRootIsDecorated(false);
@@ -110,7 +100,8 @@ ControlMap BuildControls(QWidget* page, std::span<const ControlSpec> table,
       waiting_for_buddy->setBuddy(control);
       waiting_for_buddy = nullptr;
     }
-    if (auto* label = qobject_cast<QLabel*>(control); label && spec.text.find(u'&') != spec.text.npos)
+    if (auto* label = qobject_cast<QLabel*>(control);
+        label && spec.text.find(u'&') != spec.text.npos)
       waiting_for_buddy = label;
   }
   return built;

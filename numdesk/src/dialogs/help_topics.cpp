@@ -17,8 +17,7 @@ constexpr QStringView kTopicSeparator = u"::/";
 
 QString HelpTopicPath(const QString& topic) {
   const qsizetype separator = topic.indexOf(kTopicSeparator);
-  const QString name =
-      separator < 0 ? topic : topic.mid(separator + kTopicSeparator.size());
+  const QString name = separator < 0 ? topic : topic.mid(separator + kTopicSeparator.size());
   return QDir(QCoreApplication::applicationDirPath()).filePath(name);
 }
 

@@ -125,12 +125,11 @@ void CProgressDlg::OnWorkerMessage(AppMessageEvent& message) {
 
 // A progress dialog keeps no data text.
 WorkerMessageHooks CProgressDlg::WorkerHooks() {
-  return {.bar_moved = [this](int type) { worker_done_ = worker_done_ || type == WM_WORKER_DONE; },
-          .log_text = [this](const QString& text) { ShowStatus(text); },
-          .question = [this](const std::shared_ptr<AutoResetEvent>& question) {
-            OnQuestion(question);
-          },
-          .finished = [this] { OnFinished(); }};
+  return {
+      .bar_moved = [this](int type) { worker_done_ = worker_done_ || type == WM_WORKER_DONE; },
+      .log_text = [this](const QString& text) { ShowStatus(text); },
+      .question = [this](const std::shared_ptr<AutoResetEvent>& question) { OnQuestion(question); },
+      .finished = [this] { OnFinished(); }};
 }
 
 void CProgressDlg::OnQuestion(const std::shared_ptr<AutoResetEvent>& question) {

@@ -30,7 +30,8 @@ CQuickLabelDlg::CQuickLabelDlg(QWidget* parent)
   SetControlId(count_edit_, kCountEdit);
   SetControlId(paper_list_, kPaperList);
   for (const LabelPaperEntry& paper : LabelPapers())
-    paper_list_->addItem(QString::fromUtf16(paper.name.data(), static_cast<qsizetype>(paper.name.size())));
+    paper_list_->addItem(
+        QString::fromUtf16(paper.name.data(), static_cast<qsizetype>(paper.name.size())));
 
   auto* form = new QFormLayout;
   auto* count_label = new QLabel(QStringLiteral("Label &Count"), this);

@@ -30,8 +30,7 @@ constexpr BaseFace kTimesBoldItalic{"Times-BoldItalic", u"Times", 3, kTimesBoldI
 constexpr BaseFace kHelvetica{"Helvetica", u"Arial", 0, kHelveticaTable};
 constexpr BaseFace kHelveticaBold{"Helvetica-Bold", u"Arial", 1, kHelveticaBoldTable};
 constexpr BaseFace kHelveticaOblique{"Helvetica-Oblique", u"Arial", 2, kHelveticaTable};
-constexpr BaseFace kHelveticaBoldOblique{"Helvetica-BoldOblique", u"Arial", 3,
-                                         kHelveticaBoldTable};
+constexpr BaseFace kHelveticaBoldOblique{"Helvetica-BoldOblique", u"Arial", 3, kHelveticaBoldTable};
 constexpr BaseFace kCourier{"Courier", u"Courier New", 0, kCourierTable};
 constexpr BaseFace kCourierBold{"Courier-Bold", u"Courier New", 1, kCourierTable};
 constexpr BaseFace kCourierOblique{"Courier-Oblique", u"Courier New", 2, kCourierTable};

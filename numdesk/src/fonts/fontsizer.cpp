@@ -41,8 +41,8 @@ TextExtent Fontsizer::Measure(std::string_view text) const {
   return extent;
 }
 
-void Fontsizer::Write(std::string_view text, std::string_view font_resource_name,
-                      std::ostream& out, int alignment, double box_width_points) const {
+void Fontsizer::Write(std::string_view text, std::string_view font_resource_name, std::ostream& out,
+                      int alignment, double box_width_points) const {
   // Line widths are thousandths of the point size; so is the box that WriteLine aligns them in.
   const double box_width = box_width_points / (point_size_ / 1000);
   out << "BT\n";
@@ -83,8 +83,8 @@ void Fontsizer::WriteLine(TextPosition& i, TextPosition end, const FontMetrics& 
   TextPosition run = i++;
   TextPosition line_end = i;
   while (i != end && !SkipLineBreak(i, end)) {
-    const int kerning = metrics.Kerning(static_cast<std::uint8_t>(i[-1]),
-                                        static_cast<std::uint8_t>(*i));
+    const int kerning =
+        metrics.Kerning(static_cast<std::uint8_t>(i[-1]), static_cast<std::uint8_t>(*i));
     if (kerning != 0) {
       Cos::WriteString(std::string_view(run, i), out);
       out << ' ';

@@ -39,8 +39,7 @@ void DrawTextBox(std::string_view text, std::string_view font_resource_name,
   const double top = (flags & kLocationBottom) ? block.height + margin
                      : (flags & kLocationTop)  ? box.height - margin
                                                : (box.height + block.height) * 0.5;
-  Cos::WriteMatrix(content,
-                   Cos::TranslationMatrix(box.x + left, box.y + top - sizer.Leading()));
+  Cos::WriteMatrix(content, Cos::TranslationMatrix(box.x + left, box.y + top - sizer.Leading()));
   content << " cm\n";
   sizer.Write(text, font_resource_name, content, AlignmentOf(flags), block.width);
   content << "Q\n";

@@ -16,10 +16,10 @@ constexpr double kHintMargin = 1;
 }  // namespace
 
 TextBox LabelBox(const LabelPaperLayout& layout, std::int32_t row, std::int32_t column) {
-  return TextBox{layout.left_margin + column * layout.column_pitch,
-                 layout.page_height - layout.top_margin - layout.label_height -
-                     row * layout.row_pitch,
-                 layout.label_width, layout.label_height};
+  return TextBox{
+      layout.left_margin + column * layout.column_pitch,
+      layout.page_height - layout.top_margin - layout.label_height - row * layout.row_pitch,
+      layout.label_width, layout.label_height};
 }
 
 void DrawHint(std::string_view font_resource_name, const pdf::FontMetrics& metrics,
@@ -33,8 +33,7 @@ void DrawHint(std::string_view font_resource_name, const pdf::FontMetrics& metri
 void DrawLabel(std::string_view text, std::string_view font_resource_name,
                const pdf::Fontsizer& sizer, const TextBox& box, std::ostream& content,
                double margin, std::int32_t location_bits) {
-  DrawTextBox(Utf8ToWinAnsi(text), font_resource_name, sizer, box, content, margin,
-              location_bits);
+  DrawTextBox(Utf8ToWinAnsi(text), font_resource_name, sizer, box, content, margin, location_bits);
 }
 
 }  // namespace numdesk

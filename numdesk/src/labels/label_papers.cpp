@@ -13,10 +13,9 @@ constexpr LabelPaperLayout kCard36{36, 29.52, 40.32, 58.559999976, 54, 36, 9, 4,
 constexpr double kA4Width = 595.275589944;
 constexpr double kA4Height = 841.8897629208;
 constexpr LabelPaperLayout kA4x21{45.36, 20.16, 108, 187.2, 180, 108, 7, 3, kA4Width, kA4Height};
-constexpr LabelPaperLayout kA4x65{33.12, 12.96, 59.76, 115.2, 108, 59.76, 13, 5, kA4Width,
-                                  kA4Height};
-constexpr LabelPaperLayout kA4x84{47.52, 15.84, 36, 144, 130.32, 31.68, 21, 4, kA4Width,
-                                  kA4Height};
+constexpr LabelPaperLayout kA4x65{33.12, 12.96, 59.76, 115.2,    108,
+                                  59.76, 13,    5,     kA4Width, kA4Height};
+constexpr LabelPaperLayout kA4x84{47.52, 15.84, 36, 144, 130.32, 31.68, 21, 4, kA4Width, kA4Height};
 
 constexpr std::array<LabelPaperEntry, kLabelPaperCount> kPapers{{
     {u"Avery 5267 (80 labels)", kLetter80},

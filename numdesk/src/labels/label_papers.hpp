@@ -9,10 +9,10 @@
 namespace numdesk {
 
 struct LabelPaperLayout {
-  double top_margin;     // page's top edge to the first row's top
-  double left_margin;    // page's left edge to the first column's left
-  double row_pitch;      // one row's top to the next row's top
-  double column_pitch;   // one column's left to the next column's left
+  double top_margin;    // page's top edge to the first row's top
+  double left_margin;   // page's left edge to the first column's left
+  double row_pitch;     // one row's top to the next row's top
+  double column_pitch;  // one column's left to the next column's left
   double label_width;
   double label_height;
   std::int32_t rows;

@@ -26,7 +26,7 @@ std::int64_t SaturatingAdd(std::int64_t value, std::uint64_t add) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   const std::int64_t base = std::max<std::int64_t>(value, 0);
   return add > static_cast<std::uint64_t>(kMax - base) ? kMax
-                                                        : base + static_cast<std::int64_t>(add);
+                                                       : base + static_cast<std::int64_t>(add);
 }
 
 // The settings at a document with the longest path and the most pages, every number raised
@@ -41,8 +41,8 @@ StampSettings LongestTextSettings(const StampSettings& settings,
     if (document.path.size() > path.size()) path = document.path;
     pages = std::max(pages, document.page_count);
   }
-  worst.BeginDocument(path, static_cast<std::int32_t>(
-                                std::min<std::uint32_t>(pages, std::numeric_limits<std::int32_t>::max())));
+  worst.BeginDocument(path, static_cast<std::int32_t>(std::min<std::uint32_t>(
+                                pages, std::numeric_limits<std::int32_t>::max())));
   NamePatternContext& context = worst.Context();
   for (int kind = 0; kind < kNumberedKindCount; ++kind) {
     const auto token = static_cast<TokenKind>(kind);
@@ -59,15 +59,17 @@ std::uint64_t WrittenSize(std::ostringstream& out) {
 
 std::uint64_t LabelCount(const std::vector<LabelDocument>& documents) {
   std::uint64_t count = 0;
-  for (const LabelDocument& document : documents) count += std::max<std::uint32_t>(document.page_count, 1);
+  for (const LabelDocument& document : documents)
+    count += std::max<std::uint32_t>(document.page_count, 1);
   return count;
 }
 
 SheetSizeBound BoundSheetSize(const StampSettings& settings, const LabelPaperLayout& layout,
                               const std::vector<LabelDocument>& documents, double margin) {
   const std::uint64_t labels = LabelCount(documents);
-  SheetSizeBound bound{kFixedBytes, kPageObjectBytes, 0,
-                       static_cast<std::uint64_t>(layout.rows) * static_cast<std::uint64_t>(layout.columns)};
+  SheetSizeBound bound{
+      kFixedBytes, kPageObjectBytes, 0,
+      static_cast<std::uint64_t>(layout.rows) * static_cast<std::uint64_t>(layout.columns)};
   for (const LabelDocument& document : documents) bound.fixed_bytes += 4 * document.path.size();
   // Without a font (size 0) pages carry neither labels nor the hint.
   if (settings.FontSizer().PointSize() == 0) return bound;
@@ -83,8 +85,8 @@ SheetSizeBound BoundSheetSize(const StampSettings& settings, const LabelPaperLay
     for (std::int32_t row = 0; row < layout.rows; ++row) {
       for (std::int32_t column = 0; column < layout.columns; ++column) {
         std::ostringstream label;
-        DrawLabel(text, kFontName, worst.FontSizer(), LabelBox(layout, row, column), label,
-                  margin, worst.LocationBits());
+        DrawLabel(text, kFontName, worst.FontSizer(), LabelBox(layout, row, column), label, margin,
+                  worst.LocationBits());
         bound.label_bytes = std::max(bound.label_bytes, WrittenSize(label));
       }
     }

@@ -15,8 +15,8 @@ namespace {
 constexpr std::string_view kHeader = "%PDF-1.4\n";
 
 double LabelMargin(double distance, const LabelPaperLayout& layout) {
-  const bool fits = distance >= 0 && 2 * distance <= layout.label_width &&
-                    2 * distance <= layout.label_height;
+  const bool fits =
+      distance >= 0 && 2 * distance <= layout.label_width && 2 * distance <= layout.label_height;
   return fits ? distance : LabelSheetWriter::kFallbackMargin;
 }
 
@@ -24,9 +24,8 @@ double LabelMargin(double distance, const LabelPaperLayout& layout) {
 
 LabelSheetWriter::LabelSheetWriter(std::unique_ptr<StampSettings> settings,
                                    const LabelPaperLayout& layout,
-                                   std::vector<LabelDocument> documents,
-                                   std::u16string output_path, std::int32_t label_layout_flag,
-                                   platform::UniqueFd output_file)
+                                   std::vector<LabelDocument> documents, std::u16string output_path,
+                                   std::int32_t label_layout_flag, platform::UniqueFd output_file)
     : settings_(std::move(settings)),
       documents_(std::move(documents)),
       layout_(layout),
@@ -58,19 +57,18 @@ void LabelSheetWriter::BeginDocument() {
 }
 
 void LabelSheetWriter::Begin() {
-  const std::uint64_t max_labels =
-      BoundSheetSize(*settings_, layout_, documents_, margin_).MaxLabels(Cos::TextWriter::kMaxOffset);
+  const std::uint64_t max_labels = BoundSheetSize(*settings_, layout_, documents_, margin_)
+                                       .MaxLabels(Cos::TextWriter::kMaxOffset);
   if (LabelCount(documents_) > max_labels) throw SheetTooLargeError(max_labels);
 
   settings_->ClearDodge();
   if (!documents_.empty()) BeginDocument();
   NamePatternContext& context = settings_->Context();
-  context.SetNumber(TokenKind::kDocCount,
-                    context.Number(TokenKind::kDocNumber) +
-                        static_cast<std::int64_t>(documents_.size()) - 1);
+  context.SetNumber(TokenKind::kDocCount, context.Number(TokenKind::kDocNumber) +
+                                              static_cast<std::int64_t>(documents_.size()) - 1);
 
   doc_ = output_file_.valid() ? Cos::Doc::CreateOn(output_file_.release(), output_path_)
-                     : Cos::Doc::Create(output_path_, true);
+                              : Cos::Doc::Create(output_path_, true);
   doc_->StartWriting(kHeader);
   const Cos::RefCPtr<Cos::Obj> catalog = GetCatalog(doc_);
   catalog->Set("Type", Cos::NewName(doc_, "Catalog"));

@@ -53,8 +53,7 @@ bool AcceleratorTable::eventFilter(QObject* watched, QEvent* event) {
     if (child->isWidgetType()) Watch(static_cast<QWidget*>(child));
     return false;
   }
-  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
-    return false;
+  if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
   if (!OnPage(watched)) return false;
   const int command = CommandOf(*static_cast<QKeyEvent*>(event));
   if (command == 0) return false;

@@ -72,10 +72,16 @@ constexpr auto kControls = std::to_array<ControlSpec>({
 
 // How the controls follow the page's edges.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
-    {1065, 15}, {CBatesPage::kIdNumberText, 15}, {1066, 0x4B}, {kIdFontName, 0x4B}, {1068, 8},
-    {CBatesPage::kIdFontSize, 8}, {1069, 8}, {1070, 0x0E}, {kIdLocation, 2}, {kIdAlternate, 2},
-    {1071, 2}, {CBatesPage::kIdDistance, 2}, {1072, 2}, {1067, 0x0B}, {1015, 8}, {1003, 8},
-    {1077, 8}, {1080, 8}, {1079, 8},
+    {1065, 15},       {CBatesPage::kIdNumberText, 15},
+    {1066, 0x4B},     {kIdFontName, 0x4B},
+    {1068, 8},        {CBatesPage::kIdFontSize, 8},
+    {1069, 8},        {1070, 0x0E},
+    {kIdLocation, 2}, {kIdAlternate, 2},
+    {1071, 2},        {CBatesPage::kIdDistance, 2},
+    {1072, 2},        {1067, 0x0B},
+    {1015, 8},        {1003, 8},
+    {1077, 8},        {1080, 8},
+    {1079, 8},
 });
 
 struct Location {
@@ -84,9 +90,12 @@ struct Location {
 };
 // The location list, in the order of its indices.
 constexpr std::array kLocations = {
-    Location{61227, kLocationTop | kLocationLeft},    Location{61228, kLocationTop},
-    Location{61229, kLocationTop | kLocationRight},   Location{61230, kLocationBottom | kLocationLeft},
-    Location{61231, kLocationBottom},                 Location{61232, kLocationBottom | kLocationRight},
+    Location{61227, kLocationTop | kLocationLeft},
+    Location{61228, kLocationTop},
+    Location{61229, kLocationTop | kLocationRight},
+    Location{61230, kLocationBottom | kLocationLeft},
+    Location{61231, kLocationBottom},
+    Location{61232, kLocationBottom | kLocationRight},
 };
 
 NamePattern ParsedBatesText(const QString& text) {
@@ -190,18 +199,13 @@ void CBatesPage::OnButton(int id) {
     case kIdNext:
       if (Validate()) PostToMainWindow(kIdNextPage);
       break;
-    case kIdQuickLabels:
-      OnQuickLabels();
-      break;
+    case kIdQuickLabels: OnQuickLabels(); break;
     case kIdStampAndSave:
       PostToMainWindow(kIdShowRun);
       PostToMainWindow(kIdStampAndSave);
       break;
-    case kIdStampAndPrint:
-      OnStampAndPrint();
-      break;
-    default:
-      WizardPage::OnButton(id);
+    case kIdStampAndPrint: OnStampAndPrint(); break;
+    default: WizardPage::OnButton(id);
   }
 }
 

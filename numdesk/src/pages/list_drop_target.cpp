@@ -50,14 +50,9 @@ bool ListDropTarget::eventFilter(QObject* watched, QEvent* event) {
       }
       return true;
     }
-    case QEvent::DragLeave:
-      EndDrag();
-      return true;
-    case QEvent::Drop:
-      Drop(*static_cast<QDropEvent*>(event));
-      return true;
-    default:
-      return false;
+    case QEvent::DragLeave: EndDrag(); return true;
+    case QEvent::Drop: Drop(*static_cast<QDropEvent*>(event)); return true;
+    default: return false;
   }
 }
 

@@ -131,9 +131,8 @@ CListPage::CListPage(QWidget* parent)
   view->header()->setSectionsClickable(true);
   connect(view->header(), &QHeaderView::sectionClicked, this, &CListPage::OnColumnClick);
   connect(view, &QAbstractItemView::doubleClicked, this, &CListPage::OnOpen);
-  new ListDropTarget(this, view, [this](const QStringList& paths, int index) {
-    AddUserDocuments(paths, index);
-  });
+  new ListDropTarget(
+      this, view, [this](const QStringList& paths, int index) { AddUserDocuments(paths, index); });
   new AcceleratorTable(this, kPageKeys, [this](int id) { OnCommand(id); });
   view->setFocus(Qt::OtherFocusReason);
 }
@@ -193,10 +192,9 @@ void CListPage::ShowEntered(const EnteredRows& entered, bool select) {
   if (end < GetCount()) view->scrollTo(rows_->index(end, 0));
   if (!select || entered.count == 0) return;
   QItemSelectionModel* selection = view->selectionModel();
-  selection->select(
-      QItemSelection(rows_->index(entered.first, 0),
-                     rows_->index(end - 1, DocumentRows::kColumnCount - 1)),
-      QItemSelectionModel::ClearAndSelect);
+  selection->select(QItemSelection(rows_->index(entered.first, 0),
+                                   rows_->index(end - 1, DocumentRows::kColumnCount - 1)),
+                    QItemSelectionModel::ClearAndSelect);
   selection->setCurrentIndex(rows_->index(entered.first, 0), QItemSelectionModel::NoUpdate);
 }
 
@@ -223,58 +221,35 @@ void CListPage::OnButton(int id) {
 
 void CListPage::OnCommand(int id) {
   switch (id) {
-    case kIdInsert:
-      OnInsert();
-      break;
-    case kIdMoveUp:
-      MoveSelection(MoveSelectedUp, 0);
-      break;
-    case kIdMoveDown:
-      MoveSelection(MoveSelectedDown, 1);
-      break;
-    case kIdRemove:
-      OnRemove();
-      break;
-    case kIdOpenDocument:
-      OnOpen();
-      break;
-    default:
-      break;
+    case kIdInsert: OnInsert(); break;
+    case kIdMoveUp: MoveSelection(MoveSelectedUp, 0); break;
+    case kIdMoveDown: MoveSelection(MoveSelectedDown, 1); break;
+    case kIdRemove: OnRemove(); break;
+    case kIdOpenDocument: OnOpen(); break;
+    default: break;
   }
 }
 
 bool CListPage::OnEditCommand(int id) {
   switch (id) {
-    case ID_EDIT_COPY:
-      OnCopy();
-      return true;
-    case ID_EDIT_CUT:
-      OnCut();
-      return true;
-    case ID_EDIT_PASTE:
-      OnPaste();
-      return true;
-    case ID_EDIT_SELECT_ALL:
-      OnSelectAll();
-      return true;
-    default:
-      return false;
+    case ID_EDIT_COPY: OnCopy(); return true;
+    case ID_EDIT_CUT: OnCut(); return true;
+    case ID_EDIT_PASTE: OnPaste(); return true;
+    case ID_EDIT_SELECT_ALL: OnSelectAll(); return true;
+    default: return false;
   }
 }
 
 std::optional<bool> CListPage::EditCommandEnabled(int id) const {
   switch (id) {
     case ID_EDIT_COPY:
-    case ID_EDIT_CUT:
-      return HasSelection();
+    case ID_EDIT_CUT: return HasSelection();
     case ID_EDIT_PASTE: {
       const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
       return offered != nullptr && OffersDocuments(*offered);
     }
-    case ID_EDIT_SELECT_ALL:
-      return !IsEmpty();
-    default:
-      return std::nullopt;
+    case ID_EDIT_SELECT_ALL: return !IsEmpty();
+    default: return std::nullopt;
   }
 }
 
@@ -339,8 +314,7 @@ void CListPage::OnOpen() {
   const std::vector<bool> selected = SelectedRows();
   const auto first = std::ranges::find(selected, true);
   if (first == selected.end()) return;
-  OpenOrSay(LocalFileUrl(GetPath(static_cast<int>(std::distance(selected.begin(), first)))),
-            this);
+  OpenOrSay(LocalFileUrl(GetPath(static_cast<int>(std::distance(selected.begin(), first)))), this);
 }
 
 void CListPage::OnSelectAll() { List()->selectAll(); }

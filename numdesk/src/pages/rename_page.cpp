@@ -37,7 +37,10 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {1083, ControlKind::kLabel, u"Rename the pages like this:", {14, 39, 252, 8}},
     {kIdPagePattern, ControlKind::kPatternBox, u"", {14, 48, 252, 13}},
     {1073, ControlKind::kGroupBox, u"Documents", {7, 68, 267, 132}},
-    {kIdKeepDocumentNames, ControlKind::kRadioButton, u"Don't rename the documents.", {14, 79, 252, 10}},
+    {kIdKeepDocumentNames,
+     ControlKind::kRadioButton,
+     u"Don't rename the documents.",
+     {14, 79, 252, 10}},
     {1056, ControlKind::kRadioButton, u"000001.pdf", {14, 91, 122, 10}},
     {1057, ControlKind::kRadioButton, u"000001-000123.pdf", {140, 91, 126, 10}},
     {1058, ControlKind::kRadioButton, u"Halvik vs. Halvik 000001.pdf", {14, 103, 252, 10}},
@@ -52,8 +55,19 @@ constexpr auto kControls = std::to_array<ControlSpec>({
 
 // How the controls follow the page's edges: paired choices share a row, each half its side.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
-    {1003, 8}, {1022, 8}, {1073, 15}, {1074, 3}, {1051, 0x101}, {1052, 0x102}, {1056, 0x101},
-    {1057, 0x102}, {1058, 3}, {1059, 3}, {1060, 3}, {1061, 3}, {kIdDocumentPattern, 3},
+    {1003, 8},
+    {1022, 8},
+    {1073, 15},
+    {1074, 3},
+    {1051, 0x101},
+    {1052, 0x102},
+    {1056, 0x101},
+    {1057, 0x102},
+    {1058, 3},
+    {1059, 3},
+    {1060, 3},
+    {1061, 3},
+    {kIdDocumentPattern, 3},
     {kIdPagePattern, 3},
 });
 
@@ -70,7 +84,6 @@ constexpr std::array<CRenamePage::ChoiceSet, 2> kChoiceSets = {{
 }};
 constexpr const CRenamePage::ChoiceSet& kPageSet = kChoiceSets[0];
 constexpr const CRenamePage::ChoiceSet& kDocumentSet = kChoiceSets[1];
-
 
 }  // namespace
 
@@ -93,9 +106,8 @@ CRenamePage::CRenamePage(QWidget* parent)
       // The box's own choice checks no radio button, which an exclusive group cannot show:
       // the page keeps each set to one checked button itself.
       if (QButtonGroup* group = radio->group()) group->setExclusive(false);
-      connect(radio, &QAbstractButton::clicked, this, [this, &set, index] {
-        state_.Select(set.set, static_cast<std::int32_t>(index));
-      });
+      connect(radio, &QAbstractButton::clicked, this,
+              [this, &set, index] { state_.Select(set.set, static_cast<std::int32_t>(index)); });
     }
     connect(Box(set.box_id), &QPlainTextEdit::textChanged, this,
             [this, &set] { OnPatternChanged(set); });
@@ -194,8 +206,7 @@ void CRenamePage::LoadJson(const nlohmann::json& member) {
     binder.LoadRichText(kIdPagePattern, kRenamePageCustomKey);
   }
   // The stored texts are the hand-made patterns, kept whichever choice is current.
-  for (const ChoiceSet& set : kChoiceSets)
-    state_.SetCustomPattern(set.set, BoxPattern(set.box_id));
+  for (const ChoiceSet& set : kChoiceSets) state_.SetCustomPattern(set.set, BoxPattern(set.box_id));
   // Looked up on a copy, as the binder does: a missing key reads as null and is refused.
   nlohmann::json keys = member;
   state_.Select(RenameSet::kDocuments, JsonToInt32(keys[kRenameDocKey]));
@@ -208,8 +219,8 @@ nlohmann::json CRenamePage::SaveJson() {
   DialogJsonBinder binder(control_map());
   // The custom keys keep the user's own patterns also while a radio button's choice stands in
   // the box, or while the hidden boxes of simple mode gave way to their fallback choices.
-  for (const auto& [set, key] : {std::pair{kDocumentSet, kRenameDocCustomKey},
-                                 std::pair{kPageSet, kRenamePageCustomKey}}) {
+  for (const auto& [set, key] :
+       {std::pair{kDocumentSet, kRenameDocCustomKey}, std::pair{kPageSet, kRenamePageCustomKey}}) {
     if (state_.IsCustom(set.set))
       binder.SaveRichText(set.box_id, key);
     else

@@ -58,7 +58,12 @@ constexpr auto kControls = std::to_array<ControlSpec>({
 
 // How the controls follow the page's edges.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
-    {1048, 3}, {kIdRun, 0x101}, {kIdCancel, 0x102}, {1026, 3}, {CRunPage::kIdLog, 15}, {1022, 8},
+    {1048, 3},
+    {kIdRun, 0x101},
+    {kIdCancel, 0x102},
+    {1026, 3},
+    {CRunPage::kIdLog, 15},
+    {1022, 8},
     {kIdExport, 8},
 });
 
@@ -83,15 +88,15 @@ CRunPage::CRunPage(QWidget* parent)
 
 CRunPage::Ui CRunPage::TakeUi(const ControlMap& controls) {
   const auto action = [&](int id) { return ActionButton{id, &controls.As<QAbstractButton>(id)}; };
-  return Ui{.actions = {action(kIdLabels), action(kIdStampAll), action(kIdUndo),
-                        action(kIdStampFirst)},
-            .labels = &controls.As<QAbstractButton>(kIdLabels),
-            .papers = &controls.As<QComboBox>(kIdPapers),
-            .run = &controls.At(kIdRun),
-            .cancel = &controls.At(kIdCancel),
-            .bar = &controls.As<QProgressBar>(kIdBar),
-            .log = &controls.As<QPlainTextEdit>(kIdLog),
-            .export_button = &controls.At(kIdExport)};
+  return Ui{
+      .actions = {action(kIdLabels), action(kIdStampAll), action(kIdUndo), action(kIdStampFirst)},
+      .labels = &controls.As<QAbstractButton>(kIdLabels),
+      .papers = &controls.As<QComboBox>(kIdPapers),
+      .run = &controls.At(kIdRun),
+      .cancel = &controls.At(kIdCancel),
+      .bar = &controls.As<QProgressBar>(kIdBar),
+      .log = &controls.As<QPlainTextEdit>(kIdLog),
+      .export_button = &controls.At(kIdExport)};
 }
 
 CRunPage::~CRunPage() = default;
@@ -175,8 +180,7 @@ void CRunPage::StartLabelSheet() {
   thread->SetWindow(this);
   // It deletes itself when it has finished. One that cannot start has already posted
   // WM_WORKER_FINISHED, which ends the run as a finished sheet would.
-  if (!thread.release()->CreateThread())
-    LogError("no thread could be started for the label sheet");
+  if (!thread.release()->CreateThread()) LogError("no thread could be started for the label sheet");
 }
 
 void CRunPage::StartJob(int action) {
@@ -186,10 +190,10 @@ void CRunPage::StartJob(int action) {
   std::unique_ptr<StampSettings> settings =
       run_actions::IsStamp(action) ? BuildStampSettings() : nullptr;
   auto reporter = std::make_unique<ProgressReporter>(this, ProgressReporter::Mode::kAppend);
-  lifetime_.StartJob(settings ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
-                                                         std::move(reporter), pool)
-                              : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter),
-                                                         pool));
+  lifetime_.StartJob(settings
+                         ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
+                                                    std::move(reporter), pool)
+                         : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter), pool));
 }
 
 std::unique_ptr<LabelThread> CRunPage::LabelThreadFactory(int paper_index,
@@ -234,7 +238,9 @@ void CRunPage::OnClose() {
   PostAppMessage(window(), WM_FRAME_CLOSE);
 }
 
-void CRunPage::Stop() { lifetime_.Stop([this] { ShowStopping(); }); }
+void CRunPage::Stop() {
+  lifetime_.Stop([this] { ShowStopping(); });
+}
 
 void CRunPage::ShowStopping() {
   // Appended now, not posted: the worker may post its last words the moment it is told.
@@ -255,28 +261,30 @@ void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
 }
 
 WorkerMessageHooks CRunPage::WorkerHooks() {
-  return {
-      // A new range starts the bar over.
-      .bar_moved = [this](int type) { if (type == WM_WORKER_SET_RANGE) bar_model_.SetPos(0); },
-      .log_text =
-          [this](const QString& text) {
-            AppendLog(text);
-            ui_.export_button->setEnabled(true);
-          },
-      // The page never asks the user: the worker goes on unless it was stopped.
-      .question = [](const std::shared_ptr<AutoResetEvent>& question) { question->Set(); },
-      .finished = [this] { OnWorkerFinished(); },
-      .data_text =
-          [this](const std::string& text) {
-            logs_.TakeCsv(text);
-            // A stopped run did not get through its documents: the bar keeps showing how far
-            // it got.
-            if (!lifetime_.stopping()) bar_model_.Fill();
-          },
-      .other =
-          [this](AppMessageEvent& message) {
-            if (message.message() == kWorkerDeltaPosToo) bar_model_.DeltaPos(message.wparam());
-          }};
+  return {// A new range starts the bar over.
+          .bar_moved =
+              [this](int type) {
+                if (type == WM_WORKER_SET_RANGE) bar_model_.SetPos(0);
+              },
+          .log_text =
+              [this](const QString& text) {
+                AppendLog(text);
+                ui_.export_button->setEnabled(true);
+              },
+          // The page never asks the user: the worker goes on unless it was stopped.
+          .question = [](const std::shared_ptr<AutoResetEvent>& question) { question->Set(); },
+          .finished = [this] { OnWorkerFinished(); },
+          .data_text =
+              [this](const std::string& text) {
+                logs_.TakeCsv(text);
+                // A stopped run did not get through its documents: the bar keeps showing how far
+                // it got.
+                if (!lifetime_.stopping()) bar_model_.Fill();
+              },
+          .other =
+              [this](AppMessageEvent& message) {
+                if (message.message() == kWorkerDeltaPosToo) bar_model_.DeltaPos(message.wparam());
+              }};
 }
 
 void CRunPage::OnWorkerFinished() {
@@ -366,8 +374,6 @@ void CRunPage::SelectAction(int id) {
 }
 
 // The paper list matters only for a label sheet.
-void CRunPage::OnActionChanged() {
-  ui_.papers->setEnabled(ui_.labels->isChecked());
-}
+void CRunPage::OnActionChanged() { ui_.papers->setEnabled(ui_.labels->isChecked()); }
 
 }  // namespace numdesk

@@ -35,8 +35,7 @@ WizardPage::WizardPage(std::span<const ControlSpec> controls, QSize size,
 bool WizardPage::event(QEvent* event) {
   if (event->type() == static_cast<QEvent::Type>(WM_PAGE_FOCUS_CONTROL)) {
     const auto id = static_cast<int>(static_cast<AppMessageEvent*>(event)->wparam());
-    if (QWidget* control = controls_.Find(id))
-      control->setFocus(Qt::OtherFocusReason);
+    if (QWidget* control = controls_.Find(id)) control->setFocus(Qt::OtherFocusReason);
     return true;
   }
   return QWidget::event(event);

@@ -13,8 +13,8 @@ bool IsBadFileNameChar(char16_t unit) {
 }
 
 std::string StripKnownExtension(std::string_view name) {
-  constexpr std::array<std::string_view, 6> kSuffixes{".pdf", ".tif", ".tiff", ".jpeg", ".jpe",
-                                                       ".jpg"};
+  constexpr std::array<std::string_view, 6> kSuffixes{".pdf",  ".tif", ".tiff",
+                                                      ".jpeg", ".jpe", ".jpg"};
   for (const std::string_view suffix : kSuffixes) {
     if (suffix.size() < name.size() && platform::ends_with_ignoring_ascii_case(name, suffix))
       return std::string(name.substr(0, name.size() - suffix.size()));

@@ -28,7 +28,8 @@ void SetRequestWriteObserver(RequestWriteObserver observer) noexcept {
 
 void EngineConnection::writeRequest(const numerel::RequestWrapper& request) {
   platform::LocalStream& stream = ConnectedPipe(*this);
-  if (const RequestWriteObserver observer = request_write_observer) observer(request, process.pid());
+  if (const RequestWriteObserver observer = request_write_observer)
+    observer(request, process.pid());
   std::string message;
   if (!request.SerializeToString(&message))
     throw IoException("The request could not be serialized.", 0);
@@ -50,8 +51,8 @@ void EngineConnection::readReply(numerel::ResponseWrapper& reply) {
     }
     // Exactly what the reply lacks: nothing of a later reply is read.
     std::string bytes(reader.Missing(), '\0');
-    auto read = stream.read_exact(
-        std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    auto read =
+        stream.read_exact(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
     if (!read && read.error().kind() == platform::IoErrorKind::UnexpectedEof) throw ReplyCutShort();
     if (!read) throw IoException::FromIoError(read.error());
     reader.Append(bytes);

@@ -21,7 +21,7 @@ void SetRequestWriteObserver(RequestWriteObserver observer) noexcept;
 
 struct EngineConnection {
   platform::ChildProcess process;
-  platform::UniqueFd processEnd;  // a pidfd of the process, readable once it has ended
+  platform::UniqueFd processEnd;              // a pidfd of the process, readable once it has ended
   std::optional<platform::LocalStream> pipe;  // set once the engine has connected
   // Earlier starts for this place in the pool that ended before an engine answered a request.
   int failedStarts = 0;

@@ -40,7 +40,8 @@ platform::LocalListener CreatePipe(const std::string& pipeName) {
 
 // Nobody reads an engine's log while the desktop runs it, and at the engine's own default,
 // trace, writing it would cost more than the work. A level the user set is theirs to keep.
-std::vector<platform::EnvironmentSetting> EngineEnvironment(const std::filesystem::path& magickHome) {
+std::vector<platform::EnvironmentSetting> EngineEnvironment(
+    const std::filesystem::path& magickHome) {
   std::vector<platform::EnvironmentSetting> settings{
       {"MAGICK_HOME",
        magickHome.empty() ? std::nullopt : std::optional<std::string>(magickHome.string())}};
@@ -62,8 +63,7 @@ PendingEngine LaunchEngine(const std::filesystem::path& engineExe,
   auto process = platform::ChildProcess::spawn(command, platform::ChildOutput::DiscardAll);
   if (!process)
     throw wkx::CreateProcessFailedException(
-        engineExe.string(),
-        static_cast<std::uint32_t>(process.error().os_code().value_or(0)));
+        engineExe.string(), static_cast<std::uint32_t>(process.error().os_code().value_or(0)));
   // Readable once the engine has ended, so that the pool reaps it then. Without one (a kernel
   // before 5.3) an idle engine that ends is reaped when it is next used.
   // (glibc 2.36 declares pidfd_open without C linkage, so the call goes by its number.)

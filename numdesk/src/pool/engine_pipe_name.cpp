@@ -40,8 +40,7 @@ class FallbackFolder {
     // mkdtemp makes the folder with mode 0700.
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error(fmt::format("{}; no private folder could be made in {} either: {}",
-                                           why, TemporaryFolder().string(),
-                                           std::strerror(errno)));
+                                           why, TemporaryFolder().string(), std::strerror(errno)));
     path_ = pattern;
     LOG_WARN(kTarget, "{}; the engines' sockets are in {} instead", why, path_.string());
     return path_;

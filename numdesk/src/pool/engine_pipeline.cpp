@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <string_view>
 
-
 #include "errors/translate_engine_error.hpp"
 #include "pool/engine_connection.hpp"
 #include "pool/engine_pool.hpp"
@@ -29,13 +28,15 @@ int PollMilliseconds(std::chrono::milliseconds timeout) {
 }  // namespace
 
 EngineSilentException::EngineSilentException()
-    : IoException("The engine did not answer; the document was left as it was or is taken back "
-                  "at its next opening.",
-                  0) {}
+    : IoException(
+          "The engine did not answer; the document was left as it was or is taken back "
+          "at its next opening.",
+          0) {}
 
 RequestNotSentException::RequestNotSentException()
-    : std::runtime_error("No engine became free to take the request before the run stopped; the "
-                         "document was not touched.") {}
+    : std::runtime_error(
+          "No engine became free to take the request before the run stopped; the "
+          "document was not touched.") {}
 
 EnginePipeline::EnginePipeline(EnginePool& pool, int wake_fd)
     : pool_(pool), wake_fd_(wake_fd), idle_watch_(pool.watchIdle()) {}
@@ -198,9 +199,10 @@ bool EnginePipeline::BoundByDrain(std::chrono::milliseconds& timeout) const {
   const bool overdue = now >= *drain_deadline_;
   // Past the bound the engines are looked at once more, without waiting, before any of them
   // is called silent: a reply that came just now is still taken.
-  timeout = overdue ? std::chrono::milliseconds(0)
-                    : std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(
-                                            *drain_deadline_ - now));
+  timeout =
+      overdue
+          ? std::chrono::milliseconds(0)
+          : std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(*drain_deadline_ - now));
   return overdue;
 }
 
@@ -256,7 +258,8 @@ void EnginePipeline::GiveUpSilent(std::vector<Completion>& done) {
     // Shut down, so that the engine stops by itself once it runs again. A request that never
     // left has no engine of its own any more (the id names the one given up).
     pool_.abandon(loan.id);
-    done.push_back({found->first, {},
+    done.push_back({found->first,
+                    {},
                     loan.unsent ? std::make_exception_ptr(RequestNotSentException())
                                 : std::make_exception_ptr(EngineSilentException())});
     found = loans_.erase(found);

@@ -64,9 +64,11 @@ void EnginePool::shutDown() noexcept {
   // A stopped engine would finish nothing in the time it is given: it is ended at once (a
   // SIGKILL reaches a stopped process too). The others are ended when the time is up; each is
   // reaped, so that none outlives the pool.
-  std::erase_if(ending_, [](const platform::ChildProcess& process) { return IsStopped(process.pid()); });
+  std::erase_if(ending_,
+                [](const platform::ChildProcess& process) { return IsStopped(process.pid()); });
   const auto deadline = std::chrono::steady_clock::now() + kEndingWait;
-  for (platform::ChildProcess& process : ending_) [[maybe_unused]] auto ended = process.wait(deadline);
+  for (platform::ChildProcess& process : ending_)
+    [[maybe_unused]] auto ended = process.wait(deadline);
   ending_.clear();
 }
 
@@ -224,9 +226,7 @@ void EnginePool::write(const numerel::RequestWrapper& request, EngineConnection&
 
 // Made for each engine, not kept in a static: the pool's thread may still send one while the
 // program's statics are being destroyed.
-void EnginePool::initializeFonts(EngineConnection& connection) {
-  write(FontRequest(), connection);
-}
+void EnginePool::initializeFonts(EngineConnection& connection) { write(FontRequest(), connection); }
 
 // The engine reads the end of its pipe and stops by itself; the pool's thread reaps it.
 void EnginePool::retire(std::shared_ptr<EngineConnection> connection) {
@@ -251,8 +251,8 @@ void EnginePool::announceIdleChange() noexcept {
   const std::uint64_t one = 1;
   std::lock_guard lock(watchersMutex_);
   for (const auto& watcher : idleWatchers_)
-    if (const auto watch = watcher.lock())
-      [[maybe_unused]] const ssize_t written = ::write(watch->get(), &one, sizeof(one));
+    if (const auto watch = watcher.lock()) [[maybe_unused]]
+      const ssize_t written = ::write(watch->get(), &one, sizeof(one));
 }
 
 void EnginePool::wake() noexcept {

@@ -164,7 +164,7 @@ class EnginePool {
   const std::chrono::milliseconds connectDeadline_;
   std::atomic<std::chrono::milliseconds> silenceBound_{kSilenceBound};
   platform::UniqueFd wakeUp_;  // an eventfd that the pool's thread polls
-  std::mutex watchersMutex_;  // guards idleWatchers_ only; mutex_ is never taken under it
+  std::mutex watchersMutex_;   // guards idleWatchers_ only; mutex_ is never taken under it
   std::vector<std::weak_ptr<const platform::UniqueFd>> idleWatchers_;
   std::thread watcher_;
 };

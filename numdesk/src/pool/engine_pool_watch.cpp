@@ -33,17 +33,10 @@ void EnginePool::watch() {
     for (const std::shared_ptr<PendingEngine>& engine : engines) {
       std::string failure;
       switch (advance(*engine, failure)) {
-        case Progress::Waiting:
-          break;
-        case Progress::Idle:
-          joinIdle(engine);
-          break;
-        case Progress::Failed:
-          replaceFailed(engine, failure, true);
-          break;
-        case Progress::GivenUp:
-          replaceFailed(engine, failure, false);
-          break;
+        case Progress::Waiting: break;
+        case Progress::Idle: joinIdle(engine); break;
+        case Progress::Failed: replaceFailed(engine, failure, true); break;
+        case Progress::GivenUp: replaceFailed(engine, failure, false); break;
       }
     }
     replaceEndedIdle(ended);
@@ -115,8 +108,9 @@ EnginePool::Progress EnginePool::advance(PendingEngine& engine, std::string& fai
     return Progress::Failed;
   }
   if (now >= engine.deadline) {
-    failure = fmt::format("The engine {} did not {} within {} ms.", engineExe_.string(),
-                          connected ? "take its font request" : "connect", connectDeadline_.count());
+    failure =
+        fmt::format("The engine {} did not {} within {} ms.", engineExe_.string(),
+                    connected ? "take its font request" : "connect", connectDeadline_.count());
     return Progress::GivenUp;
   }
   return Progress::Waiting;

@@ -28,8 +28,8 @@ std::expected<std::optional<numerel::ResponseWrapper>, IoException> ReplyReader:
   const std::uint32_t length = LengthOf(inbox_);
   if (length > kMaxReplyLength)
     return std::unexpected(IoException(
-        fmt::format("The engine's reply of {} bytes is longer than the limit of {} bytes.",
-                    length, kMaxReplyLength),
+        fmt::format("The engine's reply of {} bytes is longer than the limit of {} bytes.", length,
+                    kMaxReplyLength),
         0));
   if (inbox_.size() < platform::kFrameHeaderSize + length) return std::nullopt;
   numerel::ResponseWrapper reply;

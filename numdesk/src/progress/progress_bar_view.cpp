@@ -12,20 +12,11 @@ bool ApplyBarMessage(ProgressBarModel& model, const AppMessageEvent& message) {
       model.SetRange(static_cast<std::int32_t>(message.wparam()),
                      static_cast<std::int32_t>(message.lparam()));
       return true;
-    case WM_WORKER_STEP:
-      model.Step();
-      return true;
-    case WM_WORKER_SET_POS:
-      model.SetPos(message.wparam());
-      return true;
-    case WM_WORKER_DELTA_POS:
-      model.DeltaPos(message.wparam());
-      return true;
-    case WM_WORKER_DONE:
-      model.Fill();
-      return true;
-    default:
-      return false;
+    case WM_WORKER_STEP: model.Step(); return true;
+    case WM_WORKER_SET_POS: model.SetPos(message.wparam()); return true;
+    case WM_WORKER_DELTA_POS: model.DeltaPos(message.wparam()); return true;
+    case WM_WORKER_DONE: model.Fill(); return true;
+    default: return false;
   }
 }
 

@@ -20,17 +20,13 @@ void TakeWorkerMessage(AppMessageEvent& message, ProgressBarModel& bar, WorkerCa
       if (const auto* payload = message.payload<CancelCallbackPayload>())
         cancel.AddCallback(payload->callback);
       return;
-    case WM_WORKER_QUERY_CANCELED:
-      message.result = cancel.QueryCanceled() ? 1 : 0;
-      return;
-    case WM_WORKER_FINISHED:
-      return hooks.finished();
+    case WM_WORKER_QUERY_CANCELED: message.result = cancel.QueryCanceled() ? 1 : 0; return;
+    case WM_WORKER_FINISHED: return hooks.finished();
     case WM_WORKER_STRING:
       if (const auto* payload = message.payload<DataStringPayload>())
         hooks.data_text(payload->text);
       return;
-    default:
-      return hooks.other(message);
+    default: return hooks.other(message);
   }
 }
 

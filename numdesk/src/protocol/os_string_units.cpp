@@ -12,7 +12,8 @@ numerel::OsString ToOsString(std::u16string_view units) {
 std::u16string OsStringToWide(const numerel::OsString& text) {
   std::u16string units;
   units.reserve(static_cast<std::size_t>(text.chars_size()));
-  for (std::uint32_t element : text.chars()) units.push_back(static_cast<char16_t>(element & 0xFFFF));
+  for (std::uint32_t element : text.chars())
+    units.push_back(static_cast<char16_t>(element & 0xFFFF));
   return units;
 }
 

@@ -13,22 +13,21 @@ enum class Conversion { Text, NarrowText, Integer };
 
 // The argument as the conversion shows it; nullopt when its kind does not fit.
 std::optional<QString> Convert(Conversion conversion, const FormatArgument& argument) {
-  return std::visit(
-      platform::Overloaded{
-          [&](const QString& text) -> std::optional<QString> {
-            if (conversion != Conversion::Text) return std::nullopt;
-            return text;
-          },
-          [&](const std::string& narrow) -> std::optional<QString> {
-            if (conversion != Conversion::NarrowText) return std::nullopt;
-            return TextFromUtf8(narrow);
-          },
-          [&](std::int64_t number) -> std::optional<QString> {
-            if (conversion != Conversion::Integer) return std::nullopt;
-            return QString::number(number);
-          },
-      },
-      argument);
+  return std::visit(platform::Overloaded{
+                        [&](const QString& text) -> std::optional<QString> {
+                          if (conversion != Conversion::Text) return std::nullopt;
+                          return text;
+                        },
+                        [&](const std::string& narrow) -> std::optional<QString> {
+                          if (conversion != Conversion::NarrowText) return std::nullopt;
+                          return TextFromUtf8(narrow);
+                        },
+                        [&](std::int64_t number) -> std::optional<QString> {
+                          if (conversion != Conversion::Integer) return std::nullopt;
+                          return QString::number(number);
+                        },
+                    },
+                    argument);
 }
 
 }  // namespace

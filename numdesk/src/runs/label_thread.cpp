@@ -39,8 +39,8 @@ QString NormalizeLineEnds(const QString& text) {
 
 }  // namespace
 
-LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer,
-                         std::filesystem::path output, platform::OwnedFile owner)
+LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::filesystem::path output,
+                         platform::OwnedFile owner)
     : writer_(std::move(writer)), output_(std::move(output)), owner_(std::move(owner)) {}
 
 void LabelThread::Post(int text_id, std::initializer_list<FormatArgument> arguments) {
@@ -121,10 +121,9 @@ std::unique_ptr<LabelThread> LabelThreadFactory(std::unique_ptr<StampSettings> s
   platform::UniqueFd output_file(created ? ::fcntl(created->file.fd(), F_DUPFD_CLOEXEC, 0) : -1);
   SetLastBatesNumber(*settings, documents);
   const std::int32_t label_layout = GetRegistry().GetDWORD(QStringLiteral("label_layout"), 0);
-  auto writer = std::make_unique<LabelSheetWriter>(std::move(settings), layout,
-                                                   std::move(documents),
-                                                   platform::bytes_to_utf16(output.native()),
-                                                   label_layout, std::move(output_file));
+  auto writer = std::make_unique<LabelSheetWriter>(
+      std::move(settings), layout, std::move(documents), platform::bytes_to_utf16(output.native()),
+      label_layout, std::move(output_file));
   return std::make_unique<LabelThread>(std::move(writer), output, std::move(owner));
 }
 

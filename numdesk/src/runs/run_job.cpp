@@ -39,9 +39,7 @@ class ReopenWork final : public PipelinedWork {
   bool Finished() const override { return !More(); }
 
  private:
-  bool More() const {
-    return next_ < paths_.size() && std::chrono::steady_clock::now() < give_up_;
-  }
+  bool More() const { return next_ < paths_.size() && std::chrono::steady_clock::now() < give_up_; }
 
   JobPipeline& pipeline_;
   const std::vector<std::u16string>& paths_;
@@ -64,13 +62,17 @@ RunJob::RunJob(std::vector<RunDocument> documents, std::unique_ptr<ProgressRepor
 
 RunJob::RunJob(std::unique_ptr<LabelSheetWriter> writer, platform::OwnedFile output,
                std::unique_ptr<ProgressReporter> reporter)
-    : writer_(std::move(writer)), label_output_(std::move(output)), reporter_(std::move(reporter)) {}
+    : writer_(std::move(writer)),
+      label_output_(std::move(output)),
+      reporter_(std::move(reporter)) {}
 
 RunJob::~RunJob() {
   if (thread_.joinable()) thread_.join();
 }
 
-void RunJob::Start() { thread_ = std::thread([this] { ThreadMain(); }); }
+void RunJob::Start() {
+  thread_ = std::thread([this] { ThreadMain(); });
+}
 
 std::int64_t RunJob::ProgressTotal() const {
   if (writer_) return 2 * writer_->TotalLabels();
@@ -111,7 +113,8 @@ void RunJob::ReopenDocumentsOfLostEngines() {
   pipeline.Drain();
   ReopenWork work(pipeline, lost_engines_documents_,
                   std::chrono::steady_clock::now() + pool_->silenceBound());
-  RunPipelined(pipeline, work, [] { return false; }, kIdleWait);
+  RunPipelined(
+      pipeline, work, [] { return false; }, kIdleWait);
   lost_engines_documents_.clear();
 }
 

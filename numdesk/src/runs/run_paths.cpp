@@ -4,7 +4,8 @@ namespace numdesk {
 
 std::u16string DirectoryOf(std::u16string_view path) {
   const auto slash = path.rfind(u'/');
-  return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash));
+  return slash == std::u16string_view::npos ? std::u16string()
+                                            : std::u16string(path.substr(0, slash));
 }
 
 std::u16string SuffixOf(std::u16string_view path) {

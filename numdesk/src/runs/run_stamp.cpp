@@ -15,7 +15,8 @@ void RunJob::RunStamp() {
   progress_ = 0;
   EnginePipeline pipeline(*pool_, reporter_->CancelDescriptor());
   StampStages stages(pipeline, settings_, documents_, *this);
-  RunPipelined(pipeline, stages, [this] { return reporter_->IsCanceled(); }, kIdleWait);
+  RunPipelined(
+      pipeline, stages, [this] { return reporter_->IsCanceled(); }, kIdleWait);
   ThrowIfCanceled();
 }
 

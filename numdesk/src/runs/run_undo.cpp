@@ -34,9 +34,7 @@ class UndoWork final : public PipelinedWork {
   }
   void Take(JobPipeline::Completion& done) override;
   void Report() override;
-  bool Finished() const override {
-    return pipeline_.draining() || next_send_ == documents_.size();
-  }
+  bool Finished() const override { return pipeline_.draining() || next_send_ == documents_.size(); }
 
  private:
   struct Outcome {
@@ -120,7 +118,8 @@ void RunJob::RunUndo() {
   progress_ = 0;
   EnginePipeline pipeline(*pool_, reporter_->CancelDescriptor());
   UndoWork work(pipeline, documents_, *reporter_, lost_engines_documents_);
-  RunPipelined(pipeline, work, [this] { return reporter_->IsCanceled(); }, kIdleWait);
+  RunPipelined(
+      pipeline, work, [this] { return reporter_->IsCanceled(); }, kIdleWait);
   ThrowIfCanceled();
 }
 

@@ -154,8 +154,7 @@ void StampStages::TakeStamp(std::size_t i, const JobPipeline::Completion& done) 
   if (done.failure) return Fail(i, done.FailureText());
   const std::uint32_t page_count = done.reply.has_stamp() ? done.reply.stamp().page_count() : 0;
   // The engine keeps the stamped document for its save: the loan goes on.
-  if (page_count == static_cast<std::uint32_t>(entries_[i].document.page_count))
-    return SendSave(i);
+  if (page_count == static_cast<std::uint32_t>(entries_[i].document.page_count)) return SendSave(i);
   pipeline_.Abandon(i);  // its stamped, unsaved document is discarded
   // Stamping it again with no pages to count would never end.
   if (page_count == 0) return Fail(i, InternalErrorException("The document has no pages.").what());
@@ -196,8 +195,9 @@ void StampStages::TakeUndo(std::size_t i, const JobPipeline::Completion& done) {
     return Fail(i, done.FailureText());
   }
   if (pipeline_.draining())
-    return Drop(i, "Its stamp was taken back, and the run was canceled before it was stamped "
-                   "again.");
+    return Drop(i,
+                "Its stamp was taken back, and the run was canceled before it was stamped "
+                "again.");
   Restart(i);
 }
 
@@ -205,17 +205,11 @@ void StampStages::TakeUndo(std::size_t i, const JobPipeline::Completion& done) {
 // saved.
 void StampStages::Renumber(std::size_t j) {
   switch (entries_[j].stage) {
-    case Stage::kStamping:
-      pipeline_.Abandon(j);
-      return Restart(j);
-    case Stage::kFailed:
-      return Restart(j);
+    case Stage::kStamping: pipeline_.Abandon(j); return Restart(j);
+    case Stage::kFailed: return Restart(j);
     case Stage::kSaving:
-    case Stage::kSaved:
-      entries_[j].renumber = true;
-      return;
-    default:
-      return;
+    case Stage::kSaved: entries_[j].renumber = true; return;
+    default: return;
   }
 }
 
@@ -256,8 +250,8 @@ void StampStages::Report() {
 }
 
 bool StampStages::LaterReported() const {
-  return std::any_of(entries_.begin() + static_cast<std::ptrdiff_t>(next_emit_) + 1,
-                     entries_.end(), [](const Entry& later) {
+  return std::any_of(entries_.begin() + static_cast<std::ptrdiff_t>(next_emit_) + 1, entries_.end(),
+                     [](const Entry& later) {
                        return later.stage != Stage::kDropped && later.stage != Stage::kUnsent;
                      });
 }

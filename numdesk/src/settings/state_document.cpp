@@ -25,8 +25,7 @@ constexpr std::size_t kMaxDepth = 16;
 // The library's tree builder, stopped with a parse error where the nesting grows too deep.
 class BoundedDepthParser : public nlohmann::detail::json_sax_dom_parser<StateDocument> {
  public:
-  explicit BoundedDepthParser(StateDocument& document)
-      : json_sax_dom_parser(document, true) {}
+  explicit BoundedDepthParser(StateDocument& document) : json_sax_dom_parser(document, true) {}
 
   bool start_object(std::size_t elements) {
     Deeper();
@@ -109,7 +108,8 @@ void OpenStateDocument(const StateDocumentPages& pages, const QString& path) {
   try {
     for (const auto& [page, member] : pages_in_order) page->LoadJson(document[member]);
   } catch (...) {
-    for (std::size_t i = 0; i < pages_in_order.size(); ++i) pages_in_order[i].first->LoadJson(kept[i]);
+    for (std::size_t i = 0; i < pages_in_order.size(); ++i)
+      pages_in_order[i].first->LoadJson(kept[i]);
     throw;
   }
   pages.list.LoadJson(list);

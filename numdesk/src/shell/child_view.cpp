@@ -160,15 +160,9 @@ bool CChildView::event(QEvent* event) {
     return true;
   }
   switch (type) {
-    case WM_VIEW_FOCUS_PAGE:
-      FocusCurrentPage();
-      return true;
-    case WM_VIEW_RESTORE_STATE:
-      RestoreState();
-      return true;
-    case WM_VIEW_SAVE_STATE:
-      SaveState();
-      return true;
+    case WM_VIEW_FOCUS_PAGE: FocusCurrentPage(); return true;
+    case WM_VIEW_RESTORE_STATE: RestoreState(); return true;
+    case WM_VIEW_SAVE_STATE: SaveState(); return true;
     case WM_RUN_COMMAND_LINE_TASK:
       EnsureRestored();
       RunCommandLineTask();
@@ -180,8 +174,7 @@ bool CChildView::event(QEvent* event) {
       if (message->result != 0) ShowPage(static_cast<int>(index));
       return true;
     }
-    default:
-      return QWidget::event(event);
+    default: return QWidget::event(event);
   }
 }
 
@@ -202,11 +195,8 @@ bool CChildView::OnCommand(int id) {
     case kIdNextPage: ShowPage((CurrentTab() + 1) % kTabCount); return true;
     case kIdPreviousPage: ShowPage((CurrentTab() + kTabCount - 1) % kTabCount); return true;
     case kIdStampAndSave:
-    case kIdStampAndPrint:
-      run_page_->Run(id);
-      return true;
-    default:
-      break;
+    case kIdStampAndPrint: run_page_->Run(id); return true;
+    default: break;
   }
   if (id >= kIdFirstRecent && id <= kIdLastRecent) {
     OpenRecent(id);
@@ -247,12 +237,11 @@ bool CChildView::IsCommandEnabled(int id) const {
   const std::optional<EditCommand> command = EditCommandOf(id);
   if (!command) return true;
   QWidget* box = FocusedNumberBox();
-  const EditBoxes boxes{
-      .on_run_page = CurrentTab() == kRunTab,
-      .log_has_selection = HasSelection(run_page_->Control(CRunPage::kIdLog)),
-      .number_box_focused = box != nullptr,
-      .number_box_has_selection = box != nullptr && HasSelection(box),
-      .number_box_can_undo = box != nullptr && CanUndo(box)};
+  const EditBoxes boxes{.on_run_page = CurrentTab() == kRunTab,
+                        .log_has_selection = HasSelection(run_page_->Control(CRunPage::kIdLog)),
+                        .number_box_focused = box != nullptr,
+                        .number_box_has_selection = box != nullptr && HasSelection(box),
+                        .number_box_can_undo = box != nullptr && CanUndo(box)};
   return EditCommandEnabled(*command, boxes);
 }
 
@@ -313,8 +302,8 @@ QString CChildView::ChooseFile(FileDialog dialog) {
 }
 
 void CChildView::ShowNotice(const QString& text) {
-  auto* box = new QMessageBox(QMessageBox::Warning, LoadResourceString(128), text,
-                              QMessageBox::Ok, this);
+  auto* box =
+      new QMessageBox(QMessageBox::Warning, LoadResourceString(128), text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::NonModal);
   box->show();

@@ -37,7 +37,14 @@ class CChildView : public QWidget {
   Q_OBJECT
 
  public:
-  enum Tab { kAboutTab = 0, kBatesTab = 1, kDocumentsTab = 2, kRenameTab = 3, kRunTab = 4, kTabCount = 5 };
+  enum Tab {
+    kAboutTab = 0,
+    kBatesTab = 1,
+    kDocumentsTab = 2,
+    kRenameTab = 3,
+    kRunTab = 4,
+    kTabCount = 5
+  };
 
   // `file_menu` receives the recent list.
   CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* parent);
@@ -79,7 +86,9 @@ class CChildView : public QWidget {
   }
   void SetOptionsDialog(OptionsDialog dialog) { options_dialog_ = std::move(dialog); }
   using FileDialog = ListCommandWindow::FileChoice;
-  void SetFileDialog(std::function<QString(FileDialog)> dialog) { file_dialog_ = std::move(dialog); }
+  void SetFileDialog(std::function<QString(FileDialog)> dialog) {
+    file_dialog_ = std::move(dialog);
+  }
 
  protected:
   bool event(QEvent* event) override;

@@ -9,8 +9,7 @@ namespace numdesk {
 CommandLineTask::Waiting CommandLineTask::Peek() {
   const std::optional<HandedOverTask> task = PeekHandedOverTask(registry_);
   if (!task) return Waiting::kNone;
-  return task->todo != CommandLineParser::kOpenList ? Waiting::kReplacesList
-                                                    : Waiting::kKeepsList;
+  return task->todo != CommandLineParser::kOpenList ? Waiting::kReplacesList : Waiting::kKeepsList;
 }
 
 bool CommandLineTask::Run(const QString& open_list) {
@@ -21,9 +20,7 @@ bool CommandLineTask::Run(const QString& open_list) {
   if (!task) return false;
   if (!task->file.isEmpty() && task->file != open_list) {
     switch (task->todo) {
-      case CommandLineParser::kOpenList:
-        steps_.OpenListFile(task->file);
-        break;
+      case CommandLineParser::kOpenList: steps_.OpenListFile(task->file); break;
       case CommandLineParser::kStamp:
         if (!steps_.MayReplaceList()) break;
         steps_.ReplaceListWith(task->file, task->page_count, true);
@@ -35,8 +32,7 @@ bool CommandLineTask::Run(const QString& open_list) {
         steps_.ReplaceListWith(task->file, task->page_count, false);
         steps_.StartUndo();
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return PeekHandedOverTask(registry_).has_value();

@@ -71,7 +71,8 @@ InstanceListenerThread::~InstanceListenerThread() {
 
 void InstanceListenerThread::Run() {
   while (true) {
-    std::array<pollfd, 2> waiting{pollfd{listener_->fd(), POLLIN, 0}, pollfd{stop_.get(), POLLIN, 0}};
+    std::array<pollfd, 2> waiting{pollfd{listener_->fd(), POLLIN, 0},
+                                  pollfd{stop_.get(), POLLIN, 0}};
     if (::poll(waiting.data(), waiting.size(), -1) < 0) {
       if (errno == EINTR) continue;
       LOG_WARN(kTarget, "Stopped listening: {}", platform::IoError::last_os_error().text());

@@ -25,14 +25,14 @@ class InstanceListenerThread {
   InstanceListenerThread& operator=(const InstanceListenerThread&) = delete;
 
  private:
-  InstanceListenerThread(std::unique_ptr<platform::LocalListener> listener,
-                         platform::UniqueFd stop, QWidget* main_window);
+  InstanceListenerThread(std::unique_ptr<platform::LocalListener> listener, platform::UniqueFd stop,
+                         QWidget* main_window);
   void Run();
   void OnHandOver();
 
   std::unique_ptr<platform::LocalListener> listener_;
   platform::UniqueFd stop_;  // an eventfd: written once to end the thread
-  QWidget* main_window_;  // outlives the thread: it stops the thread before it closes
+  QWidget* main_window_;     // outlives the thread: it stops the thread before it closes
   std::thread thread_;
 };
 

@@ -159,8 +159,8 @@ void CMainFrame::RestorePlacement() {
                     registry.GetDWORD(QStringLiteral("frame_cy"), created.height()));
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect desktop = screen != nullptr ? screen->virtualGeometry() : QRect();
-  if (saved.x() > 0 && saved.y() > 0 && saved.x() >= desktop.left() &&
-      saved.y() >= desktop.top() && saved.x() + saved.width() <= desktop.x() + desktop.width() &&
+  if (saved.x() > 0 && saved.y() > 0 && saved.x() >= desktop.left() && saved.y() >= desktop.top() &&
+      saved.x() + saved.width() <= desktop.x() + desktop.width() &&
       saved.y() + saved.height() <= desktop.y() + desktop.height()) {
     move(saved.topLeft());
     resize(saved.size());

@@ -111,8 +111,8 @@ void CNumdeskApp::OnIdle() {
   try {
     if (start_engines_) start_engines_();
   } catch (const std::exception& error) {
-    QMessageBox::critical(main_frame_.get(), LoadResourceString(128),
-                          TextFromUtf8(error.what()), QMessageBox::Ok);
+    QMessageBox::critical(main_frame_.get(), LoadResourceString(128), TextFromUtf8(error.what()),
+                          QMessageBox::Ok);
   }
   engines_not_started_ = false;
 }

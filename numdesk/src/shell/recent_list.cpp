@@ -20,9 +20,7 @@ QString ValueName(int number) { return FormatResourceString(61280, {std::int64_t
 }  // namespace
 
 RecentList::RecentList(QMenu* file_menu, int first_position, std::function<void(int)> on_command)
-    : menu_(file_menu),
-      first_position_(first_position),
-      on_command_(std::move(on_command)) {
+    : menu_(file_menu), first_position_(first_position), on_command_(std::move(on_command)) {
   for (int id = kIdFirstRecent; id <= kIdLastRecent; ++id) free_ids_.push_back(id);
 }
 
@@ -91,7 +89,8 @@ void RecentList::Save() const {
   CVORegistry& registry = GetRegistry();
   registry.DeleteValue(ValueName(count()));
   for (int number = 0; number < count(); ++number)
-    registry.SetString(ValueName(number), entries_[entries_.size() - 1 - number]->data().toString());
+    registry.SetString(ValueName(number),
+                       entries_[entries_.size() - 1 - number]->data().toString());
 }
 
 }  // namespace numdesk

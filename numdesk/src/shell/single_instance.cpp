@@ -51,8 +51,8 @@ bool RemoveStaleSocket(const std::filesystem::path& path) {
 
 SingleInstance SingleInstance::Claim(const QString& name, const std::function<void()>& hand_over,
                                      const std::function<void()>& as_first) {
-  auto socket_path =
-      platform::socket_path_of_pipe_name(std::string(platform::kPipeNamePrefix) + Utf8FromText(name));
+  auto socket_path = platform::socket_path_of_pipe_name(std::string(platform::kPipeNamePrefix) +
+                                                        Utf8FromText(name));
   if (!socket_path) return {Outcome::kUnavailable, TextOf(socket_path.error()), nullptr};
 
   const FolderLock lock(socket_path->parent_path());
@@ -71,8 +71,7 @@ SingleInstance SingleInstance::Claim(const QString& name, const std::function<vo
     return {Outcome::kUnavailable, TextOf(running.error()), nullptr};
   if (IsStale(running.error()) && !RemoveStaleSocket(*socket_path))
     return {Outcome::kUnavailable,
-            QStringLiteral("%1 is in the way").arg(TextFromUtf8(socket_path->string())),
-            nullptr};
+            QStringLiteral("%1 is in the way").arg(TextFromUtf8(socket_path->string())), nullptr};
 
   as_first();
   auto listener = platform::LocalListener::listen(*socket_path);

@@ -35,8 +35,7 @@ class SingleInstance {
   std::unique_ptr<platform::LocalListener> TakeListener() { return std::move(listener_); }
 
  private:
-  SingleInstance(Outcome outcome, QString error,
-                 std::unique_ptr<platform::LocalListener> listener)
+  SingleInstance(Outcome outcome, QString error, std::unique_ptr<platform::LocalListener> listener)
       : outcome_(outcome), error_(std::move(error)), listener_(std::move(listener)) {}
 
   Outcome outcome_;

@@ -31,8 +31,7 @@ std::function<bool(const QUrl&)>& ReplacedOpener() {
 // xdg-open's exit statuses, in words a user acts on.
 QString ReasonOf(const platform::ExitStatus& status) {
   switch (status.code.value_or(-1)) {
-    case 2:
-      return QStringLiteral("It was not found.");
+    case 2: return QStringLiteral("It was not found.");
     case 3:
       return QStringLiteral(
           "No program is set up to open it: xdg-open found none for its type. Install one, or "
@@ -71,11 +70,10 @@ class DesktopOpeners : public QObject {
   }
 
   void Open(const QUrl& url, std::function<void(const QString&)> failed) {
-    const std::string target =
-        url.isLocalFile() ? LocalPath(url.toLocalFile()).native()
-                          : url.toString(QUrl::FullyEncoded).toStdString();
-    auto process = platform::ChildProcess::spawn({"xdg-open", {target}},
-                                                 platform::ChildOutput::DiscardAll);
+    const std::string target = url.isLocalFile() ? LocalPath(url.toLocalFile()).native()
+                                                 : url.toString(QUrl::FullyEncoded).toStdString();
+    auto process =
+        platform::ChildProcess::spawn({"xdg-open", {target}}, platform::ChildOutput::DiscardAll);
     if (!process) {
       // Without xdg-open the toolkit's own ways (BROWSER, say) may still do.
       if (!QDesktopServices::openUrl(url)) failed(NoOpenerReason());
@@ -88,8 +86,7 @@ class DesktopOpeners : public QObject {
       return;
     }
     auto* notifier = new QSocketNotifier(ended.get(), QSocketNotifier::Read, this);
-    running_.push_back(
-        Running{std::move(*process), std::move(ended), notifier, std::move(failed)});
+    running_.push_back(Running{std::move(*process), std::move(ended), notifier, std::move(failed)});
     connect(notifier, &QSocketNotifier::activated, this, [this, notifier] { Ended(notifier); });
   }
 
@@ -143,8 +140,8 @@ void OpenOrSay(const QUrl& url, QWidget* parent, bool temporary) {
                   .arg(PathText(file.filename()), PathText(file.parent_path()),
                        temporary ? QStringLiteral(" until Numerel ends") : QString());
     }
-    QWidget* over = owner ? owner.data() : (parent == nullptr ? QApplication::activeWindow()
-                                                              : nullptr);
+    QWidget* over =
+        owner ? owner.data() : (parent == nullptr ? QApplication::activeWindow() : nullptr);
     QMessageBox::warning(over, LoadResourceString(128), text, QMessageBox::Ok);
   });
 }

@@ -16,12 +16,12 @@ enum class ControlKind {
   kGroupBox,
   kLabel,
   kPushButton,
-  kIconButton,  // a push button that shows an icon in place of text
+  kIconButton,        // a push button that shows an icon in place of text
   kRepeatIconButton,  // an icon button that repeats its command while held down
   kCheckBox,
-  kRadioButton,   // radio buttons inside one group box exclude each other
-  kEdit,          // one line
-  kMultiLineEdit, // several lines, Enter starts a new line
+  kRadioButton,    // radio buttons inside one group box exclude each other
+  kEdit,           // one line
+  kMultiLineEdit,  // several lines, Enter starts a new line
   kReadOnlyMultiLineEdit,
   kPatternBox,  // a name pattern, its codes coloured
   kDropDownList,

@@ -18,8 +18,8 @@ int MulDiv(int a, int b, int c) {
 DialogUnits::DialogUnits(const QFont& dialog_font) {
   // The average width over the 52 letters, rounded, as dialog templates measure it.
   const QFontMetrics metrics(dialog_font);
-  const int letters =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   base_x_ = (letters / 26 + 1) / 2;
   base_y_ = metrics.height();
 }

@@ -14,8 +14,10 @@ int main(int argc, char** argv) {
   pool.startAll();
   std::vector<std::uint64_t> ids;
   while (ids.size() < numdesk::EnginePool::kEngineCount) {
-    if (const std::uint64_t id = pool.acquire()) ids.push_back(id);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (const std::uint64_t id = pool.acquire())
+      ids.push_back(id);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   numerel::RequestWrapper request;
   request.set_uri("/nmv/countpages");

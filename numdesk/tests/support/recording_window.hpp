@@ -41,8 +41,8 @@ class RecordingWindow : public QObject {
     if (event->type() < WM_WORKER_LOG_TEXT || event->type() > WM_LIST_DOCUMENT_RENAMED)
       return QObject::event(event);
     auto& message = *static_cast<AppMessageEvent*>(event);
-    Received entry{message.message(), message.wparam(), message.lparam(), {}, {}, clock.elapsed(),
-                   -1, {}, {}};
+    Received entry{
+        message.message(), message.wparam(), message.lparam(), {}, {}, clock.elapsed(), -1, {}, {}};
     if (const auto* text = message.payload<LogTextPayload>()) entry.text = text->text;
     if (const auto* data = message.payload<DataStringPayload>()) entry.data = data->text;
     if (const auto* notice = message.payload<RenameNotice>()) {

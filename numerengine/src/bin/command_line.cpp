@@ -32,8 +32,7 @@ int run_command_line(int argc, char** argv) {
   CLI::App* run_server =
       app.add_subcommand("run-server", "Runs a pipe server and waits for clients to connect");
   run_server->add_option("pipe-name", run_server_pipe)->required();
-  CLI::App* count =
-      app.add_subcommand("count-pages", "Counts the pages in a PDF file");
+  CLI::App* count = app.add_subcommand("count-pages", "Counts the pages in a PDF file");
   count->add_option("file-name", file_name)->required();
   CLI::App* connect = app.add_subcommand("connect-to-server", "Connect to a pipe server.");
   connect->add_option("pipe-name", connect_pipe)->required();

@@ -29,9 +29,9 @@ std::expected<std::optional<FileIdentity>, platform::IoError> identity_of(
   return std::unexpected(platform::IoError::last_os_error());
 }
 
-std::expected<void, platform::IoError> rename_replacing_only(const std::filesystem::path& from,
-                                                             const std::filesystem::path& to,
-                                                             const std::filesystem::path& replaceable) {
+std::expected<void, platform::IoError> rename_replacing_only(
+    const std::filesystem::path& from, const std::filesystem::path& to,
+    const std::filesystem::path& replaceable) {
   auto target = identity_of(to);
   if (!target) return std::unexpected(std::move(target.error()));
   if (!*target) {

@@ -25,8 +25,8 @@ std::expected<std::optional<FileIdentity>, platform::IoError> identity_of(
 // Renames `from` to `to` when `to` is missing (never replacing a file that appears meanwhile)
 // or is the file `replaceable` (looked up just before); any other file at `to` fails with
 // AlreadyExists and stays.
-std::expected<void, platform::IoError> rename_replacing_only(const std::filesystem::path& from,
-                                                             const std::filesystem::path& to,
-                                                             const std::filesystem::path& replaceable);
+std::expected<void, platform::IoError> rename_replacing_only(
+    const std::filesystem::path& from, const std::filesystem::path& to,
+    const std::filesystem::path& replaceable);
 
 }  // namespace numerengine::magick

@@ -25,15 +25,15 @@ platform::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::pa
 platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& image,
                                                        std::string_view shown) {
   platform::ChildCommand command = identify_command();
-  command.arguments.insert(command.arguments.end(),
-                           {"-format", std::string(kIdentifyFormat), std::string(kIdentifyQuiet),
-                            kImageName});
+  command.arguments.insert(command.arguments.end(), {"-format", std::string(kIdentifyFormat),
+                                                     std::string(kIdentifyQuiet), kImageName});
   const std::string program = command.program;
   auto run = run_magick(std::move(command), image, kOutputLimit);
   if (!run) return platform::fail(std::move(run.error()));
   if (!run->status.success())
-    return platform::fail(numerlib::server::Error::from_code(numerel::UnknownFileFormat),
-                          fmt::format("{} ended with {} for {}", program, run->status.text(), shown));
+    return platform::fail(
+        numerlib::server::Error::from_code(numerel::UnknownFileFormat),
+        fmt::format("{} ended with {} for {}", program, run->status.text(), shown));
   auto pages = parse_identify_output(run->output);
   if (!pages)
     return platform::fail(std::move(pages.error()),

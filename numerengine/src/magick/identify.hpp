@@ -23,8 +23,8 @@ struct PageInfo {
   // The frame's kind, which its stamped copy keeps.
   std::string colour_space{};  // as identify names it: "Gray", "sRGB", "CMYK" ...
   bool has_alpha = false;
-  bool progressive = false;    // a JPEG written in progressive scans
-  std::string photometric{};   // a TIFF frame's, as identify names it ("YCBCR" ...); else empty
+  bool progressive = false;   // a JPEG written in progressive scans
+  std::string photometric{};  // a TIFF frame's, as identify names it ("YCBCR" ...); else empty
 };
 
 // One line per frame: compression, width, height, x and y density, orientation, density

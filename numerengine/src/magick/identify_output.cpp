@@ -49,7 +49,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-
 platform::Result<float> parse_float(std::string_view field) {
   std::string_view digits = field;
   if (digits.starts_with('+') && !digits.substr(1).starts_with('-')) digits.remove_prefix(1);
@@ -74,8 +73,8 @@ std::optional<std::int32_t> parse_int(std::string_view field) {
 // ImageMagick's name for it; 0 for anything else.
 std::int32_t orientation_value(std::string_view field) {
   if (std::optional<std::int32_t> number = parse_int(field)) return *number;
-  constexpr std::string_view kNames[] = {"TopLeft",  "TopRight", "BottomRight", "BottomLeft",
-                                         "LeftTop",  "RightTop", "RightBottom", "LeftBottom"};
+  constexpr std::string_view kNames[] = {"TopLeft", "TopRight", "BottomRight", "BottomLeft",
+                                         "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
   for (std::size_t i = 0; i < std::size(kNames); ++i)
     if (field == kNames[i]) return static_cast<std::int32_t>(i + 1);
   return 0;
@@ -138,8 +137,7 @@ platform::Result<PageInfo> parse_page_line(std::string_view line) {
     y_resolution *= factor;
     scale = factor;
   }
-  PageInfo page{std::string(fields[0]), width, height, x_resolution, y_resolution, scale,
-                rotation};
+  PageInfo page{std::string(fields[0]), width, height, x_resolution, y_resolution, scale, rotation};
   read_kind(fields, page);
   return page;
 }

@@ -113,8 +113,8 @@ void write_unstamped_frame(std::string& out, std::size_t index, const PageInfo& 
 }
 
 void write_frame(std::string& out, std::size_t index, const numerel::StampRequest& request,
-                 const numerel::StampSpec& spec, const PageInfo& page,
-                 std::string_view backup_name, Compression compression) {
+                 const numerel::StampSpec& spec, const PageInfo& page, std::string_view backup_name,
+                 Compression compression) {
   out += fmt::format("( -clone {} -auto-orient ", index);
   if (index == 0) {
     out += " -set comment ";
@@ -169,16 +169,17 @@ void write_extent_geometry(std::string& out, std::string_view font_name,
   const float yr = turned ? page.x_resolution : page.y_resolution;
 
   const float size = spec.font_size_in_points();
-  const float line_height = font_name.find("Courier") != std::string_view::npos ? size * 1.2f
-                                                                                 : size + 1.0f;
+  const float line_height =
+      font_name.find("Courier") != std::string_view::npos ? size * 1.2f : size + 1.0f;
   float band = spec.distance_in_points();
   for (unsigned line = line_count(spec.text()); line > 0; --line) band += line_height;
 
   const float t = yr * (band / 72.0f);
   const float width = w + t * ((xr / yr) * (w / h));
   const float height = h + t;
-  out += fmt::format(" -gravity {} -extent {}x{} ", band_on_top(spec.location()) ? "south" : "north",
-                     whole_pixels(width), whole_pixels(height));
+  out +=
+      fmt::format(" -gravity {} -extent {}x{} ", band_on_top(spec.location()) ? "south" : "north",
+                  whole_pixels(width), whole_pixels(height));
 }
 
 std::string_view gravity_of(int location) {

@@ -22,8 +22,7 @@ std::chrono::milliseconds magick_time_limit() {
     const std::string_view value = text;
     double seconds = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (error == std::errc() && end == value.data() + value.size() && seconds > 0 &&
-        seconds < 1e9)
+    if (error == std::errc() && end == value.data() + value.size() && seconds > 0 && seconds < 1e9)
       return std::chrono::milliseconds(static_cast<std::int64_t>(seconds * 1000));
   }
   return kMagickTimeLimit;
@@ -43,7 +42,8 @@ platform::Result<platform::CapturedRun> run_magick(platform::ChildCommand comman
   // A descriptor of the child's own, read from the start whatever runs read before.
   auto passed = image.reopen_read_only();
   if (!passed)
-    return platform::fail(std::move(passed.error()), "failed to open the image again for ImageMagick");
+    return platform::fail(std::move(passed.error()),
+                          "failed to open the image again for ImageMagick");
   command.passed_fd = passed->fd();
   // ImageMagick may start programs of its own (delegates): they end with it.
   command.own_process_group = true;

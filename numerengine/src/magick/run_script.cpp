@@ -42,7 +42,8 @@ platform::Result<platform::ChildCommand> script_command(const std::filesystem::p
   }
   const std::string shown = quirepdf::cos::display_path(script);
   auto text = read_script(script);
-  if (!text) return platform::fail(std::move(text.error()), fmt::format("failed to read {}", shown));
+  if (!text)
+    return platform::fail(std::move(text.error()), fmt::format("failed to read {}", shown));
   auto arguments = convert_arguments(*text);
   if (!arguments)
     return platform::fail(std::move(arguments.error()), fmt::format("failed to split {}", shown));
@@ -59,9 +60,9 @@ platform::Result<void> run_script(OwnedFile script, const platform::File& image)
   auto run = run_magick(std::move(*command), image, kOutputLimit);
   if (!run) return platform::fail(std::move(run.error()));
   if (!run->status.success())
-    return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                          fmt::format("{} ended with {} on the script {}", program,
-                                      run->status.text(), shown));
+    return platform::fail(
+        numerlib::server::Error::from_code(numerel::Corrupt),
+        fmt::format("{} ended with {} on the script {}", program, run->status.text(), shown));
   return {};
 }
 

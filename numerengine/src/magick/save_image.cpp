@@ -54,7 +54,8 @@ server::HandlerResult<numerel::SaveResponse> save_image(server::PendingSave::Ima
   if (pending.stamped_copy.through_link()) return std::unexpected(link_not_renamed(pending.image));
 
   // On failure the copy goes with `pending`; the image is untouched.
-  if (auto moved = rename_replacing_only(pending.stamped_copy.path(), new_path, pending.image); !moved)
+  if (auto moved = rename_replacing_only(pending.stamped_copy.path(), new_path, pending.image);
+      !moved)
     return std::unexpected(from_io_error(std::move(moved.error())));
   pending.stamped_copy.release();
 

@@ -46,7 +46,8 @@ platform::Result<OwnedFile> write_script(const std::string& text) {
 
 platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
                                          const FontMap& fonts) {
-  const std::filesystem::path requested = numerlib::server::path_from_os_string(request.file_path());
+  const std::filesystem::path requested =
+      numerlib::server::path_from_os_string(request.file_path());
   const std::string shown = display_path(requested);
 
   // Opened once: ImageMagick and the backup read this file, whatever its name names later.
@@ -66,7 +67,8 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
         shown, pages->size())));
   auto mode = opened->mode();
   if (!mode)
-    return platform::fail(std::move(mode.error()), fmt::format("failed to read the mode of {}", shown));
+    return platform::fail(std::move(mode.error()),
+                          fmt::format("failed to read the mode of {}", shown));
 
   auto backup = backup_to_undo_dir(image, *opened);
   if (!backup) return platform::fail(std::move(backup.error()));

@@ -30,10 +30,10 @@ platform::Result<Backup> backup_to_undo_dir(const std::filesystem::path& image,
     auto made = link_or_copy_file(opened, quirepdf::cos::display_path(image), *undo_dir / name);
     if (made) return Backup{name, OwnedFile(*undo_dir / name)};
     if (made.error().kind() != platform::IoErrorKind::AlreadyExists || draw == kNameDraws)
-      return platform::fail(std::move(made.error()),
-                            fmt::format("failed to back {} up into {}",
-                                        quirepdf::cos::display_path(image),
-                                        quirepdf::cos::display_path(*undo_dir)));
+      return platform::fail(
+          std::move(made.error()),
+          fmt::format("failed to back {} up into {}", quirepdf::cos::display_path(image),
+                      quirepdf::cos::display_path(*undo_dir)));
   }
 }
 

@@ -98,7 +98,8 @@ server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::p
 
   auto undo_dir = server::find_undo_dir();
   if (!undo_dir) {
-    LOG_ERROR(kTarget, "Failed to find the undo folder: {}", server::describe_error(undo_dir.error()));
+    LOG_ERROR(kTarget, "Failed to find the undo folder: {}",
+              server::describe_error(undo_dir.error()));
     return std::unexpected(Error::from_code(numerel::Internal));
   }
   const std::filesystem::path target = place->folder_path / (*record)->old_name;

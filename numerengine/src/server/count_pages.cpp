@@ -31,7 +31,7 @@ using numerlib::server::Error;
 
 // The bytes that the file's storage really holds: a sparse file's holes hold none.
 std::uint64_t bytes_held(const platform::File& file) {
-  struct stat status{};
+  struct stat status {};
   if (::fstat(file.fd(), &status) != 0) return 0;
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
   const std::uint64_t allocated = platform::saturating_mul(
@@ -77,10 +77,11 @@ HandlerResult<void> check_stated_count(quirepdf::cos::Document& document, std::u
 // cannot hold that many pages, since the desktop sizes its stamp requests by it.
 HandlerResult<std::uint32_t> count_pdf_pages(const std::filesystem::path& path) {
   auto document = quirepdf::cos::Document::open(path);
-  if (!document) return std::unexpected(numerlib::server::from_error_chain(std::move(document.error())));
+  if (!document)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(document.error())));
   if (document->is_encrypted()) return std::unexpected(Error::from_code(numerel::Encrypted));
   auto count = quirepdf::cos::lookup<std::uint64_t>(*document, document->trailer(),
-                                                     {"Root", "Pages", "Count"});
+                                                    {"Root", "Pages", "Count"});
   if (!count) return std::unexpected(numerlib::server::from_error_chain(std::move(count.error())));
   if (auto possible = check_stated_count(*document, *count); !possible)
     return std::unexpected(std::move(possible.error()));
@@ -106,7 +107,8 @@ HandlerResult<std::uint32_t> count_pages_of(const std::filesystem::path& path) {
 
 }  // namespace
 
-HandlerResult<numerel::CountPagesResponse> count_file_pages(const numerel::CountPagesRequest& request) {
+HandlerResult<numerel::CountPagesResponse> count_file_pages(
+    const numerel::CountPagesRequest& request) {
   const std::filesystem::path path = numerlib::server::path_from_os_string(request.file_path());
   LOG_DEBUG(kTarget, "Counting the pages of {}", quirepdf::cos::display_path(path));
   HandlerResult<std::uint32_t> count = count_pages_of(path);

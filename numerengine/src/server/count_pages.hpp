@@ -7,6 +7,7 @@
 namespace numerengine::server {
 
 // The handler of "/nmv/countpages" and of the count-pages command.
-HandlerResult<numerel::CountPagesResponse> count_file_pages(const numerel::CountPagesRequest& request);
+HandlerResult<numerel::CountPagesResponse> count_file_pages(
+    const numerel::CountPagesRequest& request);
 
 }  // namespace numerengine::server

@@ -18,7 +18,8 @@ std::string FrameTooLong::debug() const {
   return fmt::format("FrameTooLong {{ length: {} }}", length);
 }
 
-platform::Result<std::optional<std::vector<std::uint8_t>>> read_frame(platform::LocalStream& stream) {
+platform::Result<std::optional<std::vector<std::uint8_t>>> read_frame(
+    platform::LocalStream& stream) {
   auto frame = platform::read_frame(stream, kMaxFrameLength);
   if (frame) return std::move(*frame);
   if (std::holds_alternative<platform::StreamEnded>(frame.error())) return std::nullopt;

@@ -26,7 +26,8 @@ struct FrameTooLong {
 // Reads the length, then exactly that many bytes; nothing when the client closed its end
 // between requests. Fails with FrameTooLong as root cause when the length is over the cap,
 // and with the I/O error when the stream fails or ends inside a frame.
-platform::Result<std::optional<std::vector<std::uint8_t>>> read_frame(platform::LocalStream& stream);
+platform::Result<std::optional<std::vector<std::uint8_t>>> read_frame(
+    platform::LocalStream& stream);
 
 // Writes the length and the message; the frame has left in full when this returns.
 platform::Result<void> write_frame(platform::LocalStream& stream, std::string_view message);

@@ -16,8 +16,8 @@ namespace numerengine::server {
 struct StampStyle {
   const quirepdf::cos::Name& resource;  // the font's resource name on every page
   const quirepdf::pdf::BaseFontMetrics& metrics;
-  quirepdf::cos::Id font;             // the stamp font object
-  const quirepdf::cos::Object& date;  // the PDF date string of the request
+  quirepdf::cos::Id font;                          // the stamp font object
+  const quirepdf::cos::Object& date;               // the PDF date string of the request
   quirepdf::pdf::SharedContents& shared_contents;  // /Contents objects of several pages
 };
 

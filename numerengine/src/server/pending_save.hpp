@@ -17,9 +17,9 @@ struct PendingSave {
     FileVersion stamped{};             // the document's file as the stamp found it
   };
   struct Image {
-    std::filesystem::path image;        // as it was asked for (maybe a link)
+    std::filesystem::path image;       // as it was asked for (maybe a link)
     magick::StampedCopy stamped_copy;  // written next to the image's file, removed when discarded
-    FileVersion stamped{};           // the image's file as the stamp found it
+    FileVersion stamped{};             // the image's file as the stamp found it
   };
   std::variant<Pdf, Image> value;
 };

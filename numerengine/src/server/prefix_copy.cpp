@@ -50,7 +50,8 @@ std::expected<Output, platform::IoError> create_output(
     std::filesystem::path temporary = quirepdf::cos::sibling_temp_path(path, *rng);
     auto created = platform::File::create_new(temporary, mode);
     if (created) return Output{std::move(*created), std::move(temporary)};
-    if (created.error().kind() != platform::IoErrorKind::AlreadyExists || draw == kTemporaryNameDraws)
+    if (created.error().kind() != platform::IoErrorKind::AlreadyExists ||
+        draw == kTemporaryNameDraws)
       return std::unexpected(std::move(created.error()));
   }
 }

@@ -37,10 +37,12 @@ platform::Result<void> restore_page(cos::Document& document, pdf::PageStack& sta
   if (!undo) return {};  // no dodge recorded: the content never moved
 
   quirepdf::StringSink front;
-  if (auto written = front.write("q\n"); !written) return platform::fail(std::move(written.error()));
+  if (auto written = front.write("q\n"); !written)
+    return platform::fail(std::move(written.error()));
   if (auto written = pdf::write_matrix(*undo, front); !written)
     return platform::fail(std::move(written.error()));
-  if (auto written = front.write(" cm\n"); !written) return platform::fail(std::move(written.error()));
+  if (auto written = front.write(" cm\n"); !written)
+    return platform::fail(std::move(written.error()));
   if (auto wrapped = pdf::wrap_page_contents(document, front.take(), stack, "\nQ", shared);
       !wrapped)
     return wrapped;

@@ -70,11 +70,12 @@ platform::Result<void> restore_page_labels(cos::Document& document, const cos::D
     return {};
   }
   if (!recorded->is_null()) {
-    return document.mutate_trailer({"Root", "PageLabels"}, kStore,
-                                   [&](cos::Document&, cos::Object& labels) -> platform::Result<void> {
-                                     labels = std::move(*recorded);
-                                     return {};
-                                   });
+    return document.mutate_trailer(
+        {"Root", "PageLabels"}, kStore,
+        [&](cos::Document&, cos::Object& labels) -> platform::Result<void> {
+          labels = std::move(*recorded);
+          return {};
+        });
   }
   auto current = cos::lookup<cos::Object>(document, document.trailer(), {"Root", "PageLabels"});
   if (!current || current->is_null()) return {};
@@ -82,12 +83,11 @@ platform::Result<void> restore_page_labels(cos::Document& document, const cos::D
     LOG_INFO(kTarget, "keeping page labels that no stamp wrote");
     return {};
   }
-  return document.mutate_trailer({"Root"}, kChange,
-                                 [](cos::Document&, cos::Object& catalog) -> platform::Result<void> {
-                                   if (cos::Dictionary* dictionary = catalog.as_dictionary())
-                                     dictionary->remove("PageLabels");
-                                   return {};
-                                 });
+  return document.mutate_trailer(
+      {"Root"}, kChange, [](cos::Document&, cos::Object& catalog) -> platform::Result<void> {
+        if (cos::Dictionary* dictionary = catalog.as_dictionary()) dictionary->remove("PageLabels");
+        return {};
+      });
 }
 
 }  // namespace
@@ -97,16 +97,18 @@ void blank_font_encoding(cos::Document& document, cos::Object& font) {
   if (dictionary == nullptr) return;
   if (const cos::Object* type = dictionary->get("Type"); type != nullptr && !type->is_name("Font"))
     return;
-  const std::uint64_t first = cos::lookup<std::uint32_t>(document, *dictionary, {"FirstChar"}).value_or(0);
+  const std::uint64_t first =
+      cos::lookup<std::uint32_t>(document, *dictionary, {"FirstChar"}).value_or(0);
   auto last = cos::lookup<std::uint32_t>(document, *dictionary, {"LastChar"});
-  const std::uint64_t end = std::min(last ? std::uint64_t{*last} + 1 : kSimpleFontCodes, kSimpleFontCodes);
+  const std::uint64_t end =
+      std::min(last ? std::uint64_t{*last} + 1 : kSimpleFontCodes, kSimpleFontCodes);
 
   cos::Array differences;
   differences.push(cos::Object::number(static_cast<double>(first)));
   for (std::uint64_t code = first; code < end; ++code) differences.push(cos::Object("space"_n));
-  dictionary->insert("Encoding"_n,
-                     cos::Object(cos::Dictionary{{"Type"_n, cos::Object("Encoding"_n)},
-                                                 {"Differences"_n, cos::Object(std::move(differences))}}));
+  dictionary->insert("Encoding"_n, cos::Object(cos::Dictionary{
+                                       {"Type"_n, cos::Object("Encoding"_n)},
+                                       {"Differences"_n, cos::Object(std::move(differences))}}));
 }
 
 bool looks_like_stamped_labels(cos::Document& document, const cos::Object& labels) {
@@ -123,8 +125,10 @@ bool looks_like_stamped_labels(cos::Document& document, const cos::Object& label
   return true;
 }
 
-platform::Result<void> undo_document_record(cos::Document& document, const cos::Dictionary& record) {
-  if (auto removed = document.mutate_trailer({"Root", "PieceInfo"}, kChange, remove_piece_info_entry);
+platform::Result<void> undo_document_record(cos::Document& document,
+                                            const cos::Dictionary& record) {
+  if (auto removed =
+          document.mutate_trailer({"Root", "PieceInfo"}, kChange, remove_piece_info_entry);
       !removed)
     return removed;
   if (auto removed = document.mutate_trailer({"Info"}, kChange, remove_bates_info_keys); !removed)

@@ -20,9 +20,9 @@ namespace {
 
 constexpr const char* kTarget = "numerengine::server";
 
-using numerlib::server::Error;
 using numerel::RequestWrapper;
 using numerel::ResponseWrapper;
+using numerlib::server::Error;
 
 // Fills the response with a handler's message (through `member`) or with its Error.
 template <class Message, class Member>

@@ -45,7 +45,8 @@ HandlerResult<numerel::UndoResponse> undo_by_marker(
   }
   LOG_DEBUG(kTarget, "{} cannot be cut in place ({}); restoring it by copying",
             quirepdf::cos::display_path(path), cut.error().text());
-  if (auto restored = restore_prefix_by_copy(std::move(file), path, marker_offset, target); !restored)
+  if (auto restored = restore_prefix_by_copy(std::move(file), path, marker_offset, target);
+      !restored)
     return std::unexpected(from_io_error(std::move(restored.error())));
   return undo_reply(target);
 }

@@ -35,7 +35,8 @@ HandlerResult<numerel::UndoResponse> undo_pdf(const std::filesystem::path& path)
 
   auto marker = quirepdf::reverse_find(*file, kEndOfRevisionMarker);
   if (!marker)
-    return std::unexpected(numerlib::server::from_error_chain(platform::ErrorChain(std::move(marker.error()))));
+    return std::unexpected(
+        numerlib::server::from_error_chain(platform::ErrorChain(std::move(marker.error()))));
   if (!*marker) return undo_from_private_data(std::move(file), path);
   // Only an update of ours is cut off; anything else behind the marker is left as it is.
   auto ours = is_one_update_of_ours(*file, **marker, cos::display_path(path));

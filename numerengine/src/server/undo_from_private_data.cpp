@@ -47,8 +47,8 @@ HandlerResult<numerel::UndoResponse> undo_from_private_data(
   if (!loaded) return std::unexpected(from_error_chain(std::move(loaded.error())));
   cos::Document& document = *loaded;
 
-  auto record = cos::lookup<cos::Dictionary>(document, document.trailer(),
-                                             {"Root", "PieceInfo", "Numerel"});
+  auto record =
+      cos::lookup<cos::Dictionary>(document, document.trailer(), {"Root", "PieceInfo", "Numerel"});
   if (!record) {
     LOG_DEBUG(kTarget, "{} holds no record of a stamp: {}", cos::display_path(path),
               record.error().text());

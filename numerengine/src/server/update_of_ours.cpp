@@ -61,9 +61,10 @@ struct UpdateSection {
   std::uint64_t objects_end;
 };
 
-platform::Result<std::optional<UpdateSection>> read_update_section(
-    quirepdf::BufferedReader& reader, std::uint64_t section, std::uint64_t keyword_offset,
-    const std::string& label) {
+platform::Result<std::optional<UpdateSection>> read_update_section(quirepdf::BufferedReader& reader,
+                                                                   std::uint64_t section,
+                                                                   std::uint64_t keyword_offset,
+                                                                   const std::string& label) {
   if (auto moved = reader.seek_to(section); !moved) return platform::fail(std::move(moved.error()));
   {
     quirepdf::ParseState state = quirepdf::ParseState::over_file(reader, label);
@@ -106,10 +107,13 @@ platform::Result<bool> is_whole_object(quirepdf::BufferedReader& reader, const L
     }
   }
   // The reader forgives a misspelt closing keyword; the object's last bytes must be the real one.
-  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(end - object.start, kObjectEndWindow));
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(end - object.start, kObjectEndWindow));
   std::string last(count, '\0');
-  if (auto moved = reader.seek_to(end - count); !moved) return platform::fail(std::move(moved.error()));
-  if (auto read = cos::read_exact(reader, last); !read) return platform::fail(std::move(read.error()));
+  if (auto moved = reader.seek_to(end - count); !moved)
+    return platform::fail(std::move(moved.error()));
+  if (auto read = cos::read_exact(reader, last); !read)
+    return platform::fail(std::move(read.error()));
   std::string_view closing = quirepdf::trim_trailing_whitespace(last);
   if (!closing.ends_with("endobj")) return false;
   closing = quirepdf::trim_trailing_whitespace(closing.substr(0, closing.size() - 6));
@@ -144,12 +148,14 @@ platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint
   auto last = cos::read_startxref(file, reader, label);
   if (!last) return unless_io_error(std::move(last.error()));
   const std::string ending = fmt::format("\nstartxref\n{}\n%%EOF\n", last->value);
-  if (last->keyword_offset < update_start + 1 || *file_end - (last->keyword_offset - 1) != ending.size())
+  if (last->keyword_offset < update_start + 1 ||
+      *file_end - (last->keyword_offset - 1) != ending.size())
     return not_ours(label, "the file does not end with the update's startxref");
   std::string tail(ending.size(), '\0');
   if (auto moved = reader.seek_to(last->keyword_offset - 1); !moved)
     return platform::fail(std::move(moved.error()));
-  if (auto read = cos::read_exact(reader, tail); !read) return platform::fail(std::move(read.error()));
+  if (auto read = cos::read_exact(reader, tail); !read)
+    return platform::fail(std::move(read.error()));
   if (tail != ending) return not_ours(label, "the file does not end with the update's startxref");
 
   // Its section behind the marker, running up to those last lines.
@@ -193,7 +199,9 @@ platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint
     const std::uint64_t end = i + 1 < objects.size() ? objects[i + 1].start : update.objects_end;
     auto whole = is_whole_object(reader, objects[i], end, label);
     if (!whole) return whole;
-    if (!*whole) return not_ours(label, fmt::format("object {} is not where its section says", objects[i].id.index));
+    if (!*whole)
+      return not_ours(label,
+                      fmt::format("object {} is not where its section says", objects[i].id.index));
     expected = end;
   }
   if (expected != update.objects_end)

@@ -51,16 +51,17 @@ struct ExitStatus {
 };
 
 enum class ChildOutput {
-  Inherit,  // our standard output
-  Capture,  // a pipe that read_output drains
-  Discard,  // /dev/null
+  Inherit,     // our standard output
+  Capture,     // a pipe that read_output drains
+  Discard,     // /dev/null
   DiscardAll,  // /dev/null for standard error too
 };
 
 class ChildProcess {
  public:
   // A program that cannot be started gives the system's error (NotFound when it is missing).
-  static std::expected<ChildProcess, IoError> spawn(const ChildCommand& command, ChildOutput output);
+  static std::expected<ChildProcess, IoError> spawn(const ChildCommand& command,
+                                                    ChildOutput output);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -71,13 +72,13 @@ class ChildProcess {
   // Reads the captured output to its end. More than `limit` bytes is an InvalidData error and
   // the child is killed: a child's output is outside input and stays bounded. Past the
   // deadline the child is killed and reaped, and the read fails with TimedOut.
-  std::expected<std::string, IoError> read_output(
-      std::size_t limit,
-      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+  std::expected<std::string, IoError> read_output(std::size_t limit,
+                                                  std::chrono::steady_clock::time_point deadline =
+                                                      std::chrono::steady_clock::time_point::max());
   // Waits for the child to end; past the deadline it is killed and reaped, and the wait fails
   // with TimedOut.
-  std::expected<ExitStatus, IoError> wait(
-      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+  std::expected<ExitStatus, IoError> wait(std::chrono::steady_clock::time_point deadline =
+                                              std::chrono::steady_clock::time_point::max());
   // The exit status when the child has ended (and is reaped now), nullopt while it runs.
   std::expected<std::optional<ExitStatus>, IoError> try_wait();
   // Lets the child run on by itself: it is neither killed nor reaped by this object any more.

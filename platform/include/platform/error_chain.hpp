@@ -19,7 +19,8 @@ template <class E>
 concept ErrorValue = requires(const E& error) {
   { error.text() } -> std::convertible_to<std::string>;
   { error.debug() } -> std::convertible_to<std::string>;
-} && std::movable<E>;
+}
+&&std::movable<E>;
 
 // A failure described by a text alone.
 struct MessageError {
@@ -31,8 +32,8 @@ struct MessageError {
 class ErrorChain {
  public:
   template <class E>
-    requires(!std::same_as<std::remove_cvref_t<E>, ErrorChain> && ErrorValue<E>)
-  ErrorChain(E root)  // NOLINT(google-explicit-constructor): any error converts into a chain
+  requires(!std::same_as<std::remove_cvref_t<E>, ErrorChain> && ErrorValue<E>)
+      ErrorChain(E root)  // NOLINT(google-explicit-constructor): any error converts into a chain
       : root_(std::make_unique<Holder<std::decay_t<E>>>(std::move(root))) {}
 
   // A chain whose root cause is a plain text.
@@ -74,7 +75,9 @@ class ErrorChain {
     virtual std::string text() const = 0;
     virtual std::string debug() const = 0;
     virtual void* get(const std::type_info& type) = 0;
-    const void* get(const std::type_info& type) const { return const_cast<Cause*>(this)->get(type); }
+    const void* get(const std::type_info& type) const {
+      return const_cast<Cause*>(this)->get(type);
+    }
   };
   template <class E>
   struct Holder final : Cause {

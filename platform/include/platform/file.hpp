@@ -31,8 +31,7 @@ class File {
   std::string descriptor_path() const;
   // A new file, read-write, failing when the name is taken; `mode` is set exactly (not
   // reduced by the umask).
-  static std::expected<File, IoError> create_new(const std::filesystem::path& path,
-                                                 unsigned mode);
+  static std::expected<File, IoError> create_new(const std::filesystem::path& path, unsigned mode);
   // A new file with mode 0600 under a fresh name "<prefix>XXXXXX" in `folder`: a name that is
   // taken is never opened, another is drawn.
   static std::expected<FreshFile, IoError> create_unique(const std::filesystem::path& folder,

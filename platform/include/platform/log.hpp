@@ -61,10 +61,10 @@ class Capture {
 
 }  // namespace platform::log
 
-#define NUMEREL_LOG(level, target, ...)                                                   \
-  do {                                                                                    \
-    if (::platform::log::enabled(level))                                                  \
-      ::platform::log::write(level, target, ::fmt::format(__VA_ARGS__));                  \
+#define NUMEREL_LOG(level, target, ...)                                  \
+  do {                                                                   \
+    if (::platform::log::enabled(level))                                 \
+      ::platform::log::write(level, target, ::fmt::format(__VA_ARGS__)); \
   } while (false)
 
 #define LOG_ERROR(target, ...) NUMEREL_LOG(::platform::log::Level::Error, target, __VA_ARGS__)

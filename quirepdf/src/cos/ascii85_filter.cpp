@@ -12,7 +12,8 @@ void Ascii85Filter::finish_group() {
   digit_count_ = 0;
   if (count < 2) return;  // a single digit carries no whole byte
   std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 5; ++i) value = value * 85 + (i < count ? digits_[i] : 84);  // wraps: modulo 2^32
+  for (std::size_t i = 0; i < 5; ++i)
+    value = value * 85 + (i < count ? digits_[i] : 84);  // wraps: modulo 2^32
   held_at_ = 0;
   held_end_ = count - 1;
   for (std::size_t i = 0; i < held_end_; ++i)
@@ -36,10 +37,10 @@ std::expected<void, platform::IoError> Ascii85Filter::decode_more() {
       digits_[digit_count_++] = c - '!';
       if (digit_count_ == 5) finish_group();
     } else if (!is_whitespace(c)) {
-      return std::unexpected(platform::IoError(
-          platform::IoErrorKind::InvalidInput,
-          fmt::format("Invalid character in ASCII85 stream: {} (0x{:02x})",
-                      byte_text(std::string_view(&byte, 1)), c)));
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::InvalidInput,
+                            fmt::format("Invalid character in ASCII85 stream: {} (0x{:02x})",
+                                        byte_text(std::string_view(&byte, 1)), c)));
     }
   }
   return {};

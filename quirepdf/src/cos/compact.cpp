@@ -45,9 +45,8 @@ void Document::compact_new_objects() {
       return;
     }
 
-    std::ranges::stable_sort(new_objects, [](const auto& a, const auto& b) {
-      return a.first.cmp(b.first) < 0;
-    });
+    std::ranges::stable_sort(new_objects,
+                             [](const auto& a, const auto& b) { return a.first.cmp(b.first) < 0; });
     Renumbering renumbering(new_objects.size());
     std::vector<std::pair<Object, Id>> kept;
     for (auto& [object, id] : new_objects) {

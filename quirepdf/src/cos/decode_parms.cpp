@@ -38,7 +38,8 @@ platform::Result<DecodeParms> DecodeParms::from_object(ObjectResolver& resolver,
   Object fetched;
   const Object* current = &object;
   while (auto id = current->as_ref()) {
-    if (auto followed = chain.follow(*id); !followed) return platform::fail(std::move(followed.error()));
+    if (auto followed = chain.follow(*id); !followed)
+      return platform::fail(std::move(followed.error()));
     auto target = resolver.get_object(*id);
     if (!target) return platform::fail(std::move(target.error()));
     fetched = std::move(*target);
@@ -47,7 +48,8 @@ platform::Result<DecodeParms> DecodeParms::from_object(ObjectResolver& resolver,
   if (const Dictionary* dictionary = current->as_dictionary())
     return from_dictionary(resolver, *dictionary);
   if (current->is_null()) return DecodeParms{};
-  std::string text = fmt::format("Expected a /DecodeParms dictionary, not {}", display_rendered(*current));
+  std::string text =
+      fmt::format("Expected a /DecodeParms dictionary, not {}", display_rendered(*current));
   LOG_WARN("quirepdf::cos::predictor", "{}", text);
   return platform::fail(platform::IoError(platform::IoErrorKind::InvalidInput, std::move(text)));
 }

@@ -59,12 +59,14 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
       continue;
     }
     const std::uint64_t position = platform::saturating_add(document.header_offset_, offset);
-    if (auto moved = reader.seek_to(position); !moved) return platform::fail(std::move(moved.error()));
+    if (auto moved = reader.seek_to(position); !moved)
+      return platform::fail(std::move(moved.error()));
     auto loaded = read_xref_section(reader, document.label_, no_objects);
     if (!loaded)
-      return platform::fail(std::move(loaded.error()),
-                            fmt::format("failed to read the cross-reference section at offset {} of {}",
-                                        position, document.label_));
+      return platform::fail(
+          std::move(loaded.error()),
+          fmt::format("failed to read the cross-reference section at offset {} of {}", position,
+                      document.label_));
     document.xref_sections_.push_back(std::move(loaded->section));
     if (const auto prev = trailer_prev(loaded->trailer)) pending.push_back(*prev);
     if (const auto stream = trailer_offset(loaded->trailer, "XRefStm")) pending.push_back(*stream);
@@ -75,8 +77,8 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
   repair_off_by_one(document.xref_sections_);
   const std::uint32_t highest = highest_object_number(document.xref_sections_);
   if (highest == std::numeric_limits<std::uint32_t>::max())
-    return platform::fail(
-        platform::IoError(platform::IoErrorKind::InvalidData, "no object number is left for new objects"));
+    return platform::fail(platform::IoError(platform::IoErrorKind::InvalidData,
+                                            "no object number is left for new objects"));
   document.next_object_number_ = highest + 1;
   document.saved_object_count_ = document.next_object_number_;
   document.file_ = ReadWriteSeekBox(std::move(file));

@@ -142,16 +142,17 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
     objects = parse_objects_until_failure(state);
     // Cut short, the stream would pair the wrong numbers with the wrong objects.
     if (limited.exceeded())
-      return platform::fail(platform::IoError(
-          platform::IoErrorKind::InvalidData,
-          fmt::format("the object stream {} is larger than {}", stream_id.text(),
-                      size_text(object_stream_limit_))));
+      return platform::fail(
+          platform::IoError(platform::IoErrorKind::InvalidData,
+                            fmt::format("the object stream {} is larger than {}", stream_id.text(),
+                                        size_text(object_stream_limit_))));
   }
 
   const std::size_t total = objects.size();
   const std::size_t pairs = total / 3;
   if (total % 3 != 0)
-    LOG_WARN(kTarget, "header size doesn't match object count in {}", display_rendered(stream_object));
+    LOG_WARN(kTarget, "header size doesn't match object count in {}",
+             display_rendered(stream_object));
   std::vector<Id> ids;
   for (std::size_t i = 0; i < pairs; ++i) {
     const Object& first = objects[2 * i];
@@ -186,9 +187,10 @@ void Document::update_object(std::uint32_t number, std::uint16_t generation, Obj
   if (const ObjectCache::Entry* entry = cache_.find(id)) {
     if (entry->object.eq(object)) return;
     if (options.keep_first && cache_.is_changed(number)) {
-      LOG_DEBUG(kTarget,
-                "Ignoring second attempt to update {} with {}.  Keeping the value first updated: {}.",
-                id.text(), display_rendered(object), display_rendered(entry->object));
+      LOG_DEBUG(
+          kTarget,
+          "Ignoring second attempt to update {} with {}.  Keeping the value first updated: {}.",
+          id.text(), display_rendered(object), display_rendered(entry->object));
       return;
     }
   }

@@ -71,7 +71,8 @@ platform::Result<Stage> open_stage(const Name& name, Stage current, const Decode
     if (!filter) return platform::fail(std::move(filter.error()));
     return std::move(*filter);
   }
-  if (bytes == "LZWDecode") return std::make_unique<LzwFilter>(std::move(current), parms.early_change);
+  if (bytes == "LZWDecode")
+    return std::make_unique<LzwFilter>(std::move(current), parms.early_change);
   if (bytes == "ASCII85Decode") return std::make_unique<Ascii85Filter>(std::move(current));
   if (bytes == "ASCIIHexDecode") return std::make_unique<HexFilter>(std::move(current));
   const std::string shown = platform::utf8_lossy(bytes);
@@ -95,14 +96,16 @@ platform::Result<FilterChain> filter_chain(ObjectResolver& resolver, const Dicti
   return chain;
 }
 
-platform::Result<std::unique_ptr<ByteReader>> open_decoder(const FilterChain& chain, ByteReader& raw,
+platform::Result<std::unique_ptr<ByteReader>> open_decoder(const FilterChain& chain,
+                                                           ByteReader& raw,
                                                            std::uint64_t max_decoded) {
   Stage current = std::make_unique<BorrowedReader>(raw);
   for (std::size_t i = 0; i < chain.filters.size(); ++i) {
     const Object& filter = chain.filters[i];
     if (filter.is_null()) continue;  // its parameters are used up all the same
     const Name* name = filter.as_name();
-    if (name == nullptr) return platform::fail(bad_filter("Bad /Filter " + display_rendered(filter)));
+    if (name == nullptr)
+      return platform::fail(bad_filter("Bad /Filter " + display_rendered(filter)));
     const DecodeParms parms = i < chain.parms.size() ? chain.parms[i] : DecodeParms{};
     auto stage = open_stage(*name, std::move(current), parms);
     if (!stage) return platform::fail(std::move(stage.error()));

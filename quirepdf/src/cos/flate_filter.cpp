@@ -23,7 +23,8 @@ std::uint32_t big_endian(const std::array<unsigned char, 4>& bytes) {
 std::expected<std::unique_ptr<ByteReader>, IoError> FlateFilter::open(
     std::unique_ptr<ByteReader> inner) {
   std::array<char, 2> header{};
-  if (auto read = read_exact(*inner, header); !read) return std::unexpected(std::move(read.error()));
+  if (auto read = read_exact(*inner, header); !read)
+    return std::unexpected(std::move(read.error()));
   const unsigned cmf = static_cast<unsigned char>(header[0]);
   const unsigned flg = static_cast<unsigned char>(header[1]);
   if ((cmf * 256 + flg) % 31 != 0)
@@ -68,7 +69,8 @@ std::expected<void, IoError> FlateFilter::fill_input() {
 }
 
 std::size_t FlateFilter::end_early() {
-  if (!ended_early_) LOG_ERROR("quirepdf::cos::flatefilter", "Unexpected end of stream in flate filter.");
+  if (!ended_early_)
+    LOG_ERROR("quirepdf::cos::flatefilter", "Unexpected end of stream in flate filter.");
   ended_early_ = true;
   state_ = State::Done;
   return 0;
@@ -111,7 +113,8 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
     zlib_.avail_out = size;
     const int status = inflate(&zlib_, Z_NO_FLUSH);
     const uInt produced = size - zlib_.avail_out;
-    adler_ = static_cast<std::uint32_t>(adler32(adler_, reinterpret_cast<const Bytef*>(buffer.data()), produced));
+    adler_ = static_cast<std::uint32_t>(
+        adler32(adler_, reinterpret_cast<const Bytef*>(buffer.data()), produced));
     switch (status) {
       case Z_STREAM_END:
         state_ = State::Checksum;
@@ -135,7 +138,8 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
         failure_ = IoError(IoErrorKind::OutOfMemory, "out of memory in the DEFLATE decoder");
         break;
       default:
-        failure_ = IoError(IoErrorKind::InvalidData, zlib_.msg != nullptr ? zlib_.msg : "corrupt deflate stream");
+        failure_ = IoError(IoErrorKind::InvalidData,
+                           zlib_.msg != nullptr ? zlib_.msg : "corrupt deflate stream");
         break;
     }
     // The bytes decoded before the error are given first.

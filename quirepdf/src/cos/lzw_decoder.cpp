@@ -49,8 +49,9 @@ std::expected<void, platform::IoError> LzwDecoder::decode(unsigned code, std::st
   if (code == kEndOfData) return {};
   if (!previous_) {
     if (code >= 256)
-      return std::unexpected(platform::IoError(
-          platform::IoErrorKind::InvalidData, fmt::format("invalid LZW code {} after a clear", code)));
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::InvalidData,
+                            fmt::format("invalid LZW code {} after a clear", code)));
     append(code, output);
     previous_ = code;
     return {};
@@ -62,9 +63,9 @@ std::expected<void, platform::IoError> LzwDecoder::decode(unsigned code, std::st
   // The code just being defined (KwKwK) starts with the previous string's first byte.
   const char first = code == next_code_ ? previous.first : table_[code].first;
   if (next_code_ < kTableSize) {
-    table_[next_code_] = Entry{static_cast<std::uint16_t>(*previous_),
-                               static_cast<std::uint16_t>(previous.length + 1), first,
-                               previous.first};
+    table_[next_code_] =
+        Entry{static_cast<std::uint16_t>(*previous_),
+              static_cast<std::uint16_t>(previous.length + 1), first, previous.first};
     ++next_code_;
     // Late change widens once the next free code no longer fits, early change one code before.
     if (next_code_ + early_ >= (1U << width_) && width_ < kMaxWidth) ++width_;

@@ -20,7 +20,7 @@ class LzwFilter final : public ByteReader {
  private:
   std::unique_ptr<ByteReader> inner_;
   LzwDecoder decoder_;
-  std::string output_;        // decoded, not yet given
+  std::string output_;  // decoded, not yet given
   std::size_t output_at_ = 0;
   // The first failure; reported once the bytes decoded before it have been given.
   std::optional<platform::IoError> failure_;

@@ -35,7 +35,8 @@ platform::Result<void> object_step(Walk& walk, Object& value, Keys keys, Referen
     return {};
   }
   if (keys.empty()) return walk.action(walk.document, value);
-  if (Dictionary* dictionary = value.as_dictionary()) return dictionary_step(walk, *dictionary, keys);
+  if (Dictionary* dictionary = value.as_dictionary())
+    return dictionary_step(walk, *dictionary, keys);
   if (Stream* stream = value.as_stream()) return dictionary_step(walk, stream->dictionary, keys);
   if (!walk.options.create) return {};
 

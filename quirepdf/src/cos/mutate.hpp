@@ -30,8 +30,7 @@ platform::Result<void> mutate_elements(Document& document, Array& array, MutateO
 
 // The value type R of an action returning platform::Result<R>.
 template <class F>
-using ActionValue =
-    typename std::invoke_result_t<F&, Document&, Object&>::value_type;
+using ActionValue = typename std::invoke_result_t<F&, Document&, Object&>::value_type;
 
 // Runs `walk` with a core action that keeps the caller's action's result; the result is the
 // type's default when the walk ends without calling the action.

@@ -21,13 +21,14 @@ std::string format_fixed(Float value) {
       !(value == 0 && std::signbit(value))) {
     std::array<char, 24> digits;
     const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                   static_cast<std::int64_t>(value)).ptr;
+                                   static_cast<std::int64_t>(value))
+                         .ptr;
     return std::string(digits.data(), end);
   }
   // The longest fixed form is that of the smallest subnormal double: "0." and 324 digits.
   std::array<char, 400> buffer;
-  auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::fixed);
+  auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
   if (error != std::errc()) return "0";  // cannot happen with this buffer
   return std::string(buffer.data(), end);
 }

@@ -75,9 +75,10 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
 }
 
 std::vector<Dictionary::Entry>::const_iterator Dictionary::lower_bound(std::string_view key) const {
-  return std::ranges::lower_bound(entries_, key, [](std::string_view a, std::string_view b) {
-    return compare_name_bytes(a, b) < 0;
-  }, [](const Entry& entry) { return entry.first.as_bytes(); });
+  return std::ranges::lower_bound(
+      entries_, key,
+      [](std::string_view a, std::string_view b) { return compare_name_bytes(a, b) < 0; },
+      [](const Entry& entry) { return entry.first.as_bytes(); });
 }
 
 const Object* Dictionary::get(std::string_view key) const {
@@ -216,8 +217,7 @@ bool Object::is_compressible() const {
 std::string Object::debug() const {
   switch (kind()) {
     case Kind::Name: return fmt::format("Name({})", as_name()->debug());
-    case Kind::HexString:
-      return fmt::format("HexString(\"{}\")", escape_debug(*as_string_bytes()));
+    case Kind::HexString: return fmt::format("HexString(\"{}\")", escape_debug(*as_string_bytes()));
     case Kind::ParensString:
       return fmt::format("ParensString {{ s: \"{}\" }}", escape_debug(*as_string_bytes()));
     case Kind::Null: return "Null";

@@ -176,9 +176,9 @@ class Object {
   Object& operator=(const Object&);
   Object& operator=(Object&&) noexcept;
   ~Object();
-  Object(cos::Name name) : value_(std::move(name)) {}  // NOLINT(google-explicit-constructor)
-  Object(HexString s) : value_(std::move(s)) {}        // NOLINT(google-explicit-constructor)
-  Object(ParensString s) : value_(std::move(s)) {}     // NOLINT(google-explicit-constructor)
+  Object(cos::Name name) : value_(std::move(name)) {}     // NOLINT(google-explicit-constructor)
+  Object(HexString s) : value_(std::move(s)) {}           // NOLINT(google-explicit-constructor)
+  Object(ParensString s) : value_(std::move(s)) {}        // NOLINT(google-explicit-constructor)
   Object(cos::Array array) : value_(std::move(array)) {}  // NOLINT(google-explicit-constructor)
   Object(Id id) : value_(id) {}                           // NOLINT(google-explicit-constructor)
   Object(cos::Dictionary dictionary)                      // NOLINT(google-explicit-constructor)
@@ -186,7 +186,9 @@ class Object {
   Object(cos::Stream stream);  // NOLINT(google-explicit-constructor)
 
   static Object null() { return Object(); }
-  static Object boolean(bool value) { return value ? Object(Value(True{})) : Object(Value(False{})); }
+  static Object boolean(bool value) {
+    return value ? Object(Value(True{})) : Object(Value(False{}));
+  }
   static Object number(double value) { return Object(Value(value)); }
   static Object hex_string(std::string bytes) { return HexString{std::move(bytes)}; }
   static Object parens_string(std::string bytes) { return ParensString{std::move(bytes)}; }

@@ -5,8 +5,7 @@ namespace {
 
 const ObjectCache::Entry* find_in(const std::map<std::uint32_t, ObjectCache::Entry>& map, Id id) {
   auto found = map.find(id.index);
-  return found != map.end() && found->second.generation == id.generation ? &found->second
-                                                                         : nullptr;
+  return found != map.end() && found->second.generation == id.generation ? &found->second : nullptr;
 }
 
 }  // namespace

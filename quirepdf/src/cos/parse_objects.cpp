@@ -69,9 +69,19 @@ std::optional<ParsedObject> read_object(ParseState& state) {
   if (!c) return std::nullopt;
   switch (*c) {
     case '(': return ParsedObject{Object::parens_string(parse_literal_string(state)), false};
-    case '+': case '-': case '.':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': {
+    case '+':
+    case '-':
+    case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
       const ParsedNumber number = parse_number(state);
       return ParsedObject{Object::number(number.value), number.is_integer};
     }

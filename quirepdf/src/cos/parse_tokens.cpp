@@ -125,7 +125,9 @@ std::string parse_literal_string(ParseState& state) {
       case 't': bytes.push_back('\t'); break;
       case 'b': bytes.push_back('\b'); break;
       case 'f': bytes.push_back('\f'); break;
-      case '(': case ')': case '\\': bytes.push_back(static_cast<char>(*escaped)); break;
+      case '(':
+      case ')':
+      case '\\': bytes.push_back(static_cast<char>(*escaped)); break;
       case '\n': break;
       case '\r':
         state.advance();

@@ -107,7 +107,8 @@ platform::Result<Object> walk_owned(ObjectResolver& resolver, Object current, Ke
       return resolver.resolve(std::move(current));
     }
     if (auto id = current.as_ref()) {
-      if (auto followed = chain.follow(*id); !followed) return platform::fail(std::move(followed.error()));
+      if (auto followed = chain.follow(*id); !followed)
+        return platform::fail(std::move(followed.error()));
       auto target = resolver.get_object(*id);
       if (!target) return platform::fail(std::move(target.error()));
       current = std::move(*target);
@@ -154,7 +155,8 @@ platform::Result<Object> find_value(ObjectResolver& resolver, const Dictionary& 
     }
     if (auto id = value->as_ref()) {
       ReferenceChain chain;
-      if (auto followed = chain.follow(*id); !followed) return platform::fail(std::move(followed.error()));
+      if (auto followed = chain.follow(*id); !followed)
+        return platform::fail(std::move(followed.error()));
       auto target = resolver.get_object(*id);
       if (!target) return platform::fail(std::move(target.error()));
       return walk_owned(resolver, std::move(*target), keys, keep_reference, std::move(chain));
@@ -182,7 +184,8 @@ platform::Result<T> lookup(ObjectResolver& resolver, const Dictionary& start,
   const char* kind = found->kind_name();
   auto converted = Wanted<T>::convert(std::move(*found));
   if (converted) return std::move(*converted);
-  if (std::string_view(kind) != "null") LOG_WARN(kTarget, "expected {}, found {}", Wanted<T>::kText, kind);
+  if (std::string_view(kind) != "null")
+    LOG_WARN(kTarget, "expected {}, found {}", Wanted<T>::kText, kind);
   return platform::fail(PdfError::type_mismatch(Wanted<T>::kText, kind));
 }
 
@@ -194,8 +197,7 @@ template platform::Result<std::uint64_t> lookup(ObjectResolver&, const Dictionar
 template platform::Result<double> lookup(ObjectResolver&, const Dictionary&, const ObjectPath&);
 template platform::Result<std::string> lookup(ObjectResolver&, const Dictionary&,
                                               const ObjectPath&);
-template platform::Result<Dictionary> lookup(ObjectResolver&, const Dictionary&,
-                                             const ObjectPath&);
+template platform::Result<Dictionary> lookup(ObjectResolver&, const Dictionary&, const ObjectPath&);
 template platform::Result<Array> lookup(ObjectResolver&, const Dictionary&, const ObjectPath&);
 
 }  // namespace quirepdf::cos

@@ -23,19 +23,18 @@ std::string PdfError::text() const {
 }
 
 std::string PdfError::debug() const {
-  return std::visit(
-      platform::Overloaded{
-          [](const Encrypted&) { return std::string("Encrypted"); },
-          [](const Unimplemented& u) {
-            return fmt::format("Unimplemented {{ feature: \"{}\" }}", u.feature);
-          },
-          [](const TypeMismatch& t) {
-            return fmt::format("TypeMismatch {{ expected: \"{}\", found: \"{}\" }}", t.expected,
-                               t.found);
-          },
-          [](const BadNameTree&) { return std::string("BadNameTree"); },
-      },
-      value_);
+  return std::visit(platform::Overloaded{
+                        [](const Encrypted&) { return std::string("Encrypted"); },
+                        [](const Unimplemented& u) {
+                          return fmt::format("Unimplemented {{ feature: \"{}\" }}", u.feature);
+                        },
+                        [](const TypeMismatch& t) {
+                          return fmt::format("TypeMismatch {{ expected: \"{}\", found: \"{}\" }}",
+                                             t.expected, t.found);
+                        },
+                        [](const BadNameTree&) { return std::string("BadNameTree"); },
+                    },
+                    value_);
 }
 
 std::string Id::text() const { return fmt::format("{} {} R", index, generation); }

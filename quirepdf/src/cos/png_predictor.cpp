@@ -79,7 +79,7 @@ std::expected<std::size_t, platform::IoError> PngPredictor::read(std::span<char>
 }
 
 platform::Result<std::unique_ptr<ByteReader>> apply_predictor(std::unique_ptr<ByteReader> reader,
-                                                             const DecodeParms& parms) {
+                                                              const DecodeParms& parms) {
   if (parms.bits_per_component == 8) {
     if (parms.predictor == 1) return reader;
     if (parms.predictor >= 10) return PngPredictor::over(std::move(reader), parms.columns);

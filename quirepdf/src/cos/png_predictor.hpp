@@ -48,6 +48,6 @@ class PngPredictor final : public ByteReader {
 // (predictor 10 and above), or an Unimplemented error; anything but 8 bits per component is
 // unimplemented too.
 platform::Result<std::unique_ptr<ByteReader>> apply_predictor(std::unique_ptr<ByteReader> reader,
-                                                             const DecodeParms& parms);
+                                                              const DecodeParms& parms);
 
 }  // namespace quirepdf::cos

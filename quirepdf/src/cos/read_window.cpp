@@ -13,8 +13,8 @@ WindowReader::WindowReader(ReadWindow& window, const ReadWriteSeekBox& box, Read
 
 std::expected<std::size_t, platform::IoError> WindowReader::read(std::span<char> buffer) {
   if (buffer.empty()) return 0;
-  const bool held = position_ >= window_.offset_ &&
-                    position_ - window_.offset_ < window_.bytes_.size();
+  const bool held =
+      position_ >= window_.offset_ && position_ - window_.offset_ < window_.bytes_.size();
   if (!held) {
     // A large read goes straight to the caller, as it would only be copied twice.
     if (buffer.size() >= ReadWindow::kBlock) {

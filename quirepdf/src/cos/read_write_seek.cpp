@@ -18,7 +18,8 @@ std::expected<std::uint64_t, platform::IoError> ReadWriteSeek::seek_to(std::uint
 
 std::expected<std::uint64_t, platform::IoError> FileReadWriteSeek::seek(SeekFrom from,
                                                                         std::int64_t offset) {
-  const int whence = from == SeekFrom::Start ? SEEK_SET : (from == SeekFrom::End ? SEEK_END : SEEK_CUR);
+  const int whence =
+      from == SeekFrom::Start ? SEEK_SET : (from == SeekFrom::End ? SEEK_END : SEEK_CUR);
   return file_.seek(offset, whence);
 }
 

@@ -12,12 +12,12 @@ platform::Result<void> ReferenceChain::follow(Id id) {
   using platform::IoError;
   using platform::IoErrorKind;
   if (std::ranges::find(links_, id) != links_.end())
-    return platform::fail(
-        IoError(IoErrorKind::InvalidData, fmt::format("reference chain loops back to {}", id.text())));
+    return platform::fail(IoError(IoErrorKind::InvalidData,
+                                  fmt::format("reference chain loops back to {}", id.text())));
   if (links_.size() == kMaxLinks)
-    return platform::fail(IoError(
-        IoErrorKind::InvalidData,
-        fmt::format("reference chain longer than {} links at {}", kMaxLinks, id.text())));
+    return platform::fail(
+        IoError(IoErrorKind::InvalidData,
+                fmt::format("reference chain longer than {} links at {}", kMaxLinks, id.text())));
   links_.push_back(id);
   return {};
 }

@@ -39,7 +39,8 @@ platform::Result<void> append_update(Document& document, std::string_view separa
   auto end = file->seek(ReadWriteSeek::SeekFrom::End, 0);
   if (!end) return platform::fail(std::move(end.error()), "Seek to end of file.");
   std::optional<JournaledAppend> journaled;
-  if (plan.in_place && file->disk_file() != nullptr) journaled.emplace(*file, document.path(), *end);
+  if (plan.in_place && file->disk_file() != nullptr)
+    journaled.emplace(*file, document.path(), *end);
   ReadWriteSeek& target = journaled ? static_cast<ReadWriteSeek&>(*journaled) : *file;
 
   platform::Result<void> written;
@@ -93,7 +94,8 @@ platform::Result<platform::File> copy_to(Document& document, const std::filesyst
     return platform::fail(std::move(start.error()), "Seek to start of " + shown);
   FileReadWriteSeek copy(std::move(*created));
   if (auto copied = copy_exact(reader, copy, *length); !copied)
-    return platform::fail(std::move(copied.error()), "copy_file_contents(" + shown + ", " + display_path(temp) + ")");
+    return platform::fail(std::move(copied.error()),
+                          "copy_file_contents(" + shown + ", " + display_path(temp) + ")");
   return std::move(copy.file());
 }
 
@@ -102,8 +104,8 @@ platform::Result<platform::File> copy_to(Document& document, const std::filesyst
 platform::Result<void> save_changes(Document& document, std::string_view separator,
                                     RandomGenerator& rng) {
   if (!document.file().is_full())
-    return platform::fail(platform::IoError(platform::IoErrorKind::NotFound,
-                                            "Call save() instead of save_changes() for new files."));
+    return platform::fail(platform::IoError(
+        platform::IoErrorKind::NotFound, "Call save() instead of save_changes() for new files."));
   if (auto loaded = document.load_streams_into_memory(); !loaded) return loaded;
   auto appended = append_update(document, separator,
                                 {.label = "save_changes()",
@@ -152,11 +154,13 @@ platform::Result<void> save_as(Document& document, std::string_view separator,
   document.file().clear();
   // Replacing the document by its own rewritten copy is the one rename that replaces a file.
   if (std::rename(temp.c_str(), original.c_str()) != 0)
-    return platform::fail(platform::IoError::last_os_error(), "rename(" + display_path(temp) + ", " + display_path(original) + ")");
+    return platform::fail(platform::IoError::last_os_error(),
+                          "rename(" + display_path(temp) + ", " + display_path(original) + ")");
 
   auto reopened = platform::File::open_document(original);
   if (!reopened)
-    return platform::fail(std::move(reopened.error()), "open_file_fallback_read_only(" + display_path(original) + ")");
+    return platform::fail(std::move(reopened.error()),
+                          "open_file_fallback_read_only(" + display_path(original) + ")");
   document.file() = ReadWriteSeekBox(std::make_unique<FileReadWriteSeek>(std::move(*reopened)));
   document.set_path(original);
   return {};

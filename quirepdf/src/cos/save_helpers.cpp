@@ -75,7 +75,8 @@ bool is_supported_extension(std::string_view extension) {
 
 std::filesystem::path file_name_of(std::string_view text) {
   const std::size_t separator = text.find_last_of("/\\");
-  return std::filesystem::path(std::string(separator == std::string_view::npos ? text : text.substr(separator + 1)));
+  return std::filesystem::path(
+      std::string(separator == std::string_view::npos ? text : text.substr(separator + 1)));
 }
 
 }  // namespace quirepdf::cos

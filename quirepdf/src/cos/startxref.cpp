@@ -32,10 +32,12 @@ platform::Result<Startxref> read_startxref(ReadWriteSeek& file, BufferedReader& 
   const bool integer = *parsed && (*parsed)->is_integer && (*parsed)->object.as_number();
   if (!integer) {
     LOG_ERROR(kTarget, "{}: expect integer to follow startxref", state.position_text());
-    return platform::fail(platform::IoError(
-        platform::IoErrorKind::InvalidData, "the file has no cross-reference offset after startxref"));
+    return platform::fail(
+        platform::IoError(platform::IoErrorKind::InvalidData,
+                          "the file has no cross-reference offset after startxref"));
   }
-  return Startxref{**found, platform::saturating_cast<std::uint64_t>(*(*parsed)->object.as_number())};
+  return Startxref{**found,
+                   platform::saturating_cast<std::uint64_t>(*(*parsed)->object.as_number())};
 }
 
 }  // namespace quirepdf::cos

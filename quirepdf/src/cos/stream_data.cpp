@@ -55,7 +55,8 @@ std::expected<void, platform::IoError> read_into_memory(StreamSource& source, Se
   std::string bytes;
   std::uint64_t remaining = length;
   while (remaining > 0) {
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kPieceSize));
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kPieceSize));
     const std::size_t filled = bytes.size();
     bytes.resize(filled + piece);
     if (auto read = read_exact(file, std::span<char>(bytes).subspan(filled)); !read) return read;

@@ -76,7 +76,8 @@ bool take_field(std::string_view& text, std::string_view key, std::uint64_t& val
   if (!text.starts_with(key) || text.size() <= key.size() || text[key.size()] != ' ') return false;
   text.remove_prefix(key.size() + 1);
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data() || end == text.data() + text.size() || *end != '\n')
+  if (error != std::errc() || end == text.data() || end == text.data() + text.size() ||
+      *end != '\n')
     return false;
   text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
   return true;
@@ -107,8 +108,8 @@ std::string read_at(int fd, std::uint64_t offset, std::size_t count) {
   std::string bytes(count, '\0');
   std::size_t filled = 0;
   while (filled < count) {
-    const ssize_t got = ::pread(fd, bytes.data() + filled, count - filled,
-                                static_cast<off_t>(offset + filled));
+    const ssize_t got =
+        ::pread(fd, bytes.data() + filled, count - filled, static_cast<off_t>(offset + filled));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     filled += static_cast<std::size_t>(got);
@@ -163,7 +164,8 @@ struct OpenedJournal {
 
 OpenedJournal open_journal(const std::filesystem::path& journal) {
   OpenedJournal opened;
-  opened.fd.reset(::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  opened.fd.reset(
+      ::open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!opened.fd.valid()) {
     if (errno != ENOENT) opened.foreign = platform::IoError::last_os_error().text();
     return opened;
@@ -195,7 +197,8 @@ bool ends_as_whole_update(std::string_view tail) {
   if (!tail.ends_with("%%EOF")) return false;
   tail = trim_trailing_whitespace(tail.substr(0, tail.size() - 5));
   std::size_t digits = 0;
-  while (digits < tail.size() && std::isdigit(static_cast<unsigned char>(tail[tail.size() - 1 - digits])))
+  while (digits < tail.size() &&
+         std::isdigit(static_cast<unsigned char>(tail[tail.size() - 1 - digits])))
     ++digits;
   if (digits == 0) return false;
   tail = trim_trailing_whitespace(tail.substr(0, tail.size() - digits));
@@ -292,9 +295,12 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
   if (!file.writable() || opening.empty()) return std::nullopt;
   struct stat document {};
   if (::fstat(file.fd(), &document) != 0) return std::nullopt;
-  const JournalRecord record{false, length, static_cast<std::uint64_t>(document.st_dev),
+  const JournalRecord record{false,
+                             length,
+                             static_cast<std::uint64_t>(document.st_dev),
                              static_cast<std::uint64_t>(document.st_ino),
-                             std::string(opening.substr(0, kOpeningSize)), this_host()};
+                             std::string(opening.substr(0, kOpeningSize)),
+                             this_host()};
   const std::filesystem::path journal = update_journal_path(document_path);
 
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
@@ -312,7 +318,8 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
       if (there.foreign) {
         // Someone else's file at the name, which we may not even be able to remove, must not
         // stop our saves; nor may we write into it.
-        LOG_WARN(kTarget, "{}: {} is not a journal of ours ({}); this update goes without a journal",
+        LOG_WARN(kTarget,
+                 "{}: {} is not a journal of ours ({}); this update goes without a journal",
                  display_path(document_path), display_path(journal), *there.foreign);
         return std::nullopt;
       }
@@ -373,8 +380,10 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
 
   const auto record = read_record(opened.fd.get());
   if (!record && record.error() == RecordFault::Older) {
-    LOG_WARN(kTarget, "{}: a journal of an earlier version cannot tell its own update from a later "
-             "one; removed, the document left as it is", shown);
+    LOG_WARN(kTarget,
+             "{}: a journal of an earlier version cannot tell its own update from a later "
+             "one; removed, the document left as it is",
+             shown);
     remove_journal(journal);
     return;
   }
@@ -385,8 +394,10 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
   }
   const auto retire = [&] { retire_journal(journal, opened.fd.get()); };
   if (record->ended) {
-    LOG_WARN(kTarget, "{}: the journal of an update that ended was left behind; removed, the "
-             "document left as it is", shown);
+    LOG_WARN(kTarget,
+             "{}: the journal of an update that ended was left behind; removed, the "
+             "document left as it is",
+             shown);
     remove_journal(journal);
     return;
   }
@@ -404,7 +415,8 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
     return;
   }
   if (!document.writable()) {
-    LOG_WARN(kTarget, "{}: an update was cut short, but the document cannot be written to take it back",
+    LOG_WARN(kTarget,
+             "{}: an update was cut short, but the document cannot be written to take it back",
              shown);
     return;
   }
@@ -421,14 +433,18 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
     return;
   }
   if (!begins_as_recorded(document.fd(), *record, size)) {
-    LOG_WARN(kTarget, "{}: the bytes behind its length before the cut-short update are not that "
-             "update; left as it is", shown);
+    LOG_WARN(kTarget,
+             "{}: the bytes behind its length before the cut-short update are not that "
+             "update; left as it is",
+             shown);
     retire();
     return;
   }
   if (holds_whole_update(document.fd(), record->length, size)) {
-    LOG_WARN(kTarget, "{}: a whole update follows the length that its journal recorded; the "
-             "journal is removed, the document left as it is", shown);
+    LOG_WARN(kTarget,
+             "{}: a whole update follows the length that its journal recorded; the "
+             "journal is removed, the document left as it is",
+             shown);
     retire();
     return;
   }

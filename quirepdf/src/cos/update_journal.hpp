@@ -44,8 +44,8 @@ class UpdateJournal {
   // ours is already there: an earlier update of this document is still being written or was
   // never taken back, and appending behind it would bury it.
   static std::expected<std::optional<UpdateJournal>, platform::IoError> begin(
-      const std::filesystem::path& document_path, const platform::File& file,
-      std::uint64_t length, std::string_view opening);
+      const std::filesystem::path& document_path, const platform::File& file, std::uint64_t length,
+      std::string_view opening);
 
   UpdateJournal(UpdateJournal&&) noexcept = default;
   UpdateJournal& operator=(UpdateJournal&&) noexcept = default;

@@ -26,10 +26,12 @@ std::expected<void, platform::IoError> copy_exact(ByteReader& reader, ReadWriteS
   std::string buffer(65536, '\0');
   std::uint64_t copied = 0;
   while (copied < n) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - copied, buffer.size()));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n - copied, buffer.size()));
     auto count = reader.read(std::span<char>(buffer.data(), want));
     if (!count) return std::unexpected(std::move(count.error()));
-    if (*count == 0) return std::unexpected(platform::IoError(platform::IoErrorKind::UnexpectedEof));
+    if (*count == 0)
+      return std::unexpected(platform::IoError(platform::IoErrorKind::UnexpectedEof));
     if (auto written = write_all(writer, std::string_view(buffer.data(), *count)); !written)
       return written;
     copied += *count;

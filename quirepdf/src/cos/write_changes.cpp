@@ -14,10 +14,9 @@ namespace {
 constexpr std::uint64_t kMaxClassicOffset = 9'999'999'999;
 constexpr std::size_t kObjectsPerStream = 20;
 
-#define TRY(expression)                                  \
-  do {                                                   \
-    if (auto done_ = (expression); !done_)               \
-      return std::unexpected(std::move(done_.error()));  \
+#define TRY(expression)                                                                      \
+  do {                                                                                       \
+    if (auto done_ = (expression); !done_) return std::unexpected(std::move(done_.error())); \
   } while (false)
 
 std::size_t bytes_needed(std::uint64_t value) {
@@ -105,8 +104,7 @@ WriteResult write_classic(Document& document, BufferedWriter& writer, const std:
   if (entries.empty()) entries.push_back({0, 65535, 0});
   for (std::size_t start = 0; start < entries.size();) {
     std::size_t end = start + 1;
-    while (end < entries.size() &&
-           entries[end].number == entries[start].number + (end - start))
+    while (end < entries.size() && entries[end].number == entries[start].number + (end - start))
       ++end;
     TRY(writer.print("{} {}\n", entries[start].number, end - start));
     for (std::size_t i = start; i < end; ++i) TRY(writer.write(classic_row(entries[i])));
@@ -133,8 +131,12 @@ class ObjectStreamWriter {
  public:
   ObjectStreamWriter(Document& document, BufferedWriter& writer, Digest64& digest,
                      std::map<Id, StreamEntry>& entries, std::vector<Id>& listed)
-      : document_(document), writer_(writer), hashing_(digest, writer), entries_(entries),
-        listed_(listed), number_(document.reserve_object_number()) {}
+      : document_(document),
+        writer_(writer),
+        hashing_(digest, writer),
+        entries_(entries),
+        listed_(listed),
+        number_(document.reserve_object_number()) {}
 
   WriteResult add(Id id, const Object& object) {
     entries_[id] = {2, number_, count_};
@@ -239,7 +241,9 @@ WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::v
     index.push(Object::number(first));
     index.push(Object::number(count));
   }
-  const auto number = [](std::uint64_t value) { return Object::number(static_cast<double>(value)); };
+  const auto number = [](std::uint64_t value) {
+    return Object::number(static_cast<double>(value));
+  };
   dictionary.insert(Name::from_static("Type"), Object::name("XRef"));
   dictionary.insert(Name::from_static("Size"), number(document.next_object_number()));
   dictionary.insert(Name::from_static("Index"), std::move(index));
@@ -251,9 +255,9 @@ WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::v
   dictionary.insert(Name::from_static("Filter"), Object::name("FlateDecode"));
   dictionary.remove("DecodeParms");
   dictionary.insert(Name::from_static("Length"), number(compressed->size()));
-  return write_object(writer, xref_id,
-                      Object(Stream{std::move(dictionary),
-                                    StreamSource::in_memory(std::move(*compressed))}));
+  return write_object(
+      writer, xref_id,
+      Object(Stream{std::move(dictionary), StreamSource::in_memory(std::move(*compressed))}));
 }
 
 }  // namespace
@@ -279,7 +283,9 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> number_runs(const std::vect
 Stream build_object_stream(std::string_view body, std::string_view header, std::size_t count) {
   auto compressed = deflate_bytes(std::string(header) + std::string(body));
   if (!compressed) stop_program("Compressing an object stream failed.");
-  const auto number = [](std::uint64_t value) { return Object::number(static_cast<double>(value)); };
+  const auto number = [](std::uint64_t value) {
+    return Object::number(static_cast<double>(value));
+  };
   Dictionary dictionary{{Name::from_static("Type"), Object::name("ObjStm")},
                         {Name::from_static("N"), number(count)},
                         {Name::from_static("First"), number(header.size())},
@@ -298,7 +304,8 @@ void update_file_id(Document& document, Digest64 digest) {
   const Object new_digest = Object::hex_string(std::string(value.begin(), value.end()));
 
   Object first = new_digest;
-  if (const Array* array = old_id.as_array(); array && !array->empty() && (*array)[0].as_string_bytes())
+  if (const Array* array = old_id.as_array();
+      array && !array->empty() && (*array)[0].as_string_bytes())
     first = (*array)[0];
   trailer.insert(Name::from_static("ID"), Array{std::move(first), new_digest});
 }

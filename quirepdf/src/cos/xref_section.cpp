@@ -41,13 +41,14 @@ platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Id id, Ob
   auto decoded = open_decoder(*chain, raw, std::numeric_limits<std::uint64_t>::max());
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   SizeLimitedReader limited(std::move(*decoded), kMaxXrefStreamBytes);
-  auto section = std::make_unique<XrefStream>(XrefStream::read_rows(limited, *subsections, *widths));
+  auto section =
+      std::make_unique<XrefStream>(XrefStream::read_rows(limited, *subsections, *widths));
   // Cut short, the table would send objects to the wrong places, or to none.
   if (limited.exceeded())
-    return platform::fail(platform::IoError(
-        platform::IoErrorKind::InvalidData,
-        fmt::format("the cross-reference stream {} is larger than {} MiB", id.text(),
-                    kMaxXrefStreamBytes >> 20)));
+    return platform::fail(
+        platform::IoError(platform::IoErrorKind::InvalidData,
+                          fmt::format("the cross-reference stream {} is larger than {} MiB",
+                                      id.text(), kMaxXrefStreamBytes >> 20)));
   return LoadedSection{std::move(section), std::move(stream.dictionary)};
 }
 
@@ -89,7 +90,8 @@ platform::Result<LoadedSection> read_xref_section(SeekableReader& file, std::str
 std::optional<std::uint64_t> trailer_offset(const Dictionary& trailer, std::string_view key) {
   const Object* value = trailer.get(key);
   if (value == nullptr) return std::nullopt;
-  if (const auto number = value->as_number()) return platform::saturating_cast<std::uint64_t>(*number);
+  if (const auto number = value->as_number())
+    return platform::saturating_cast<std::uint64_t>(*number);
   return std::nullopt;
 }
 
@@ -97,13 +99,13 @@ std::optional<std::uint64_t> trailer_prev(const Dictionary& trailer) {
   return trailer_offset(trailer, "Prev");
 }
 
-std::vector<std::uint32_t> subsection_numbers(const std::map<std::uint32_t, std::string>& subsections,
-                                              std::uint64_t width) {
+std::vector<std::uint32_t> subsection_numbers(
+    const std::map<std::uint32_t, std::string>& subsections, std::uint64_t width) {
   std::vector<std::uint32_t> numbers;
   if (width == 0) return numbers;
   for (const auto& [first, entries] : subsections) {
-    const std::uint64_t end = std::min<std::uint64_t>(
-        std::uint64_t{first} + entries.size() / width, std::uint64_t{UINT32_MAX} + 1);
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{first} + entries.size() / width,
+                                                      std::uint64_t{UINT32_MAX} + 1);
     for (std::uint64_t number = first; number < end; ++number)
       numbers.push_back(static_cast<std::uint32_t>(number));
   }

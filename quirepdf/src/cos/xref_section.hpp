@@ -73,8 +73,8 @@ std::optional<std::uint64_t> trailer_prev(const Dictionary& trailer);
 std::optional<std::uint64_t> trailer_offset(const Dictionary& trailer, std::string_view key);
 std::uint32_t highest_object_number(const XrefSections& sections);
 // The numbers of subsections kept as raw entries of `width` bytes each, first number first.
-std::vector<std::uint32_t> subsection_numbers(const std::map<std::uint32_t, std::string>& subsections,
-                                              std::uint64_t width);
+std::vector<std::uint32_t> subsection_numbers(
+    const std::map<std::uint32_t, std::string>& subsections, std::uint64_t width);
 // Wraps the section read last when its entries are numbered one too high.
 void repair_off_by_one(XrefSections& sections);
 

@@ -54,7 +54,8 @@ std::expected<std::vector<XrefStream::Subsection>, platform::IoError> XrefStream
   if (index == nullptr || index->is_null()) {
     const Object* size = stream.dictionary.get("Size");
     if (size != nullptr && size->as_number())
-      return std::vector<Subsection>{{0, platform::saturating_cast<std::uint64_t>(*size->as_number())}};
+      return std::vector<Subsection>{
+          {0, platform::saturating_cast<std::uint64_t>(*size->as_number())}};
     LOG_WARN(kTarget, "Expected valid /Size or /Index in /XRefStm {}",
              display_rendered(stream.dictionary));
     return std::vector<Subsection>{{0, std::numeric_limits<std::uint64_t>::max()}};

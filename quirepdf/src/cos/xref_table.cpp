@@ -37,10 +37,9 @@ void read_entries(ParseState& state, std::uint64_t count, std::string& entries) 
     const std::size_t taken = state.take(std::span<char>(block.data(), size));
     entries.append(block.data(), taken - taken % XrefTable::kEntrySize);
     if (taken < size) {
-      const auto error =
-          state.failure() ? *state.failure()
-                          : platform::IoError(platform::IoErrorKind::UnexpectedEof,
-                                              "failed to fill whole buffer");
+      const auto error = state.failure() ? *state.failure()
+                                         : platform::IoError(platform::IoErrorKind::UnexpectedEof,
+                                                             "failed to fill whole buffer");
       LOG_WARN(kTarget, "{}: Error while reading xref table: {}", state.position_text(),
                error.text());
       return;

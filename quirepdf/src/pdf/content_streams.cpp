@@ -66,7 +66,8 @@ platform::Result<void> wrap_page_contents(cos::Document& document, std::string f
 
   cos::Array wrapped;
   if (cos::Array* array = target.as_array()) {
-    auto is_shared = reference ? shared.contains(document, *reference) : platform::Result<bool>(true);
+    auto is_shared =
+        reference ? shared.contains(document, *reference) : platform::Result<bool>(true);
     if (!is_shared) return platform::fail(std::move(is_shared.error()));
     if (!*is_shared) {
       if (auto added = add_content_streams(document, std::move(front), *array, std::move(back));

@@ -70,15 +70,9 @@ platform::Result<Matrix> place_text_block(cos::Document& document, const PageSta
 
   double x = 0;
   switch (placement.alignment) {
-    case Alignment::Left:
-      x = placement.distance;
-      break;
-    case Alignment::Center:
-      x = (view_width - placement.width) * 0.5;
-      break;
-    case Alignment::Right:
-      x = view_width - placement.width - placement.distance;
-      break;
+    case Alignment::Left: x = placement.distance; break;
+    case Alignment::Center: x = (view_width - placement.width) * 0.5; break;
+    case Alignment::Right: x = view_width - placement.width - placement.distance; break;
   }
   double y =
       placement.top ? view_height - placement.distance : placement.distance + placement.height;

@@ -61,12 +61,9 @@ WriteResult write_kerned_runs(std::string_view codes, const BaseFontMetrics& met
 // The TJ adjustment that moves a line of `width` into place within a block of `widest`.
 std::int64_t alignment_shift(Alignment alignment, std::int64_t width, std::int64_t widest) {
   switch (alignment) {
-    case Alignment::Left:
-      return 0;
-    case Alignment::Center:
-      return -((widest - width) / 2);
-    case Alignment::Right:
-      return width - widest;
+    case Alignment::Left: return 0;
+    case Alignment::Center: return -((widest - width) / 2);
+    case Alignment::Right: return width - widest;
   }
   return 0;
 }

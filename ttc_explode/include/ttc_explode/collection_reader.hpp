@@ -19,8 +19,7 @@ class CollectionReader {
   static constexpr std::size_t kBufferSize = 8 * 1024;
 
   // Regular files only: a folder or FIFO is refused without waiting on it.
-  static std::expected<CollectionReader, platform::IoError> open(
-      const std::filesystem::path& path);
+  static std::expected<CollectionReader, platform::IoError> open(const std::filesystem::path& path);
 
   // The file's size when it was opened.
   std::uint64_t size() const noexcept { return size_; }

@@ -36,13 +36,13 @@ class TypeError : public Error {
   using Error::Error;
 };
 
-#define VITREL_OBJECT_ERROR(Name, Base)          \
-  class Name : public Base {                     \
-   public:                                       \
-    explicit Name(RefCPtr<Obj> culprit);         \
-                                                 \
-   protected:                                    \
-    using Base::Base;                            \
+#define VITREL_OBJECT_ERROR(Name, Base)  \
+  class Name : public Base {             \
+   public:                               \
+    explicit Name(RefCPtr<Obj> culprit); \
+                                         \
+   protected:                            \
+    using Base::Base;                    \
   }
 
 VITREL_OBJECT_ERROR(NoOffsetError, TypeError);

@@ -21,13 +21,12 @@ class RefCPtr {
   RefCPtr(const RefCPtr& other) : RefCPtr(other.m_pt) {}
   // A handle to a derived class converts to one to its base.
   template <class U>
-    requires std::derived_from<U, T>
-  RefCPtr(const RefCPtr<U>& other) : RefCPtr(other.Get()) {}
+  requires std::derived_from<U, T> RefCPtr(const RefCPtr<U>& other) : RefCPtr(other.Get()) {}
   // Moving hands the count over; the source becomes empty.
   RefCPtr(RefCPtr&& other) noexcept : m_pt(std::exchange(other.m_pt, nullptr)) {}
   template <class U>
-    requires std::derived_from<U, T>
-  RefCPtr(RefCPtr<U>&& other) noexcept : m_pt(other.Detach()) {}
+  requires std::derived_from<U, T> RefCPtr(RefCPtr<U>&& other)
+  noexcept : m_pt(other.Detach()) {}
 
   ~RefCPtr() {
     if (m_pt != nullptr) m_pt->Release();

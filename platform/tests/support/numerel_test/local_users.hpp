@@ -88,8 +88,11 @@ class LocalUser {
     return user;
   }
   LocalUser(LocalUser&& other) noexcept
-      : name_(std::move(other.name_)), uid_(other.uid_), gid_(other.gid_),
-        groups_(std::move(other.groups_)), made_(std::exchange(other.made_, false)) {}
+      : name_(std::move(other.name_)),
+        uid_(other.uid_),
+        gid_(other.gid_),
+        groups_(std::move(other.groups_)),
+        made_(std::exchange(other.made_, false)) {}
   LocalUser& operator=(LocalUser&&) = delete;
   ~LocalUser() {
     if (made_) detail::run_account_tool({"userdel", name_});
