@@ -70,9 +70,13 @@ platform::Result<Object> Document::get_object(Id id) {
                             compressed->index == i;
       if (!in_place || cache_.find(loaded_id) != nullptr) continue;
     }
-    if (loaded_id == id) requested = object;
+    // A lone object cannot be replaced in the cache by a later one: it needs no spare copy.
+    if (loaded_id == id && loaded->objects.size() > 1) requested = object;
     // A changed object of the same number under another generation stays as it is.
-    if (cache_.is_changed(loaded_id.index)) continue;
+    if (cache_.is_changed(loaded_id.index)) {
+      if (loaded_id == id && !requested) requested = std::move(object);
+      continue;
+    }
     cache_.insert(loaded_id, std::move(object), false);
   }
   if (const ObjectCache::Entry* entry = cache_.find(id)) return entry->object;
