@@ -99,7 +99,10 @@ platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t 
   ParseState state = ParseState::reading_ahead(reader, label_);
   auto parsed = parse_indirect_object(state);
   if (!parsed) return platform::fail(std::move(parsed.error()));
-  return LoadedObjects{{{id, std::move(parsed->object)}}, std::nullopt};
+  // Built in place: a list initializer would copy the object, as its elements are constant.
+  LoadedObjects loaded;
+  loaded.objects.emplace_back(id, std::move(parsed->object));
+  return loaded;
 }
 
 platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::uint32_t number) {
