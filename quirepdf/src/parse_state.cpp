@@ -87,6 +87,30 @@ std::size_t ParseState::take(std::span<char> out) {
   return taken;
 }
 
+void ParseState::advance_while(const ByteSet& run, std::string& out) {
+  while (peeked_ && run[*peeked_]) {
+    if (!ahead_ || failure_ || ahead_->at == ahead_->end) {
+      out.push_back(static_cast<char>(*peeked_));
+      advance();
+      continue;
+    }
+    // The bytes after the peeked one up to the first outside the run; the read-ahead's last
+    // byte stops the scan too, so that a byte to peek is always left.
+    const char* const next = ahead_->bytes.data() + ahead_->at;
+    const char* const last = ahead_->bytes.data() + ahead_->end - 1;
+    const char* stop = next;
+    while (stop != last && run[static_cast<unsigned char>(*stop)]) ++stop;
+    out.push_back(static_cast<char>(*peeked_));
+    out.append(next, stop);
+    position_ += 1 + static_cast<std::uint64_t>(stop - next);
+    // The token text takes each newly peeked byte, as `advance` does.
+    const std::size_t room = kMaxTokenText - std::min(token_.size(), kMaxTokenText);
+    token_.append(next, std::min<std::size_t>(room, static_cast<std::size_t>(stop - next) + 1));
+    peeked_ = static_cast<unsigned char>(*stop);
+    ahead_->at = static_cast<std::size_t>(stop - ahead_->bytes.data()) + 1;
+  }
+}
+
 void ParseState::skip_whitespace() {
   while (peeked_) {
     if (is_whitespace(*peeked_)) {

@@ -74,6 +74,11 @@ class ParseState {
     if (peeked_) ++position_;
     if (!next_from_ahead(false)) read_next(false);
   }
+  // Which byte values a run may hold, for `advance_while`.
+  using ByteSet = std::array<bool, 256>;
+  // Consumes the peeked byte and those after it while they are in `run`, appending them to
+  // `out`: the same as `advance` byte by byte, but a run is taken from the read-ahead at once.
+  void advance_while(const ByteSet& run, std::string& out);
   // Skips white space and comments.
   void skip_whitespace();
   // Consumes up to out.size() bytes into `out`, the peeked one first, in one read rather than

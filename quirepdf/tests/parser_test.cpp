@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -284,6 +285,59 @@ TEST(Parser, TraceLines) {
   EXPECT_EQ(capture.messages(Level::Trace, "quirepdf::cos::number"), Strings{"t:14 1]: Parsed 1"});
   EXPECT_EQ(capture.messages(Level::Trace, "quirepdf::parsestate"),
             Strings{"t:15 1]: end of stream"});
+}
+
+// Bytes in memory that can be read ahead, as the document's file is.
+class SeekableSlice final : public SeekableReader {
+ public:
+  explicit SeekableSlice(std::string_view bytes) : bytes_(bytes) {}
+  std::expected<std::size_t, platform::IoError> read(std::span<char> buffer) override {
+    const std::size_t count = std::min(buffer.size(), bytes_.size() - at_);
+    std::copy_n(bytes_.data() + at_, count, buffer.data());
+    at_ += count;
+    return count;
+  }
+  std::expected<void, platform::IoError> seek_to(std::uint64_t offset) override {
+    at_ = std::min<std::size_t>(offset, bytes_.size());
+    return {};
+  }
+  std::expected<std::uint64_t, platform::IoError> offset() override { return at_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+// Names are read in runs when the input is read ahead: the objects, positions and every log line
+// must be those of reading byte by byte, also where a name crosses the read-ahead's end.
+TEST(Parser, ReadingAheadReadsNamesAsByteByByte) {
+  const std::string long_name = "/" + std::string(600, 'n') + " ";
+  const std::vector<std::string> inputs{
+      "<</Type/Page/Parent 2 0 R/Resources<</Font<</F1 3 0 R>>>>>>",
+      std::string(505, ' ') + "/Resources/MediaBox[0 0 612 792]",
+      std::string(510, ' ') + "/AB#20C/a\x01z/caf\xE9 /A#4G/A# /end",
+      std::string(511, ' ') + "/X",
+      long_name + long_name + "/Z",
+  };
+  const auto parsed = [](ParseState& state) {
+    Capture capture;
+    auto objects = parse_objects(state);
+    std::string shown = objects ? display_rendered(Object(std::move(*objects))) : "failed";
+    Strings lines = capture.messages(Level::Trace);
+    for (std::string& warning : capture.messages(Level::Warn)) lines.push_back(warning);
+    return std::pair(shown + " @" + std::to_string(state.position()), lines);
+  };
+  for (const std::string& input : inputs) {
+    SliceReader plain(input);
+    ParseState byte_by_byte(plain, "t");
+    SeekableSlice file(input);
+    auto ahead = ParseState::reading_ahead(file, "t");
+    const auto expected = parsed(byte_by_byte);
+    const auto got = parsed(ahead);
+    EXPECT_EQ(got.first, expected.first) << input;
+    EXPECT_EQ(got.second, expected.second) << input;
+    EXPECT_FALSE(expected.second.empty());
+  }
 }
 
 // Delivers its bytes, then fails.

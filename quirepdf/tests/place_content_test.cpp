@@ -153,6 +153,38 @@ TEST(ContentStreams, ArrayObjectsGrowWhereTheyAreUnlessShared) {
   EXPECT_TRUE(document.cache().is_changed(7));
 }
 
+// Pages given the same front share one stream at once; after compaction the document is the
+// same as when every page stored its own copy.
+TEST(ContentStreams, SameFrontsShareOneStreamAsCompactionWouldMerge) {
+  const auto wrapped = [](ReusedFronts* fronts) {
+    auto document = load_memory(pdf_with_pages("", {"/Contents 6 0 R", "", "/Contents 6 0 R"},
+                                               {{6, "<</Length 3>>stream\nabc\nendstream"}}));
+    SharedContents shared;
+    int page = 0;
+    EXPECT_TRUE(walk_pages(document, {}, [&](cos::Document& d, PageStack& stack) {
+      ++page;
+      return wrap_page_contents(d, page == 2 ? "q 2\n" : "q\n", stack, fmt::format("Q {}\n", page),
+                                shared, fronts);
+    }));
+    return document;
+  };
+  ReusedFronts fronts;
+  auto reused = wrapped(&fronts);
+  auto separate = wrapped(nullptr);
+  const std::uint32_t n = reused.next_object_number() - 5;  // q, Q 1, q 2, Q 2, Q 3
+  EXPECT_EQ(shown(reused, {3, 0}),
+            fmt::format("<</Type/Page\n/Contents[{} 0 R 6 0 R {} 0 R]\n/Parent 2 0 R>>", n, n + 1));
+  EXPECT_EQ(shown(reused, {5, 0}),
+            fmt::format("<</Type/Page\n/Contents[{} 0 R 6 0 R {} 0 R]\n/Parent 2 0 R>>", n, n + 4));
+  EXPECT_EQ(separate.next_object_number(), reused.next_object_number() + 1);
+
+  reused.compact_new_objects();
+  separate.compact_new_objects();
+  ASSERT_EQ(reused.next_object_number(), separate.next_object_number());
+  for (std::uint32_t number = 1; number < reused.next_object_number(); ++number)
+    EXPECT_EQ(shown(reused, {number, 0}), shown(separate, {number, 0})) << number;
+}
+
 TEST(FontRegistry, RecordIsCreatedThenExtended) {
   auto document = load_memory(pdf_with_pages("", {""}));
   const std::uint32_t font = document.reserve_object_number();

@@ -55,7 +55,7 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
   }
 
   if (auto wrapped = pdf::wrap_page_contents(document, std::move(front), stack, std::move(*back),
-                                             style.shared_contents);
+                                             style.shared_contents, &style.fronts);
       !wrapped)
     return wrapped;
   if (auto added = add_stamp_resources(document, stack, style.resource, style.font,

@@ -5,6 +5,7 @@
 #include "cos/name.hpp"
 #include "cos/object.hpp"
 #include "pdf/base_font.hpp"
+#include "pdf/content_streams.hpp"
 #include "pdf/page_tree.hpp"
 #include "pdf/shared_contents.hpp"
 #include "platform/error_chain.hpp"
@@ -19,6 +20,7 @@ struct StampStyle {
   quirepdf::cos::Id font;                          // the stamp font object
   const quirepdf::cos::Object& date;               // the PDF date string of the request
   quirepdf::pdf::SharedContents& shared_contents;  // /Contents objects of several pages
+  quirepdf::pdf::ReusedFronts& fronts;             // the front streams stored so far
 };
 
 // Stamps the page (the stack's last entry) with `spec`.

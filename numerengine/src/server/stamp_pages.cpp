@@ -20,7 +20,8 @@ HandlerResult<PageCounts> stamp_pages(const numerel::StampRequest& request, cos:
   if (!metrics)
     return std::unexpected(numerlib::server::Error::bad_request(metrics.error().text()));
   pdf::SharedContents shared;
-  const StampStyle style{resource, metrics->get(), font, date, shared};
+  pdf::ReusedFronts fronts;
+  const StampStyle style{resource, metrics->get(), font, date, shared, fronts};
 
   PageCounts counts;
   int next_spec = 0;

@@ -1,5 +1,6 @@
 // Compaction of the objects added since loading, before they are saved.
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 
 #include "cos/document.hpp"
@@ -30,6 +31,20 @@ void rewrite_references(Object& object, const Renumbering& renumbering) {
   }
 }
 
+// The positions of the objects in content order, equal objects in their given order. Sorting
+// positions rather than the objects spares moving each object many times.
+std::vector<std::uint32_t> content_order(const std::vector<std::pair<Object, Id>>& objects) {
+  std::vector<std::uint32_t> order(objects.size());
+  std::iota(order.begin(), order.end(), 0u);
+  const auto by_object = [&](std::uint32_t a, std::uint32_t b) {
+    return objects[a].first.cmp(objects[b].first) < 0;
+  };
+  // Objects often come already in order (numbered once before): checking costs one comparison
+  // per object, sorting many.
+  if (!std::ranges::is_sorted(order, by_object)) std::ranges::stable_sort(order, by_object);
+  return order;
+}
+
 }  // namespace
 
 void Document::compact_new_objects() {
@@ -45,11 +60,10 @@ void Document::compact_new_objects() {
       return;
     }
 
-    std::ranges::stable_sort(new_objects,
-                             [](const auto& a, const auto& b) { return a.first.cmp(b.first) < 0; });
     Renumbering renumbering(new_objects.size());
     std::vector<std::pair<Object, Id>> kept;
-    for (auto& [object, id] : new_objects) {
+    for (const std::uint32_t i : content_order(new_objects)) {
+      auto& [object, id] = new_objects[i];
       if (!kept.empty() && object.cmp(kept.back().first) == 0) {
         renumbering[id] = kept.back().second;
         continue;

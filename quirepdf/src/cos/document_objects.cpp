@@ -70,9 +70,13 @@ platform::Result<Object> Document::get_object(Id id) {
                             compressed->index == i;
       if (!in_place || cache_.find(loaded_id) != nullptr) continue;
     }
-    if (loaded_id == id) requested = object;
+    // A lone object cannot be replaced in the cache by a later one: it needs no spare copy.
+    if (loaded_id == id && loaded->objects.size() > 1) requested = object;
     // A changed object of the same number under another generation stays as it is.
-    if (cache_.is_changed(loaded_id.index)) continue;
+    if (cache_.is_changed(loaded_id.index)) {
+      if (loaded_id == id && !requested) requested = std::move(object);
+      continue;
+    }
     cache_.insert(loaded_id, std::move(object), false);
   }
   if (const ObjectCache::Entry* entry = cache_.find(id)) return entry->object;
@@ -95,7 +99,10 @@ platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t 
   ParseState state = ParseState::reading_ahead(reader, label_);
   auto parsed = parse_indirect_object(state);
   if (!parsed) return platform::fail(std::move(parsed.error()));
-  return LoadedObjects{{{id, std::move(parsed->object)}}, std::nullopt};
+  // Built in place: a list initializer would copy the object, as its elements are constant.
+  LoadedObjects loaded;
+  loaded.objects.emplace_back(id, std::move(parsed->object));
+  return loaded;
 }
 
 platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::uint32_t number) {

@@ -37,6 +37,7 @@ Dictionary read_dictionary(ParseState& state) {
 
   Dictionary dictionary;
   auto& items = objects.items();
+  dictionary.reserve(items.size() / 2);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Name* key = items[i].as_name();
     if (key == nullptr) {

@@ -11,9 +11,18 @@ namespace {
 
 constexpr std::size_t kMaxNumberText = 64;
 
-bool should_be_escaped(unsigned char c) {
+constexpr bool should_be_escaped(unsigned char c) {
   return (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c >= 0x7F;
 }
+
+// The bytes a name holds as they are, with nothing to decode or warn about: read in runs.
+constexpr ParseState::ByteSet kPlainNameBytes = [] {
+  ParseState::ByteSet plain{};
+  for (unsigned c = 0; c < plain.size(); ++c)
+    plain[c] = is_regular(static_cast<unsigned char>(c)) && c != '#' &&
+               !should_be_escaped(static_cast<unsigned char>(c));
+  return plain;
+}();
 
 }  // namespace
 
@@ -53,35 +62,38 @@ Name parse_name(ParseState& state) {
   constexpr const char* kTarget = "quirepdf::cos::name";
   state.begin_token();
   state.advance();  // the slash
-  Name name;
+  std::string bytes;
   while (auto c = state.peek()) {
-    if (*c == '#') {
+    if (kPlainNameBytes[*c]) {
+      state.advance_while(kPlainNameBytes, bytes);
+    } else if (*c == '#') {
       state.advance();
       const auto high = state.peek().and_then(hex_value);
       if (!high) {
-        name.push('#');
+        bytes.push_back('#');
         LOG_WARN(kTarget, "{}: Expected a hex digit following #.", state.position_text());
         continue;
       }
       state.advance();
       const auto low = state.peek().and_then(hex_value);
       if (!low) {
-        name.push(static_cast<char>(*high));
+        bytes.push_back(static_cast<char>(*high));
         LOG_WARN(kTarget, "{}: Expected 2 hex digits following #.", state.position_text());
         continue;
       }
       state.advance();
-      name.push(static_cast<char>((*high << 4) | *low));
+      bytes.push_back(static_cast<char>((*high << 4) | *low));
     } else if (!is_regular(*c)) {
       break;
     } else {
-      name.push(static_cast<char>(*c));
+      bytes.push_back(static_cast<char>(*c));
       state.advance();
       if (should_be_escaped(*c))
         LOG_WARN(kTarget, "{}: Character should have been escaped with a #.",
                  state.position_text());
     }
   }
+  Name name(bytes);
   LOG_TRACE(kTarget, "{}: Parsed {}", state.position_text(), display_rendered(name));
   return name;
 }

@@ -14,6 +14,15 @@ platform::Result<cos::Id> add_content_stream(cos::Document& document, std::strin
   return cos::Id{document.add_object(cos::Object(std::move(*stream))), 0};
 }
 
+platform::Result<cos::Id> front_stream(cos::Document& document, std::string front,
+                                       ReusedFronts* fronts) {
+  if (fronts == nullptr) return add_content_stream(document, front);
+  if (const auto found = fronts->find(front); found != fronts->end()) return found->second;
+  auto id = add_content_stream(document, front);
+  if (id) fronts->emplace(std::move(front), *id);
+  return id;
+}
+
 }  // namespace
 
 platform::Result<cos::Stream> new_content_stream(std::string_view content) {
@@ -34,9 +43,10 @@ platform::Result<cos::Stream> new_content_stream(std::string_view content) {
 }
 
 platform::Result<void> add_content_streams(cos::Document& document, std::string front,
-                                           cos::Array& contents, std::string back) {
+                                           cos::Array& contents, std::string back,
+                                           ReusedFronts* fronts) {
   if (!front.empty()) {
-    auto id = add_content_stream(document, front);
+    auto id = front_stream(document, std::move(front), fronts);
     if (!id) return platform::fail(std::move(id.error()));
     contents.items().insert(contents.items().begin(), cos::Object(*id));
   }
@@ -50,7 +60,7 @@ platform::Result<void> add_content_streams(cos::Document& document, std::string 
 
 platform::Result<void> wrap_page_contents(cos::Document& document, std::string front,
                                           PageStack& stack, std::string back,
-                                          SharedContents& shared) {
+                                          SharedContents& shared, ReusedFronts* fronts) {
   using cos::literals::operator""_n;
   auto contents = lookup_page_key(document, stack, "Contents");
   if (!contents) return platform::fail(std::move(contents.error()));
@@ -70,7 +80,8 @@ platform::Result<void> wrap_page_contents(cos::Document& document, std::string f
         reference ? shared.contains(document, *reference) : platform::Result<bool>(true);
     if (!is_shared) return platform::fail(std::move(is_shared.error()));
     if (!*is_shared) {
-      if (auto added = add_content_streams(document, std::move(front), *array, std::move(back));
+      if (auto added =
+              add_content_streams(document, std::move(front), *array, std::move(back), fronts);
           !added)
         return added;
       document.update_object(reference->index, reference->generation, std::move(target), {});
@@ -80,7 +91,8 @@ platform::Result<void> wrap_page_contents(cos::Document& document, std::string f
   } else if (reference && target.as_stream() != nullptr) {
     wrapped.push(cos::Object(*reference));
   }
-  if (auto added = add_content_streams(document, std::move(front), wrapped, std::move(back));
+  if (auto added =
+          add_content_streams(document, std::move(front), wrapped, std::move(back), fronts);
       !added)
     return added;
   stack.back().insert("Contents"_n, cos::Object(std::move(wrapped)));

@@ -7,13 +7,14 @@
 namespace quirepdf::pdf {
 namespace {
 
-// The dictionaries searched for a key: the page alone, or the page and then its ancestors.
-std::vector<const cos::Dictionary*> search_order(const PageStack& stack, std::string_view key) {
-  std::vector<const cos::Dictionary*> order;
-  if (stack.empty()) return order;
-  if (!is_inheritable_page_key(key)) return {&stack.back()};
-  for (const cos::Dictionary& node : std::views::reverse(stack)) order.push_back(&node);
-  return order;
+// The nearest dictionary that has the key: the page alone, or the page and then its ancestors.
+// Called for every page, so it allocates nothing.
+const cos::Dictionary* holder_of(const PageStack& stack, std::string_view key) {
+  if (stack.empty()) return nullptr;
+  if (!is_inheritable_page_key(key)) return stack.back().contains(key) ? &stack.back() : nullptr;
+  for (const cos::Dictionary& node : std::views::reverse(stack))
+    if (node.contains(key)) return &node;
+  return nullptr;
 }
 
 }  // namespace
@@ -26,18 +27,16 @@ bool is_inheritable_page_key(std::string_view key) {
 
 platform::Result<cos::Object> lookup_page_key(cos::Document& document, const PageStack& stack,
                                               std::string_view key) {
-  for (const cos::Dictionary* node : search_order(stack, key))
-    if (node->contains(key)) return cos::lookup<cos::Object>(document, *node, {key});
+  if (const cos::Dictionary* node = holder_of(stack, key))
+    return cos::lookup<cos::Object>(document, *node, {key});
   return cos::Object::null();
 }
 
 double page_rotation(cos::Document& document, const PageStack& stack) {
-  for (const cos::Dictionary* node : search_order(stack, "Rotate")) {
-    if (!node->contains("Rotate")) continue;
-    auto rotation = cos::lookup<double>(document, *node, {"Rotate"});
-    return rotation ? *rotation : 0.0;
-  }
-  return 0.0;
+  const cos::Dictionary* node = holder_of(stack, "Rotate");
+  if (node == nullptr) return 0.0;
+  auto rotation = cos::lookup<double>(document, *node, {"Rotate"});
+  return rotation ? *rotation : 0.0;
 }
 
 namespace detail {

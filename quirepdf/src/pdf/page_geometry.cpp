@@ -42,7 +42,15 @@ platform::Result<Rectangle> page_box(cos::Document& document, const PageStack& s
                    std::fmin(crop->urx, media->urx), std::fmin(crop->ury, media->ury)};
 }
 
-platform::Result<Matrix> page_rotation_matrix(cos::Document& document, const PageStack& stack) {
+namespace {
+
+// The page's rotation matrix with the box it was made from, read once for callers needing both.
+struct TurnedPage {
+  Matrix rotation;
+  Rectangle box;
+};
+
+platform::Result<TurnedPage> turned_page(cos::Document& document, const PageStack& stack) {
   const Turn turn = turn_of(page_rotation(document, stack));
   auto box = page_box(document, stack);
   if (!box) return platform::fail(std::move(box.error()));
@@ -50,20 +58,29 @@ platform::Result<Matrix> page_rotation_matrix(cos::Document& document, const Pag
   // A NaN or infinite angle or box fails here rather than giving an unordered bounding box.
   auto bounds = turned.transform_rect(*box);
   if (!bounds) return platform::fail(std::move(bounds.error()));
-  return Matrix{turned.a, turned.b, turned.c, turned.d, 0 - bounds->llx, 0 - bounds->lly};
+  return TurnedPage{{turned.a, turned.b, turned.c, turned.d, 0 - bounds->llx, 0 - bounds->lly},
+                    *box};
+}
+
+}  // namespace
+
+platform::Result<Matrix> page_rotation_matrix(cos::Document& document, const PageStack& stack) {
+  auto turned = turned_page(document, stack);
+  if (!turned) return platform::fail(std::move(turned.error()));
+  return turned->rotation;
 }
 
 platform::Result<Rectangle> rotated_page_box(cos::Document& document, const PageStack& stack) {
-  auto rotation = page_rotation_matrix(document, stack);
-  if (!rotation) return platform::fail(std::move(rotation.error()));
-  auto box = page_box(document, stack);
-  if (!box) return box;
-  return rotation->transform_rect(*box);
+  auto turned = turned_page(document, stack);
+  if (!turned) return platform::fail(std::move(turned.error()));
+  return turned->rotation.transform_rect(turned->box);
 }
 
 platform::Result<Matrix> place_text_block(cos::Document& document, const PageStack& stack,
                                           const TextBlockPlacement& placement) {
-  auto view = rotated_page_box(document, stack);
+  auto turned = turned_page(document, stack);
+  if (!turned) return platform::fail(std::move(turned.error()));
+  auto view = turned->rotation.transform_rect(turned->box);
   if (!view) return platform::fail(std::move(view.error()));
   const double view_width = std::fabs(view->urx - view->llx);
   const double view_height = std::fabs(view->ury - view->lly);
@@ -78,9 +95,7 @@ platform::Result<Matrix> place_text_block(cos::Document& document, const PageSta
       placement.top ? view_height - placement.distance : placement.distance + placement.height;
   y -= placement.font_size;
 
-  auto rotation = page_rotation_matrix(document, stack);
-  if (!rotation) return platform::fail(std::move(rotation.error()));
-  auto back = rotation->inverse();
+  auto back = turned->rotation.inverse();
   if (!back) return back;
   const Matrix placed = Matrix::multiply(Matrix::translation(x, y), *back);
   // The caller's sizes or an extreme box could still make a non-finite position.
