@@ -384,6 +384,12 @@ TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
     numerel_test::ScopedFileSizeLimit limit(largest + 200);
     StartPool(et::engine_binary(), EnginePool::kEngineCount);
   }
+  // Every engine idle before the run, so that each document goes to one started under the
+  // limit: engines connect when they get to it, and a replacement of one that already died
+  // could otherwise come before the last of them.
+  std::vector<std::uint64_t> ready;
+  for (int i = 0; i < EnginePool::kEngineCount; ++i) ready.push_back(AcquireWithin());
+  for (const std::uint64_t id : ready) pool->release(id);
   RunJob job(Settings(), documents, PageReporter(), *pool);
   RunToEnd(job);
 
