@@ -306,7 +306,7 @@ TEST_F(RealEnginePool, EnginesLogAtWarnUnlessTheUserSetALevel) {
   const struct {
     std::optional<std::string> userLevel;
     std::string engineLevel;
-  } cases[] = {{std::nullopt, "warn"}, {"trace", "trace"}, {"Debug", "Debug"}, {"", ""}};
+  } cases[] = {{std::nullopt, "warn"}, {"trace", "trace"}, {"Debug", "Debug"}, {"", "warn"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.userLevel.value_or("(unset)"));
     et::ScopedEnv level("NUMERENGINE_LOG", c.userLevel);

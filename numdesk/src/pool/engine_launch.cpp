@@ -45,7 +45,9 @@ std::vector<platform::EnvironmentSetting> EngineEnvironment(
   std::vector<platform::EnvironmentSetting> settings{
       {"MAGICK_HOME",
        magickHome.empty() ? std::nullopt : std::optional<std::string>(magickHome.string())}};
-  if (std::getenv(platform::log::kLevelVariable) == nullptr)
+  // An empty value names no level: the engine would take its own default, trace.
+  const char* level = std::getenv(platform::log::kLevelVariable);
+  if (level == nullptr || *level == '\0')
     settings.push_back({platform::log::kLevelVariable, "warn"});
   return settings;
 }

@@ -24,8 +24,9 @@ struct PendingEngine {
 // Creates the pipe "\\.\pipe\Numerel-<GUID>" (or a socket of that name in the desktop's own
 // folder, engine_pipe_name.hpp) and starts "<engine> connect-to-server <pipe>"
 // with the ImageMagick folder as its only MAGICK_HOME, and its log at level warn unless the
-// user set a level in NUMERENGINE_LOG. Throws wkx::CreatePipeFailedException,
-// wkx::CreateProcessFailedException, IoException or the error of EnginePool::findImageMagick.
+// user set a level in NUMERENGINE_LOG (an empty value is none). Throws
+// wkx::CreatePipeFailedException, wkx::CreateProcessFailedException, IoException or the error of
+// EnginePool::findImageMagick.
 PendingEngine LaunchEngine(const std::filesystem::path& engineExe,
                            const std::filesystem::path& magickHome);
 
