@@ -272,6 +272,9 @@ std::size_t ThreadCount() {
 // pool may send, so the pool's thread has ended when the call returns, and every engine with it,
 // those still connecting too.
 TEST_F(RealEnginePool, AfterShutDownNoThreadOrEngineOfThePoolIsLeft) {
+  // A sanitizer starts a thread of its own when the process makes its first: made here, so
+  // that only the pool's thread is counted.
+  std::thread([] {}).join();
   const std::size_t threads = ThreadCount();
   Start();
   pool->shutDown();
