@@ -97,6 +97,9 @@ std::optional<Object> Dictionary::insert(Name key, Object value) {
   return std::nullopt;
 }
 
+// Out of line: the entries' Object is not complete where the class is declared.
+void Dictionary::reserve(std::size_t count) { entries_.reserve(count); }
+
 std::optional<Object> Dictionary::remove(std::string_view key) {
   auto found = lower_bound(key);
   if (found == entries_.end() || found->first != key) return std::nullopt;

@@ -88,7 +88,7 @@ class Dictionary {
   std::optional<Object> insert(Name key, Object value);
   std::optional<Object> remove(std::string_view key);
   // Room for `count` entries, so that filling a dictionary of known size allocates once.
-  void reserve(std::size_t count) { entries_.reserve(count); }
+  void reserve(std::size_t count);
 
   using iterator = std::vector<Entry>::iterator;
   using const_iterator = std::vector<Entry>::const_iterator;
