@@ -316,6 +316,25 @@ TEST_F(RenamePage, ANoBreakSpaceIsReadAsTyped) {
 
 // Enter adds no line break to a pattern box, and pasted lines are joined: a break there would
 // be out of sight in the one-line box, yet reach the page labels and the names.
+// Tab and Shift+Tab move the focus out of both pattern boxes; a tab character would be saved
+// into the pattern and change the names.
+TEST_F(RenamePage, TabAndShiftTabMoveTheFocusOutOfThePatternBoxes) {
+  page_->SetAdvanced(true);
+  for (const int id : {1080, 1081}) {
+    SCOPED_TRACE(id);
+    Type(id, QStringLiteral("[first-bates] [file-name]"));
+    QPlainTextEdit* box = Box(id);
+    ASSERT_TRUE(WaitFor([&] { return box->hasFocus(); }));
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return window_.focusWidget() != box; }));
+    QTest::keyClick(window_.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(WaitFor([&] { return window_.focusWidget() == box; }));
+    EXPECT_EQ(box->toPlainText(), "[first-bates] [file-name]");
+  }
+  EXPECT_EQ(page_->GetPagePattern(), "[first-bates] [file-name]");
+  EXPECT_EQ(page_->GetDocumentPattern(), "[first-bates] [file-name]");
+}
+
 TEST_F(RenamePage, PatternBoxesKeepToOneLine) {
   page_->SetAdvanced(true);
   ShowWithStartingNumber("ABC000001");

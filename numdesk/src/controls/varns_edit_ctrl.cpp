@@ -12,7 +12,11 @@
 namespace numdesk {
 
 VarnsEditCtrl::VarnsEditCtrl(QWidget* parent)
-    : QPlainTextEdit(parent), highlighter_(new PatternHighlighter(document())) {}
+    : QPlainTextEdit(parent), highlighter_(new PatternHighlighter(document())) {
+  // Tab moves on as in every other box of the window; a tab character would end up in the
+  // pattern, in the stamp and in the names.
+  setTabChangesFocus(true);
+}
 
 void VarnsEditCtrl::EnableChangeNotifications() {
   if (notifying_) return;
