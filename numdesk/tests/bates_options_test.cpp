@@ -1,4 +1,4 @@
-// The options dialog as "O&ptions" opens it: the registry's values in, the user's choice back
+// The options dialog as "&Options" opens it: the registry's values in, the user's choice back
 // into the registry on OK and nowhere on Cancel.
 #include <QAction>
 #include <QCheckBox>

@@ -150,6 +150,48 @@ TEST_F(BatesPageTest, NextChecksTheBoxesInOrderAndFocusesTheOneRefused) {
   EXPECT_EQ(page().number_text(), "000001");
 }
 
+// A starting number that the stamp's font cannot write is refused before anything is stamped,
+// naming each such character once; line breaks and what the font writes pass.
+TEST_F(BatesPageTest, NextRefusesCharactersTheFontCannotWrite) {
+  const struct {
+    QString number;
+    QString named;  // empty when Next passes
+  } cases[] = {
+      {QStringLiteral("M\u00fcller & S\u00f8n \u00bd\r\n000010"), ""},
+      {QStringLiteral("\u20ac \u201cOeuvre\u201d \u2013 \u0152 000010"), ""},
+      {QStringLiteral("\u0394\u03af\u03ba\u03b7 \u20ac\u0394 000010"),
+       QStringLiteral("\u201c\u0394\u201d (U+0394), \u201c\u03af\u201d (U+03AF), "
+                      "\u201c\u03ba\u201d (U+03BA), \u201c\u03b7\u201d (U+03B7)")},
+      {QStringLiteral("\u8a34\u8a1f 000010"),
+       QStringLiteral("\u201c\u8a34\u201d (U+8A34), \u201c\u8a1f\u201d (U+8A1F)")},
+      {QStringLiteral("Case \U0001F4C4 000010"),
+       QStringLiteral("\u201c\U0001F4C4\u201d (U+1F4C4)")},
+      // Pasted, not typed: invisible characters are named by their numbers.
+      {QStringLiteral("Case\t\u00a0000010"), QStringLiteral("U+0009, U+00A0")},
+  };
+  ControlAs<QComboBox>(kFontList)->setCurrentIndex(4);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.number.toStdString());
+    SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+    page().SetNumberText(test.number);
+    Control(1015)->setFocus();
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    Click(1003);
+    if (test.named.isEmpty()) {
+      EXPECT_EQ(answer.shown(), 0) << answer.text().toStdString();
+      EXPECT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kDocumentsTab; }));
+      continue;
+    }
+    EXPECT_EQ(answer.shown(), 1);
+    EXPECT_EQ(answer.title(), "Can't Write");
+    EXPECT_EQ(answer.text(), "The font Helvetica cannot write " + test.named +
+                                 " of the starting number: the stamp would show \"?\" in its "
+                                 "place.\r\n\r\nChange the text, or leave the characters out.");
+    EXPECT_TRUE(WaitFor([&] { return Focused() == Control(kNumberBox); }));
+    EXPECT_EQ(view().CurrentTab(), CChildView::kBatesTab);
+  }
+}
+
 TEST_F(BatesPageTest, StartsWithTheDefaultsShownShortest) {
   EXPECT_EQ(ControlAs<QLineEdit>(kDistanceBox)->text(), "0.2");
   EXPECT_EQ(ControlAs<QLineEdit>(kSizeBox)->text(), "10");
@@ -183,6 +225,26 @@ TEST_F(BatesPageTest, EnterStartsANewLineAndEscDoesNothing) {
 
   QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kDocumentsTab; }));
+}
+
+// Tab and Shift+Tab move the focus out of every box of the page, as everywhere in the window;
+// no tab character reaches the starting number, which would stamp it.
+TEST_F(BatesPageTest, TabAndShiftTabMoveTheFocusOutOfEveryBox) {
+  for (const int id : {kNumberBox, kDistanceBox, kSizeBox}) {
+    SCOPED_TRACE(id);
+    Activate();
+    QWidget* box = Control(id);
+    box->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return box->hasFocus(); }));
+    const QString number = page().GetNumberText();
+    QTest::keyClick(box, Qt::Key_Tab);
+    ASSERT_TRUE(WaitFor([&] { return Focused() != box; }));
+    QWidget* next = Focused();
+    QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(WaitFor([&] { return Focused() == box; }));
+    EXPECT_EQ(page().GetNumberText(), number);
+    EXPECT_FALSE(page().GetNumberText().contains(u'\t'));
+  }
 }
 
 // The page's Esc leaves an open drop-down list alone: Esc closes the list, and the next Esc
@@ -333,6 +395,39 @@ TEST_F(BatesPageTest, QuickLabelsChecksThePageThenWritesAndOpensTheSheet) {
   QApplication::processEvents();
   EXPECT_EQ(opened.paths.size(), 1u);
   EXPECT_FALSE(page().quick_labels_open());
+}
+
+// The underlined letters of the group frames move the focus to the frame's first control, and
+// still do after Quick Labels: no letter reaches the starting number.
+TEST_F(BatesPageTest, GroupMnemonicsFocusTheirFirstControlAlsoAfterQuickLabels) {
+  const auto expect_mnemonics = [&] {
+    const QString number = page().GetNumberText();
+    const struct {
+      Qt::Key key;
+      int focused;
+    } keys[] = {{Qt::Key_T, kFontList},  {Qt::Key_S, kNumberBox}, {Qt::Key_L, 1021},
+                {Qt::Key_S, kNumberBox}, {Qt::Key_Z, kSizeBox},   {Qt::Key_S, kNumberBox}};
+    for (const auto& [key, focused] : keys) {
+      Activate();
+      QTest::keyClick(Focused(), key, Qt::AltModifier);
+      EXPECT_TRUE(WaitFor([&] { return Focused() == Control(focused); })) << key;
+    }
+    EXPECT_EQ(page().GetNumberText(), number);
+  };
+  expect_mnemonics();
+
+  Type(kNumberBox, QStringLiteral("QL000001"));
+  testing::et::ScopedEnv tmpdir{"TMPDIR", folder_.path().string()};
+  OpenedFiles opened;
+  GetRegistry().SetDWORD(QStringLiteral("LabelPaper"), 0);
+  ModalAnswer<CQuickLabelDlg> quick_labels(
+      [&](CQuickLabelDlg& dialog) { QTest::mouseClick(FindControl(&dialog, 1), Qt::LeftButton); });
+  // Started from its own key, as a keyboard user does.
+  QTest::keyClick(Focused(), Qt::Key_Q, Qt::AltModifier);
+  ASSERT_TRUE(WaitFor([&] { return quick_labels.shown() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return opened.paths.size() == 1; }));
+  std::filesystem::remove(opened.paths[0]);
+  expect_mnemonics();
 }
 
 // A sheet that cannot be written (here: more labels than a PDF file can hold) is refused

@@ -14,6 +14,7 @@
 #include "engine_fixtures.hpp"
 #include "platform/utf8.hpp"
 #include "protocol/os_string_units.hpp"
+#include "stamp/unwritable_characters.hpp"
 #include "stamp_options.hpp"
 
 namespace numdesk {
@@ -146,6 +147,46 @@ TEST_F(StampRequestServed, EveryStampLandsOnItsPageAndTheDocumentTakesItsNewName
           EXPECT_EQ(text.find(other), std::string::npos) << page;
         }
       }
+    }
+  }
+}
+
+// The Bates page's check agrees with what the engine writes: a prefix it accepts comes out of
+// pdftotext as typed, and every character it refuses comes out as "?".
+TEST_F(StampRequestServed, TheDesktopsCharacterCheckAgreesWithTheStampedText) {
+  const struct {
+    std::string prefix;
+    std::string stamped;  // what pdftotext reads
+  } cases[] = {
+      {"M\u00fcller & S\u00f8n \u00bd \u00e9\u00c7\u00ff",
+       "M\u00fcller & S\u00f8n \u00bd \u00e9\u00c7\u00ff"},
+      {"\u20ac \u201cQ\u201d \u2013 \u0152 \u017d \u2122 \u2026",
+       "\u20ac \u201cQ\u201d \u2013 \u0152 \u017d \u2122 \u2026"},
+      {"\u0394\u03af\u03ba\u03b7 \u20ac", "???? \u20ac"},
+      {"\u8a34\u8a1f X", "?? X"},
+      {"\U0001F4C4 Y", "? Y"},
+      {"A\u00a0B", "A?B"},
+  };
+  int number = 1;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.prefix);
+    const bool accepted = UnwritableCharacters(test.prefix, StampCanWrite).empty();
+    EXPECT_EQ(accepted, test.prefix == test.stamped);
+    for (const int font : {0, 4, 8}) {
+      StampOptions options = BatesOptions(test.prefix + " [bates-number:000001]");
+      options.font_index = font;
+      StampSettings settings(options);
+      const std::filesystem::path file = dir / ("chars" + std::to_string(number++) + ".pdf");
+      et::qpdf_rewrite(et::simple_pdf(1), {}, file);
+      numerel::RequestWrapper request;
+      settings.BuildStampRequest(platform::bytes_to_utf16(file.native()), 1, request);
+      ASSERT_TRUE(Exchange(request).has_stamp());
+      numerel::RequestWrapper save;
+      save.set_uri("/nmv/save");
+      ASSERT_TRUE(Exchange(save).has_save());
+      const std::string text = PageText(file, 1);
+      EXPECT_NE(text.find(test.stamped + " 000001"), std::string::npos)
+          << "font " << font << ": " << text;
     }
   }
 }

@@ -1,11 +1,16 @@
 // Every page of the real wizard at the main window's opening size and at its smallest, with
 // advanced renaming off and on: no control that shows covers a sibling that shows, and none
 // reaches past the parent it is drawn in. Group boxes frame their members; that is no cover.
+#include <QAbstractButton>
 #include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -99,6 +104,60 @@ TEST_P(WizardLayout, NoShownControlCoversAnotherOrIsCutOff) {
     ExpectLaidOut(tabs->widget(tab));
   }
   GetRegistry().DeleteValue(QStringLiteral("advanced_renaming"));
+}
+
+// The letter that `text` underlines, or none.
+QChar Mnemonic(const QString& text) {
+  for (qsizetype at = text.indexOf(u'&'); at >= 0 && at + 1 < text.size();
+       at = text.indexOf(u'&', at + 2))
+    if (text[at + 1] != u'&') return text[at + 1].toUpper();
+  return {};
+}
+
+QString TextOf(const QWidget* control) {
+  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
+  if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+  if (const auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
+  return {};
+}
+
+// Every Alt key does one thing: on each page (its hidden buttons included, which a task shows)
+// together with the menu bar, and within each menu.
+TEST(WizardMnemonics, EachAltKeyIsUnderlinedOncePerPageAndPerMenu) {
+  ForgetShellValues();
+  VersionInfo version;
+  ReadVersionInfo(version);
+  CMainFrame frame(version, nullptr);
+  frame.view().SetStateFiles(
+      std::make_unique<RecordingStateFiles>(std::make_shared<RecordingStateFiles::Record>()));
+  std::map<QChar, QString> menu_bar;
+  for (const QAction* menu : frame.menuBar()->actions()) {
+    const QChar key = Mnemonic(menu->text());
+    if (key.isNull()) continue;
+    EXPECT_TRUE(menu_bar.emplace(key, menu->text()).second)
+        << menu->text().toStdString() << " and " << menu_bar[key].toStdString();
+    std::map<QChar, QString> items;
+    if (menu->menu() == nullptr) continue;
+    for (const QAction* item : menu->menu()->actions()) {
+      const QChar item_key = Mnemonic(item->text());
+      if (item_key.isNull()) continue;
+      EXPECT_TRUE(items.emplace(item_key, item->text()).second)
+          << item->text().toStdString() << " and " << items[item_key].toStdString();
+    }
+  }
+  ASSERT_FALSE(menu_bar.empty());
+  auto* tabs = frame.view().findChild<QTabWidget*>();
+  for (int tab = 0; tab < CChildView::kTabCount; ++tab) {
+    std::map<QChar, QString> keys = menu_bar;
+    for (const QWidget* control : tabs->widget(tab)->findChildren<QWidget*>()) {
+      if (ControlId(control) == 0) continue;
+      const QString text = TextOf(control);
+      const QChar key = Mnemonic(text);
+      if (key.isNull()) continue;
+      EXPECT_TRUE(keys.emplace(key, text).second)
+          << "page " << tab << ": " << text.toStdString() << " and " << keys[key].toStdString();
+    }
+  }
 }
 
 std::string CaseName(const ::testing::TestParamInfo<LayoutCase>& param) { return param.param.name; }

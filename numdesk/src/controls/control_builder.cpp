@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
+#include <functional>
 #include <map>
 
+#include "controls/group_frame.hpp"
 #include "controls/list_control_with_tip.hpp"
 #include "controls/repeat_button.hpp"
 #include "controls/varns_edit_ctrl.hpp"
@@ -28,7 +30,7 @@ QString TextOf(const ControlSpec& spec) {
 
 QWidget* NewControl(const ControlSpec& spec, QWidget* page) {
   switch (spec.kind) {
-    case ControlKind::kGroupBox: return new QGroupBox(TextOf(spec), page);
+    case ControlKind::kGroupBox: return new GroupFrame(TextOf(spec), page);
     case ControlKind::kLabel: return new QLabel(TextOf(spec), page);
     case ControlKind::kPushButton:
     case ControlKind::kIconButton: return new QPushButton(TextOf(spec), page);
@@ -64,6 +66,14 @@ QWidget* NewControl(const ControlSpec& spec, QWidget* page) {
   return new QWidget(page);
 }
 
+// Whether the text underlines a letter: an "&" that is not one of a pair "&&".
+bool HasMnemonic(std::u16string_view text) {
+  for (std::size_t at = text.find(u'&'); at != text.npos && at + 1 < text.size();
+       at = text.find(u'&', at + 2))
+    if (text[at + 1] != u'&') return true;
+  return false;
+}
+
 // The group box whose frame holds `place`; radio buttons in one frame form one choice.
 const ControlSpec* EnclosingGroup(std::span<const ControlSpec> table, const QRect& place) {
   for (const ControlSpec& spec : table)
@@ -77,7 +87,8 @@ ControlMap BuildControls(QWidget* page, std::span<const ControlSpec> table,
                          const DialogUnits& units) {
   ControlMap built;
   std::map<const ControlSpec*, QButtonGroup*> choices;
-  QLabel* waiting_for_buddy = nullptr;
+  // The label or group box whose mnemonic waits for the next control that takes the focus.
+  std::function<void(QWidget*)> waiting_for_buddy;
   for (const ControlSpec& spec : table) {
     QWidget* control = NewControl(spec, page);
     SetControlId(control, spec.id);
@@ -96,13 +107,16 @@ ControlMap BuildControls(QWidget* page, std::span<const ControlSpec> table,
       if (choice == nullptr) choice = new QButtonGroup(page);
       choice->addButton(static_cast<QRadioButton*>(control));
     }
-    if (waiting_for_buddy != nullptr && control->focusPolicy() != Qt::NoFocus) {
-      waiting_for_buddy->setBuddy(control);
+    if (waiting_for_buddy && control->focusPolicy() != Qt::NoFocus) {
+      waiting_for_buddy(control);
       waiting_for_buddy = nullptr;
     }
-    if (auto* label = qobject_cast<QLabel*>(control);
-        label && spec.text.find(u'&') != spec.text.npos)
-      waiting_for_buddy = label;
+    if (HasMnemonic(spec.text)) {
+      if (auto* label = qobject_cast<QLabel*>(control))
+        waiting_for_buddy = [label](QWidget* buddy) { label->setBuddy(buddy); };
+      if (auto* frame = qobject_cast<GroupFrame*>(control))
+        waiting_for_buddy = [frame](QWidget* buddy) { frame->SetBuddy(buddy); };
+    }
   }
   return built;
 }

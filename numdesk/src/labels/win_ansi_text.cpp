@@ -41,4 +41,10 @@ std::string Utf8ToWinAnsi(std::string_view utf8) {
   return codes;
 }
 
+bool WinAnsiCanWrite(char32_t character) {
+  constexpr char32_t kDelete = 0x7F;
+  if (character < U' ' || character == kDelete || character > 0xFFFF) return false;
+  return character == U'?' || ToCode(static_cast<char16_t>(character)) != kMissing;
+}
+
 }  // namespace numdesk

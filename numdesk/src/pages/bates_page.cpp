@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <vector>
@@ -22,7 +23,10 @@
 #include "settings/bound_controls.hpp"
 #include "messages/app_messages.hpp"
 #include "messages/window_messages.hpp"
+#include "labels/win_ansi_text.hpp"
+#include "resources/resource_format.hpp"
 #include "stamp/location_bits.hpp"
+#include "stamp/unwritable_characters.hpp"
 #include "text/decimal_text.hpp"
 #include "resources/utf8_text.hpp"
 #include "ui/edit_text.hpp"
@@ -42,6 +46,8 @@ constexpr double kMaxNumber = 100;
 constexpr int kAppName = 128;
 constexpr int kNoNumberCaption = 61233;
 constexpr int kNoNumberText = 61234;
+constexpr int kUnwritableText = 137;
+constexpr int kUnwritableCaption = 138;
 constexpr int kTooManyToPrint = 61309;
 constexpr int kNoneToPrint = 61310;
 constexpr int kCantPrintCaption = 61311;
@@ -66,7 +72,7 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {1015, ControlKind::kCheckBox, u"A&void overlapping the page contents.", {14, 157, 200, 10}},
     {1003, ControlKind::kPushButton, u"&Next >>", {223, 179, 50, 14}},
     {1077, ControlKind::kPushButton, u"&Quick Labels...", {7, 179, 64, 14}},
-    {1079, ControlKind::kPushButton, u"Stamp and Sa&ve", {137, 179, 66, 14}, kHidden | kDisabled},
+    {1079, ControlKind::kPushButton, u"Sta&mp and Save", {137, 179, 66, 14}, kHidden | kDisabled},
     {1080, ControlKind::kPushButton, u"Stamp and &Print", {207, 179, 66, 14}, kHidden | kDisabled},
 });
 
@@ -103,6 +109,21 @@ NamePattern ParsedBatesText(const QString& text) {
   NamePattern pattern;
   pattern.Parse(Utf8FromText(text), scratch);
   return pattern;
+}
+
+// "Ω" (U+03A9): the character as itself where it shows, and its number, which always does.
+QString CharacterName(char32_t character) {
+  const QString number = QStringLiteral("U+%1").arg(
+      QString::number(static_cast<uint>(character), 16).toUpper(), 4, QChar(u'0'));
+  const QString shown = QString::fromUcs4(&character, 1);
+  const bool printable = QChar::isPrint(character) && !QChar::isSpace(character);
+  return printable ? QStringLiteral("\u201C%1\u201D (%2)").arg(shown, number) : number;
+}
+
+QString CharacterList(const std::vector<char32_t>& characters) {
+  QStringList names;
+  for (char32_t character : characters) names.push_back(CharacterName(character));
+  return names.join(QStringLiteral(", "));
 }
 
 QString ShortestText(double value) { return TextFromUtf8(ShortestDecimalText(value)); }
@@ -186,12 +207,27 @@ bool CBatesPage::Validate() {
     PostAppMessage(this, WM_PAGE_FOCUS_CONTROL, kIdNumberText);
     return false;
   }
+  if (!RefuseUnwritable(number_text, StampCanWrite, QStringLiteral("stamp"))) return false;
   distance_ = *distance;
   font_size_ = *font_size;
   number_text_ = number_text;
   dodge_ = dodge;
   alternate_ = alternate;
   return true;
+}
+
+// Checked before any file is touched: a character that the font cannot write would be
+// stamped as "?" on every page.
+bool CBatesPage::RefuseUnwritable(const QString& text, const HasGlyphCode& can_write,
+                                  const QString& writer) {
+  const std::vector<char32_t> refused = UnwritableCharacters(Utf8FromText(text), can_write);
+  if (refused.empty()) return true;
+  const QString font = ui_.fonts->itemText(GetFontIndex());
+  QMessageBox::warning(
+      this, LoadResourceString(kUnwritableCaption),
+      FormatResourceString(kUnwritableText, {font, CharacterList(refused), writer}));
+  PostAppMessage(this, WM_PAGE_FOCUS_CONTROL, kIdNumberText);
+  return false;
 }
 
 void CBatesPage::OnButton(int id) {
@@ -211,6 +247,8 @@ void CBatesPage::OnButton(int id) {
 
 void CBatesPage::OnQuickLabels() {
   if (!Validate()) return;
+  // The sheet is written by the desktop itself, in another encoding than the stamp's.
+  if (!RefuseUnwritable(number_text_, WinAnsiCanWrite, QStringLiteral("label"))) return;
   quick_labels_open_ = true;
   CQuickLabelDlg dialog(this);
   if (dialog.exec() == QDialog::Accepted && run_page_ != nullptr) {

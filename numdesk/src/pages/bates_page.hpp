@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pages/wizard_page.hpp"
+#include "stamp/unwritable_characters.hpp"
 #include "settings/state_document.hpp"
 
 class QCheckBox;
@@ -80,6 +81,9 @@ class CBatesPage : public WizardPage, public PageState {
   };
 
   void UpdateAlternateEnabling();
+  // Explains which characters of `text` the font cannot write for `writer` ("stamp" or
+  // "label") and focuses the starting number; true when there are none.
+  bool RefuseUnwritable(const QString& text, const HasGlyphCode& can_write, const QString& writer);
   void OnQuickLabels();
   void OnStampAndPrint();
 

@@ -26,6 +26,12 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {133, u"Starting the engines..."},
     {134, u"%s\r\nError: %hs"},
     {135, u"The engines cannot start, so no pages can be counted.\r\n%hs"},
+    {136, u"%s is not a valid PDF, TIFF or JPEG document.\r\n%hs"},
+    // Bates Numbers page.
+    {137,
+     u"The font %s cannot write %s of the starting number: the %s would show \"?\" in "
+     u"its place.\r\n\r\nChange the text, or leave the characters out."},
+    {138, u"Can't Write"},
     // Document list page.
     {61204, u"Pages"},
     {61205, u"Document"},

@@ -79,7 +79,7 @@ void CMainFrame::CreateMenus() {
   edit->addSeparator();
   AddCommand(edit, ID_EDIT_SELECT_ALL, QStringLiteral("Select &All\tCtrl+A"));
   edit->addSeparator();
-  AddCommand(edit, kIdOptions, QStringLiteral("O&ptions"));
+  AddCommand(edit, kIdOptions, QStringLiteral("&Options"));
   connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
