@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QRegularExpression>
+#include <QToolTip>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 
 #include "controls/list_control_with_tip.hpp"
 #include "pages/list_page.hpp"
+#include "shell_fixture.hpp"
 #include "transfer/desktop_open.hpp"
 #include "runs/run_document.hpp"
 #include "settings/local_path.hpp"
@@ -272,6 +276,54 @@ TEST_F(ListPageTest, TheIKeyAndTheInsertButtonOpenTheDocumentsFolder) {
     EXPECT_TRUE(url.isLocalFile());
     EXPECT_TRUE(std::filesystem::is_directory(url.toLocalFile().toStdString()));
   }
+}
+
+// A folder that cannot be shown is named as a folder, not as a file.
+TEST_F(ListPageTest, AnInsertThatCannotOpenTheFolderNamesItAsAFolder) {
+  ReplaceDesktopOpener([](const QUrl&) { return false; });
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  Key(Qt::Key_I);
+  ReplaceDesktopOpener(nullptr);
+  ASSERT_EQ(answer.shown(), 1);
+  EXPECT_FALSE(answer.text().contains(QStringLiteral("The file"))) << answer.text().toStdString();
+  EXPECT_TRUE(answer.text().contains(
+      QRegularExpression(QStringLiteral("The folder \\S+ is in the folder /"))))
+      << answer.text().toStdString();
+}
+
+// The names and folders take the width the window gives the list, the page count keeps its
+// own; a name that is still cut short shows whole in a tool tip, one that fits shows none.
+TEST_F(ListPageTest, ColumnsFillTheListAndACutNameShowsWhole) {
+  const QString long_name = QString(60, u'n') + QStringLiteral(".pdf");
+  Fill({QStringLiteral("a.pdf"), long_name});
+  CListControlWithTip* list = List();
+  const auto widths = [&] {
+    return std::vector<int>{list->columnWidth(0), list->columnWidth(1), list->columnWidth(2)};
+  };
+  for (const int page_width : {1400, 600, 1000}) {
+    SCOPED_TRACE(page_width);
+    page->resize(page_width, 420);
+    ASSERT_TRUE(numdesk_test::WaitUntil([&] {
+      const std::vector<int> now = widths();
+      return now[0] + now[1] + now[2] == list->viewport()->width();
+    })) << list->columnWidth(0)
+        << " " << list->columnWidth(1) << " " << list->columnWidth(2) << " in "
+        << list->viewport()->width();
+    EXPECT_EQ(list->columnWidth(1), 100);
+    EXPECT_NEAR(list->columnWidth(0), list->columnWidth(2), 2) << "they share alike";
+  }
+  page->resize(600, 420);
+  ASSERT_TRUE(numdesk_test::WaitUntil([&] { return list->columnWidth(0) < 250; }));
+  const auto tip_at = [&](int row) {
+    const QRect cell = list->visualRect(list->model()->index(row, 0));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tip_at(1), long_name);
+  QToolTip::hideText();
+  EXPECT_TRUE(numdesk_test::WaitUntil([] { return !QToolTip::isVisible(); }));
+  EXPECT_EQ(tip_at(0), QString());
 }
 
 TEST_F(ListPageTest, TheButtonsExplainThemselvesWithTheirKeys) {

@@ -117,6 +117,8 @@ CListPage::CListPage(QWidget* parent)
     const std::int32_t stored = registry.GetDWORD(ColumnWidthName(column), 0) & 0xFFFF;
     view->setColumnWidth(column, stored != 0 ? stored : kColumnWidth);
   }
+  // Names and folders take the width that the window gives the list; the page count keeps its.
+  view->SetGrowingColumns({DocumentRows::kDocumentColumn, DocumentRows::kFolderColumn});
   for (const IconButton& button : kIconButtons) {
     auto* control = &control_map().As<QAbstractButton>(button.id);
     const QIcon icon = style()->standardIcon(button.icon);

@@ -135,9 +135,14 @@ void OpenOrSay(const QUrl& url, QWidget* parent, bool temporary) {
     QString text = QStringLiteral("Could not open %1.\r\n\r\n%2")
                        .arg(url.toDisplayString(QUrl::PreferLocalFile), reason);
     if (url.isLocalFile()) {
-      const std::filesystem::path file = LocalPath(url.toLocalFile());
-      text += QStringLiteral("\r\n\r\nThe file %1 is in the folder %2%3.")
-                  .arg(PathText(file.filename()), PathText(file.parent_path()),
+      std::filesystem::path file = LocalPath(url.toLocalFile());
+      // A folder's URL may end in a slash, which leaves its path no name.
+      if (!file.has_filename()) file = file.parent_path();
+      std::error_code error;
+      const bool folder = std::filesystem::is_directory(file, error);
+      text += QStringLiteral("\r\n\r\nThe %1 %2 is in the folder %3%4.")
+                  .arg(folder ? QStringLiteral("folder") : QStringLiteral("file"),
+                       PathText(file.filename()), PathText(file.parent_path()),
                        temporary ? QStringLiteral(" until Numerel ends") : QString());
     }
     QWidget* over =
