@@ -100,11 +100,29 @@ TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
   ASSERT_TRUE(outcome.added);
   const CheckedDocuments expected = {{PathOf(dir / "one.pdf"), 2u}, {PathOf(dir / "two.tif"), 2u}};
   EXPECT_EQ(outcome.documents, expected);
-  EXPECT_EQ(
-      questions,
-      (QStringList{PathOf(dir / "notes.txt") + " is not a valid PDF, TIFF or JPEG document.",
-                   PathOf(dir / "locked.pdf") + " is encrypted and cannot be modified.",
-                   PathOf(dir / "missing.pdf") + " is not a valid PDF, TIFF or JPEG document."}));
+  ASSERT_EQ(questions.size(), 3);
+  EXPECT_TRUE(questions[0].startsWith(PathOf(dir / "notes.txt") +
+                                      " is not a valid PDF, TIFF or JPEG document.\n"))
+      << questions[0].toStdString();
+  EXPECT_EQ(questions[1], PathOf(dir / "locked.pdf") + " is encrypted and cannot be modified.");
+  EXPECT_EQ(questions[2],
+            PathOf(dir / "missing.pdf") +
+                " is not a valid PDF, TIFF or JPEG document.\nThe file was not found.");
+}
+
+// A damaged document is named together with the engine's own reason, which tells the user what
+// is wrong in it.
+TEST_F(CheckerTest, ADamagedDocumentIsAskedAboutWithTheEnginesReason) {
+  const std::string whole = et::simple_pdf(2);
+  et::write_file(dir / "cut.pdf", whole.substr(0, whole.rfind("startxref")));
+  const Outcome outcome = Check({PathOf(dir / "cut.pdf")}, false, Answer::kContinue);
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0].trimmed().toStdString(),
+            (PathOf(dir / "cut.pdf") +
+             " is not a valid PDF, TIFF or JPEG document.\nThe file is corrupt.\n"
+             "the file has no startxref, so its cross-reference data cannot be found")
+                .toStdString());
+  EXPECT_TRUE(outcome.documents.empty());
 }
 
 TEST_F(CheckerTest, OneDocumentUnderSeveralNamesIsEnteredOnceUnderItsFirstName) {

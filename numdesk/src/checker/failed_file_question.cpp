@@ -9,9 +9,10 @@
 namespace numdesk {
 namespace {
 
-constexpr int kEncryptedText = 61220;     // "%s is encrypted and cannot be modified."
-constexpr int kNotADocumentText = 61305;  // "%s is not a valid PDF, TIFF or JPEG document."
-constexpr int kFileErrorText = 134;       // "%s\r\nError: %hs"
+constexpr int kEncryptedText = 61220;  // "%s is encrypted and cannot be modified."
+// "%s is not a valid PDF, TIFF or JPEG document.", then the engine's own reason.
+constexpr int kNotADocumentText = 136;
+constexpr int kFileErrorText = 134;  // "%s\r\nError: %hs"
 
 }  // namespace
 
@@ -20,7 +21,7 @@ bool AskAboutFailedFile(ProgressReporter& reporter, const std::exception& error,
   if (dynamic_cast<const FileEncryptedException*>(&error) != nullptr)
     return reporter.Ask(kEncryptedText, {file});
   if (dynamic_cast<const Cos::ParseError*>(&error) != nullptr)
-    return reporter.Ask(kNotADocumentText, {file});
+    return reporter.Ask(kNotADocumentText, {file, std::string(error.what())});
   return reporter.Ask(kFileErrorText, {file, std::string(error.what())});
 }
 
