@@ -182,6 +182,7 @@ numdesk_add_qt_test(numdesk_shell_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_pages_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_state_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/desktop_process_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/engine_start_message_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/pool_fixture.cpp
     ${PROJECT_SOURCE_DIR}/numerengine/tests/engine_fixtures.cpp
   LIBRARIES numdesk_ui numerel_engine_client)

@@ -438,12 +438,33 @@ TEST(EngineLocations, TheEngineAndImageMagickAreFoundOrNamed) {
       EnginePool::findEngineExe();
       FAIL() << "an engine was found beside the tests";
     } catch (const std::exception& error) {
-      EXPECT_STREQ(error.what(), "Could not find numerengine.");
+      // Where it looked, and what the user can do.
+      const std::string folder =
+          std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+      EXPECT_EQ(std::string(error.what()),
+                "Numerel cannot start its engine: there is no program numerengine in " + folder +
+                    ", the folder Numerel runs from.\r\n\r\nInstall numerengine beside Numerel "
+                    "(installing Numerel again puts it there), or set NUMERENGINE_EXE to the path "
+                    "of numerengine. Until then no pages can be counted, stamped or undone.");
     }
   }
   {
+    et::ScopedEnv engine("NUMERENGINE_EXE", et::engine_binary().string());
+    EXPECT_EQ(EnginePool::findEngineExe(), et::engine_binary());
+  }
+  {
     et::ScopedEnv engine("NUMERENGINE_EXE", "/opt/engine");
-    EXPECT_EQ(EnginePool::findEngineExe(), "/opt/engine");
+    try {
+      EnginePool::findEngineExe();
+      FAIL() << "a missing engine was taken";
+    } catch (const std::exception& error) {
+      EXPECT_TRUE(
+          std::string(error.what())
+              .starts_with(
+                  "Numerel cannot start its engine: NUMERENGINE_EXE names /opt/engine, which is no "
+                  "program file."))
+          << error.what();
+    }
   }
   et::TempDir empty;
   {

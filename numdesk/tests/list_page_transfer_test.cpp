@@ -109,6 +109,9 @@ class ListPageDropTest : public CheckerTest {
 
 // Without an engine program to be found, a drop says so and adds nothing, and an empty saved
 // list still loads.
+const QString kNoEngineFound =
+    QStringLiteral("Numerel cannot start its engine: there is no program numerengine in ");
+
 class ListPageWithoutEnginesTest : public ListPageDropTest {
  protected:
   ListPageWithoutEnginesTest() { with_engines_ = false; }
@@ -120,7 +123,7 @@ TEST_F(ListPageWithoutEnginesTest, ADropSaysNoEngineIsFoundAndAnEmptyListLoads) 
   MessageBoxAnswer answer(QMessageBox::Ok);
   Drop(QStringList{PathOf(dir / "a.pdf")}, BelowTheRows());
   EXPECT_EQ(answer.shown(), 1);
-  EXPECT_EQ(answer.text(), "Could not find numerengine.");
+  EXPECT_TRUE(answer.text().startsWith(kNoEngineFound)) << answer.text().toStdString();
   EXPECT_EQ(page.GetCount(), 0);
 
   page.InsertDocument("/old/row.pdf", 1);
@@ -137,7 +140,7 @@ TEST_F(ListPageWithoutEnginesTest, ALoadedListStaysListedWithoutCountsAndSaysWhy
   json saved;
   page.SaveJson(saved);
   EXPECT_EQ(saved, stored);
-  EXPECT_EQ(page.TakeCountFailure(), "Could not find numerengine.");
+  EXPECT_TRUE(page.TakeCountFailure().startsWith(kNoEngineFound));
   EXPECT_EQ(page.TakeCountFailure(), "");
 }
 

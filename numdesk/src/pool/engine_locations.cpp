@@ -1,7 +1,10 @@
 // Where the engine program and ImageMagick are.
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <system_error>
+
+#include <fmt/format.h>
 
 #include "platform/search_path.hpp"
 #include "pool/engine_pool.hpp"
@@ -21,13 +24,34 @@ bool IsBesideProgram(const std::filesystem::path& folder, const char* name) {
   return !folder.empty() && std::filesystem::is_regular_file(folder / name, error);
 }
 
+// Where the engine was looked for and what the user can do about it.
+std::string EngineNotFound(const std::filesystem::path& folder, const char* named) {
+  const std::string beside =
+      folder.empty() ? std::string("beside Numerel (whose folder could not be read)")
+                     : fmt::format("in {}, the folder Numerel runs from", folder.string());
+  if (named != nullptr)
+    return fmt::format(
+        "Numerel cannot start its engine: NUMERENGINE_EXE names {}, which is no program "
+        "file.\r\n\r\nSet NUMERENGINE_EXE to the path of numerengine, or unset it to use the "
+        "numerengine {}.",
+        named, beside);
+  return fmt::format(
+      "Numerel cannot start its engine: there is no program numerengine {}.\r\n\r\nInstall "
+      "numerengine beside Numerel (installing Numerel again puts it there), or set "
+      "NUMERENGINE_EXE to the path of numerengine. Until then no pages can be counted, stamped "
+      "or undone.",
+      beside);
+}
+
 }  // namespace
 
 std::filesystem::path EnginePool::findEngineExe() {
-  if (const char* named = std::getenv("NUMERENGINE_EXE")) return named;
   const std::filesystem::path folder = ProgramFolder();
-  if (IsBesideProgram(folder, "numerengine")) return folder / "numerengine";
-  throw std::runtime_error("Could not find numerengine.");
+  const char* named = std::getenv("NUMERENGINE_EXE");
+  std::error_code error;
+  if (named != nullptr && std::filesystem::is_regular_file(named, error)) return named;
+  if (named == nullptr && IsBesideProgram(folder, "numerengine")) return folder / "numerengine";
+  throw std::runtime_error(EngineNotFound(folder, named));
 }
 
 std::filesystem::path EnginePool::findImageMagick() {

@@ -301,7 +301,13 @@ QString CChildView::ChooseFile(FileDialog dialog) {
   return chooser.selectedFiles().front();
 }
 
+void CChildView::ShowEngineStartFailure(const QString& text) {
+  ShowNotice(text);
+  engine_start_failure_ = text;
+}
+
 void CChildView::ShowNotice(const QString& text) {
+  if (!engine_start_failure_.isEmpty() && text.contains(engine_start_failure_)) return;
   auto* box =
       new QMessageBox(QMessageBox::Warning, LoadResourceString(128), text, QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);

@@ -69,6 +69,9 @@ class CChildView : public QWidget {
   bool OnListSaveAs();
   // The application is closing: the recent list is stored and the Run page asked to close.
   void OnClose();
+  // Says, over the window, why the engines could not start; the restored list's count, which
+  // fails for the same reason, then says nothing more.
+  void ShowEngineStartFailure(const QString& text);
 
   int CurrentTab() const;
   const QString& current_path() const { return list_commands_.path(); }
@@ -129,6 +132,7 @@ class CChildView : public QWidget {
   RecentList recent_;
 
   bool state_restored_ = false;
+  QString engine_start_failure_;
   bool task_running_ = false;  // a handed-over task is being carried out
   std::int32_t advanced_renaming_ = 0;
 

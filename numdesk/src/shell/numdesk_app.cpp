@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
+#include <chrono>
 #include <clocale>
 #include <exception>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "shell/command_line_parser.hpp"
 #include "shell/handed_over_tasks.hpp"
 #include "shell/instance_listener_thread.hpp"
+#include "shell/child_view.hpp"
 #include "shell/main_frame.hpp"
 #include "shell/single_instance.hpp"
 #include "shell/termination_signals.hpp"
@@ -23,6 +26,9 @@ namespace numdesk {
 namespace {
 
 constexpr const char* kTarget = "numdesk::app";
+// How long the engines' start failure waits, at most, for the window to show.
+constexpr std::chrono::milliseconds kExposeWait{50};
+constexpr int kExposeWaits = 100;
 
 // `path` from the current folder, byte for byte as the system names both.
 QString AbsolutePath(const QString& path) {
@@ -111,10 +117,20 @@ void CNumdeskApp::OnIdle() {
   try {
     if (start_engines_) start_engines_();
   } catch (const std::exception& error) {
-    QMessageBox::critical(main_frame_.get(), LoadResourceString(128), TextFromUtf8(error.what()),
-                          QMessageBox::Ok);
+    ShowEngineStartFailure(TextFromUtf8(error.what()), kExposeWaits);
   }
   engines_not_started_ = false;
+}
+
+void CNumdeskApp::ShowEngineStartFailure(const QString& text, int waits_left) {
+  if (!main_frame_) return;
+  const QWindow* window = main_frame_->windowHandle();
+  if (window != nullptr && !window->isExposed() && waits_left > 0) {
+    QTimer::singleShot(kExposeWait, this,
+                       [this, text, waits_left] { ShowEngineStartFailure(text, waits_left - 1); });
+    return;
+  }
+  main_frame_->view().ShowEngineStartFailure(text);
 }
 
 void CNumdeskApp::StopInstanceListener() { listener_.reset(); }

@@ -40,6 +40,9 @@ class CNumdeskApp : public QObject {
   void OnIdle();
   // Says, over the window, why later starts will not find this instance.
   void ShowRunningAlone(const QString& reason);
+  // Says why the engines could not start, over the window once the window manager has placed
+  // it (before that, a box would be centred on the window's first place, the screen's corner).
+  void ShowEngineStartFailure(const QString& text, int waits_left);
 
   std::function<void()> start_engines_;
   VersionInfo version_info_;
