@@ -376,10 +376,14 @@ TEST(StartUp, AFirstInstanceWithoutAFileForgetsAnEarlierRunsTask) {
 TEST(StartUp, AFailedEngineStartIsShownAndTheWindowStays) {
   ForgetShellValues();
   CNumdeskApp app([] { throw std::runtime_error("numerengine could not be started"); });
-  testing::MessageBoxAnswer answer(QMessageBox::Ok);
   ASSERT_TRUE(app.InitInstance({QStringLiteral("Numerel")}));
-  ASSERT_TRUE(WaitFor([&] { return answer.shown() == 1; }));
-  EXPECT_EQ(answer.text(), "numerengine could not be started");
+  // Said over the window, which goes on working meanwhile.
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    box = app.main_frame()->findChild<QMessageBox*>();
+    return box != nullptr && box->isVisible();
+  }));
+  EXPECT_EQ(box->text(), "numerengine could not be started");
   EXPECT_TRUE(app.main_frame()->isVisible());
   EXPECT_TRUE(app.engines_started()) << "tried once, not again at every idle moment";
 }
