@@ -47,7 +47,8 @@ if(NUMEREL_TESTS)
     LIBRARIES numerengine_core numerel_engine_client)
   target_compile_definitions(numerengine_image_end_to_end_tests
     PRIVATE NUMEREL_FONT_TOOL="${PROJECT_SOURCE_DIR}/ttc_explode/tests/font_tool.py"
-            NUMEREL_STAMPED_FRAMES="${CMAKE_CURRENT_LIST_DIR}/tests/stamped_frames.py")
+            NUMEREL_STAMPED_FRAMES="${CMAKE_CURRENT_LIST_DIR}/tests/stamped_frames.py"
+            NUMEREL_STAMP_INK="${CMAKE_CURRENT_LIST_DIR}/tests/stamp_ink.py")
   add_dependencies(numerengine_image_end_to_end_tests numerengine)
 endif()
 

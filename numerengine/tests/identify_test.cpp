@@ -1,5 +1,5 @@
 // Image identification: the lines that identify prints become PageInfo (resolution per inch,
-// the 11-inch rule, rotation), failures get the codes the client expects, and the right
+// misstated densities, rotation), failures get the codes the client expects, and the right
 // program runs on the image that the engine opened, within its time.
 #include "magick/identify.hpp"
 
@@ -67,10 +67,20 @@ TEST(IdentifyOutput, ResolutionScaleAndTheElevenInchRule) {
       capture.messages(Level::Trace, "numerengine::magick"),
       std::vector<std::string>{"Page claimed to be 45.833332 inches tall.  Pretending it's 11."});
 
-  // In the tall case the scale is the factor, not the resolution over 72.
-  const PageInfo tall_x = single_page("JPEG 100 2400 150 200");
-  EXPECT_EQ(tall_x.scale, 12.0f / 11.0f);
-  EXPECT_EQ(tall_x.x_resolution, 150.0f * (12.0f / 11.0f));
+  // Each direction is scaled alike, and text by the vertical resolution: 20 inches claimed.
+  const PageInfo tall_x = single_page("JPEG 100 4000 150 200");
+  EXPECT_FLOAT_EQ(tall_x.x_resolution, 150.0f * 20 / 11);
+  EXPECT_FLOAT_EQ(tall_x.y_resolution, 4000.0f / 11);
+  EXPECT_FLOAT_EQ(tall_x.scale, 4000.0f / 11 / 72);
+
+  // Paper up to tabloid's 17 inches, and a scanner's margin, keeps the resolution it states.
+  for (const char* line :
+       {"Group4 2550 4200 300 300", "Group4 3300 5100 300 300", "Group4 3300 5400 300 300"}) {
+    const PageInfo paper = single_page(line);
+    EXPECT_EQ(paper.y_resolution, 300.0f) << line;
+    EXPECT_EQ(paper.scale, 300.0f / 72.0f) << line;
+  }
+  EXPECT_EQ(capture.messages(Level::Trace, "numerengine::magick").size(), 2u);
 }
 
 TEST(IdentifyOutput, DensitiesPerCentimetreBecomePerInch) {

@@ -1,7 +1,8 @@
 // Every kind of frame that scans come in, stamped through the engine's socket with and without
 // the dodge: the stamped file is the same kind as its original (tiffinfo, identify -verbose),
 // Pillow reads every frame, the stamp is dark where it stands and nothing else changed, and undo
-// gives back the original bytes.
+// gives back the original bytes. And the number is as tall as its point size asks on every paper
+// size, whatever unit the file's resolution is in.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -286,6 +287,77 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
       // The next round starts from the original whatever became of this one.
       fs::copy_file(original, image, fs::copy_options::overwrite_existing);
     }
+  }
+}
+
+// The file ImageMagick draws a font name with, as it lists it ("glyphs:" under "Font: name").
+fs::path magick_font_file(const std::string& name) {
+  const ToolRun run = run_tool("convert", {"-list", "font"});
+  EXPECT_EQ(run.exit_code, 0);
+  std::istringstream lines(run.output);
+  bool named = false;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const std::string_view field = std::string_view(line).substr(start);
+    if (field.starts_with("Font: ")) named = field.substr(6) == name;
+    if (named && field.starts_with("glyphs: ")) return std::string(field.substr(8));
+  }
+  ADD_FAILURE() << "ImageMagick lists no font " << name;
+  return {};
+}
+
+// Scans at 150 pixels per inch, the frames of one file, each stamped at 12 points: each number
+// stands as tall as the font's 12 points at 150 per inch (Pillow draws the same text with the
+// same font file to compare), on pages taller than letter and in every unit a file states its
+// resolution in. A page that claims to be far taller than any paper (a letter scan stored as 72
+// per inch) is still taken for a letter page.
+TEST_F(ImageKinds, TheNumberIsAsTallAsItsPointSizeOnEveryPaperSize) {
+  constexpr float kResolution = 150;
+  constexpr float kPoints = 12;
+  const std::string text = "ABC0001";
+  std::vector<std::string> names;
+  std::vector<std::string> make;  // each frame with its own resolution
+  const auto add_frame = [&](const std::string& name, const char* pixels, const char* units,
+                             const char* density) {
+    names.push_back(name);
+    make.insert(make.end(), {"(", "-size", pixels, "xc:white", "-set", "units", units, "-set",
+                             "density", density, ")"});
+  };
+  for (const auto& [paper, pixels] : {std::pair{"letter", "1275x1650"},
+                                      {"legal", "1275x2100"},
+                                      {"A4", "1240x1754"},
+                                      {"tabloid", "1650x2550"}})
+    for (const auto& [units, density] : {std::pair{"PixelsPerInch", "150"},
+                                         {"PixelsPerCentimeter", "59.055"},
+                                         {"Undefined", "150"}})
+      add_frame(std::string(paper) + " in " + units, pixels, units, density);
+  // Misstated: 22.9 inches claimed.
+  add_frame("letter stored as 72 per inch", "1275x1650", "PixelsPerInch", "72");
+  make.insert(make.end(), {"-depth", "1", "-compress", "Group4"});
+  const fs::path image = docs / "scans.tif";
+  make_image(make, image);
+
+  const numerel::ResponseWrapper stamped = send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
+    *r.mutable_stamp() =
+        stamp_request(image, "Helvetica",
+                      std::vector(names.size(), stamp_spec(text, numerel::BottomCenter, kPoints)));
+  });
+  ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+  ASSERT_TRUE(send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); }).has_save());
+
+  const ToolRun ink = run_tool("/usr/bin/python3", {NUMEREL_STAMP_INK, image.string(),
+                                                    magick_font_file("Helvetica").string(), text,
+                                                    std::to_string(kPoints * kResolution / 72)});
+  ASSERT_EQ(ink.exit_code, 0) << ink.output;
+  std::istringstream heights(ink.output);
+  int font_height = 0;
+  ASSERT_TRUE(heights >> font_height) << ink.output;
+  EXPECT_GT(font_height, 15);
+  for (const std::string& name : names) {
+    int stamped_height = 0;
+    ASSERT_TRUE(heights >> stamped_height) << ink.output;
+    EXPECT_NEAR(stamped_height, font_height, 2) << name;
   }
 }
 

@@ -15,9 +15,9 @@ struct PageInfo {
   std::string compression;  // as identify names it; handed back when the frame is written
   float width;              // pixels
   float height;             // pixels
-  float x_resolution;       // pixels per inch, after the 11-inch rule
-  float y_resolution;       // pixels per inch, after the 11-inch rule
-  float scale;              // pixels per point for text
+  float x_resolution;       // pixels per inch; a misstated one as for a letter page
+  float y_resolution;       // pixels per inch; a misstated one as for a letter page
+  float scale;              // pixels per point for text: y_resolution / 72
   std::uint8_t rotation;    // quarter turns clockwise that display needs, 0 to 3
 
   // The frame's kind, which its stamped copy keeps.
