@@ -14,6 +14,7 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/save_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamped_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_backup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_record.cpp)

@@ -116,16 +116,17 @@ TEST(IdentifyOutput, TheFrameKind) {
     bool alpha;
     bool progressive;
     std::string photometric;
+    unsigned depth;
   } cases[] = {
-      {"Group4 1 2 72 72 TopLeft PixelsPerInch Gray False None min-is-white", "Gray", false, false,
-       "min-is-white"},
-      {"LZW 1 2 72 72 TopLeft Undefined sRGB True None RGB", "sRGB", true, false, "RGB"},
+      {"Group4 1 2 72 72 TopLeft PixelsPerInch Gray False None 1 min-is-white", "Gray", false,
+       false, "min-is-white", 1},
+      {"LZW 1 2 72 72 TopLeft Undefined sRGB True None 16 RGB", "sRGB", true, false, "RGB", 16},
       // A JPEG has no photometric interpretation to print.
-      {"JPEG 1 2 72 72 Undefined PixelsPerInch CMYK False JPEG", "CMYK", false, true, ""},
+      {"JPEG 1 2 72 72 Undefined PixelsPerInch CMYK False JPEG 8", "CMYK", false, true, "", 8},
       // ImageMagick 7 names the alpha channel's trait.
-      {"JPEG 1 2 72 72 Undefined Undefined sRGB Blend None", "sRGB", true, false, ""},
-      {"JPEG 1 2 72 72 Undefined Undefined sRGB Undefined None", "sRGB", false, false, ""},
-      {"JPEG 1 2 72 72", "", false, false, ""},
+      {"JPEG 1 2 72 72 Undefined Undefined sRGB Blend None 8", "sRGB", true, false, "", 8},
+      {"JPEG 1 2 72 72 Undefined Undefined sRGB Undefined None 8", "sRGB", false, false, "", 8},
+      {"JPEG 1 2 72 72", "", false, false, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -134,6 +135,7 @@ TEST(IdentifyOutput, TheFrameKind) {
     EXPECT_EQ(page.has_alpha, c.alpha);
     EXPECT_EQ(page.progressive, c.progressive);
     EXPECT_EQ(page.photometric, c.photometric);
+    EXPECT_EQ(page.depth, c.depth);
   }
 }
 
@@ -223,7 +225,7 @@ TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
     // The image goes as the descriptor that the engine opened, never by its name.
     EXPECT_EQ(testing::read_file(home / "magick.args"),
               "identify\n-format\n%C %w %h %x %y %[orientation] %U %[colorspace] %A %[interlace]"
-              " %[tiff:photometric]\\n\n-quiet\nfd:3\n");
+              " %z %[tiff:photometric]\\n\n-quiet\nfd:3\n");
     EXPECT_EQ(testing::read_file(home / "magick.image"), testing::read_file(dir / "image.jpg"));
   }
   // A folder without the program, and no folder at all: identify from the search path.

@@ -106,7 +106,9 @@ void read_kind(const std::vector<std::string_view>& fields, PageInfo& page) {
   page.colour_space = field(7);
   page.has_alpha = names_alpha(field(8));
   page.progressive = field(9) == "JPEG";
-  page.photometric = field(10);
+  const std::string_view depth = field(10);
+  std::from_chars(depth.data(), depth.data() + depth.size(), page.depth);
+  page.photometric = field(11);
 }
 
 platform::Result<PageInfo> parse_page_line(std::string_view line) {
