@@ -104,9 +104,9 @@ void write_after_drawing(std::string& out, const PageInfo& page) {
 // A frame of a TIFF file written to its own file, with what makes it its original's kind again.
 // Each frame states every setting it needs, since settings last to the next frame. JPEG is left
 // to tiffcp, which encodes it once: the frame is written uncompressed, and in colour when its
-// original was in colour even if it looks grey. ImageMagick 6 writes a grey frame that it is
-// told to write as min-is-white with its samples as they are, not inverted: the frame is
-// negated first (a bilevel one it inverts itself).
+// original was in colour even if it looks grey. ImageMagick 6 writes a grey frame of 8 or 16
+// bits that it is told to write as min-is-white with its samples as they are, not inverted:
+// the frame is negated first (bilevel and 4-bit ones it inverts itself).
 void write_frame_file(std::string& out, std::size_t index, const PageInfo& page,
                       const std::filesystem::path& folder) {
   const bool jpeg = page.compression == "JPEG";
@@ -114,7 +114,7 @@ void write_frame_file(std::string& out, std::size_t index, const PageInfo& page,
   out += fmt::format("( -clone {} -compress {}", index, jpeg ? "None" : page.compression);
   const bool colour = page.photometric == "RGB" || page.photometric == "YCBCR";
   out += jpeg && colour ? " -type TrueColor" : " +type";
-  if (min_is_white && page.depth > 1) out += " -negate";
+  if (min_is_white && page.depth >= 8) out += " -negate";
   out += fmt::format(" -define quantum:polarity={} -write ",
                      min_is_white ? "min-is-white" : "min-is-black");
   write_quoted_str(out, folder / frame_file_name(index), Quoting::OutputPath);
