@@ -14,6 +14,7 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/save_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamped_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_backup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_record.cpp)
@@ -47,7 +48,8 @@ if(NUMEREL_TESTS)
     LIBRARIES numerengine_core numerel_engine_client)
   target_compile_definitions(numerengine_image_end_to_end_tests
     PRIVATE NUMEREL_FONT_TOOL="${PROJECT_SOURCE_DIR}/ttc_explode/tests/font_tool.py"
-            NUMEREL_STAMPED_FRAMES="${CMAKE_CURRENT_LIST_DIR}/tests/stamped_frames.py")
+            NUMEREL_STAMPED_FRAMES="${CMAKE_CURRENT_LIST_DIR}/tests/stamped_frames.py"
+            NUMEREL_STAMP_INK="${CMAKE_CURRENT_LIST_DIR}/tests/stamp_ink.py")
   add_dependencies(numerengine_image_end_to_end_tests numerengine)
 endif()
 

@@ -15,10 +15,10 @@ packages=(
   # xdg-open, which shows help pages in the user's browser
   qt6-qpa-plugins xvfb xauth fonts-dejavu-core xdg-utils
   # image stamping and fonts
-  imagemagick fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei ruby-prawn
+  imagemagick libtiff-tools fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei
+  ruby-prawn
   # independent checks used by the tests
   qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools python3-pil
-  libtiff-tools
   # peers and the protocol client of the stamping benchmark (bench/stamp)
   python3-pypdf python3-protobuf
 )

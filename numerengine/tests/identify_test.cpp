@@ -1,5 +1,5 @@
 // Image identification: the lines that identify prints become PageInfo (resolution per inch,
-// the 11-inch rule, rotation), failures get the codes the client expects, and the right
+// misstated densities, rotation), failures get the codes the client expects, and the right
 // program runs on the image that the engine opened, within its time.
 #include "magick/identify.hpp"
 
@@ -67,10 +67,20 @@ TEST(IdentifyOutput, ResolutionScaleAndTheElevenInchRule) {
       capture.messages(Level::Trace, "numerengine::magick"),
       std::vector<std::string>{"Page claimed to be 45.833332 inches tall.  Pretending it's 11."});
 
-  // In the tall case the scale is the factor, not the resolution over 72.
-  const PageInfo tall_x = single_page("JPEG 100 2400 150 200");
-  EXPECT_EQ(tall_x.scale, 12.0f / 11.0f);
-  EXPECT_EQ(tall_x.x_resolution, 150.0f * (12.0f / 11.0f));
+  // Each direction is scaled alike, and text by the vertical resolution: 20 inches claimed.
+  const PageInfo tall_x = single_page("JPEG 100 4000 150 200");
+  EXPECT_FLOAT_EQ(tall_x.x_resolution, 150.0f * 20 / 11);
+  EXPECT_FLOAT_EQ(tall_x.y_resolution, 4000.0f / 11);
+  EXPECT_FLOAT_EQ(tall_x.scale, 4000.0f / 11 / 72);
+
+  // Paper up to tabloid's 17 inches, and a scanner's margin, keeps the resolution it states.
+  for (const char* line :
+       {"Group4 2550 4200 300 300", "Group4 3300 5100 300 300", "Group4 3300 5400 300 300"}) {
+    const PageInfo paper = single_page(line);
+    EXPECT_EQ(paper.y_resolution, 300.0f) << line;
+    EXPECT_EQ(paper.scale, 300.0f / 72.0f) << line;
+  }
+  EXPECT_EQ(capture.messages(Level::Trace, "numerengine::magick").size(), 2u);
 }
 
 TEST(IdentifyOutput, DensitiesPerCentimetreBecomePerInch) {
@@ -106,16 +116,17 @@ TEST(IdentifyOutput, TheFrameKind) {
     bool alpha;
     bool progressive;
     std::string photometric;
+    unsigned depth;
   } cases[] = {
-      {"Group4 1 2 72 72 TopLeft PixelsPerInch Gray False None min-is-white", "Gray", false, false,
-       "min-is-white"},
-      {"LZW 1 2 72 72 TopLeft Undefined sRGB True None RGB", "sRGB", true, false, "RGB"},
+      {"Group4 1 2 72 72 TopLeft PixelsPerInch Gray False None 1 min-is-white", "Gray", false,
+       false, "min-is-white", 1},
+      {"LZW 1 2 72 72 TopLeft Undefined sRGB True None 16 RGB", "sRGB", true, false, "RGB", 16},
       // A JPEG has no photometric interpretation to print.
-      {"JPEG 1 2 72 72 Undefined PixelsPerInch CMYK False JPEG", "CMYK", false, true, ""},
+      {"JPEG 1 2 72 72 Undefined PixelsPerInch CMYK False JPEG 8", "CMYK", false, true, "", 8},
       // ImageMagick 7 names the alpha channel's trait.
-      {"JPEG 1 2 72 72 Undefined Undefined sRGB Blend None", "sRGB", true, false, ""},
-      {"JPEG 1 2 72 72 Undefined Undefined sRGB Undefined None", "sRGB", false, false, ""},
-      {"JPEG 1 2 72 72", "", false, false, ""},
+      {"JPEG 1 2 72 72 Undefined Undefined sRGB Blend None 8", "sRGB", true, false, "", 8},
+      {"JPEG 1 2 72 72 Undefined Undefined sRGB Undefined None 8", "sRGB", false, false, "", 8},
+      {"JPEG 1 2 72 72", "", false, false, "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -124,6 +135,7 @@ TEST(IdentifyOutput, TheFrameKind) {
     EXPECT_EQ(page.has_alpha, c.alpha);
     EXPECT_EQ(page.progressive, c.progressive);
     EXPECT_EQ(page.photometric, c.photometric);
+    EXPECT_EQ(page.depth, c.depth);
   }
 }
 
@@ -213,7 +225,7 @@ TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
     // The image goes as the descriptor that the engine opened, never by its name.
     EXPECT_EQ(testing::read_file(home / "magick.args"),
               "identify\n-format\n%C %w %h %x %y %[orientation] %U %[colorspace] %A %[interlace]"
-              " %[tiff:photometric]\\n\n-quiet\nfd:3\n");
+              " %z %[tiff:photometric]\\n\n-quiet\nfd:3\n");
     EXPECT_EQ(testing::read_file(home / "magick.image"), testing::read_file(dir / "image.jpg"));
   }
   // A folder without the program, and no folder at all: identify from the search path.

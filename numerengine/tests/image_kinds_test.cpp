@@ -1,7 +1,8 @@
 // Every kind of frame that scans come in, stamped through the engine's socket with and without
 // the dodge: the stamped file is the same kind as its original (tiffinfo, identify -verbose),
 // Pillow reads every frame, the stamp is dark where it stands and nothing else changed, and undo
-// gives back the original bytes.
+// gives back the original bytes. And the number is as tall as its point size asks on every paper
+// size, whatever unit the file's resolution is in.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -53,7 +54,7 @@ std::string tiff_kind(const fs::path& tiff) {
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("TIFF Directory")) kind += "frame\n";
     for (const char* key : {"Bits/Sample", "Samples/Pixel", "Photometric", "Compression Scheme",
-                            "Extra Samples", "Planar Configuration"})
+                            "Extra Samples", "Planar Configuration", "Group 3 Options"})
       if (line.find(key) != std::string::npos) kind += line + "\n";
   }
   return kind;
@@ -139,14 +140,11 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
   const struct {
     const char* name;
     const char* file;
-    std::vector<std::string> make;      // convert's arguments
-    bool jpeg_inside = false;           // recompressed to YCbCr JPEG-in-TIFF by tiffcp
+    std::vector<std::string> make;          // convert's arguments
+    std::vector<std::string> recompress{};  // tiffcp's options that encode it once more
     unsigned tolerance = 0;             // largest difference away from the stamp: JPEG re-encodes
     std::vector<std::string> joined{};  // earlier cases' files, put together by tiffcp instead
     unsigned specs = 0;                 // stamps for the first frames; 0: one for each
-    // ImageMagick 6 names one compression for a whole file: among frames of other
-    // compressions, a JPEG-in-TIFF one is written uncompressed in RGB, its pixels kept.
-    bool jpeg_uncompressed = false;
   } cases[] = {
       {"G4", "g4.tif", with_density(page("300x200", {"-monochrome", "-compress", "Group4"}))},
       {"G4, three pages", "pages.tif", with_density([] {
@@ -165,9 +163,21 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
          pages.insert(pages.end(), {"-monochrome", "-compress", "Group4"});
          return pages;
        }())},
+      {"G4 min-is-black", "g4-black.tif",
+       with_density(page("300x200", {"-monochrome", "-define", "quantum:polarity=min-is-black",
+                                     "-compress", "Group4"}))},
       {"G3", "g3.tif", with_density(page("300x200", {"-monochrome", "-compress", "Fax"}))},
+      {"G3 2-D",
+       "g3-2d.tif",
+       with_density(page("300x200", {"-monochrome", "-compress", "Group4"})),
+       {"-c", "g3:2d:fill"}},
       {"LZW grey", "grey.tif",
        with_density(page("300x200", {"-colorspace", "Gray", "-depth", "8", "-compress", "LZW"}))},
+      // ImageMagick 6 writes a grey min-is-white frame's samples uninverted: the page negated
+      // first is the page.
+      {"LZW grey min-is-white", "grey-white.tif",
+       with_density(page("300x200", {"-colorspace", "Gray", "-depth", "8", "-negate", "-define",
+                                     "quantum:polarity=min-is-white", "-compress", "LZW"}))},
       {"LZW RGB", "rgb.tif", with_density(page("300x200", {"-depth", "8", "-compress", "LZW"}))},
       {"LZW RGB with alpha", "rgba.tif",
        [] {
@@ -180,40 +190,62 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
        with_density(page("300x200", {"-colors", "8", "-type", "Palette", "-compress", "LZW"}))},
       {"LZW CMYK", "cmyk.tif",
        with_density(page("300x200", {"-colorspace", "CMYK", "-depth", "8", "-compress", "LZW"}))},
-      {"JPEG in TIFF, RGB", "jpeg-rgb.tif",
-       with_density(page("300x200", {"-depth", "8", "-compress", "JPEG"})), false, kJpegTolerance},
-      {"JPEG in TIFF, YCbCr", "jpeg-ycc.tif",
-       with_density(page("300x200", {"-depth", "8", "-compress", "LZW"})), true, kJpegTolerance},
+      {"JPEG in TIFF, RGB",
+       "jpeg-rgb.tif",
+       with_density(page("300x200", {"-depth", "8", "-compress", "JPEG"})),
+       {},
+       kJpegTolerance},
+      {"JPEG in TIFF, YCbCr",
+       "jpeg-ycc.tif",
+       with_density(page("300x200", {"-depth", "8", "-compress", "LZW"})),
+       {"-c", "jpeg"},
+       kJpegTolerance},
       // The first frames stamped, the others written as they were.
       {"frames of five kinds",
        "kinds.tif",
        {},
-       false,
+       {},
        0,
        {"g4.tif", "palette.tif", "cmyk.tif", "rgba.tif", "grey.tif"},
        3},
       {"JPEG-in-TIFF frames, the last without a stamp",
        "jpeg-pages.tif",
        {},
-       false,
+       {},
        kJpegTolerance,
        {"jpeg-ycc.tif", "jpeg-rgb.tif", "jpeg-ycc.tif"},
        2},
       {"a JPEG-in-TIFF colour page and a G4 page",
        "colour-and-g4.tif",
        {},
-       false,
+       {},
        kJpegTolerance,
-       {"jpeg-rgb.tif", "g4.tif"},
-       0,
-       true},
-      {"grey JPEG", "grey.jpg", with_density(page("300x200", {"-colorspace", "Gray"})), false,
+       {"jpeg-rgb.tif", "g4.tif"}},
+      // Each frame keeps its own compression and photometric interpretation.
+      {"frames of every encoding, the last without a stamp",
+       "encodings.tif",
+       {},
+       {},
+       kJpegTolerance,
+       {"jpeg-ycc.tif", "g4-black.tif", "grey-white.tif", "g3-2d.tif", "g4.tif", "jpeg-rgb.tif",
+        "g3.tif"},
+       6},
+      {"grey JPEG",
+       "grey.jpg",
+       with_density(page("300x200", {"-colorspace", "Gray"})),
+       {},
        kJpegTolerance},
-      {"RGB JPEG", "rgb.jpg", with_density(page("300x200", {})), false, kJpegTolerance},
-      {"CMYK JPEG", "cmyk.jpg", with_density(page("300x200", {"-colorspace", "CMYK"})), false,
+      {"RGB JPEG", "rgb.jpg", with_density(page("300x200", {})), {}, kJpegTolerance},
+      {"CMYK JPEG",
+       "cmyk.jpg",
+       with_density(page("300x200", {"-colorspace", "CMYK"})),
+       {},
        kJpegTolerance},
-      {"progressive JPEG", "progressive.jpg", with_density(page("300x200", {"-interlace", "JPEG"})),
-       false, kJpegTolerance},
+      {"progressive JPEG",
+       "progressive.jpg",
+       with_density(page("300x200", {"-interlace", "JPEG"})),
+       {},
+       kJpegTolerance},
   };
   for (const auto& c : cases) {
     const fs::path image = docs / c.file;
@@ -225,22 +257,18 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
       arguments.push_back(image.string());
       ASSERT_EQ(run_tool("tiffcp", arguments).exit_code, 0);
     }
-    if (c.jpeg_inside) {
-      const fs::path lzw = docs / "lzw.tif";
-      fs::rename(image, lzw);
-      ASSERT_EQ(run_tool("tiffcp", {"-c", "jpeg", lzw.string(), image.string()}).exit_code, 0);
-      fs::remove(lzw);
+    if (!c.recompress.empty()) {
+      const fs::path made = docs / "made.tif";
+      fs::rename(image, made);
+      std::vector<std::string> arguments = c.recompress;
+      arguments.insert(arguments.end(), {made.string(), image.string()});
+      ASSERT_EQ(run_tool("tiffcp", arguments).exit_code, 0);
+      fs::remove(made);
     }
     const fs::path original = originals / c.file;
     fs::copy_file(image, original);
     const bool tiff = image.extension() == ".tif";
-    std::string kind = tiff ? tiff_kind(original) : verbose_kind(original);
-    for (const auto& [jpeg, uncompressed] :
-         {std::pair{"Compression Scheme: JPEG", "Compression Scheme: None"},
-          std::pair{"Photometric Interpretation: YCbCr", "Photometric Interpretation: RGB color"}})
-      for (std::size_t at = kind.find(jpeg); c.jpeg_uncompressed && at != std::string::npos;
-           at = kind.find(jpeg, at))
-        kind.replace(at, std::string_view(jpeg).size(), uncompressed);
+    const std::string kind = tiff ? tiff_kind(original) : verbose_kind(original);
     const std::string sizes = identify_format(original, "%w %h\n");
     const unsigned frames = identify_frame_count(original);
     const unsigned specs = c.specs == 0 ? frames : c.specs;
@@ -260,6 +288,8 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
       ASSERT_TRUE(saved.has_save()) << saved.DebugString();
 
       EXPECT_EQ(tiff ? tiff_kind(image) : verbose_kind(image), kind);
+      // What a stamp adds, and tags that ImageMagick writes: nothing like an uncompressed page.
+      EXPECT_LE(fs::file_size(image), 3 * fs::file_size(original) + 4096);
       if (!dodge) {
         EXPECT_EQ(identify_format(image, "%w %h\n"), sizes);
       }
@@ -286,6 +316,77 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
       // The next round starts from the original whatever became of this one.
       fs::copy_file(original, image, fs::copy_options::overwrite_existing);
     }
+  }
+}
+
+// The file ImageMagick draws a font name with, as it lists it ("glyphs:" under "Font: name").
+fs::path magick_font_file(const std::string& name) {
+  const ToolRun run = run_tool("convert", {"-list", "font"});
+  EXPECT_EQ(run.exit_code, 0);
+  std::istringstream lines(run.output);
+  bool named = false;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const std::string_view field = std::string_view(line).substr(start);
+    if (field.starts_with("Font: ")) named = field.substr(6) == name;
+    if (named && field.starts_with("glyphs: ")) return std::string(field.substr(8));
+  }
+  ADD_FAILURE() << "ImageMagick lists no font " << name;
+  return {};
+}
+
+// Scans at 150 pixels per inch, the frames of one file, each stamped at 12 points: each number
+// stands as tall as the font's 12 points at 150 per inch (Pillow draws the same text with the
+// same font file to compare), on pages taller than letter and in every unit a file states its
+// resolution in. A page that claims to be far taller than any paper (a letter scan stored as 72
+// per inch) is still taken for a letter page.
+TEST_F(ImageKinds, TheNumberIsAsTallAsItsPointSizeOnEveryPaperSize) {
+  constexpr float kResolution = 150;
+  constexpr float kPoints = 12;
+  const std::string text = "ABC0001";
+  std::vector<std::string> names;
+  std::vector<std::string> make;  // each frame with its own resolution
+  const auto add_frame = [&](const std::string& name, const char* pixels, const char* units,
+                             const char* density) {
+    names.push_back(name);
+    make.insert(make.end(), {"(", "-size", pixels, "xc:white", "-set", "units", units, "-set",
+                             "density", density, ")"});
+  };
+  for (const auto& [paper, pixels] : {std::pair{"letter", "1275x1650"},
+                                      {"legal", "1275x2100"},
+                                      {"A4", "1240x1754"},
+                                      {"tabloid", "1650x2550"}})
+    for (const auto& [units, density] : {std::pair{"PixelsPerInch", "150"},
+                                         {"PixelsPerCentimeter", "59.055"},
+                                         {"Undefined", "150"}})
+      add_frame(std::string(paper) + " in " + units, pixels, units, density);
+  // Misstated: 22.9 inches claimed.
+  add_frame("letter stored as 72 per inch", "1275x1650", "PixelsPerInch", "72");
+  make.insert(make.end(), {"-depth", "1", "-compress", "Group4"});
+  const fs::path image = docs / "scans.tif";
+  make_image(make, image);
+
+  const numerel::ResponseWrapper stamped = send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
+    *r.mutable_stamp() =
+        stamp_request(image, "Helvetica",
+                      std::vector(names.size(), stamp_spec(text, numerel::BottomCenter, kPoints)));
+  });
+  ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+  ASSERT_TRUE(send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); }).has_save());
+
+  const ToolRun ink = run_tool("/usr/bin/python3", {NUMEREL_STAMP_INK, image.string(),
+                                                    magick_font_file("Helvetica").string(), text,
+                                                    std::to_string(kPoints * kResolution / 72)});
+  ASSERT_EQ(ink.exit_code, 0) << ink.output;
+  std::istringstream heights(ink.output);
+  int font_height = 0;
+  ASSERT_TRUE(heights >> font_height) << ink.output;
+  EXPECT_GT(font_height, 15);
+  for (const std::string& name : names) {
+    int stamped_height = 0;
+    ASSERT_TRUE(heights >> stamped_height) << ink.output;
+    EXPECT_NEAR(stamped_height, font_height, 2) << name;
   }
 }
 

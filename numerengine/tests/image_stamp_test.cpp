@@ -3,15 +3,20 @@
 // the files that a stamp leaves behind.
 #include "magick/stamp_image.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <regex>
 
 #include "image_fixtures.hpp"
+#include "magick/tiff_frames.hpp"
 #include "server/error_translation.hpp"
 
 namespace numerengine::magick {
@@ -324,6 +329,37 @@ TEST_F(FakeMagick, AFailingScriptIsCorrupt) {
   EXPECT_EQ(code_of(std::move(stamped.error())), numerel::Corrupt);
   EXPECT_EQ(scripts_left(), std::vector<std::string>{});
   EXPECT_EQ(folder_entries(world.undo_dir()), std::vector<std::string>{});
+}
+
+// A TIFF file's frames go through a folder of their own. One that no engine locks was left by
+// an engine that was killed, and goes when the next is made; one that an engine holds stays.
+TEST(FrameFolder, LeftFoldersGoAndFoldersInUseStay) {
+  testing::ImageWorld world;
+  const std::filesystem::path frames = world.data / "TallowmereSoftware/Numerel/frames";
+  std::filesystem::create_directories(frames / "left");
+  testing::write_file(frames / "left" / "frame-000000.tif", "frame");
+  std::filesystem::create_directories(frames / "busy");
+  const int busy = ::open((frames / "busy").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(busy, 0);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+  std::filesystem::path made;
+  {
+    auto folder = FrameFolder::create();
+    ASSERT_TRUE(folder) << folder.error().text();
+    made = folder->path();
+    EXPECT_EQ(made.parent_path(), frames);
+    EXPECT_EQ(testing::permission_bits(made), 0700u);
+    std::vector<std::string> expected{"busy", made.filename().string()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder_entries(frames), expected);
+    // Another engine's clean-up leaves it alone while it is in use.
+    auto other = FrameFolder::create();
+    ASSERT_TRUE(other) << other.error().text();
+    EXPECT_TRUE(std::filesystem::exists(made));
+  }
+  EXPECT_EQ(folder_entries(frames), std::vector<std::string>{"busy"});
+  ::close(busy);
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ struct PageInfo {
   std::string compression;  // as identify names it; handed back when the frame is written
   float width;              // pixels
   float height;             // pixels
-  float x_resolution;       // pixels per inch, after the 11-inch rule
-  float y_resolution;       // pixels per inch, after the 11-inch rule
-  float scale;              // pixels per point for text
+  float x_resolution;       // pixels per inch; a misstated one as for a letter page
+  float y_resolution;       // pixels per inch; a misstated one as for a letter page
+  float scale;              // pixels per point for text: y_resolution / 72
   std::uint8_t rotation;    // quarter turns clockwise that display needs, 0 to 3
 
   // The frame's kind, which its stamped copy keeps.
@@ -25,15 +25,19 @@ struct PageInfo {
   bool has_alpha = false;
   bool progressive = false;   // a JPEG written in progressive scans
   std::string photometric{};  // a TIFF frame's, as identify names it ("YCBCR" ...); else empty
+  unsigned depth = 0;         // bits per sample; 0 when identify did not say
+  // A TIFF frame's Group 3 options (bit 0: 2-D coding, bit 2: EOL codes byte-aligned), which
+  // identify does not print: read_group3_options reads them.
+  unsigned group3_options = 0;
 };
 
 // One line per frame: compression, width, height, x and y density, orientation, density
-// units, then the frame's kind: colour space, alpha, interlace and, last since only a TIFF has
-// one, photometric interpretation. ImageMagick reports densities in the file's own units, and
-// only a JPEG's orientation under EXIF:Orientation (a TIFF's is its own tag); its orientation
+// units, then the frame's kind: colour space, alpha, interlace, depth and, last since only a
+// TIFF has one, photometric interpretation. ImageMagick reports densities in the file's own units,
+// and only a JPEG's orientation under EXIF:Orientation (a TIFF's is its own tag); its orientation
 // and units properties cover every format.
 inline constexpr std::string_view kIdentifyFormat =
-    "%C %w %h %x %y %[orientation] %U %[colorspace] %A %[interlace] %[tiff:photometric]\\n";
+    "%C %w %h %x %y %[orientation] %U %[colorspace] %A %[interlace] %z %[tiff:photometric]\\n";
 // Keeps identify from warning, for each frame that is not a TIFF, that it has no photometric
 // interpretation to print.
 inline constexpr std::string_view kIdentifyQuiet = "-quiet";

@@ -14,8 +14,11 @@ namespace {
 
 constexpr const char* kTarget = "numerengine::magick";
 
-// Pages claimed to be taller than this are scanned at a density that the file misstates.
-constexpr float kTallestPageInches = 11.0f;
+// A page claimed taller than any paper that offices scan (tabloid's 17 inches, and room for
+// a scanner's margins) has a density that its file misstates, most often as 72 per inch: it is
+// taken for a letter page, as tall as kAssumedPageInches.
+constexpr float kTallestPaperInches = 18.0f;
+constexpr float kAssumedPageInches = 11.0f;
 constexpr float kCentimetresPerInch = 2.54f;
 
 bool is_space(char c) {
@@ -103,7 +106,9 @@ void read_kind(const std::vector<std::string_view>& fields, PageInfo& page) {
   page.colour_space = field(7);
   page.has_alpha = names_alpha(field(8));
   page.progressive = field(9) == "JPEG";
-  page.photometric = field(10);
+  const std::string_view depth = field(10);
+  std::from_chars(depth.data(), depth.data() + depth.size(), page.depth);
+  page.photometric = field(11);
 }
 
 platform::Result<PageInfo> parse_page_line(std::string_view line) {
@@ -128,15 +133,15 @@ platform::Result<PageInfo> parse_page_line(std::string_view line) {
   }
   const std::uint8_t rotation = fields.size() > 5 ? rotation_of(orientation_value(fields[5])) : 0;
 
-  float scale = y_resolution / 72.0f;
   const float inches = height / y_resolution;
-  if (inches > kTallestPageInches) {
+  if (inches > kTallestPaperInches) {
     LOG_TRACE(kTarget, "Page claimed to be {} inches tall.  Pretending it's 11.", inches);
-    const float factor = inches / kTallestPageInches;
+    const float factor = inches / kAssumedPageInches;
     x_resolution *= factor;
     y_resolution *= factor;
-    scale = factor;
   }
+  // Text is sized by the density the page is drawn at, the assumed one for a misstated page.
+  const float scale = y_resolution / 72.0f;
   PageInfo page{std::string(fields[0]), width, height, x_resolution, y_resolution, scale, rotation};
   read_kind(fields, page);
   return page;

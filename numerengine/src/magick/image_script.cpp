@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "magick/tiff_frames.hpp"
 #include "platform/saturate.hpp"
 
 namespace numerengine::magick {
@@ -93,12 +94,31 @@ void write_before_drawing(std::string& out, const PageInfo& page) {
 // drawing text adds an alpha channel and leaves a palette frame without its palette (made
 // again without dithering, which would move pixels of the page elsewhere; "-type" is a setting
 // for the whole file too, so it is dropped once this frame is a palette one).
-void write_after_drawing(std::string& out, const PageInfo& page, Compression compression) {
+void write_after_drawing(std::string& out, const PageInfo& page) {
   if (is_cmyk(page)) out += " -negate";
   if (is_palette(page)) out += " -antialias";
   if (!page.has_alpha) out += " -alpha off";
   if (is_palette(page)) out += " +dither -type Palette +type";
-  write_encoding(out, page, compression);
+}
+
+// A frame of a TIFF file written to its own file, with what makes it its original's kind again.
+// Each frame states every setting it needs, since settings last to the next frame. JPEG is left
+// to tiffcp, which encodes it once: the frame is written uncompressed, and in colour when its
+// original was in colour even if it looks grey. ImageMagick 6 writes a grey frame of 8 or 16
+// bits that it is told to write as min-is-white with its samples as they are, not inverted:
+// the frame is negated first (bilevel and 4-bit ones it inverts itself).
+void write_frame_file(std::string& out, std::size_t index, const PageInfo& page,
+                      const std::filesystem::path& folder) {
+  const bool jpeg = page.compression == "JPEG";
+  const bool min_is_white = page.photometric == "min-is-white";
+  out += fmt::format("( -clone {} -compress {}", index, jpeg ? "None" : page.compression);
+  const bool colour = page.photometric == "RGB" || page.photometric == "YCBCR";
+  out += jpeg && colour ? " -type TrueColor" : " +type";
+  if (min_is_white && page.depth >= 8) out += " -negate";
+  out += fmt::format(" -define quantum:polarity={} -write ",
+                     min_is_white ? "min-is-white" : "min-is-black");
+  write_quoted_str(out, folder / frame_file_name(index), Quoting::OutputPath);
+  out += " +delete )\n";
 }
 
 // A frame that ImageMagick 6 writes without drawing on it keeps its kind, but for a JPEG-in-TIFF
@@ -112,9 +132,10 @@ void write_unstamped_frame(std::string& out, std::size_t index, const PageInfo& 
   out += fmt::format(" )\n -swap {},-1 +delete\n", index);
 }
 
+// The stamp on frame `index`; its encoding too when `compression` is given (a whole file).
 void write_frame(std::string& out, std::size_t index, const numerel::StampRequest& request,
                  const numerel::StampSpec& spec, const PageInfo& page, std::string_view backup_name,
-                 Compression compression) {
+                 std::optional<Compression> compression) {
   out += fmt::format("( -clone {} -auto-orient ", index);
   if (index == 0) {
     out += " -set comment ";
@@ -127,7 +148,8 @@ void write_frame(std::string& out, std::size_t index, const numerel::StampReques
                      shortest_decimal(spec.font_size_in_points() * page.scale),
                      gravity_of(spec.location()), offset, offset);
   write_quoted(out, spec.text(), Quoting::Text);
-  write_after_drawing(out, page, compression);
+  write_after_drawing(out, page);
+  if (compression) write_encoding(out, page, *compression);
   out += fmt::format(" )\n -swap {},-1 +delete\n", index);
 }
 
@@ -195,7 +217,8 @@ std::string_view gravity_of(int location) {
 
 std::string image_script(const numerel::StampRequest& request, const std::filesystem::path& image,
                          const std::filesystem::path& font, const std::vector<PageInfo>& pages,
-                         std::string_view backup_name, const std::filesystem::path& stamped_copy) {
+                         std::string_view backup_name, const std::filesystem::path& output,
+                         Writing writing) {
   std::string out;
   write_quoted_str(out, image, Quoting::Plain);
   out += " -font ";
@@ -203,14 +226,19 @@ std::string image_script(const numerel::StampRequest& request, const std::filesy
   out += " -fill black\n";
   const std::size_t stamped =
       std::min(static_cast<std::size_t>(request.stamp_specs_size()), pages.size());
+  const bool whole_file = writing == Writing::WholeFile;
   const Compression compression = shared_compression(pages);
   for (std::size_t i = 0; i < stamped; ++i)
     write_frame(out, i, request, request.stamp_specs(static_cast<int>(i)), pages[i], backup_name,
-                compression);
+                whole_file ? std::optional(compression) : std::nullopt);
+  if (!whole_file) {
+    for (std::size_t i = 0; i < pages.size(); ++i) write_frame_file(out, i, pages[i], output);
+    return out;
+  }
   for (std::size_t i = stamped; i < pages.size(); ++i)
     write_unstamped_frame(out, i, pages[i], compression);
   out += " -write ";
-  write_quoted_str(out, stamped_copy, Quoting::OutputPath);
+  write_quoted_str(out, output, Quoting::OutputPath);
   return out;
 }
 

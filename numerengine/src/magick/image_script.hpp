@@ -44,10 +44,21 @@ void write_extent_geometry(std::string& out, std::string_view font_name,
 // ImageMagick's gravity for a stamp location; "south" for values outside the enumeration.
 std::string_view gravity_of(int location);
 
+// How the script writes what it stamped.
+enum class Writing {
+  // The whole list to one file, `output`: a JPEG file, which has one frame.
+  WholeFile,
+  // Each frame to a file of its own (frame_file_name) in the folder `output`, in its own
+  // compression and photometric interpretation where ImageMagick can write them, for
+  // join_tiff_frames to join: a TIFF file.
+  FrameByFrame,
+};
+
 // The whole script. Specs beyond the frames are left out; frames beyond the specs are written
 // as they are, in their own kind.
 std::string image_script(const numerel::StampRequest& request, const std::filesystem::path& image,
                          const std::filesystem::path& font, const std::vector<PageInfo>& pages,
-                         std::string_view backup_name, const std::filesystem::path& stamped_copy);
+                         std::string_view backup_name, const std::filesystem::path& output,
+                         Writing writing = Writing::WholeFile);
 
 }  // namespace numerengine::magick

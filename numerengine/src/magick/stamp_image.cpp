@@ -12,6 +12,7 @@
 #include "magick/magick_run.hpp"
 #include "magick/run_script.hpp"
 #include "magick/stamped_copy.hpp"
+#include "magick/tiff_frames.hpp"
 #include "magick/undo_backup.hpp"
 #include "server/error.hpp"
 #include "server/os_string.hpp"
@@ -27,6 +28,11 @@ bool holds_one_frame(const std::filesystem::path& image) {
   return extension == "jpg" || extension == "jpe" || extension == "jpeg";
 }
 
+bool is_tiff(const std::filesystem::path& image) {
+  const std::string extension = quirepdf::cos::lowercase_extension(image);
+  return extension == "tif" || extension == "tiff";
+}
+
 platform::Result<OwnedFile> write_script(const std::string& text) {
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   const std::filesystem::path folder = temporary_folder();
@@ -40,6 +46,31 @@ platform::Result<OwnedFile> write_script(const std::string& text) {
     return platform::fail(std::move(written.error()),
                           fmt::format("failed to write {}", display_path(script->owner.path())));
   return std::move(script->owner);
+}
+
+// Runs the script, which writes the stamped copy `copy` itself or, for a TIFF file, the frames
+// that are joined into it then.
+platform::Result<void> write_stamped_copy(const numerel::StampRequest& request,
+                                          const FontMap& fonts, const platform::File& opened,
+                                          std::vector<PageInfo>& pages, const std::string& backup,
+                                          const std::filesystem::path& copy, bool tiff) {
+  std::optional<FrameFolder> frames;
+  if (tiff) {
+    if (auto read = read_group3_options(opened, pages); !read)
+      return platform::fail(std::move(read.error()));
+    auto folder = FrameFolder::create();
+    if (!folder) return platform::fail(std::move(folder.error()));
+    frames.emplace(std::move(*folder));
+  }
+  const std::string text = image_script(request, kImageName, fonts.lookup(request.font()), pages,
+                                        backup, frames ? frames->path() : copy,
+                                        frames ? Writing::FrameByFrame : Writing::WholeFile);
+  auto script = write_script(text);
+  if (!script) return platform::fail(std::move(script.error()));
+  if (auto ran = run_script(std::move(*script), opened); !ran)
+    return platform::fail(std::move(ran.error()));
+  if (frames) return join_tiff_frames(frames->path(), pages, copy);
+  return {};
 }
 
 }  // namespace
@@ -75,12 +106,10 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
 
   auto copy = StampedCopy::create(*place, *mode);
   if (!copy) return platform::fail(std::move(copy.error()));
-  const std::string text = image_script(request, kImageName, fonts.lookup(request.font()), *pages,
-                                        backup->name, copy->path());
-  auto script = write_script(text);
-  if (!script) return platform::fail(std::move(script.error()));
-  if (auto ran = run_script(std::move(*script), *opened); !ran)
-    return platform::fail(std::move(ran.error()));
+  if (auto written = write_stamped_copy(request, fonts, *opened, *pages, backup->name, copy->path(),
+                                        is_tiff(image));
+      !written)
+    return platform::fail(std::move(written.error()));
   if (auto settled = copy->settle(); !settled) return platform::fail(std::move(settled.error()));
 
   // From here on the stamp stands, and its copy names the backup.

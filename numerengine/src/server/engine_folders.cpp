@@ -68,4 +68,6 @@ platform::Result<std::filesystem::path> find_stamping_dir() {
   return find_engine_folder("stamping");
 }
 
+platform::Result<std::filesystem::path> find_frames_dir() { return find_engine_folder("frames"); }
+
 }  // namespace numerengine::server

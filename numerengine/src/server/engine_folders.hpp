@@ -18,5 +18,7 @@ platform::Result<std::filesystem::path> find_undo_dir();
 platform::Result<std::filesystem::path> find_fonts_dir();
 // The notes of stamped images' copies that wait for their save.
 platform::Result<std::filesystem::path> find_stamping_dir();
+// The frames of TIFF files being stamped, each file's in a folder of its own.
+platform::Result<std::filesystem::path> find_frames_dir();
 
 }  // namespace numerengine::server
