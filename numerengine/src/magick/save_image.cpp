@@ -28,7 +28,7 @@ bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) 
   const std::filesystem::path folder_a = a.has_parent_path() ? a.parent_path() : ".";
   const std::filesystem::path folder_b = b.has_parent_path() ? b.parent_path() : ".";
   return ::stat(folder_a.c_str(), &first) == 0 && ::stat(folder_b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         FileIdentity::of(first) == FileIdentity::of(second);
 }
 
 // A new name would have to be made beside the link or leave the link pointing at nothing.

@@ -18,5 +18,8 @@ platform::Result<std::filesystem::path> find_undo_dir();
 platform::Result<std::filesystem::path> find_fonts_dir();
 // The notes of stamped images' copies that wait for their save.
 platform::Result<std::filesystem::path> find_stamping_dir();
+// ImageMagick's working folders: what it writes and its pixel caches, where nobody else can
+// reach them.
+platform::Result<std::filesystem::path> find_work_dir();
 
 }  // namespace numerengine::server
