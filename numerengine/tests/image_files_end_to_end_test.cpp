@@ -199,9 +199,15 @@ TEST_F(LeftCopies, AStampThatIsNotSavedLeavesNothingOnceTheImageIsTouchedAgain) 
            std::this_thread::sleep_for(std::chrono::milliseconds(20));
          ASSERT_TRUE(fs::exists(started)) << "convert never started";
          dying.kill();
-         ::kill(std::stoi(read_file(started)), SIGKILL);
+         // convert ends with its engine, and nothing appeared beside the image: the copy would
+         // have been linked there only once whole.
+         const pid_t convert = std::stoi(read_file(started));
+         while (::kill(convert, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         EXPECT_NE(::kill(convert, 0), 0) << "convert outlived its engine";
+         if (::kill(convert, 0) == 0) ::kill(convert, SIGKILL);
          EXPECT_EQ(folder_entries(t.temp), std::vector<std::string>{}) << "the script stayed";
-         EXPECT_EQ(others_than(image.parent_path(), "photo.tif").size(), 1u);
+         EXPECT_EQ(others_than(image.parent_path(), "photo.tif"), std::vector<std::string>{});
        },
        [](Session& s, const fs::path& image) { return s.count(image).has_count_pages(); }},
       {"discarded by a count of another file",
