@@ -36,6 +36,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_script_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/undo_record_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/copy_note_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_confinement_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/font_map_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_stamp_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_save_test.cpp

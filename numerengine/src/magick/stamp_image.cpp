@@ -87,10 +87,14 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
   // What ImageMagick writes by name, it writes here, where nobody else can reach.
   auto work = MagickWorkspace::create();
   if (!work) return platform::fail(std::move(work.error()));
+  // The sizes first, without decoding: a small file that claims a huge page is refused before
+  // ImageMagick spends minutes and gigabytes on its pixels.
+  auto sizes = identify_pages(*opened, *kind, shown, *work, Reading::Ping);
+  if (!sizes) return platform::fail(std::move(sizes.error()));
+  if (auto sized = check_frame_sizes(*sizes, shown); !sized)
+    return platform::fail(std::move(sized.error()));
   auto pages = identify_pages(*opened, *kind, shown, *work, Reading::Pixels);
   if (!pages) return platform::fail(std::move(pages.error()));
-  if (auto sized = check_frame_sizes(*pages, shown); !sized)
-    return platform::fail(std::move(sized.error()));
   // The tools get absolute names, so that no name reads as an option or a format prefix.
   const std::filesystem::path image = place->path();
   if (pages->size() > 1 && *kind == ImageKind::Jpeg)
