@@ -70,6 +70,22 @@ TEST(MagickPolicy, NoOtherCoderAndNoDelegateRuns) {
   EXPECT_FALSE(fs::exists(ran)) << testing::read_file(ran);
 }
 
+// When ImageMagick fails on a file that looks like a TIFF, the failure carries its own first
+// error line (without its program name and source position), not merely an exit code.
+TEST(MagickLimits, AFailureSaysWhatImageMagickSaid) {
+  testing::ImageWorld world;
+  const fs::path image = world.docs / "torn.tif";
+  testing::write_file(image, std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\xff'));
+  auto pages = identify_pages(image);
+  ASSERT_FALSE(pages);
+  const std::string text = pages.error().text();
+  EXPECT_NE(text.find("ImageMagick could not read " + image.string()), std::string::npos) << text;
+  EXPECT_EQ(text.find(" @ "), std::string::npos) << text;
+  EXPECT_EQ(text.find("it said nothing more"), std::string::npos) << text;
+  EXPECT_EQ(numerlib::server::from_error_chain(std::move(pages.error())).code(),
+            numerel::UnknownFileFormat);
+}
+
 // Past the pixel bound a page is refused by its size before convert starts; a count still
 // answers, without decoding a pixel.
 TEST(MagickLimits, APageClaimingMorePixelsThanAnyScanIsRefusedBeforeConvert) {

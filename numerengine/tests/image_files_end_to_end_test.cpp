@@ -531,6 +531,34 @@ TEST_F(ForeignLink, APdfIsNotRenamedThroughALink) {
 namespace numerengine::testing {
 namespace {
 
+// Saving over another user's image in a sticky folder cannot replace it: the refusal says
+// why in words a user can act on, and the image and the folder stay as they were.
+TEST_F(ForeignLink, SavingOverAnotherUsersImageInAStickyFolderSaysWhy) {
+  const fs::path sticky = dir / "sticky";
+  fs::create_directories(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const fs::path image = sticky / "shared.tif";
+  make_image({"-size", "300x200", "xc:white", "-compress", "lzw"}, image);
+  ASSERT_EQ(::chown(image.c_str(), attacker->uid(), attacker->gid()), 0);
+  ASSERT_EQ(::chmod(image.c_str(), 0666), 0);
+  const fs::path original = dir / "original.tif";
+  fs::copy_file(image, original);
+
+  EXPECT_EQ(as_victim([&](Session& engine) {
+              if (!engine.stamp(image).has_stamp()) return 1;
+              const numerel::ResponseWrapper saved = engine.save();
+              if (!saved.has_error()) return 2;
+              const std::string message = saved.error().notes().at("message");
+              return message.find("only the file's owner") != std::string::npos &&
+                             message.find("Nothing was saved") != std::string::npos
+                         ? 0
+                         : 3;
+            }),
+            0);
+  EXPECT_TRUE(same_bytes(image, original));
+  EXPECT_EQ(folder_entries(sticky), std::vector<std::string>{"shared.tif"});
+}
+
 // The attacker watches the team folder and turns every new name in it into a link to the
 // victim's private file, as fast as it can, while the victim stamps, saves and stamps again:
 // nothing is ever written through such a link, and the private file stays as it was.

@@ -10,15 +10,17 @@
 namespace numerengine::magick {
 namespace {
 
+// Matched on bytes (Latin-1 to RE2), since a file name need not be UTF-8.
+RE2::Options on_bytes() {
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingLatin1);
+  return options;
+}
+
 // Group 1 is the backup's name, group 2 the old stem (up to the last hyphen that a character
 // other than a dot follows), group 3 the old extension with its dot.
-// Matched on bytes (Latin-1 to RE2), since a file name need not be UTF-8.
 const RE2& undo_pattern() {
-  static const RE2 pattern(R"(NumerelUndo:((.*)-[^.\r\n]+(\.[^\r\n]*)?))", [] {
-    RE2::Options options;
-    options.set_encoding(RE2::Options::EncodingLatin1);
-    return options;
-  }());
+  static const RE2 pattern(R"(NumerelUndo:((.*)-[^.\r\n]+(\.[^\r\n]*)?))", on_bytes());
   return pattern;
 }
 
@@ -26,11 +28,7 @@ const RE2& undo_pattern() {
 // stem (anything), a hyphen, the ten random characters and the old extension (after the last
 // dot, no line break).
 const RE2& whole_comment_pattern() {
-  static const RE2 pattern(R"((?s)NumerelUndo:((.*)-[a-z0-9]{10}(\.[^.\r\n]*)?))", [] {
-    RE2::Options options;
-    options.set_encoding(RE2::Options::EncodingLatin1);
-    return options;
-  }());
+  static const RE2 pattern(R"((?s)NumerelUndo:((.*)-[a-z0-9]{10}(\.[^.\r\n]*)?))", on_bytes());
   return pattern;
 }
 
