@@ -54,6 +54,8 @@ server::HandlerResult<numerel::SaveResponse> save_image(server::PendingSave::Ima
   if (pending.stamped_copy.through_link()) return std::unexpected(link_not_renamed(pending.image));
 
   // On failure the copy goes with `pending`; the image is untouched.
+  if (auto there = pending.stamped_copy.check_still_there(); !there)
+    return std::unexpected(from_io_error(std::move(there.error())));
   if (auto moved = rename_replacing_only(pending.stamped_copy.path(), new_path, pending.image);
       !moved)
     return std::unexpected(from_io_error(std::move(moved.error())));

@@ -166,6 +166,16 @@ platform::Result<StampedCopy> StampedCopy::write_named(const platform::File& res
   }
 }
 
+std::expected<void, platform::IoError> StampedCopy::check_still_there() const {
+  struct stat copy {};
+  if (::fstatat(folder_.get(), note_.name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(copy.st_mode) || !note_.copy || FileIdentity::of(copy) != *note_.copy)
+    return std::unexpected(changed(path(),
+                                   "is no longer the stamped copy that was written; "
+                                   "nothing was saved"));
+  return {};
+}
+
 std::expected<void, platform::IoError> StampedCopy::replace_image() {
   struct stat there {};
   if (::fstatat(folder_.get(), image_name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
@@ -173,12 +183,7 @@ std::expected<void, platform::IoError> StampedCopy::replace_image() {
   if (!S_ISREG(there.st_mode) || FileIdentity::of(there) != note_.image)
     return std::unexpected(changed(note_.folder_path / image_name_,
                                    "was replaced after it was stamped; nothing was saved"));
-  struct stat copy {};
-  if (::fstatat(folder_.get(), note_.name.c_str(), &copy, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(copy.st_mode) || !note_.copy || FileIdentity::of(copy) != *note_.copy)
-    return std::unexpected(changed(path(),
-                                   "is no longer the stamped copy that was written; "
-                                   "nothing was saved"));
+  if (auto there = check_still_there(); !there) return there;
   if (::renameat(folder_.get(), note_.name.c_str(), folder_.get(), image_name_.c_str()) != 0) {
     const int error = errno;
     if (error == EPERM || error == EACCES)

@@ -42,6 +42,10 @@ class StampedCopy {
   // that was stamped; from then on it is the image. Fails, leaving both, otherwise.
   std::expected<void, platform::IoError> replace_image();
 
+  // Fails unless the copy's name still holds the very file that was written (someone who can
+  // write the folder may have put another file or a link there).
+  std::expected<void, platform::IoError> check_still_there() const;
+
   // The copy stays from now on: it was moved into place.
   void release() noexcept;
 
