@@ -7,9 +7,11 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/convert_arguments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/copy_note.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/file_moves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_kind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/link_or_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/magick_workspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/run_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/save_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
@@ -20,6 +22,12 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_record.cpp)
 target_link_libraries(numerengine_core PRIVATE PkgConfig::RE2)
 
+# ImageMagick runs under the engine's own policy, found beside the program (and beside the
+# test programs, which run the same code in process).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/magick/policy.xml
+               ${CMAKE_CURRENT_BINARY_DIR}/numerengine-magick/policy.xml COPYONLY)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/magick/policy.xml DESTINATION bin/numerengine-magick)
+
 if(NUMEREL_TESTS)
   # Real images made and judged by ImageMagick's own tools; the font map with collections that
   # fontTools builds.
@@ -29,6 +37,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_script_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/undo_record_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/copy_note_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_confinement_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/font_map_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_stamp_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_save_test.cpp

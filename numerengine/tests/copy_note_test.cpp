@@ -2,7 +2,12 @@
 // cut short or names anything but one plain file in an absolute folder names nothing.
 #include "magick/copy_note.hpp"
 
+#include <sys/stat.h>
+#include <utime.h>
+
 #include <gtest/gtest.h>
+
+#include "image_fixtures.hpp"
 
 namespace numerengine::magick {
 namespace {
@@ -48,6 +53,51 @@ TEST(CopyNote, ANoteThatNamesNoPlainFileNamesNothing) {
       {"an odd hex digit count", std::string(whole).replace(whole.find("name ") + 5, 1, "")},
   };
   for (const auto& c : cases) EXPECT_FALSE(parse_note(c.text)) << c.name;
+}
+
+// Every note that no engine holds gets an outcome when the next engine looks: one left half
+// written (a ".partial" file, or a note cut short by an engine killed while writing it) goes,
+// and so does one whose copy is gone; a note still held, and one just being written, stay. A
+// held note that is written anew is always whole under its name.
+TEST(CopyNote, EveryLeftNoteGetsAnOutcome) {
+  testing::ImageWorld world;
+  const std::filesystem::path notes = world.data / "TallowmereSoftware/Numerel/stamping";
+  std::filesystem::create_directories(notes);
+  const auto left = [&](const std::string& name, const std::string& text, bool old) {
+    testing::write_file(notes / name, text);
+    if (old) {
+      const utimbuf long_ago{::time(nullptr) - 3600, ::time(nullptr) - 3600};
+      EXPECT_EQ(::utime((notes / name).c_str(), &long_ago), 0);
+    }
+  };
+  struct stat docs {};
+  ASSERT_EQ(::stat(world.docs.path().c_str(), &docs), 0);
+  CopyNote gone = kNote;
+  gone.folder_path = world.docs.path();
+  gone.folder = FileIdentity::of(docs);
+  gone.name = "photo-abcdefghij.tif";  // never made
+  left(".abcdefghijklmnop.partial", format_note(gone), true);
+  left(".bcdefghijklmnopq.partial", "", false);  // being written right now
+  left("empty0000000000.note", "", true);
+  left("cut0000000000000.note", format_note(kNote).substr(0, 40), true);
+  left("gone000000000000.note", format_note(gone), true);
+  left("away000000000000.note", format_note(kNote), true);  // its folder is not there now
+
+  CopyNote first = gone;
+  first.name = "first-abcdefghij.tif";
+  auto held = HeldNote::write(first);
+  ASSERT_TRUE(held) << held.error().text();
+  CopyNote second = first;
+  second.name = "second-abcdefghij.tif";
+  ASSERT_TRUE(held->rewrite(second));
+
+  remove_left_copies(FileIdentity{1, 1});
+  std::vector<std::string> stayed = testing::folder_entries(notes);
+  ASSERT_EQ(stayed.size(), 3u) << ::testing::PrintToString(stayed);
+  EXPECT_EQ(std::erase(stayed, ".bcdefghijklmnopq.partial"), 1u);
+  EXPECT_EQ(std::erase(stayed, "away000000000000.note"), 1u);
+  ASSERT_EQ(stayed.size(), 1u);
+  EXPECT_EQ(parse_note(testing::read_file(notes / stayed[0])), second);
 }
 
 }  // namespace

@@ -222,10 +222,11 @@ TEST(IdentifyPages, MagickHomeChoosesTheProgram) {
     ScopedEnv magick_home("MAGICK_HOME", home.string());
     auto pages = identify_pages(dir / "image.jpg");
     ASSERT_TRUE(pages) << pages.error().text();
-    // The image goes as the descriptor that the engine opened, never by its name.
+    // The image goes as the descriptor that the engine opened, never by its name, read with
+    // the coder its name promises; a count needs no pixels.
     EXPECT_EQ(testing::read_file(home / "magick.args"),
-              "identify\n-format\n%C %w %h %x %y %[orientation] %U %[colorspace] %A %[interlace]"
-              " %z %[tiff:photometric]\\n\n-quiet\nfd:3\n");
+              "identify\n-ping\n-format\n%C %w %h %x %y %[orientation] %U %[colorspace] %A "
+              "%[interlace] %z %[tiff:photometric]\\n\n-quiet\njpeg:fd:3\n");
     EXPECT_EQ(testing::read_file(home / "magick.image"), testing::read_file(dir / "image.jpg"));
   }
   // A folder without the program, and no folder at all: identify from the search path.

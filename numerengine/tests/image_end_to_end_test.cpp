@@ -207,6 +207,30 @@ TEST_F(ImageClient, ANameThatIsNotUtf8StampsAndRestoresItsOwnFile) {
   EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
 }
 
+// Line breaks are as much a part of a name as any other byte: a two-frame TIFF named with a
+// line feed and a carriage return stamps, saves, and undoes to its original bytes, under its
+// own name and after a rename.
+TEST_F(ImageClient, ANameWithLineBreaksStampsAndUndoes) {
+  const fs::path image = docs / "scan\nof\r2.tif";
+  make_image({"-size", "120x80", "xc:white", "xc:gray", "-compress", "lzw"}, docs / "made.tif");
+  fs::rename(docs / "made.tif", image);
+  const fs::path original = keep(image, "image.tif");
+
+  stamp_and_save(image, {stamp_spec("Bates 1", numerel::BottomCenter, 20, 10)});
+  EXPECT_GT(differing_pixels(image.string(), original.string()).value_or(0), 0u);
+  const numerel::ResponseWrapper undone = undo(image);
+  ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+  EXPECT_TRUE(same_bytes(image, original));
+
+  const fs::path renamed = docs / "ABC0001.tif";
+  stamp_and_save(image, {stamp_spec("Bates 2")}, renamed);
+  const numerel::ResponseWrapper back = undo(renamed);
+  ASSERT_TRUE(back.has_undo()) << back.DebugString();
+  EXPECT_EQ(path_from_os_string(back.undo().new_file_path()), image);
+  EXPECT_TRUE(same_bytes(image, original));
+  EXPECT_EQ(folder_entries(docs.path()), std::vector<std::string>{"scan\nof\r2.tif"});
+}
+
 TEST_F(ImageClient, AFailedStampLeavesNoBackup) {
   const fs::path image = docs / "scan.jpg";
   make_image({"-size", "40x40", "xc:white"}, image);

@@ -17,6 +17,7 @@
 #include "engine_process.hpp"
 #include "image_fixtures.hpp"
 #include "numerel_test/local_users.hpp"
+#include "numerel_test/tool_run.hpp"
 #include "numerel_test/victim_and_attacker.hpp"
 #include "server/os_string.hpp"
 
@@ -62,6 +63,8 @@ class Session {
   numerel::ResponseWrapper count(const fs::path& file) {
     return exchange(*stream_, count_request(file, "1"));
   }
+
+  pid_t pid() const { return engine_.pid(); }
 
   void kill() {
     ::kill(engine_.pid(), SIGKILL);
@@ -199,9 +202,15 @@ TEST_F(LeftCopies, AStampThatIsNotSavedLeavesNothingOnceTheImageIsTouchedAgain) 
            std::this_thread::sleep_for(std::chrono::milliseconds(20));
          ASSERT_TRUE(fs::exists(started)) << "convert never started";
          dying.kill();
-         ::kill(std::stoi(read_file(started)), SIGKILL);
+         // convert ends with its engine, and nothing appeared beside the image: the copy would
+         // have been linked there only once whole.
+         const pid_t convert = std::stoi(read_file(started));
+         while (::kill(convert, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         EXPECT_NE(::kill(convert, 0), 0) << "convert outlived its engine";
+         if (::kill(convert, 0) == 0) ::kill(convert, SIGKILL);
          EXPECT_EQ(folder_entries(t.temp), std::vector<std::string>{}) << "the script stayed";
-         EXPECT_EQ(others_than(image.parent_path(), "photo.tif").size(), 1u);
+         EXPECT_EQ(others_than(image.parent_path(), "photo.tif"), std::vector<std::string>{});
        },
        [](Session& s, const fs::path& image) { return s.count(image).has_count_pages(); }},
       {"discarded by a count of another file",
@@ -238,6 +247,53 @@ TEST_F(LeftCopies, AStampThatIsNotSavedLeavesNothingOnceTheImageIsTouchedAgain) 
     EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
     EXPECT_EQ(notes(), std::vector<std::string>{});
   }
+}
+
+// The children of `parent` whose program is `name`.
+std::vector<pid_t> children_named(pid_t parent, const std::string& name) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string text = read_file(entry.path() / "status");
+    if (text.find("Name:\t" + name + "\n") == std::string::npos ||
+        text.find("PPid:\t" + std::to_string(parent) + "\n") == std::string::npos)
+      continue;
+    found.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return found;
+}
+
+// SIGKILL of an engine while the real convert stamps a large scan: convert ends too, and the
+// folder holds only the original, unchanged (a copy appears there only whole and noted).
+TEST_F(LeftCopies, AnEngineKilledWhileConvertRunsLeavesOnlyTheOriginal) {
+  fs::create_directories(docs / "big");
+  const fs::path page = dir / "page.tif";
+  make_image(
+      {"-size", "3400x4400", "xc:white", "-depth", "8", "-type", "Grayscale", "-compress", "lzw"},
+      page);
+  const fs::path scan = docs / "big/scan.tif";
+  ASSERT_EQ(numerel_test::run_tool_capturing({"tiffcp", page.string(), page.string(), page.string(),
+                                              page.string(), scan.string()})
+                .exit_status,
+            0);
+  const fs::path original = dir / "original.tif";
+  fs::copy_file(scan, original);
+
+  Session& dying = session();
+  dying.start_stamp(scan);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  std::vector<pid_t> converts;
+  while ((converts = children_named(dying.pid(), "convert")).empty() &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(converts.size(), 1u) << "convert never started";
+  dying.kill();
+  while (::kill(converts[0], 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_NE(::kill(converts[0], 0), 0) << "convert outlived its engine";
+  if (::kill(converts[0], 0) == 0) ::kill(converts[0], SIGKILL);
+  EXPECT_EQ(folder_entries(docs / "big"), std::vector<std::string>{"scan.tif"});
+  EXPECT_TRUE(same_bytes(scan, original));
 }
 
 // Only the copy that the note names, still as its engine made it, is removed. Each look-alike
@@ -467,6 +523,83 @@ TEST_F(ForeignLink, APdfIsNotRenamedThroughALink) {
   ASSERT_EQ(new_name_refused(link, "ABC 0001", team_folder / "ABC0001.pdf"), 0);
   expect_link_unchanged(link, document);
   EXPECT_EQ(read_file(document), before);
+}
+
+}  // namespace
+}  // namespace numerengine::testing
+
+namespace numerengine::testing {
+namespace {
+
+// Saving over another user's image in a sticky folder cannot replace it: the refusal says
+// why in words a user can act on, and the image and the folder stay as they were.
+TEST_F(ForeignLink, SavingOverAnotherUsersImageInAStickyFolderSaysWhy) {
+  const fs::path sticky = dir / "sticky";
+  fs::create_directories(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const fs::path image = sticky / "shared.tif";
+  make_image({"-size", "300x200", "xc:white", "-compress", "lzw"}, image);
+  ASSERT_EQ(::chown(image.c_str(), attacker->uid(), attacker->gid()), 0);
+  ASSERT_EQ(::chmod(image.c_str(), 0666), 0);
+  const fs::path original = dir / "original.tif";
+  fs::copy_file(image, original);
+
+  EXPECT_EQ(as_victim([&](Session& engine) {
+              if (!engine.stamp(image).has_stamp()) return 1;
+              const numerel::ResponseWrapper saved = engine.save();
+              if (!saved.has_error()) return 2;
+              const std::string message = saved.error().notes().at("message");
+              return message.find("only the file's owner") != std::string::npos &&
+                             message.find("Nothing was saved") != std::string::npos
+                         ? 0
+                         : 3;
+            }),
+            0);
+  EXPECT_TRUE(same_bytes(image, original));
+  EXPECT_EQ(folder_entries(sticky), std::vector<std::string>{"shared.tif"});
+}
+
+// The attacker watches the team folder and turns every new name in it into a link to the
+// victim's private file, as fast as it can, while the victim stamps, saves and stamps again:
+// nothing is ever written through such a link, and the private file stays as it was.
+TEST_F(ForeignLink, ACopyNameTurnedIntoALinkIsNeverWrittenThrough) {
+  const fs::path secret = private_folder / "thesis.txt";
+  write_file(secret, "ALICE-SECRET 4242\n");
+  ASSERT_EQ(::chown(secret.c_str(), victim->uid(), victim->gid()), 0);
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  const fs::path photo = team_folder / "photo.tif";
+  make_image({"-size", "1000x1000", "xc:white", "-compress", "lzw"}, photo);
+  ASSERT_EQ(::chown(photo.c_str(), victim->uid(), team->gid()), 0);
+  ASSERT_EQ(::chmod(photo.c_str(), 0664), 0);
+  const fs::path stop = dir / "stop";
+
+  std::thread racing([&] {
+    attacker->run(
+        [&] {
+          while (!fs::exists(stop)) {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(team_folder, error)) {
+              if (entry.path().filename() == "photo.tif" || entry.is_symlink(error)) continue;
+              fs::remove(entry.path(), error);
+              fs::create_symlink(secret, entry.path(), error);
+            }
+          }
+          return 0;
+        },
+        std::chrono::seconds(600));
+  });
+  const int steps = as_victim([&](Session& engine) {
+    for (int round = 0; round < 4; ++round) {
+      engine.stamp(photo);  // may fail: the attacker may have taken the image's name too
+      engine.save();
+    }
+    return 0;
+  });
+  write_file(stop, "");
+  racing.join();
+  EXPECT_EQ(steps, 0);
+  EXPECT_EQ(read_file(secret), "ALICE-SECRET 4242\n");
+  EXPECT_EQ(permission_bits(secret), 0600u);
 }
 
 }  // namespace

@@ -42,11 +42,10 @@ class StampImage : public ::testing::Test {
     return kept;
   }
 
-  // The scripts of ours in the temporary folder (test folders are made there too).
+  // What stays of ImageMagick's working folders (the scripts among them).
   std::vector<std::string> scripts_left() const {
-    std::vector<std::string> scripts = folder_entries(world.temp_folder());
-    std::erase_if(scripts, [](const std::string& name) { return !name.starts_with("numerel-"); });
-    return scripts;
+    const std::filesystem::path work = world.data / "TallowmereSoftware/Numerel/work";
+    return std::filesystem::exists(work) ? folder_entries(work) : std::vector<std::string>{};
   }
 
   testing::ImageWorld world;
@@ -220,19 +219,45 @@ TEST_F(StampImage, FileNamesAreTakenLiterally) {
   }
 }
 
-TEST_F(StampImage, SeveralFramesAreNeverWrittenAsOneJpeg) {
-  // TIFF data under a JPEG name: ImageMagick reads it by its contents.
-  const std::filesystem::path image = world.docs / "two.jpg";
-  make_image({"-size", "40x40", "xc:white", "xc:black"}, "tif:" + image.string());
-  ASSERT_EQ(testing::identify_frame_count(image), 2u);
-
-  auto stamped =
-      stamp_image(stamp_request(image, "Helvetica", {stamp_spec("A"), stamp_spec("B")}), fonts);
-  ASSERT_FALSE(stamped);
-  EXPECT_EQ(code_of(std::move(stamped.error())), numerel::BadRequest);
-  // Refused before anything was made.
-  EXPECT_EQ(folder_entries(world.docs.path()), std::vector<std::string>{"two.jpg"});
-  EXPECT_TRUE(folder_entries(world.undo_dir()).empty());
+// An image is read only as what its name says it is: other content under a TIFF or JPEG name
+// is refused by name before ImageMagick sees it, and nothing is made.
+TEST_F(StampImage, ContentThatIsNotWhatTheNameSaysIsRefused) {
+  const std::filesystem::path tiff = world.docs / "real.tif";
+  make_image({"-size", "40x40", "xc:white", "xc:black"}, "tif:" + tiff.string());
+  const std::filesystem::path gif = world.docs / "real.gif";
+  make_image({"-size", "40x40", "xc:white"}, "gif:" + gif.string());
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><image "
+      "href=\"/etc/hostname\"/></svg>";
+  const struct {
+    const char* name;
+    std::string content;
+    const char* holds;
+  } cases[] = {
+      {"drawing.tif", svg, "an SVG drawing"},
+      {"drawing.jpg", svg, "an SVG drawing"},
+      {"script.tif", "push graphic-context\nviewbox 0 0 10 10\npop graphic-context\n",
+       "an ImageMagick drawing script (MVG)"},
+      {"page.jpg", "%!PS\nshowpage\n", "a PostScript program"},
+      {"anim.tif", testing::read_file(gif), "a GIF image"},
+      {"two.jpg", testing::read_file(tiff), "a TIFF image"},
+      {"scan.tif", "", "nothing (the file is empty)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path image = world.docs / "case" / c.name;
+    std::filesystem::create_directories(image.parent_path());
+    testing::write_file(image, c.content);
+    auto stamped = stamp_image(stamp_request(image, "Helvetica", {stamp_spec("A")}), fonts);
+    ASSERT_FALSE(stamped);
+    const std::string text = stamped.error().text();
+    EXPECT_NE(text.find(image.string()), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string("holds ") + c.holds), std::string::npos) << text;
+    EXPECT_EQ(code_of(std::move(stamped.error())), numerel::UnknownFileFormat);
+    EXPECT_EQ(folder_entries(image.parent_path()), std::vector<std::string>{c.name});
+    EXPECT_TRUE(folder_entries(world.undo_dir()).empty());
+    std::filesystem::remove_all(image.parent_path());
+  }
 }
 
 TEST_F(StampImage, FailuresAndTheFilesTheyLeave) {
@@ -272,8 +297,8 @@ TEST_F(StampImage, FailuresAndTheFilesTheyLeave) {
 }
 
 // ImageMagick 7's "magick" in MAGICK_HOME gets the script file itself. This one stands in for
-// it: it passes identify on to ImageMagick 6, records how it was called, and writes the
-// frames to files of their own, as ImageMagick does for a format of one frame.
+// it: it passes identify on to ImageMagick 6, records how it was called and under which
+// policy, and writes a small image where the script says.
 class FakeMagick : public StampImage {
  protected:
   void SetUp() override {
@@ -281,9 +306,11 @@ class FakeMagick : public StampImage {
                         "#!/bin/sh\n"
                         "if [ \"$1\" = identify ]; then shift; exec identify \"$@\"; fi\n"
                         "printf '%s\\n' \"$@\" > \"$FAKE_MAGICK_LOG/arguments\"\n"
+                        "printf '%s\\n' \"$MAGICK_CONFIGURE_PATH\" \"$MAGICK_TEMPORARY_PATH\" "
+                        "> \"$FAKE_MAGICK_LOG/environment\"\n"
                         "cp \"$2\" \"$FAKE_MAGICK_LOG/script\"\n"
                         "out=$(sed -n 's/^ -write \"\\(.*\\)\"$/\\1/p' \"$2\")\n"
-                        "convert -size 10x10 xc:white \"${out%.*}-0.${out##*.}\"\n"
+                        "env -u MAGICK_CONFIGURE_PATH convert -size 10x10 xc:white \"$out\"\n"
                         "exit ${FAKE_MAGICK_EXIT:-0}\n");
     std::filesystem::permissions(home / "magick", std::filesystem::perms::owner_all);
   }
@@ -300,24 +327,32 @@ TEST_F(FakeMagick, TheScriptFileGoesToMagick) {
   auto stamped = stamp_image(stamp_request(image, "Helvetica", {stamp_spec("A")}), fonts);
   ASSERT_TRUE(stamped) << stamped.error().text();
 
+  // Script, result and pixel caches live in a working folder of the engine's own, 0700.
+  const std::string work = (world.data / "TallowmereSoftware/Numerel/work").string();
   const std::string arguments = testing::read_file(log / "arguments");
-  EXPECT_TRUE(std::regex_match(
-      arguments, std::regex("-script\n" + world.temp_folder().string() + "/[^/\n]+\n")))
+  std::smatch job;
+  ASSERT_TRUE(std::regex_match(arguments, job,
+                               std::regex("-script\n(" + work + "/job-[^/\n]+)/script.txt\n")))
       << arguments;
+  const std::string environment = testing::read_file(log / "environment");
+  const std::string policy = environment.substr(0, environment.find('\n'));
+  EXPECT_EQ(environment, policy + "\n" + job[1].str() + "\n");
+  EXPECT_NE(testing::read_file(std::filesystem::path(policy) / "policy.xml")
+                .find("<policy domain=\"coder\" rights=\"none\" pattern=\"*\"/>"),
+            std::string::npos);
   const std::string script = testing::read_file(log / "script");
-  // The image is read through the descriptor that the engine opened, never by its name.
-  EXPECT_TRUE(script.starts_with("\"fd:3\" -font \"Helvetica\" -fill black\n( -clone 0 "))
+  // The image is read through the descriptor that the engine opened, never by its name, and
+  // read and written as a JPEG whatever its bytes look like.
+  EXPECT_TRUE(script.starts_with("\"jpeg:fd:3\" -font \"Helvetica\" -fill black\n( -clone 0 "))
       << script;
-  std::smatch written;
-  ASSERT_TRUE(
-      std::regex_search(script, written, std::regex(" -write \"(.*)-([a-z0-9]{10})\\.jpg\"$")))
-      << script;
-  // Our own copy stayed empty, so the first frame's file is the copy, and ours is gone.
-  EXPECT_EQ(stamped->pending_save.stamped_copy.path(),
-            std::filesystem::path(written[1].str() + "-" + written[2].str() + "-0.jpg"));
+  EXPECT_TRUE(script.ends_with(" -write \"jpeg:" + job[1].str() + "/stamped.jpg\"")) << script;
+  // The copy beside the image holds what ImageMagick wrote; the working folder is gone.
+  const std::filesystem::path copy = stamped->pending_save.stamped_copy.path();
+  EXPECT_TRUE(std::regex_match(copy.filename().string(), std::regex("scan-[a-z0-9]{10}\\.jpg")));
+  EXPECT_EQ(identify_format(copy, "%wx%h"), "10x10");
   EXPECT_EQ(folder_entries(world.docs.path()),
-            (std::vector<std::string>{"scan-" + written[2].str() + "-0.jpg", "scan.jpg"}));
-  EXPECT_EQ(scripts_left(), std::vector<std::string>{});
+            (std::vector<std::string>{copy.filename().string(), "scan.jpg"}));
+  EXPECT_EQ(folder_entries(work), std::vector<std::string>{});
 }
 
 TEST_F(FakeMagick, AFailingScriptIsCorrupt) {

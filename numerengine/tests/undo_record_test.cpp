@@ -27,6 +27,10 @@ TEST(UndoRecord, NamesFromTheFirstMatchingLine) {
       // Names are bytes: one that is not UTF-8 is kept as it is.
       {"NumerelUndo:caf\xe9-abcdefghij.jpg\n", "caf\xe9-abcdefghij.jpg", "caf\xe9.jpg"},
       {"\xff\xfe\nNumerelUndo:\xff-ab.jpg", "\xff-ab.jpg", "\xff.jpg"},
+      // A first frame's comment that is a stamp's record alone is taken whole: the names in it
+      // may hold line breaks.
+      {"NumerelUndo:a\nb-abcdefghij.tif", "a\nb-abcdefghij.tif", "a\nb.tif"},
+      {"NumerelUndo:\r\nx\n-0123456789", "\r\nx\n-0123456789", "\r\nx\n"},
   };
   for (const auto& c : cases) {
     auto record = find_undo_record(c.comments);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "platform/search_path.hpp"
 
 extern char** environ;
 
@@ -100,6 +103,77 @@ ExitStatus status_of(int raw) {
   return status;
 }
 
+// Everything the forked child does before exec, prepared by the parent: after fork only
+// async-signal-safe calls are made.
+struct ForkPlan {
+  const char* program = nullptr;
+  char** argv = nullptr;
+  char** envp = nullptr;
+  int input = -1;   // becomes standard input
+  int output = -1;  // standard output, or -1 to keep ours
+  int error = -1;   // standard error, or -1 to keep ours
+  bool error_to_output = false;
+  int passed = -1;  // becomes kPassedDescriptor, or -1
+  int close_from = STDERR_FILENO + 1;
+  bool own_group = false;
+  pid_t parent = 0;
+  int report = -1;  // close-on-exec pipe: the exec's errno goes there when it fails
+};
+
+[[noreturn]] void run_forked_child(const ForkPlan& plan) {
+  // Set first, then the parent checked: a parent that ended before this call has no death
+  // left to signal.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != plan.parent) ::_exit(127);
+  if (plan.own_group) ::setpgid(0, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);
+  bool ok = ::dup2(plan.input, STDIN_FILENO) >= 0;
+  if (ok && plan.output >= 0) ok = ::dup2(plan.output, STDOUT_FILENO) >= 0;
+  if (ok && plan.error_to_output) ok = ::dup2(STDOUT_FILENO, STDERR_FILENO) >= 0;
+  if (ok && plan.error >= 0) ok = ::dup2(plan.error, STDERR_FILENO) >= 0;
+  if (ok && plan.passed >= 0) ok = ::dup2(plan.passed, kPassedDescriptor) >= 0;
+  if (ok) {
+    // The report pipe stays (close-on-exec) so that a failed exec can still say why.
+    for (int fd = plan.close_from; fd < plan.report; ++fd) ::close(fd);
+    ::syscall(SYS_close_range, plan.report + 1, ~0U, 0);
+    ::execve(plan.program, plan.argv, plan.envp);
+  }
+  const int failure = errno;
+  [[maybe_unused]] const ssize_t told = ::write(plan.report, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+// Starts the plan's program in a forked child; the exec's failure is the spawn's.
+std::expected<pid_t, IoError> fork_and_exec(ForkPlan plan) {
+  std::array<int, 2> report{};
+  if (::pipe2(report.data(), O_CLOEXEC) != 0) return std::unexpected(IoError::last_os_error());
+  UniqueFd read_report(report[0]);
+  UniqueFd low_report(report[1]);
+  // Above the numbers that the child's own descriptors take.
+  UniqueFd write_report(::fcntl(low_report.get(), F_DUPFD_CLOEXEC, kPassedDescriptor + 1));
+  if (!write_report.valid()) return std::unexpected(IoError::last_os_error());
+  low_report.reset();
+  plan.report = write_report.get();
+  plan.parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) return std::unexpected(IoError::last_os_error());
+  if (pid == 0) run_forked_child(plan);
+  write_report.reset();
+  int failure = 0;
+  ssize_t got = 0;
+  while ((got = ::read(read_report.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    int raw = 0;
+    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    return std::unexpected(IoError::from_errno(failure));
+  }
+  return pid;
+}
+
 }  // namespace
 
 std::string ExitStatus::text() const {
@@ -150,6 +224,8 @@ std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& com
       error = posix_spawnattr_setflags(&setup.attributes_,
                                        static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
   }
+  if (error == 0 && command.error_fd >= 0 && output != ChildOutput::DiscardAll)
+    error = posix_spawn_file_actions_adddup2(&setup.actions_, command.error_fd, STDERR_FILENO);
   if (error != 0) return std::unexpected(IoError::from_errno(error));
 
   std::vector<char*> argv;
@@ -168,6 +244,37 @@ std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& com
   }
 
   pid_t pid = -1;
+  if (command.end_with_parent) {
+    // posix_spawn cannot ask for a signal at the parent's death: fork and exec instead.
+    std::string program = command.program;
+    if (program.find('/') == std::string::npos) {
+      const std::optional<std::filesystem::path> found = find_on_search_path(program);
+      if (!found) return std::unexpected(IoError::from_errno(ENOENT));
+      program = found->string();
+    }
+    UniqueFd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    UniqueFd null_output;
+    if (output == ChildOutput::Discard || output == ChildOutput::DiscardAll)
+      null_output.reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    if (!null_input.valid() || (!null_output.valid() && (output == ChildOutput::Discard ||
+                                                         output == ChildOutput::DiscardAll)))
+      return std::unexpected(IoError::last_os_error());
+    ForkPlan plan;
+    plan.program = program.c_str();
+    plan.argv = argv.data();
+    plan.envp = envp.empty() ? environ : envp.data();
+    plan.input = null_input.get();
+    plan.output = output == ChildOutput::Capture ? write_end.get() : null_output.get();
+    plan.error_to_output = output == ChildOutput::DiscardAll;
+    plan.error = output == ChildOutput::DiscardAll ? -1 : command.error_fd;
+    plan.passed = passed.get();
+    plan.close_from = command.passed_fd >= 0 ? kPassedDescriptor + 1 : STDERR_FILENO + 1;
+    plan.own_group = command.own_process_group;
+    auto started = fork_and_exec(plan);
+    if (!started) return std::unexpected(std::move(started.error()));
+    write_end.reset();
+    return ChildProcess(*started, std::move(read_end), command.own_process_group);
+  }
   error = ::posix_spawnp(&pid, command.program.c_str(), &setup.actions_, &setup.attributes_,
                          argv.data(), envp.empty() ? environ : envp.data());
   if (error != 0) return std::unexpected(IoError::from_errno(error));

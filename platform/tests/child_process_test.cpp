@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "platform/local_socket.hpp"
+#include "numerel_test/temp_dir.hpp"
 #include "socket_test_support.hpp"
 
 namespace platform {
@@ -126,6 +131,65 @@ TEST(ChildProcess, DiscardingAllOutputSilencesStandardErrorToo) {
   auto status = child->wait();
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->success());
+}
+
+// A child started to end with its parent is started by fork and exec: it gets what every
+// child gets (literal arguments, no descriptors of ours, the errors of a failed start) and
+// the standard error it is given; and when its parent is killed with SIGKILL, it ends too.
+TEST(ChildProcess, AChildThatEndsWithItsParent) {
+  ChildCommand words{"printf", {"%s|", "a b", "$(id)", ""}};
+  words.end_with_parent = true;
+  auto said = run_capturing_output(words, 100);
+  ASSERT_TRUE(said) << said.error().text();
+  EXPECT_EQ(said->output, "a b|$(id)||");
+
+  ChildCommand missing{"numerel-no-such-program", {}};
+  missing.end_with_parent = true;
+  auto not_found = run_capturing_output(missing, 100);
+  ASSERT_FALSE(not_found);
+  EXPECT_EQ(not_found.error().kind(), IoErrorKind::NotFound);
+
+  testing::TempDir dir;
+  const int errors = ::open((dir.path() / "errors").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(errors, 0);
+  ChildCommand listing{"sh", {"-c", "ls /proc/$$/fd; echo oops >&2"}};
+  listing.end_with_parent = true;
+  listing.error_fd = errors;
+  auto listed = run_capturing_output(listing, 1000);
+  ::close(errors);
+  ASSERT_TRUE(listed) << listed.error().text();
+  std::set<int> open;
+  std::istringstream lines(listed->output);
+  for (int fd = 0; lines >> fd;) open.insert(fd);
+  EXPECT_EQ(open, (std::set<int>{0, 1, 2})) << listed->output;
+  EXPECT_EQ(numerel_test::read_file(dir.path() / "errors"), "oops\n");
+
+  // A parent of its own, which starts the child, reports its number and is then killed.
+  int report[2] = {-1, -1};
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t parent = ::fork();
+  if (parent == 0) {
+    ChildCommand sleeper{"sleep", {"300"}};
+    sleeper.end_with_parent = true;
+    auto child = ChildProcess::spawn(sleeper, ChildOutput::Discard);
+    const pid_t pid = child ? child->pid() : -1;
+    if (::write(report[1], &pid, sizeof pid) != sizeof pid) ::_exit(1);
+    child->detach();
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  pid_t child = -1;
+  ASSERT_EQ(::read(report[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+  ::close(report[0]);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(parent, SIGKILL), 0);
+  ASSERT_EQ(::waitpid(parent, nullptr, 0), parent);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::kill(child, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(::kill(child, 0), 0) << "the child outlived its parent";
+  if (::kill(child, 0) == 0) ::kill(child, SIGKILL);
 }
 
 TEST(ChildProcess, EnvironmentSettingsReplaceOrRemoveOurVariables) {

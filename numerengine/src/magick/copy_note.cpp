@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <charconv>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace {
 constexpr const char* kTarget = "numerengine::magick";
 constexpr std::string_view kHeading = "numerel stamped copy\n";
 constexpr std::string_view kNoteExtension = ".note";
+// A note being written; one that nobody holds is what an engine killed meanwhile left.
+constexpr std::string_view kPartialExtension = ".partial";
 // Two paths of at most 4096 bytes, hex-encoded, and a few numbers.
 constexpr std::size_t kNoteLimit = 32 * 1024;
 
@@ -103,8 +106,34 @@ std::string read_note(int file) {
   return bytes;
 }
 
-// One note in the stamping folder: the copy it names goes when its engine is gone and it is
-// a copy of `image`.
+void drop_note(int notes, const std::string& note_name) {
+  if (::unlinkat(notes, note_name.c_str(), 0) != 0 && errno != ENOENT)
+    LOG_WARN(kTarget, "Could not remove the note {}: {}", note_name,
+             platform::IoError::last_os_error().text());
+}
+
+// The note's folder, when it is still the one noted.
+platform::UniqueFd noted_folder(const CopyNote& note) {
+  platform::UniqueFd folder(::open(note.folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat place {};
+  if (!folder.valid() || ::fstat(folder.get(), &place) != 0 ||
+      FileIdentity::of(place) != note.folder)
+    folder.reset();
+  return folder;
+}
+
+// The noted copy is gone from where it was noted: nothing is left to take back.
+bool copy_gone(const CopyNote& note) {
+  const platform::UniqueFd folder = noted_folder(note);
+  if (!folder.valid()) return false;  // a share not mounted now may come back
+  struct stat info {};
+  if (::fstatat(folder.get(), note.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT;
+  return !note.copy || FileIdentity::of(info) != *note.copy;
+}
+
+// One note in the stamping folder that no engine holds: its engine is gone. The copy it names
+// goes when it is a copy of `image`; a note half written, or whose copy is gone, goes too.
 void take_back(int notes, const std::string& note_name, const FileIdentity& image) {
   platform::UniqueFd file(
       ::openat(notes, note_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -112,23 +141,30 @@ void take_back(int notes, const std::string& note_name, const FileIdentity& imag
   if (!file.valid() || ::fstat(file.get(), &info) != 0 || !is_own_file(info)) return;
   // The engine that wrote it holds it until its copy is saved or removed.
   if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
-  const std::optional<CopyNote> note = parse_note(read_note(file.get()));
-  if (!note) {
-    LOG_WARN(kTarget, "{} is not a note of a stamped copy; it stays", note_name);
+  // A copy gets its name only after its note has its own: a note never named is one whose
+  // copy never appeared.
+  if (note_name.ends_with(kPartialExtension)) {
+    // Made and not yet locked by a live engine, when it is younger than this.
+    if (::time(nullptr) - info.st_mtime > 60) drop_note(notes, note_name);
     return;
   }
+  const std::optional<CopyNote> note = parse_note(read_note(file.get()));
+  if (!note) {
+    LOG_WARN(kTarget, "{} is not a whole note of a stamped copy, and names no copy; it goes",
+             note_name);
+    return drop_note(notes, note_name);
+  }
   // A copy that took the image's place is the image now; its note alone is left over.
-  if (note->image != image && note->copy != image) return;
-  platform::UniqueFd folder(::open(note->folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat place {};
-  if (note->image == image && folder.valid() && ::fstat(folder.get(), &place) == 0 &&
-      FileIdentity{place.st_dev, place.st_ino} == note->folder &&
+  if (note->image != image && note->copy != image) {
+    if (copy_gone(*note)) drop_note(notes, note_name);
+    return;
+  }
+  const platform::UniqueFd folder = noted_folder(*note);
+  if (note->image == image && folder.valid() &&
       remove_own_copy(folder.get(), note->name, note->copy, note->image_mode))
     LOG_INFO(kTarget, "Removed the stamped copy {} that an engine which stopped early left behind",
              display_path(note->folder_path / note->name));
-  if (::unlinkat(notes, note_name.c_str(), 0) != 0 && errno != ENOENT)
-    LOG_WARN(kTarget, "Could not remove the note {}: {}", note_name,
-             platform::IoError::last_os_error().text());
+  drop_note(notes, note_name);
 }
 
 }  // namespace
@@ -200,27 +236,42 @@ void HeldNote::remove() noexcept {
   file_.reset();
 }
 
+namespace {
+
+// The note written whole, and locked, under a name that no engine reads as a note.
+platform::Result<platform::FreshFile> write_partial(const std::filesystem::path& folder,
+                                                    const CopyNote& note) {
+  const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
+  auto made = platform::create_fresh_file(
+      [&] {
+        return folder /
+               fmt::format(".{}{}", quirepdf::cos::random_string(*rng, 16), kPartialExtension);
+      },
+      16);
+  if (!made)
+    return platform::fail(std::move(made.error()),
+                          fmt::format("failed to write a note in {}", display_path(folder)));
+  if (::flock(made->file.fd(), LOCK_EX) != 0)
+    return platform::fail(platform::IoError::last_os_error(), "failed to lock a note");
+  if (auto written = made->file.write_all(format_note(note)); !written)
+    return platform::fail(std::move(written.error()), "failed to write a note");
+  return std::move(*made);
+}
+
+}  // namespace
+
 platform::Result<HeldNote> HeldNote::write(const CopyNote& note) {
   auto folder = server::find_stamping_dir();
   if (!folder)
     return platform::fail(platform::IoError(platform::IoErrorKind::Other, "no stamping folder"),
                           fmt::format("failed to find the stamping folder: {}",
                                       server::describe_error(folder.error())));
+  auto made = write_partial(*folder, note);
+  if (!made) return platform::fail(std::move(made.error()));
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
-  const std::string stem = quirepdf::cos::random_string(*rng, 16);
-  // Written under a name that no engine reads, then locked and given its name.
-  auto made = platform::create_fresh_file(
-      [&] { return *folder / fmt::format(".{}.partial", quirepdf::cos::random_string(*rng, 16)); },
-      16);
-  if (!made)
-    return platform::fail(std::move(made.error()),
-                          fmt::format("failed to write a note in {}", display_path(*folder)));
-  if (::flock(made->file.fd(), LOCK_EX) != 0)
-    return platform::fail(platform::IoError::last_os_error(), "failed to lock a note");
-  if (auto written = made->file.write_all(format_note(note)); !written)
-    return platform::fail(std::move(written.error()), "failed to write a note");
   HeldNote held;
-  const std::filesystem::path path = *folder / (stem + std::string(kNoteExtension));
+  const std::filesystem::path path =
+      *folder / (quirepdf::cos::random_string(*rng, 16) + std::string(kNoteExtension));
   if (auto renamed = server::rename_without_replacing(made->owner.path(), path); !renamed)
     return platform::fail(std::move(renamed.error()), "failed to name a note");
   made->owner.release();
@@ -231,10 +282,16 @@ platform::Result<HeldNote> HeldNote::write(const CopyNote& note) {
 
 std::expected<void, platform::IoError> HeldNote::rewrite(const CopyNote& note) {
   if (!file_) return std::unexpected(platform::IoError(platform::IoErrorKind::NotFound, "no note"));
-  if (auto cut = file_->set_len(0); !cut) return cut;
-  if (auto moved = file_->seek(0, SEEK_SET); !moved)
-    return std::unexpected(std::move(moved.error()));
-  return file_->write_all(format_note(note));
+  // A whole new note, locked before it takes the old one's name: at no moment does the name
+  // hold a part of a note, or one that another engine could take as left behind.
+  auto made = write_partial(path_.parent_path(), note);
+  if (!made)
+    return std::unexpected(platform::IoError(platform::IoErrorKind::Other, made.error().text()));
+  if (::rename(made->owner.path().c_str(), path_.c_str()) != 0)
+    return std::unexpected(platform::IoError::last_os_error());
+  made->owner.release();
+  file_ = std::move(made->file);
+  return {};
 }
 
 bool remove_own_copy(int folder, const std::string& name, const std::optional<FileIdentity>& copy,
@@ -243,9 +300,8 @@ bool remove_own_copy(int folder, const std::string& name, const std::optional<Fi
   if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !is_own_file(info))
     return false;
   const unsigned bits = info.st_mode & 07777;
-  const bool ours =
-      copy ? FileIdentity{info.st_dev, info.st_ino} == *copy && (bits == 0600 || bits == mode)
-           : info.st_size == 0 && bits == 0600;
+  const bool ours = copy ? FileIdentity::of(info) == *copy && (bits == 0600 || bits == mode)
+                         : info.st_size == 0 && bits == 0600;
   return ours && ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
@@ -262,7 +318,9 @@ void remove_left_copies(const FileIdentity& image) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(*folder, error)) {
     std::string name = entry.path().filename().string();
-    if (name.ends_with(kNoteExtension) && !name.starts_with('.')) names.push_back(std::move(name));
+    if ((name.ends_with(kNoteExtension) && !name.starts_with('.')) ||
+        (name.ends_with(kPartialExtension) && name.starts_with('.')))
+      names.push_back(std::move(name));
   }
   for (const std::string& name : names) take_back(notes.get(), name, image);
 }

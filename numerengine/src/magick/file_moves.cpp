@@ -24,7 +24,7 @@ platform::IoError taken(const std::filesystem::path& path) {
 std::expected<std::optional<FileIdentity>, platform::IoError> identity_of(
     const std::filesystem::path& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) return FileIdentity{info.st_dev, info.st_ino};
+  if (::lstat(path.c_str(), &info) == 0) return FileIdentity::of(info);
   if (errno == ENOENT) return std::nullopt;
   return std::unexpected(platform::IoError::last_os_error());
 }

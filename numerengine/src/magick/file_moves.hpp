@@ -1,6 +1,7 @@
 #pragma once
 // Moving files into place without replacing anyone else's: the image may be replaced by its own
 // stamped or restored copy, and nothing else.
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <expected>
@@ -15,6 +16,7 @@ namespace numerengine::magick {
 struct FileIdentity {
   dev_t device;
   ino_t inode;
+  static FileIdentity of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
   bool operator==(const FileIdentity&) const = default;
 };
 

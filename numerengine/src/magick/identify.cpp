@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "cos/save.hpp"
+#include "magick/image_kind.hpp"
 #include "magick/magick_command.hpp"
 #include "magick/magick_run.hpp"
 #include "server/error.hpp"
@@ -17,23 +18,39 @@ constexpr std::size_t kOutputLimit = 64u << 20;
 }  // namespace
 
 platform::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& image) {
+  const std::string shown = quirepdf::cos::display_path(image);
+  const std::optional<ImageKind> kind = kind_by_name(image);
+  if (!kind)
+    return platform::fail(numerlib::server::Error::from_code(numerel::UnknownFileFormat),
+                          fmt::format("{} is named neither as a TIFF nor as a JPEG file", shown));
   auto file = open_image(image);
   if (!file) return platform::fail(std::move(file.error()));
-  return identify_pages(*file, quirepdf::cos::display_path(image));
+  auto work = MagickWorkspace::create();
+  if (!work) return platform::fail(std::move(work.error()));
+  // Counting needs the frames' sizes, not their pixels: a long scan is not decoded for it.
+  return identify_pages(*file, *kind, shown, *work, Reading::Ping);
 }
 
-platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& image,
-                                                       std::string_view shown) {
+platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& image, ImageKind kind,
+                                                       std::string_view shown,
+                                                       const MagickWorkspace& work,
+                                                       Reading reading) {
+  if (auto checked = check_content(image, kind, shown); !checked)
+    return platform::fail(std::move(checked.error()));
   platform::ChildCommand command = identify_command();
-  command.arguments.insert(command.arguments.end(), {"-format", std::string(kIdentifyFormat),
-                                                     std::string(kIdentifyQuiet), kImageName});
+  if (reading == Reading::Ping) command.arguments.push_back("-ping");
+  command.arguments.insert(command.arguments.end(),
+                           {"-format", std::string(kIdentifyFormat), std::string(kIdentifyQuiet),
+                            std::string(coder_prefix(kind)) + kImageName});
   const std::string program = command.program;
-  auto run = run_magick(std::move(command), image, kOutputLimit);
+  auto run = run_magick(std::move(command), image, kOutputLimit, work);
   if (!run) return platform::fail(std::move(run.error()));
   if (!run->status.success())
     return platform::fail(
         numerlib::server::Error::from_code(numerel::UnknownFileFormat),
-        fmt::format("{} ended with {} for {}", program, run->status.text(), shown));
+        fmt::format("ImageMagick could not read {} ({} ended with {}): {}", shown, program,
+                    run->status.text(),
+                    run->first_error.empty() ? "it said nothing more" : run->first_error));
   auto pages = parse_identify_output(run->output);
   if (!pages)
     return platform::fail(std::move(pages.error()),

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/error_chain.hpp"
+#include "magick/image_kind.hpp"
+#include "magick/magick_workspace.hpp"
 #include "platform/file.hpp"
 
 namespace numerengine::magick {
@@ -42,15 +44,23 @@ inline constexpr std::string_view kIdentifyFormat =
 // interpretation to print.
 inline constexpr std::string_view kIdentifyQuiet = "-quiet";
 
-// Opens the image (open_image) and identifies it.
+// Whether ImageMagick decodes the pixels: what a stamp needs to know of each frame's kind
+// (alpha) is only sure then; a count needs the frames' list alone.
+enum class Reading { Ping, Pixels };
+
+// Opens the image (open_image) and identifies it without decoding its pixels (for counting).
+// A name that is neither a TIFF's nor a JPEG's is UnknownFileFormat.
 platform::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& image);
 
-// Runs the identify command on the open image (run_magick) and reads its output; `shown` names
-// the image in errors. Fails with the start failure of the program, its time running out,
-// Error UnknownFileFormat when it exits with another code than 0, or a failure of
-// parse_identify_output.
-platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& image,
-                                                       std::string_view shown);
+// Checks that the open image holds what its kind says (check_content), runs the identify
+// command on it with that kind's coder (run_magick, in `work`) and reads its output; `shown`
+// names the image in errors. Fails with the content check's failure, the start failure of the
+// program, its time running out, Error UnknownFileFormat with ImageMagick's first error line
+// when it exits with another code than 0, or a failure of parse_identify_output.
+platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& image, ImageKind kind,
+                                                       std::string_view shown,
+                                                       const MagickWorkspace& work,
+                                                       Reading reading);
 
 // The frames of identify's output, one per line (no lines, no frames). A line with fewer than
 // five fields is Error Corrupt, a size or density that is no number a NumberParseError, and

@@ -11,8 +11,6 @@ namespace {
 
 using quirepdf::cos::display_path;
 
-FileIdentity identity(const struct stat& info) { return FileIdentity{info.st_dev, info.st_ino}; }
-
 }  // namespace
 
 platform::Result<ImagePlace> place_of(const std::filesystem::path& requested,
@@ -31,7 +29,7 @@ platform::Result<ImagePlace> place_of(const std::filesystem::path& requested,
 
   ImagePlace place;
   place.requested = real;
-  place.file = identity(file);
+  place.file = FileIdentity::of(file);
   if (S_ISLNK(entry.st_mode)) {
     // The kernel's name of the open file: the link resolved once, to what was opened.
     place.through_link = true;
@@ -49,7 +47,7 @@ platform::Result<ImagePlace> place_of(const std::filesystem::path& requested,
         fmt::format("failed to open the folder {}", display_path(place.folder_path)));
   struct stat there {};
   if (::fstatat(place.folder.get(), place.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(there.st_mode) || identity(there) != place.file)
+      !S_ISREG(there.st_mode) || FileIdentity::of(there) != place.file)
     return platform::fail(platform::IoError(
         platform::IoErrorKind::Other,
         fmt::format("{} was moved or replaced while it was being opened", display_path(real))));
@@ -59,7 +57,7 @@ platform::Result<ImagePlace> place_of(const std::filesystem::path& requested,
 std::optional<FileIdentity> image_identity(const std::filesystem::path& image) {
   struct stat info {};
   if (::stat(image.c_str(), &info) != 0) return std::nullopt;
-  return identity(info);
+  return FileIdentity::of(info);
 }
 
 }  // namespace numerengine::magick

@@ -117,7 +117,8 @@ void write_frame_file(std::string& out, std::size_t index, const PageInfo& page,
   if (min_is_white && page.depth >= 8) out += " -negate";
   out += fmt::format(" -define quantum:polarity={} -write ",
                      min_is_white ? "min-is-white" : "min-is-black");
-  write_quoted_str(out, folder / frame_file_name(index), Quoting::OutputPath);
+  // Written with the TIFF coder, whatever ImageMagick would make of the name.
+  write_quoted(out, "tiff:" + (folder / frame_file_name(index)).native(), Quoting::OutputPath);
   out += " +delete )\n";
 }
 

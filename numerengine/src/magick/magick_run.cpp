@@ -1,5 +1,9 @@
 #include "magick/magick_run.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -8,11 +12,33 @@
 
 #include "cos/save.hpp"
 #include "platform/log.hpp"
+#include "platform/utf8.hpp"
 
 namespace numerengine::magick {
 namespace {
 
 constexpr const char* kTarget = "numerengine::magick";
+constexpr const char* kErrorsName = "messages.txt";
+// Far longer than one message of ImageMagick's.
+constexpr std::size_t kErrorLineLimit = 1024;
+
+// "convert-im6.q16: cache resources exhausted `fd:3' @ error/cache.c/OpenPixelCache/4095."
+// reads "cache resources exhausted `fd:3'".
+std::string first_error_line(int file) {
+  std::string text(kErrorLineLimit, '\0');
+  ssize_t got = 0;
+  while ((got = ::pread(file, text.data(), text.size(), 0)) < 0 && errno == EINTR) {
+  }
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::string_view line = text;
+  line = line.substr(0, line.find('\n'));
+  if (const std::size_t colon = line.find(": ");
+      colon != std::string_view::npos && line.substr(0, colon).find(' ') == line.npos)
+    line.remove_prefix(colon + 2);
+  if (const std::size_t at = line.rfind(" @ "); at != std::string_view::npos)
+    line = line.substr(0, at);
+  return platform::utf8_lossy(line);
+}
 
 }  // namespace
 
@@ -36,26 +62,48 @@ platform::Result<platform::File> open_image(const std::filesystem::path& image) 
   return std::move(*file);
 }
 
-platform::Result<platform::CapturedRun> run_magick(platform::ChildCommand command,
-                                                   const platform::File& image,
-                                                   std::size_t output_limit) {
+platform::Result<MagickRun> run_magick(platform::ChildCommand command, const platform::File& image,
+                                       std::size_t output_limit, const MagickWorkspace& work) {
+  auto policy = magick_policy_folder();
+  if (!policy) return platform::fail(std::move(policy.error()));
   // A descriptor of the child's own, read from the start whatever runs read before.
   auto passed = image.reopen_read_only();
   if (!passed)
     return platform::fail(std::move(passed.error()),
                           "failed to open the image again for ImageMagick");
+  // Its messages go to a file of the working folder, so that a failure can say what went wrong.
+  platform::UniqueFd errors(
+      ::openat(work.fd(), kErrorsName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!errors.valid())
+    return platform::fail(platform::IoError::last_os_error(),
+                          "failed to create a file for ImageMagick's messages");
   command.passed_fd = passed->fd();
-  // ImageMagick may start programs of its own (delegates): they end with it.
+  command.error_fd = errors.get();
+  command.environment.push_back({"MAGICK_CONFIGURE_PATH", policy->string()});
+  command.environment.push_back({"MAGICK_TEMPORARY_PATH", work.path().string()});
+  // ImageMagick may start programs of its own (delegates): they end with it; and it ends with
+  // the engine.
   command.own_process_group = true;
+  command.end_with_parent = true;
   const std::chrono::milliseconds limit = magick_time_limit();
   LOG_DEBUG(kTarget, "Running {} {}", command.program, fmt::join(command.arguments, " "));
   auto run = platform::run_capturing_output(command, output_limit, limit);
-  if (run) return std::move(*run);
-  if (run.error().kind() == platform::IoErrorKind::TimedOut)
-    return platform::fail(std::move(run.error()),
-                          fmt::format("{} did not end within {} seconds and was stopped",
-                                      command.program, static_cast<double>(limit.count()) / 1000));
-  return platform::fail(std::move(run.error()), fmt::format("failed to run {}", command.program));
+  if (!run) {
+    if (run.error().kind() == platform::IoErrorKind::TimedOut)
+      return platform::fail(
+          std::move(run.error()),
+          fmt::format("{} did not end within {} seconds and was stopped", command.program,
+                      static_cast<double>(limit.count()) / 1000));
+    return platform::fail(std::move(run.error()), fmt::format("failed to run {}", command.program));
+  }
+  return MagickRun{run->status, std::move(run->output), first_error_line(errors.get())};
+}
+
+platform::Result<MagickRun> run_magick(platform::ChildCommand command, const platform::File& image,
+                                       std::size_t output_limit) {
+  auto work = MagickWorkspace::create();
+  if (!work) return platform::fail(std::move(work.error()));
+  return run_magick(std::move(command), image, output_limit, *work);
 }
 
 }  // namespace numerengine::magick

@@ -10,6 +10,7 @@
 #include "platform/child_process.hpp"
 #include "platform/error_chain.hpp"
 #include "platform/file.hpp"
+#include "magick/magick_workspace.hpp"
 
 namespace numerengine::magick {
 
@@ -33,11 +34,23 @@ platform::Result<platform::File> open_image(const std::filesystem::path& image);
 inline constexpr const char* kImageName = "fd:3";
 static_assert(platform::kPassedDescriptor == 3);
 
+struct MagickRun {
+  platform::ExitStatus status;
+  std::string output;       // standard output
+  std::string first_error;  // the first line of its error messages, without the program's
+                            // name and ImageMagick's source position; empty when it wrote none
+};
+
 // Runs the command with the image passed to it (its arguments or script name the image as
-// kImageName), from the image's start, and captures at most `output_limit` bytes of its
-// output. A run that outlasts the time limit is ended and fails with TimedOut, saying so.
-platform::Result<platform::CapturedRun> run_magick(platform::ChildCommand command,
-                                                   const platform::File& image,
-                                                   std::size_t output_limit);
+// kImageName, after its coder's prefix), from the image's start, and captures at most
+// `output_limit` bytes of its output. It runs under the engine's policy (magick_policy_folder),
+// with `work` as its temporary folder and its messages written there, and it is killed when the
+// engine ends. A run that outlasts the time limit is ended and fails with TimedOut, saying so.
+platform::Result<MagickRun> run_magick(platform::ChildCommand command, const platform::File& image,
+                                       std::size_t output_limit, const MagickWorkspace& work);
+
+// The same in a working folder of its own.
+platform::Result<MagickRun> run_magick(platform::ChildCommand command, const platform::File& image,
+                                       std::size_t output_limit);
 
 }  // namespace numerengine::magick

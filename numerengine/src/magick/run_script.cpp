@@ -50,19 +50,21 @@ platform::Result<platform::ChildCommand> script_command(const std::filesystem::p
   return platform::ChildCommand{kConvert, std::move(*arguments)};
 }
 
-platform::Result<void> run_script(OwnedFile script, const platform::File& image) {
-  const std::string shown = quirepdf::cos::display_path(script.path());
+platform::Result<void> run_script(OwnedFile script, const platform::File& image,
+                                  std::string_view shown, const MagickWorkspace& work) {
   auto command = script_command(script.path());
   if (!command) return platform::fail(std::move(command.error()));
   // convert got the script's words: its file is not needed while convert runs.
   if (command->program == kConvert) OwnedFile read = std::move(script);
   const std::string program = command->program;
-  auto run = run_magick(std::move(*command), image, kOutputLimit);
+  auto run = run_magick(std::move(*command), image, kOutputLimit, work);
   if (!run) return platform::fail(std::move(run.error()));
   if (!run->status.success())
     return platform::fail(
         numerlib::server::Error::from_code(numerel::Corrupt),
-        fmt::format("{} ended with {} on the script {}", program, run->status.text(), shown));
+        fmt::format("ImageMagick could not stamp {} ({} ended with {}): {}", shown, program,
+                    run->status.text(),
+                    run->first_error.empty() ? "it said nothing more" : run->first_error));
   return {};
 }
 

@@ -28,7 +28,7 @@ bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) 
   const std::filesystem::path folder_a = a.has_parent_path() ? a.parent_path() : ".";
   const std::filesystem::path folder_b = b.has_parent_path() ? b.parent_path() : ".";
   return ::stat(folder_a.c_str(), &first) == 0 && ::stat(folder_b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         FileIdentity::of(first) == FileIdentity::of(second);
 }
 
 // A new name would have to be made beside the link or leave the link pointing at nothing.
@@ -54,6 +54,8 @@ server::HandlerResult<numerel::SaveResponse> save_image(server::PendingSave::Ima
   if (pending.stamped_copy.through_link()) return std::unexpected(link_not_renamed(pending.image));
 
   // On failure the copy goes with `pending`; the image is untouched.
+  if (auto there = pending.stamped_copy.check_still_there(); !there)
+    return std::unexpected(from_io_error(std::move(there.error())));
   if (auto moved = rename_replacing_only(pending.stamped_copy.path(), new_path, pending.image);
       !moved)
     return std::unexpected(from_io_error(std::move(moved.error())));

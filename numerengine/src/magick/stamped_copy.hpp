@@ -25,30 +25,36 @@ class StampedCopy {
   StampedCopy& operator=(const StampedCopy&) = delete;
   ~StampedCopy();
 
-  // Notes the copy, then creates it empty with mode 0600 beside the image under a fresh name:
-  // the image's stem, a hyphen, ten random characters and its extension. `mode` is the image's,
-  // which the copy takes in settle().
-  static platform::Result<StampedCopy> create(const ImagePlace& image, unsigned mode);
+  // Writes the finished stamped image (`result`, open) beside the image as an unnamed file
+  // with the image's `mode`, synced, notes it, and only then gives it a fresh name there (the
+  // image's stem, a hyphen, ten random characters and its extension), which never replaces
+  // anything. Where the folder holds no unnamed files, the copy is noted, created empty with
+  // mode 0600 and O_EXCL under its name, and written through that descriptor.
+  static platform::Result<StampedCopy> bring_in(const ImagePlace& image, unsigned mode,
+                                                const platform::File& result);
 
   // Absolute; empty when nothing is owned.
   std::filesystem::path path() const;
   // The image was reached through a symbolic link.
   bool through_link() const noexcept { return through_link_; }
 
-  // After the script: the copy as ImageMagick wrote it or, when it left ours empty and wrote
-  // the frames to files of their own, the first of those ("{stem}-0{extension}"); either then
-  // gets the image's mode.
-  platform::Result<void> settle();
-
   // The copy takes the image's place in their folder, while that name still holds the image
   // that was stamped; from then on it is the image. Fails, leaving both, otherwise.
   std::expected<void, platform::IoError> replace_image();
+
+  // Fails unless the copy's name still holds the very file that was written (someone who can
+  // write the folder may have put another file or a link there).
+  std::expected<void, platform::IoError> check_still_there() const;
 
   // The copy stays from now on: it was moved into place.
   void release() noexcept;
 
  private:
   void remove() noexcept;
+  // Writes the note, or writes it anew.
+  platform::Result<void> note(bool first);
+  platform::Result<StampedCopy> write_named(const platform::File& result,
+                                            const std::string& failed);
 
   platform::UniqueFd folder_;
   CopyNote note_;

@@ -72,7 +72,10 @@ void remove_left_frame_folders(const std::filesystem::path& frames) {
 }
 
 platform::Result<void> run_tiffcp(std::vector<std::string> arguments) {
-  const platform::ChildCommand command{"tiffcp", std::move(arguments), {}, -1, true};
+  platform::ChildCommand command{"tiffcp", std::move(arguments)};
+  // Like ImageMagick, it writes nothing for a request that nobody waits for any more.
+  command.own_process_group = true;
+  command.end_with_parent = true;
   LOG_DEBUG(kTarget, "Running tiffcp {}", fmt::join(command.arguments, " "));
   auto run = platform::run_capturing_output(command, kOutputLimit, magick_time_limit());
   if (!run) return platform::fail(std::move(run.error()), "failed to run tiffcp");

@@ -10,6 +10,7 @@
 #include "cos/save.hpp"
 #include "magick/copy_note.hpp"
 #include "magick/file_moves.hpp"
+#include "magick/image_kind.hpp"
 #include "magick/image_place.hpp"
 #include "magick/link_or_copy.hpp"
 #include "magick/magick_command.hpp"
@@ -37,10 +38,15 @@ using numerlib::server::Error;
 using numerlib::server::from_io_error;
 using quirepdf::cos::display_path;
 
-// What identify prints for "%c\n": each frame's comment and a line break.
-server::HandlerResult<std::string> image_comments(const platform::File& image) {
+// The first frame's comment, where a stamp writes its record, as identify prints it for "%c":
+// exactly, line breaks in the names included.
+server::HandlerResult<std::string> first_comment(const platform::File& image, ImageKind kind,
+                                                 std::string_view shown) {
+  if (auto checked = check_content(image, kind, shown); !checked)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(checked.error())));
   platform::ChildCommand command = identify_command();
-  command.arguments.insert(command.arguments.end(), {"-format", "%c\\n", kImageName});
+  command.arguments.insert(command.arguments.end(),
+                           {"-format", "%c", std::string(coder_prefix(kind)) + kImageName + "[0]"});
   auto run = run_magick(std::move(command), image, kOutputLimit);
   if (!run) return std::unexpected(numerlib::server::from_error_chain(std::move(run.error())));
   if (!run->status.success()) return std::unexpected(Error::from_code(numerel::UnknownFileFormat));
@@ -82,6 +88,8 @@ Error link_not_renamed(const std::filesystem::path& image, const std::string& ol
 server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::path& requested) {
   // Opened first because identify would wait forever on a FIFO and report a missing file only
   // as one it does not know; identify reads this very file.
+  const std::optional<ImageKind> kind = kind_by_name(requested);
+  if (!kind) return std::unexpected(Error::from_code(numerel::UnknownFileFormat));
   auto opened = platform::File::open_read_only(requested);
   if (!opened) return std::unexpected(from_io_error(std::move(opened.error())));
   // The file where it is: a link is resolved once, and nothing is made beside it.
@@ -90,7 +98,7 @@ server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::p
   remove_left_copies(place->file);
   const std::filesystem::path image = place->path();
 
-  auto comments = image_comments(*opened);
+  auto comments = first_comment(*opened, *kind, display_path(requested));
   if (!comments) return std::unexpected(std::move(comments.error()));
   auto record = find_undo_record(*comments);
   if (!record) return std::unexpected(from_io_error(std::move(record.error())));

@@ -15,7 +15,9 @@ struct UndoRecord {
   std::string old_name;     // the image's file name before the stamp
 };
 
-// The record of the first line that names a backup: "NumerelUndo:", then the old stem, a
+// The record of a comment that is the record alone (the first frame's comment, as a stamp
+// writes it), taken whole, since the names in it may hold line breaks; else that of the first
+// line that names a backup: "NumerelUndo:", then the old stem, a
 // hyphen, the random part (no dot) and the old extension, if any. Nothing when no line does.
 // The names are bytes, as file names are, and need not be UTF-8. Names that are not one plain
 // file name (such as "..", or anything with "/" or NUL) are InvalidData: the comment is outside

@@ -64,6 +64,8 @@ platform::Result<std::filesystem::path> find_undo_dir() { return find_engine_fol
 
 platform::Result<std::filesystem::path> find_fonts_dir() { return find_engine_folder("fonts"); }
 
+platform::Result<std::filesystem::path> find_work_dir() { return find_engine_folder("work"); }
+
 platform::Result<std::filesystem::path> find_stamping_dir() {
   return find_engine_folder("stamping");
 }

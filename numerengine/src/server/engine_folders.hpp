@@ -20,5 +20,8 @@ platform::Result<std::filesystem::path> find_fonts_dir();
 platform::Result<std::filesystem::path> find_stamping_dir();
 // The frames of TIFF files being stamped, each file's in a folder of its own.
 platform::Result<std::filesystem::path> find_frames_dir();
+// ImageMagick's working folders: what it writes and its pixel caches, where nobody else can
+// reach them.
+platform::Result<std::filesystem::path> find_work_dir();
 
 }  // namespace numerengine::server

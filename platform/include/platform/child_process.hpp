@@ -39,6 +39,11 @@ struct ChildCommand {
   // Starts the child as the leader of a process group of its own, so that it can be ended
   // together with the programs it starts.
   bool own_process_group = false;
+  // An open descriptor of ours that becomes the child's standard error; -1 keeps ours.
+  int error_fd = -1;
+  // The child is killed when we end, however we end (SIGKILL included): it cannot go on
+  // writing files for a request that nobody waits for any more. Started by fork and exec.
+  bool end_with_parent = false;
 };
 
 // How a child ended.

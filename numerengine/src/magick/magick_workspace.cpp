@@ -1,0 +1,110 @@
+#include "magick/magick_workspace.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "cos/save.hpp"
+#include "platform/file.hpp"
+#include "platform/log.hpp"
+#include "server/engine_folders.hpp"
+#include "server/error.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+constexpr const char* kTarget = "numerengine::magick";
+constexpr std::string_view kJobPrefix = "job-";
+constexpr const char* kPolicyFolder = "numerengine-magick";
+// A folder younger than this may be one that another engine has made and not locked yet.
+constexpr std::chrono::seconds kLeftAfter{60};
+
+// Removes the job folders that nobody holds any more: their engines were killed.
+void remove_left_jobs(const std::filesystem::path& base) {
+  std::error_code error;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+    if (!entry.path().filename().string().starts_with(kJobPrefix)) continue;
+    platform::UniqueFd folder(
+        ::open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!folder.valid() || ::fstat(folder.get(), &info) != 0 || info.st_uid != ::geteuid())
+      continue;
+    std::error_code age_error;
+    const auto changed = std::filesystem::last_write_time(entry.path(), age_error);
+    if (age_error || now - changed < kLeftAfter) continue;
+    if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    std::filesystem::remove_all(entry.path(), age_error);
+    LOG_DEBUG(kTarget, "Removed {} that an engine which stopped early left behind",
+              quirepdf::cos::display_path(entry.path()));
+  }
+}
+
+}  // namespace
+
+platform::Result<MagickWorkspace> MagickWorkspace::create() {
+  auto own = server::find_work_dir();
+  const std::filesystem::path base = own ? *own : platform::temporary_folder();
+  if (own) remove_left_jobs(base);
+  std::string name = (base / (std::string(kJobPrefix) + "XXXXXXXXXX")).string();
+  if (::mkdtemp(name.data()) == nullptr)  // mode 0700, a name nobody had
+    return platform::fail(
+        platform::IoError::last_os_error(),
+        fmt::format("failed to create a working folder in {}", quirepdf::cos::display_path(base)));
+  MagickWorkspace work;
+  work.path_ = name;
+  work.folder_.reset(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!work.folder_.valid() || ::flock(work.folder_.get(), LOCK_EX) != 0)
+    return platform::fail(platform::IoError::last_os_error(),
+                          fmt::format("failed to open the working folder {}",
+                                      quirepdf::cos::display_path(work.path_)));
+  return work;
+}
+
+MagickWorkspace::MagickWorkspace(MagickWorkspace&& other) noexcept
+    : path_(std::exchange(other.path_, {})), folder_(std::move(other.folder_)) {}
+
+MagickWorkspace& MagickWorkspace::operator=(MagickWorkspace&& other) noexcept {
+  if (this != &other) {
+    remove();
+    path_ = std::exchange(other.path_, {});
+    folder_ = std::move(other.folder_);
+  }
+  return *this;
+}
+
+MagickWorkspace::~MagickWorkspace() { remove(); }
+
+void MagickWorkspace::remove() noexcept {
+  if (path_.empty()) return;
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+  if (error)
+    LOG_WARN(kTarget, "Could not remove the working folder {}: {}",
+             quirepdf::cos::display_path(path_), error.message());
+  path_.clear();
+  folder_.reset();
+}
+
+platform::Result<std::filesystem::path> magick_policy_folder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path folder = program.parent_path() / kPolicyFolder;
+  struct stat info {};
+  if (error || ::stat((folder / "policy.xml").c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return platform::fail(
+        numerlib::server::Error::from_code(numerel::Internal),
+        fmt::format("ImageMagick's policy for the engine, {}, is missing: images are not read "
+                    "without it. Install the engine again",
+                    quirepdf::cos::display_path(folder / "policy.xml")));
+  return folder;
+}
+
+}  // namespace numerengine::magick
