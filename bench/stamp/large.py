@@ -8,31 +8,23 @@ smaller document too, for scale (the larger takes them many minutes).
 
 With BASELINE_ENGINE set to another build of the engine, that build runs too, as "base".
 """
-import json
 import os
-import shutil
 import statistics
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from compare import page_count, run_json, run_qpdf  # noqa: E402
+from compare import page_count, remove_copies, run_json, run_on_copy, run_qpdf  # noqa: E402
 
 
 def measure(run, source, work, runs, in_place):
     results = []
     for _ in range(runs):
-        copy = os.path.join(work, "input.pdf")
-        out = copy if in_place else os.path.join(work, "output.pdf")
-        shutil.copyfile(source, copy)
-        subprocess.run(["sync"], check=True)
-        results.append(run(copy, out))
+        result, out = run_on_copy(run, source, work, in_place)
+        results.append(result)
         if page_count(out) != page_count(source):
             sys.exit("the page count of %s changed" % source)
-    for leftover in ("input.pdf", "output.pdf"):
-        if os.path.exists(os.path.join(work, leftover)):
-            os.remove(os.path.join(work, leftover))
+    remove_copies(work)
     return {"seconds": statistics.median(r["seconds"] for r in results),
             "peak_kib": max(r["peak_kib"] for r in results),
             "read_bytes": max(r.get("read_bytes", 0) for r in results)}
