@@ -6,6 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+# The three builds compile much the same sources again; a compiler cache keyed on paths relative
+# to this clone serves them, and the next run in any other clone, from what was compiled before.
+if command -v ccache >/dev/null; then
+  export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+fi
 symbolizer=$(command -v llvm-symbolizer-16 || true)
 [[ -n "$symbolizer" ]] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
 cmake --preset asan

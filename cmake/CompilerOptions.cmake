@@ -32,6 +32,8 @@ if(NUMEREL_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -D__cpp_concepts=202002L -Wno-macro-redefined)
   add_link_options(-fsanitize=address,undefined)
+  # What the fuzz stage builds: the fuzz targets and the libraries below them, no programs.
+  add_custom_target(fuzz_targets)
 endif()
 
 # Adds a libFuzzer target fuzz_<name> from <name>_fuzzer.cpp; scripts/fuzz.sh runs every one.
@@ -40,6 +42,7 @@ function(numerel_add_fuzzer name)
   add_executable(fuzz_${name} ${ARG_SOURCES})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBRARIES})
   target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_targets fuzz_${name})
 endfunction()
 
 # The CTest labels of a test program's tests: THREADED ones also run in the ThreadSanitizer build.

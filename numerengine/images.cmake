@@ -63,7 +63,5 @@ if(NUMEREL_TESTS)
 endif()
 
 if(NUMEREL_FUZZ)
-  add_executable(fuzz_undo_record ${CMAKE_CURRENT_LIST_DIR}/fuzz/undo_record_fuzzer.cpp)
-  target_link_libraries(fuzz_undo_record PRIVATE numerengine_core)
-  target_link_options(fuzz_undo_record PRIVATE -fsanitize=fuzzer)
+  numerel_add_fuzzer(undo_record SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz/undo_record_fuzzer.cpp LIBRARIES numerengine_core)
 endif()

@@ -49,6 +49,22 @@ def last_page_text(path, page):
                           capture_output=True, check=True, text=True).stdout
 
 
+def run_on_copy(run, source, work, in_place):
+    """Runs a tool on a fresh copy of the input (the copying is not timed); gives its result and
+    the path of its output."""
+    copy = os.path.join(work, "input.pdf")
+    out = copy if in_place else os.path.join(work, "output.pdf")
+    shutil.copyfile(source, copy)
+    subprocess.run(["sync"], check=True)
+    return run(copy, out), out
+
+
+def remove_copies(work):
+    for leftover in ("input.pdf", "output.pdf"):
+        if os.path.exists(os.path.join(work, leftover)):
+            os.remove(os.path.join(work, leftover))
+
+
 def main():
     engine, proto, work, stamp_pdf, runs = sys.argv[1:6]
     runs = int(runs)
@@ -80,11 +96,8 @@ def main():
         for name, run, in_place in tools:
             results = []
             for _ in range(runs):
-                copy = os.path.join(work, "input.pdf")
-                out = copy if in_place else os.path.join(work, "output.pdf")
-                shutil.copyfile(source, copy)
-                subprocess.run(["sync"], check=True)
-                results.append(run(copy, out))
+                result, out = run_on_copy(run, source, work, in_place)
+                results.append(result)
                 added = os.path.getsize(out) - size
                 expected = "ACME000000" if name.startswith("qpdf") else "ACME%06d" % pages
                 if expected not in last_page_text(out, pages):
@@ -98,9 +111,7 @@ def main():
             print("%-22s %10.3f %8.2f %16.0f %10.1f" % (
                 name, seconds, seconds / engine_seconds, added / pages, peak))
         print("load: %s" % " ".join(open("/proc/loadavg").read().split()[:3]))
-        for leftover in ("input.pdf", "output.pdf"):
-            if os.path.exists(os.path.join(work, leftover)):
-                os.remove(os.path.join(work, leftover))
+        remove_copies(work)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,11 @@
     make_fixtures.py scans OUT PAGES JPEG    scanned pages: each page draws an image object of
                                              its own holding the JPEG's bytes
     make_fixtures.py stamp OUT               one page with one stamp, for qpdf --overlay
+    make_fixtures.py tree OUT PAGES FANOUT   many small pages that share one content stream and
+                                             one font, below a page tree whose nodes each hold
+                                             FANOUT kids (0: one flat /Kids array); the nodes
+                                             follow the pages, as writers that stream pages
+                                             out lay them down
 """
 import struct
 import sys
@@ -103,6 +108,42 @@ def stamp(out):
     pdf.close()
 
 
+def tree(out, pages, fanout):
+    pdf = PdfFile(out)
+    pdf.obj(3, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")
+    content = b"BT /F1 24 Tf 72 700 Td (A page of many) Tj ET"
+    pdf.obj(4, b"<< /Length %d >>" % len(content), content)
+    first_page = 5
+    # The nodes of each level, bottom up: (object number, kids, page count).
+    level = [(first_page + i, None, 1) for i in range(pages)]
+    next_number = first_page + pages
+    levels = []
+    while fanout > 0 and len(level) > fanout:
+        parents = []
+        for at in range(0, len(level), fanout):
+            kids = level[at:at + fanout]
+            parents.append((next_number, kids, sum(k[2] for k in kids)))
+            next_number += 1
+        levels.append(parents)
+        level = parents
+    parent_of = {}
+    for node in [(2, level, pages)] + [n for lv in levels for n in lv]:
+        for kid in node[1]:
+            parent_of[kid[0]] = node[0]
+    for i in range(pages):
+        number = first_page + i
+        pdf.obj(number, b"<< /Type /Page /Parent %d 0 R /Resources << /Font << /F1 3 0 R >> >> "
+                        b"/Contents 4 0 R >>" % parent_of[number])
+    for lv in levels:
+        for number, kids, count in lv:
+            pdf.obj(number, b"<< /Type /Pages /Parent %d 0 R /Count %d /Kids [%s] >>"
+                    % (parent_of[number], count, b" ".join(b"%d 0 R" % k[0] for k in kids)))
+    pdf.obj(2, b"<< /Type /Pages /Count %d /Kids [%s] /MediaBox [0 0 612 792] >>"
+            % (pages, b" ".join(b"%d 0 R" % k[0] for k in level)))
+    pdf.obj(1, b"<< /Type /Catalog /Pages 2 0 R >>")
+    pdf.close()
+
+
 if __name__ == "__main__":
     kind = sys.argv[1]
     if kind == "text":
@@ -111,5 +152,7 @@ if __name__ == "__main__":
         scans(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     elif kind == "stamp":
         stamp(sys.argv[2])
+    elif kind == "tree":
+        tree(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
     else:
         sys.exit(__doc__)

@@ -9,17 +9,7 @@ text_pages=${1:-2000}
 scan_pages=${2:-600}
 runs=${3:-3}
 
-./scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target numerengine >/dev/null
-engine=$PWD/build/release/numerengine/numerengine
-
-work=$PWD/build/bench/stamp
-mkdir -p "$work/proto"
-protoc --proto_path=numerlib/src/server --python_out="$work/proto" numerlib/src/server/numerel.proto
-
-# The inputs are made here, once, and kept in the build folder (never committed).
-fixture() { /usr/bin/python3 bench/stamp/make_fixtures.py "$@"; }
+source bench/stamp/engine_build.sh
 text=$work/text-$text_pages.pdf
 [[ -f $text ]] || fixture text "$text" "$text_pages"
 if [[ ! -f $work/scan.jpg ]]; then
@@ -34,19 +24,6 @@ scans=$work/scans-$scan_pages.pdf
 # The same pages with tiny images: the engine's memory must not depend on the images.
 tiny=$work/tiny-scans-$scan_pages.pdf
 [[ -f $tiny ]] || fixture scans "$tiny" "$scan_pages" "$work/tiny.jpg"
-[[ -f $work/stamp.pdf ]] || fixture stamp "$work/stamp.pdf"
-
-# BASELINE=REV also builds the engine of that git revision and runs it as a row of its own.
-if [[ -n ${BASELINE:-} ]]; then
-  base_src=$work/baseline-src
-  rm -rf "$base_src"
-  git worktree prune
-  git worktree add --detach "$base_src" "$BASELINE" >/dev/null
-  cmake -S "$base_src" -B "$work/baseline-build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$work/baseline-build" --target numerengine >/dev/null
-  git worktree remove --force "$base_src"
-  export BASELINE_ENGINE=$work/baseline-build/numerengine/numerengine
-fi
 
 /usr/bin/python3 bench/stamp/compare.py "$engine" "$work/proto" "$work" "$work/stamp.pdf" \
   "$runs" "$text" "$scans" "$tiny"

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Stamps every page of a PDF with the engine, through its socket and the real protocol, and
-prints one JSON line: the seconds from the stamp request to the save's reply, and the engine's
-peak memory. LEVEL is the engine's NUMERENGINE_LOG, or "default" to leave it unset (trace, as a
+prints one JSON line: the seconds from the stamp request to the save's reply, the engine's own
+peak memory and the bytes it read other than the requests. LEVEL is the engine's NUMERENGINE_LOG, or "default" to leave it unset (trace, as a
 user gets the engine from the command line).
 
     stamp_engine.py ENGINE PROTO_MODULE_DIR PDF LEVEL
@@ -46,6 +46,25 @@ def page_count(path):
     return int(out.stdout)
 
 
+def proc_field(pid, table, name):
+    with open("/proc/%d/%s" % (pid, table)) as fields:
+        for line in fields:
+            key, _, value = line.partition(":")
+            if key == name:
+                return int(value.split()[0])
+    raise KeyError(name)
+
+
+def engine_peak_kib(pid):
+    """The high-water mark of the engine's own memory since its exec."""
+    return proc_field(pid, "status", "VmHWM")
+
+
+def engine_read_bytes(pid):
+    """Every byte the engine has read through read calls: files and socket alike."""
+    return proc_field(pid, "io", "rchar")
+
+
 def main():
     engine, pdf, level = sys.argv[1], os.path.abspath(sys.argv[3]), sys.argv[4]
     pages = page_count(pdf)
@@ -79,10 +98,14 @@ def main():
         stamped = exchange(sock, stamp)
         exchange(sock, save)
         seconds = time.perf_counter() - start
+        # Read while the engine still runs: the rusage of a waited-for child counts the peak of
+        # this Python process too, which the child was forked from before its exec.
+        peak_kib, read_bytes = engine_peak_kib(child.pid), engine_read_bytes(child.pid)
         sock.close()  # the engine ends when its client goes
-        _, _, usage = os.wait4(child.pid, 0)
+        child.wait()
     assert stamped.stamp.page_stamped_count == pages, stamped
-    print(json.dumps({"seconds": seconds, "peak_kib": usage.ru_maxrss}))
+    read_bytes -= len(stamp.SerializeToString()) + len(save.SerializeToString())
+    print(json.dumps({"seconds": seconds, "peak_kib": peak_kib, "read_bytes": read_bytes}))
 
 
 if __name__ == "__main__":

@@ -19,6 +19,7 @@ using quirepdf::testing::PdfBuilder;
 struct Calls {
   int reads = 0;
   int writes = 0;
+  std::uint64_t bytes_read = 0;
 };
 
 // A file in memory that buffers as a file on disk would, and counts the calls it gets.
@@ -28,7 +29,9 @@ class CountingFile final : public ReadWriteSeek {
       : memory_(std::move(bytes)), calls_(std::move(calls)) {}
   std::expected<std::size_t, platform::IoError> read(std::span<char> buffer) override {
     ++calls_->reads;
-    return memory_.read(buffer);
+    auto count = memory_.read(buffer);
+    if (count) calls_->bytes_read += *count;
+    return count;
   }
   std::expected<std::size_t, platform::IoError> write(std::string_view bytes) override {
     ++calls_->writes;
@@ -114,6 +117,56 @@ TEST(FileAccess, ObjectsNearEachOtherComeFromOneReadAndNeverFromStaleBytes) {
   auto changed = reread.get_object({3, 0});
   ASSERT_TRUE(changed);
   EXPECT_EQ(display_rendered(*changed), "<</B 7>>");
+}
+
+// A page tree as writers that stream their pages lay it down: the pages first, then the nodes
+// above them, and one content stream that every page shares at the start. A walk reads a node,
+// its pages, the next node and so on, switching places all the time; each place is read in file
+// order, and the file must not be read again at every switch.
+TEST(FileAccess, AWalkThatSwitchesBetweenPlacesReadsTheFileAboutOnce) {
+  constexpr std::uint32_t kPages = 3000;
+  constexpr std::uint32_t kFanout = 10;
+  constexpr std::uint32_t kFirstPage = 4;
+  constexpr std::uint32_t kFirstNode = kFirstPage + kPages;
+  PdfBuilder pdf;
+  pdf.object(1, "<</Type/Catalog/Pages 2 0 R>>")
+      .object(3, "<</Length 17>>\nstream\nBT (shared) Tj ET\nendstream");
+  for (std::uint32_t i = 0; i < kPages; ++i)
+    pdf.object(kFirstPage + i,
+               fmt::format("<</Type/Page/Parent {} 0 R/Contents 3 0 R/Resources<<>>>>",
+                           kFirstNode + i / kFanout));
+  std::string root_kids;
+  for (std::uint32_t node = 0; node < kPages / kFanout; ++node) {
+    std::string kids;
+    for (std::uint32_t i = 0; i < kFanout; ++i)
+      kids += fmt::format("{} 0 R ", kFirstPage + node * kFanout + i);
+    pdf.object(kFirstNode + node,
+               fmt::format("<</Type/Pages/Parent 2 0 R/Count {}/Kids[{}]>>", kFanout, kids));
+    root_kids += fmt::format("{} 0 R ", kFirstNode + node);
+  }
+  pdf.object(2, fmt::format("<</Type/Pages/Count {}/Kids[{}]>>", kPages, root_kids));
+  const auto xref =
+      pdf.classic_xref(fmt::format("/Size {}/Root 1 0 R", kFirstNode + kPages / kFanout));
+  const std::string bytes = pdf.startxref(xref).bytes();
+  auto calls = std::make_shared<Calls>();
+  Document document = load_counted(bytes, calls);
+  calls->bytes_read = 0;
+
+  ASSERT_TRUE(document.get_object({2, 0}));
+  for (std::uint32_t node = 0; node < kPages / kFanout; ++node) {
+    ASSERT_TRUE(document.get_object({kFirstNode + node, 0}));
+    for (std::uint32_t i = 0; i < kFanout; ++i) {
+      const std::uint32_t page = kFirstPage + node * kFanout + i;
+      auto object = document.get_object({page, 0});
+      ASSERT_TRUE(object) << page;
+      const Object* contents = object->as_dictionary()->get("Contents");
+      ASSERT_NE(contents, nullptr) << page;
+      auto content = document.get_object_once(*contents->as_ref());
+      ASSERT_TRUE(content) << page;
+      ASSERT_NE(content->as_stream(), nullptr) << page;
+    }
+  }
+  EXPECT_LE(calls->bytes_read, 2 * bytes.size());
 }
 
 TEST(FileAccess, AnUpdateOfManyObjectsGoesOutInOneWrite) {

@@ -250,6 +250,32 @@ TEST(Deflate, SmallDataIsStoredLargerCompressed) {
   EXPECT_EQ(inflated(*compressed, input.size()), input);
 }
 
+// Small data is stored byte for byte as zlib itself stores it at level 0 with its smallest
+// window, which earlier saves wrote: stamped files stay the same.
+TEST(Deflate, StoredDataIsZlibsOwnStoring) {
+  const auto zlib_stored = [](const std::string& input) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_NO_COMPRESSION, Z_DEFLATED, 9, 1, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(input.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+  };
+  std::string mixed;
+  for (int i = 0; i < 255; ++i) mixed += static_cast<char>(i * 37);
+  for (const std::string& input :
+       {std::string(), std::string("q\n"), std::string(95, 'a'), mixed.substr(0, 200), mixed}) {
+    auto stored = deflate_bytes(input);
+    ASSERT_TRUE(stored) << input.size();
+    EXPECT_EQ(*stored, zlib_stored(input)) << input.size();
+  }
+}
+
 TEST(PngPredictor, RowsOfNoneSubAndUp) {
   check("<</Filter /ASCIIHexDecode /DecodeParms <</Predictor 12 /Columns 2>>>>",
         {

@@ -33,11 +33,11 @@ void rewrite_references(Object& object, const Renumbering& renumbering) {
 
 // The positions of the objects in content order, equal objects in their given order. Sorting
 // positions rather than the objects spares moving each object many times.
-std::vector<std::uint32_t> content_order(const std::vector<std::pair<Object, Id>>& objects) {
-  std::vector<std::uint32_t> order(objects.size());
+std::vector<std::uint32_t> content_order(const std::vector<ObjectCache::Node>& nodes) {
+  std::vector<std::uint32_t> order(nodes.size());
   std::iota(order.begin(), order.end(), 0u);
   const auto by_object = [&](std::uint32_t a, std::uint32_t b) {
-    return objects[a].first.cmp(objects[b].first) < 0;
+    return nodes[a].mapped().object.cmp(nodes[b].mapped().object) < 0;
   };
   // Objects often come already in order (numbered once before): checking costs one comparison
   // per object, sorting many.
@@ -45,43 +45,42 @@ std::vector<std::uint32_t> content_order(const std::vector<std::pair<Object, Id>
   return order;
 }
 
+Id id_of(const ObjectCache::Node& node) { return Id{node.key(), node.mapped().generation}; }
+
 }  // namespace
 
+// The new objects leave the cache with their storage and go back under their new numbers; the
+// changed old objects are rewritten where they are. A pass holds no second copy of the objects,
+// which for a stamp of many pages would double the memory of the save.
 void Document::compact_new_objects() {
   const std::uint32_t threshold = std::max<std::uint32_t>(saved_object_count_, 1);
 
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    std::vector<std::pair<Object, Id>> old_objects;
-    std::vector<std::pair<Object, Id>> new_objects;
-    for (auto& entry : cache_.take_changed())
-      (entry.second.index < threshold ? old_objects : new_objects).push_back(std::move(entry));
-    if (new_objects.empty()) {
-      for (auto& [object, id] : old_objects) cache_.insert(id, std::move(object), true);
-      return;
-    }
+    std::vector<ObjectCache::Node> new_objects = cache_.take_changed_from(threshold);
+    if (new_objects.empty()) return;
 
     Renumbering renumbering(new_objects.size());
-    std::vector<std::pair<Object, Id>> kept;
+    std::vector<std::uint32_t> kept;  // positions in new_objects, in their new order
     for (const std::uint32_t i : content_order(new_objects)) {
-      auto& [object, id] = new_objects[i];
-      if (!kept.empty() && object.cmp(kept.back().first) == 0) {
-        renumbering[id] = kept.back().second;
+      const Object& object = new_objects[i].mapped().object;
+      if (!kept.empty() && object.cmp(new_objects[kept.back()].mapped().object) == 0) {
+        renumbering[id_of(new_objects[i])] = renumbering.at(id_of(new_objects[kept.back()]));
         continue;
       }
-      const Id renumbered{threshold + static_cast<std::uint32_t>(kept.size()), 0};
-      renumbering[id] = renumbered;
-      kept.emplace_back(std::move(object), renumbered);
+      renumbering[id_of(new_objects[i])] =
+          Id{threshold + static_cast<std::uint32_t>(kept.size()), 0};
+      kept.push_back(i);
     }
     const std::uint32_t before = next_object_number_;
     next_object_number_ = threshold + static_cast<std::uint32_t>(kept.size());
 
-    for (auto& [object, id] : old_objects) {
-      rewrite_references(object, renumbering);
-      cache_.insert(id, std::move(object), true);
-    }
-    for (auto& [object, id] : kept) {
-      rewrite_references(object, renumbering);
-      cache_.insert(id, std::move(object), true);
+    cache_.for_each_changed([&](Id, Object& object) { rewrite_references(object, renumbering); });
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      ObjectCache::Node& node = new_objects[kept[k]];
+      node.key() = threshold + static_cast<std::uint32_t>(k);
+      node.mapped().generation = 0;
+      rewrite_references(node.mapped().object, renumbering);
+      cache_.put_back(std::move(node));
     }
     // Trailer entries that name new objects follow them to their new numbers.
     Dictionary trailer = trailer_;

@@ -3,27 +3,17 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 namespace quirepdf::cos {
 namespace {
 
-// Below this size data is stored, not compressed: a compressed block of a few hundred bytes
-// (a page's stamp, say) comes out no smaller, for its Huffman tables, while building those
-// tables costs several times more than the rest of the page's stamp.
-constexpr std::size_t kSmallestCompressed = 256;
-
 // A compressor of the thread, reset between uses: setting one up allocates and clears about
 // 256 KiB, which costs far more than compressing one page's small content stream.
 class Deflater {
  public:
-  // Stored blocks search nothing, so the storing one has the smallest window and hash table
-  // (each reset clears the table).
-  explicit Deflater(int level) {
-    ready_ = level == Z_NO_COMPRESSION
-                 ? deflateInit2(&stream_, level, Z_DEFLATED, 9, 1, Z_DEFAULT_STRATEGY) == Z_OK
-                 : deflateInit(&stream_, level) == Z_OK;
-  }
+  explicit Deflater(int level) { ready_ = deflateInit(&stream_, level) == Z_OK; }
   ~Deflater() {
     if (ready_) deflateEnd(&stream_);
   }
@@ -40,6 +30,27 @@ class Deflater {
   bool ready_ = false;
 };
 
+// Small data in one final stored block, as zlib writes it at level 0 with the smallest window:
+// header, block header (final, stored), length and its complement, the bytes, Adler-32. Made
+// by hand, it spares resetting a compressor for each small stream.
+std::string stored_zlib(std::string_view data) {
+  const auto length = static_cast<std::uint16_t>(data.size());
+  const auto complement = static_cast<std::uint16_t>(~length);
+  const uLong checksum =
+      adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uInt>(data.size()));
+  std::string out;
+  out.reserve(data.size() + 11);
+  out += "\x18\x19\x01";
+  out += static_cast<char>(length & 0xff);
+  out += static_cast<char>(length >> 8);
+  out += static_cast<char>(complement & 0xff);
+  out += static_cast<char>(complement >> 8);
+  out += data;
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((checksum >> shift) & 0xff);
+  return out;
+}
+
 platform::IoError deflate_failed() {
   return platform::IoError(platform::IoErrorKind::Other, "deflate failed");
 }
@@ -49,9 +60,10 @@ platform::IoError deflate_failed() {
 std::expected<std::string, platform::IoError> deflate_bytes(std::string_view data) {
   if (data.size() > std::numeric_limits<uLong>::max() / 2)
     return std::unexpected(platform::IoError(platform::IoErrorKind::OutOfMemory));
+  static_assert(kSmallestCompressed <= 0xffff, "one stored block holds small data");
+  if (data.size() < kSmallestCompressed) return stored_zlib(data);
   thread_local Deflater compressing(Z_DEFAULT_COMPRESSION);
-  thread_local Deflater storing(Z_NO_COMPRESSION);
-  z_stream* stream = (data.size() < kSmallestCompressed ? storing : compressing).fresh();
+  z_stream* stream = compressing.fresh();
   if (stream == nullptr) return std::unexpected(deflate_failed());
 
   // zlib counts in 32 bits: larger data and output go in pieces.

@@ -58,6 +58,10 @@ class Document final : public ObjectResolver {
 
   // A copy of the object; null when the file does not have it.
   platform::Result<Object> get_object(Id id) override;
+  // The same for an object asked about once, as whether each page's content is a stream or an
+  // array: read at its offset, it is not kept, so that the cache does not grow by an object a
+  // page. An object of an object stream is cached as get_object caches it.
+  platform::Result<Object> get_object_once(Id id);
   // Reads one object at its offset, or every object of its object stream. Caches nothing.
   platform::Result<LoadedObjects> load_objects(Id id);
 

@@ -83,6 +83,16 @@ platform::Result<Object> Document::get_object(Id id) {
   return requested ? std::move(*requested) : Object();
 }
 
+platform::Result<Object> Document::get_object_once(Id id) {
+  if (const ObjectCache::Entry* entry = cache_.find(id)) return entry->object;
+  const XrefEntry entry = effective_entry(id);
+  const auto* offset = entry.offset();
+  if (offset == nullptr || cache_.is_changed(id.index)) return get_object(id);
+  auto loaded = load_from_offset(id, offset->offset);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return std::move(loaded->objects.front().second);
+}
+
 platform::Result<LoadedObjects> Document::load_objects(Id id) {
   const XrefEntry entry = effective_entry(id);
   if (const auto* offset = entry.offset()) return load_from_offset(id, offset->offset);
@@ -209,14 +219,21 @@ void Document::set_trailer(Dictionary trailer) {
   trailer_ = std::move(trailer);
 }
 
+// The streams are read where they are in the cache: a stamp adds a changed stream to every
+// page, and taking them all out and back would cost a copy and a new entry each. Loading a
+// /Length meanwhile never replaces a changed entry (get_object keeps changed numbers).
 platform::Result<void> Document::load_streams_into_memory() {
-  auto streams = cache_.take_changed_streams();
-  platform::Result<void> result;
-  for (auto& [object, id] : streams) {
-    if (result) result = load_stream_into_memory(object);
+  std::vector<Id> in_file;
+  cache_.for_each_changed([&](Id id, const Object& object) {
+    if (const Stream* stream = object.as_stream(); stream != nullptr && stream->source.is_file())
+      in_file.push_back(id);
+  });
+  for (const Id id : in_file) {
+    Object* object = cache_.changed_object(id);
+    if (object == nullptr) continue;
+    if (auto loaded = load_stream_into_memory(*object); !loaded) return loaded;
   }
-  for (auto& [object, id] : streams) cache_.insert(id, std::move(object), true);
-  return result;
+  return {};
 }
 
 platform::Result<void> Document::load_stream_into_memory(Object& object) {

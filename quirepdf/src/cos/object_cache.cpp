@@ -1,5 +1,7 @@
 #include "cos/object_cache.hpp"
 
+#include <iterator>
+
 namespace quirepdf::cos {
 namespace {
 
@@ -29,31 +31,34 @@ void ObjectCache::insert(Id id, Object object, bool changed) {
   into.insert_or_assign(id.index, Entry{std::move(object), id.generation});
 }
 
+// Each entry moves with its storage: a save of many changes allocates no second set of them.
 void ObjectCache::commit() {
-  for (auto& [number, entry] : changed_) clean_.insert_or_assign(number, std::move(entry));
-  changed_.clear();
-}
-
-std::vector<std::pair<Object, Id>> ObjectCache::take_changed_streams() {
-  std::vector<std::pair<Object, Id>> streams;
-  for (auto it = changed_.begin(); it != changed_.end();) {
-    if (it->second.object.as_stream() == nullptr) {
-      ++it;
-      continue;
-    }
-    streams.emplace_back(std::move(it->second.object), Id{it->first, it->second.generation});
-    it = changed_.erase(it);
+  while (!changed_.empty()) {
+    Node node = changed_.extract(changed_.begin());
+    clean_.erase(node.key());
+    clean_.insert(std::move(node));
   }
-  return streams;
 }
 
-std::vector<std::pair<Object, Id>> ObjectCache::take_changed() {
-  std::vector<std::pair<Object, Id>> all;
-  all.reserve(changed_.size());
-  for (auto& [number, entry] : changed_)
-    all.emplace_back(std::move(entry.object), Id{number, entry.generation});
-  changed_.clear();
-  return all;
+std::vector<ObjectCache::Node> ObjectCache::take_changed_from(std::uint32_t first) {
+  auto at = changed_.lower_bound(first);
+  std::vector<Node> taken;
+  taken.reserve(static_cast<std::size_t>(std::distance(at, changed_.end())));
+  while (at != changed_.end()) taken.push_back(changed_.extract(at++));
+  return taken;
+}
+
+Object* ObjectCache::changed_object(Id id) {
+  const auto found = changed_.find(id.index);
+  return found != changed_.end() && found->second.generation == id.generation
+             ? &found->second.object
+             : nullptr;
+}
+
+void ObjectCache::put_back(Node node) {
+  clean_.erase(node.key());
+  changed_.erase(node.key());
+  changed_.insert(std::move(node));
 }
 
 }  // namespace quirepdf::cos

@@ -30,8 +30,20 @@ class ObjectCache {
   void insert(Id id, Object object, bool changed);
   // Every change becomes clean.
   void commit();
-  std::vector<std::pair<Object, Id>> take_changed_streams();
-  std::vector<std::pair<Object, Id>> take_changed();
+  // A changed entry taken out whole, its number to be changed: storing it again allocates
+  // nothing, which counts when a save renumbers an object for every page.
+  using Node = std::map<std::uint32_t, Entry>::node_type;
+  // The changed entries from number `first` on, ascending by number.
+  std::vector<Node> take_changed_from(std::uint32_t first);
+  // Stores a taken entry as changed under its (new) number, as insert does.
+  void put_back(Node node);
+  // The changed objects where they are, ascending by number.
+  template <class Visit>
+  void for_each_changed(Visit&& visit) {
+    for (auto& [number, entry] : changed_) visit(Id{number, entry.generation}, entry.object);
+  }
+  // A changed object where it is; null when the number and generation are not changed.
+  Object* changed_object(Id id);
 
   bool has_changes() const { return !changed_.empty(); }
   bool is_changed(std::uint32_t number) const { return changed_.contains(number); }

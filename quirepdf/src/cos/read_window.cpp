@@ -7,37 +7,57 @@ namespace quirepdf::cos {
 
 WindowReader::WindowReader(ReadWindow& window, const ReadWriteSeekBox& box, ReadWriteSeek& file)
     : window_(window), file_(file) {
-  if (window_.take_ + 1 != box.takes()) window_.bytes_.clear();
+  if (window_.take_ + 1 != box.takes())
+    for (auto& block : window_.blocks_) block.bytes.clear();
   window_.take_ = box.takes();
+}
+
+ReadWindow::Block* WindowReader::holding(std::uint64_t position) {
+  for (auto& block : window_.blocks_)
+    if (position >= block.offset && position - block.offset < block.bytes.size()) return &block;
+  return nullptr;
+}
+
+std::pair<ReadWindow::Block*, std::size_t> WindowReader::block_for_miss() {
+  // Reading on just past a block, within its own size: the same place, read further.
+  for (auto& block : window_.blocks_) {
+    const std::uint64_t end = block.offset + block.bytes.size();
+    if (!block.bytes.empty() && position_ >= end && position_ - end < block.bytes.size())
+      return {&block, std::min(2 * block.bytes.size(), ReadWindow::kLargestRead)};
+  }
+  auto oldest = std::ranges::min_element(window_.blocks_, {}, &ReadWindow::Block::last_use);
+  return {&*oldest, ReadWindow::kFirstRead};
 }
 
 std::expected<std::size_t, platform::IoError> WindowReader::read(std::span<char> buffer) {
   if (buffer.empty()) return 0;
-  const bool held =
-      position_ >= window_.offset_ && position_ - window_.offset_ < window_.bytes_.size();
-  if (!held) {
+  ReadWindow::Block* block = holding(position_);
+  if (block == nullptr) {
     // A large read goes straight to the caller, as it would only be copied twice.
-    if (buffer.size() >= ReadWindow::kBlock) {
+    if (buffer.size() >= ReadWindow::kLargestRead) {
       if (auto moved = file_.seek_to(position_); !moved) return std::unexpected(moved.error());
       auto count = file_.read(buffer);
       if (count) position_ += *count;
       return count;
     }
-    window_.bytes_.clear();
+    auto [chosen, size] = block_for_miss();
+    block = chosen;
+    block->bytes.clear();
     if (auto moved = file_.seek_to(position_); !moved) return std::unexpected(moved.error());
-    window_.bytes_.resize(ReadWindow::kBlock);
-    auto count = file_.read(std::span<char>(window_.bytes_));
+    block->bytes.resize(std::max(size, buffer.size()));
+    auto count = file_.read(std::span<char>(block->bytes));
     if (!count) {
-      window_.bytes_.clear();
+      block->bytes.clear();
       return count;
     }
-    window_.bytes_.resize(*count);
-    window_.offset_ = position_;
+    block->bytes.resize(*count);
+    block->offset = position_;
     if (*count == 0) return 0;
   }
-  const std::size_t at = static_cast<std::size_t>(position_ - window_.offset_);
-  const std::size_t count = std::min(buffer.size(), window_.bytes_.size() - at);
-  std::memcpy(buffer.data(), window_.bytes_.data() + at, count);
+  block->last_use = ++window_.uses_;
+  const std::size_t at = static_cast<std::size_t>(position_ - block->offset);
+  const std::size_t count = std::min(buffer.size(), block->bytes.size() - at);
+  std::memcpy(buffer.data(), block->bytes.data() + at, count);
   position_ += count;
   return count;
 }

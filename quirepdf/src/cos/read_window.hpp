@@ -2,6 +2,7 @@
 // The bytes of the document's file around the objects read last, kept from one load to the
 // next: the objects of a page lie close together, and reading them one by one through a fresh
 // buffer each cost a seek and a read of their own.
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -12,13 +13,25 @@ namespace quirepdf::cos {
 
 class ReadWindow {
  public:
-  // Bytes read at a time; they stay until the next read elsewhere.
-  static constexpr std::size_t kBlock = 16 * 1024;
+  // A walk of the page tree reads several places in turn (the pages, the nodes above them, a
+  // shared content stream), each in file order: a block for each keeps every place's bytes
+  // until its reading has moved on, rather than reading them again at every switch.
+  static constexpr std::size_t kBlocks = 4;
+  // A read where nothing was read before takes little, as the objects of a page are small and
+  // may be all that is wanted there; reading on from a block takes twice that block, up to the
+  // largest, so that a region read from end to end costs few reads.
+  static constexpr std::size_t kFirstRead = 512;
+  static constexpr std::size_t kLargestRead = 64 * 1024;
 
  private:
   friend class WindowReader;
-  std::uint64_t offset_ = 0;
-  std::string bytes_;
+  struct Block {
+    std::uint64_t offset = 0;
+    std::string bytes;
+    std::uint64_t last_use = 0;
+  };
+  std::array<Block, kBlocks> blocks_;
+  std::uint64_t uses_ = 0;
   // The box's take that last used the window: held bytes are trusted only by the next take,
   // since whoever else takes the file may change it.
   std::uint64_t take_ = 0;
@@ -38,6 +51,10 @@ class WindowReader final : public SeekableReader {
   std::expected<std::uint64_t, platform::IoError> offset() override { return position_; }
 
  private:
+  ReadWindow::Block* holding(std::uint64_t position);
+  // The block to fill for a read at the reader's position, and how much to read into it.
+  std::pair<ReadWindow::Block*, std::size_t> block_for_miss();
+
   ReadWindow& window_;
   ReadWriteSeek& file_;
   std::uint64_t position_ = 0;

@@ -6,8 +6,6 @@
 namespace quirepdf::pdf {
 namespace {
 
-constexpr std::size_t kLongestUncompressed = 20;
-
 platform::Result<cos::Id> add_content_stream(cos::Document& document, std::string_view content) {
   auto stream = new_content_stream(content);
   if (!stream) return platform::fail(std::move(stream.error()));
@@ -28,7 +26,7 @@ platform::Result<cos::Id> front_stream(cos::Document& document, std::string fron
 platform::Result<cos::Stream> new_content_stream(std::string_view content) {
   using cos::literals::operator""_n;
   cos::Stream stream;
-  if (content.size() <= kLongestUncompressed) {
+  if (content.size() <= cos::kLongestUnfiltered) {
     stream.dictionary.insert("Length"_n, cos::Object::number(static_cast<double>(content.size())));
     stream.source = cos::StreamSource::in_memory(std::string(content));
     return stream;
@@ -45,6 +43,8 @@ platform::Result<cos::Stream> new_content_stream(std::string_view content) {
 platform::Result<void> add_content_streams(cos::Document& document, std::string front,
                                            cos::Array& contents, std::string back,
                                            ReusedFronts* fronts) {
+  // Room for both at once: a stamp's array stays in memory until the save, one for each page.
+  contents.items().reserve(contents.size() + 2);
   if (!front.empty()) {
     auto id = front_stream(document, std::move(front), fronts);
     if (!id) return platform::fail(std::move(id.error()));
@@ -67,7 +67,7 @@ platform::Result<void> wrap_page_contents(cos::Document& document, std::string f
   const auto reference = contents->as_ref();
   cos::Object target;
   if (reference) {
-    auto loaded = document.get_object(*reference);
+    auto loaded = document.get_object_once(*reference);
     if (!loaded) return platform::fail(std::move(loaded.error()));
     target = std::move(*loaded);
   } else {

@@ -13,8 +13,8 @@
 
 namespace quirepdf::pdf {
 
-// Content held in memory: up to 20 bytes as they are, longer content compressed with
-// /FlateDecode (below that, compression would not pay for the /Filter entry).
+// Content held in memory, with /FlateDecode unless it is small enough to go without a filter
+// (the small-stream rule of cos/deflate.hpp).
 platform::Result<cos::Stream> new_content_stream(std::string_view content);
 
 // The front streams added during one run, by their bytes. Pages given the same front share its
