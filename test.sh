@@ -11,6 +11,9 @@ cd "$(dirname "$0")"
 if command -v ccache >/dev/null; then
   export CMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER:-ccache}
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+  # Debug information names the folder it was built in; leaving it out of the key is what lets
+  # a clone elsewhere hit.
+  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 fi
 symbolizer=$(command -v llvm-symbolizer-16 || true)
 [[ -n "$symbolizer" ]] && export ASAN_SYMBOLIZER_PATH="$symbolizer"
