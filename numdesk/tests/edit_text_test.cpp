@@ -33,10 +33,11 @@ TEST(EditText, ABoxOfSeveralLinesReadsAsTypedWithCrLfBreaks) {
     QTest::keyClicks(box, QStringLiteral("B"));
     QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
     ASSERT_TRUE(box->document()->toRawText().contains(QChar::LineSeparator));
-    QTest::keyClicks(box, QStringLiteral("C\t"));
+    // (Tab is no character here: in the pattern boxes it moves the focus on.)
+    QTest::keyClicks(box, QStringLiteral("C"));
     numdesk_test::TypeCharacter(box, QChar(0x00E9));
     EXPECT_EQ(EditText(*box),
-              QStringLiteral("A") + kNoBreakSpace + QStringLiteral("1\r\nB\r\nC\t\u00e9"));
+              QStringLiteral("A") + kNoBreakSpace + QStringLiteral("1\r\nB\r\nC\u00e9"));
   }
 }
 
