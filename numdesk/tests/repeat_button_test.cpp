@@ -60,6 +60,8 @@ TEST_F(RepeatButtonTest, HoldingRepeatsAfterTheDelayAtTheRepeatRate) {
   EXPECT_EQ(page.ids.size(), 1u) << "nothing more before the keyboard delay";
   RunEventLoopFor(550ms);  // 1000 ms held: the first repeat at 500, then one every 28 ms
   QTest::mouseRelease(button, Qt::LeftButton);
+  // Commands are posted: one that a tick posted before the release may still wait in the queue.
+  QCoreApplication::sendPostedEvents();
   const std::size_t held = page.ids.size();
   ASSERT_GE(held, 2u);
   EXPECT_GE(page.at_ms[1] - page.at_ms[0], 490);
