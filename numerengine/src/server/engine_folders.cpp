@@ -64,6 +64,12 @@ platform::Result<std::filesystem::path> find_undo_dir() { return find_engine_fol
 
 platform::Result<std::filesystem::path> find_fonts_dir() { return find_engine_folder("fonts"); }
 
+platform::Result<std::filesystem::path> journal_dir() {
+  auto data_dir = engine_data_dir();
+  if (!data_dir) return platform::fail(std::move(data_dir.error()));
+  return *data_dir / "journals";
+}
+
 platform::Result<std::filesystem::path> find_stamping_dir() {
   return find_engine_folder("stamping");
 }
