@@ -33,6 +33,7 @@ std::string journal_slot_bytes(const JournalRecord& record) {
       fmt::format("{}{}length {}\ndevice {}\ninode {}\nopening {}\nhost {}\n", kHeading,
                   record.ended ? kEnded : kBegun, record.length, record.device, record.inode,
                   platform::hex_text(record.opening), record.host);
+  // At most 26 + 12 + 3 * 28 + 521 + 261 bytes: a full opening and a host name of 255.
   text.resize(kJournalSlotSize, '\0');
   return text;
 }

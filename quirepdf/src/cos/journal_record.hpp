@@ -25,7 +25,7 @@ struct JournalRecord {
 // The most bytes of the update's opening that a journal records.
 constexpr std::size_t kJournalOpeningSize = 256;
 // The size of a journal slot: a record fits with its longest opening and host name.
-constexpr std::size_t kJournalSlotSize = 4096;
+constexpr std::size_t kJournalSlotSize = 1024;
 
 // The slot's bytes for `record`: its text, then NUL bytes up to kJournalSlotSize.
 std::string journal_slot_bytes(const JournalRecord& record);

@@ -88,11 +88,13 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
   const std::string bytes = journal_slot_bytes(record);
   // Written in place over a record that ended: the slot keeps its length, so only its bytes
   // need to reach the disk, unless its name is new.
-  if (::pwrite(slot->fd.get(), bytes.data(), bytes.size(), 0) !=
-          static_cast<ssize_t>(bytes.size()) ||
+  const ssize_t written = ::pwrite(slot->fd.get(), bytes.data(), bytes.size(), 0);
+  if (written != static_cast<ssize_t>(bytes.size()) ||
       (slot->made ? ::fsync(slot->fd.get()) : ::fdatasync(slot->fd.get())) != 0) {
     LOG_WARN(kTarget, "{}: this update goes without a journal: {}", shown,
-             platform::IoError::last_os_error().text());
+             written >= 0 && written != static_cast<ssize_t>(bytes.size())
+                 ? "the journal could not be written whole"
+                 : platform::IoError::last_os_error().text());
     mark_ended(slot->fd.get());
     return std::nullopt;
   }
