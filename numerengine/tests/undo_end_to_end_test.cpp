@@ -161,7 +161,8 @@ TEST_F(UndoServed, ASaveCutShortByItsEnginesDeathIsTakenBackByTheNextUndo) {
   {
     numerel_test::ScopedFileSizeLimit limit(fs::file_size(file) + 200);
     fs::create_directory(dir / "dying");
-    dying.emplace(dir / "dying");
+    // Another engine of the same user: it shares the journals of the one that undoes.
+    dying.emplace(dir / "dying", engine_dir / "data");
   }
   ASSERT_TRUE(dying->connected());
   ASSERT_TRUE(dying->stamp(file, 1, 3, true).has_stamp());
