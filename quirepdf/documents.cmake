@@ -28,6 +28,9 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save_helpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/whole_writes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_judge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_slots.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/update_journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/journaled_append.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/write_changes.cpp)
@@ -40,6 +43,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/save_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/update_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stale_journal_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/journal_judge_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/compact_test.cpp
     LIBRARIES quirepdf)
 endif()

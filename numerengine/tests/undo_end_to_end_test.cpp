@@ -3,6 +3,7 @@
 // is no UTF-8, a read-only file takes the copy road, a file rewritten by qpdf is undone from its
 // private data, and names that a crafted file records are refused. A save that fails leaves
 // nothing for undo to do: the document is as it was.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +13,8 @@
 #include <fmt/format.h>
 
 #include <sstream>
+#include <thread>
 
-#include "cos/update_journal.hpp"
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
 #include "numerel_test/file_size_limit.hpp"
@@ -33,9 +34,11 @@ using numerlib::server::os_string_from_path;
 // An engine serving one client, its files kept apart from the documents.
 class Client {
  public:
-  explicit Client(const fs::path& engine_dir)
+  // The engine keeps its folders (journals among them) in `data`, by default its own.
+  explicit Client(const fs::path& engine_dir, const std::optional<fs::path>& data = std::nullopt)
       : engine_(engine_dir, {"run-server", (engine_dir / "engine.sock").string()},
-                {{"XDG_DATA_HOME", (engine_dir / "data").string()}, {"NUMERENGINE_LOG", "warn"}}),
+                {{"XDG_DATA_HOME", data.value_or(engine_dir / "data").string()},
+                 {"NUMERENGINE_LOG", "warn"}}),
         stream_(connect_when_listening(engine_dir / "engine.sock")) {}
 
   bool connected() const { return stream_.has_value(); }
@@ -158,7 +161,8 @@ TEST_F(UndoServed, ASaveCutShortByItsEnginesDeathIsTakenBackByTheNextUndo) {
   {
     numerel_test::ScopedFileSizeLimit limit(fs::file_size(file) + 200);
     fs::create_directory(dir / "dying");
-    dying.emplace(dir / "dying");
+    // Another engine of the same user: it shares the journals of the one that undoes.
+    dying.emplace(dir / "dying", engine_dir / "data");
   }
   ASSERT_TRUE(dying->connected());
   ASSERT_TRUE(dying->stamp(file, 1, 3, true).has_stamp());
@@ -509,6 +513,12 @@ class ForeignJournal : public numerel_test::VictimAndAttackerTest {
   fs::path original = dir / "original.pdf";
 };
 
+// The name beside a document where engines once kept its journal, and where an attacker may
+// put anything: no engine looks at it any more.
+fs::path old_journal_name(const fs::path& document) {
+  return document.parent_path() / ("." + document.filename().string() + ".save-journal");
+}
+
 // Writes `text` as a new file at `path` that everyone may read, so that the victim's engine can.
 bool write_readable(const fs::path& path, const std::string& text) {
   auto made = platform::File::create_new(path, 0644);
@@ -538,10 +548,9 @@ TEST_F(ForeignJournal, ALinkInATeamFolderWithAJournalNeverEmptiesItsTarget) {
     victims_file(target, c.bytes);
     ASSERT_TRUE(as_attacker([&] {
       return ::symlink(target.c_str(), link.c_str()) == 0 &&
-             write_readable(quirepdf::cos::update_journal_path(link),
-                            forged_journal(target, 0, c.opening));
+             write_readable(old_journal_name(link), forged_journal(target, 0, c.opening));
     }));
-    const std::string journal = read_file(quirepdf::cos::update_journal_path(link));
+    const std::string journal = read_file(old_journal_name(link));
 
     const int counted = victim->run([&] {
       Client engine(home / "engine");
@@ -551,7 +560,7 @@ TEST_F(ForeignJournal, ALinkInATeamFolderWithAJournalNeverEmptiesItsTarget) {
     });
     EXPECT_EQ(counted, 0);
     EXPECT_EQ(read_file(target), c.bytes) << "the victim's file was cut";
-    EXPECT_EQ(read_file(quirepdf::cos::update_journal_path(link)), journal);
+    EXPECT_EQ(read_file(old_journal_name(link)), journal);
   }
 }
 
@@ -604,7 +613,7 @@ TEST_F(ForeignJournal, ForgedJournalsInAStickyFolderNeitherCutNorBlock) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path document = shared / fmt::format("report{}.pdf", n++);
-    const fs::path journal = quirepdf::cos::update_journal_path(document);
+    const fs::path journal = old_journal_name(document);
     victims_file(document, c.bytes);
     ASSERT_TRUE(as_attacker([&] { return c.make(journal, document); }));
     struct stat made {};
@@ -619,7 +628,6 @@ TEST_F(ForeignJournal, ForgedJournalsInAStickyFolderNeitherCutNorBlock) {
       if (!same_bytes(document, before)) return 4;
       if (!engine.stamp(document, 1, 3, true).has_stamp()) return 5;
       if (!engine.save(std::nullopt).has_save()) return 6;
-      if (engine.log().find("is not a journal of ours") == std::string::npos) return 7;
       if (!qpdf_checks_clean(document)) return 8;
       if (!engine.undo(document).has_undo()) return 9;
       return same_bytes(document, before) ? 0 : 10;
@@ -633,10 +641,10 @@ TEST_F(ForeignJournal, ForgedJournalsInAStickyFolderNeitherCutNorBlock) {
   }
 }
 
-// Runs as the victim: an engine of its own in `engine_dir`, whose file size limit lets the file
-// grow by `room` bytes, stamps `document` with `prefix` and dies at a write of its save. 0 when
-// it died so.
-int save_dies_at_a_write(const fs::path& engine_dir, const fs::path& document,
+// Runs as the victim: an engine of its own in `engine_dir`, with its folders in `data`, whose
+// file size limit lets the file grow by `room` bytes, stamps `document` with `prefix` and dies
+// at a write of its save. 0 when it died so.
+int save_dies_at_a_write(const fs::path& engine_dir, const fs::path& data, const fs::path& document,
                          std::string_view prefix, rlim_t room) {
   std::error_code made;
   fs::create_directory(engine_dir, made);
@@ -644,70 +652,78 @@ int save_dies_at_a_write(const fs::path& engine_dir, const fs::path& document,
   if (made || ::getrlimit(RLIMIT_FSIZE, &before) != 0) return 2;
   const rlimit lowered{fs::file_size(document) + room, before.rlim_max};
   if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0) return 3;
-  Client dying(engine_dir);
+  Client dying(engine_dir, data);
   if (::setrlimit(RLIMIT_FSIZE, &before) != 0 || !dying.connected()) return 4;
   if (!dying.stamp(document, 1, 3, true, prefix).has_stamp()) return 5;
   return dying.save_goes_unanswered() ? 0 : 6;
 }
 
-// A save of the victim's is cut short at a write; the attacker moves its journal away; the
-// victim stamps and saves the document whole behind the torn bytes; a further save is cut
-// short. With the first journal put back at the journal's name, the victim's count keeps the
-// finished stamp; with the last save's own journal back, the next count takes that save back.
-TEST_F(ForeignJournal, AJournalPutBackBehindAFinishedSaveCutsNothing) {
+// The victim's save in a team folder is cut short through a link in the attacker's folder;
+// its journal lies in the victim's own folder, out of the attacker's reach. While the attacker
+// holds a read lock on the document, the victim's engines leave it as it is: a lock can only
+// put the recovery off. Once the lock goes, opening the file by its own name takes the torn
+// update back exactly.
+TEST_F(ForeignJournal, AnAttackersReadLockOnlyPutsTheRecoveryOff) {
   const fs::path team_folder = shared_folder("team", false);
   ASSERT_EQ(::chmod(team_folder.c_str(), 02775), 0);
   const fs::path document = team_folder / "report.pdf";
-  const fs::path journal = quirepdf::cos::update_journal_path(document);
   victims_file(document, read_file(original));
-  const auto move = [&](const fs::path& from, const fs::path& to) {
-    return as_attacker([&] { return ::rename(from.c_str(), to.c_str()) == 0; });
-  };
-  // The victim's count through an engine of its own; what the engine logged.
+  const fs::path link = shared_folder("links", true) / "report link.pdf";
+  ASSERT_TRUE(as_attacker([&] { return ::symlink(document.c_str(), link.c_str()) == 0; }));
+  const fs::path data = home / "data";
+  ASSERT_EQ(
+      victim->run([&] { return save_dies_at_a_write(home / "dying", data, link, "TORN", 1000); }),
+      0);
+  const std::string torn = read_file(document);
+  ASSERT_NE(torn, read_file(original));
+  // The victim's count through an engine of its own that shares the dying one's folders; what
+  // the engine logged.
   const auto count = [&] {
     const fs::path log = home / "count.log";
-    const int counted = victim->run([&] {
-      Client engine(home / "engine");
+    EXPECT_EQ(victim->run([&] {
+      Client engine(home / "engine", data);
       if (!engine.connected()) return 2;
       engine.count(document);
       write_file(log, engine.log());
       return 0;
-    });
-    EXPECT_EQ(counted, 0);
+    }),
+              0);
     return read_file(log);
   };
 
-  ASSERT_EQ(
-      victim->run([&] { return save_dies_at_a_write(home / "dying1", document, "TORN", 1000); }),
-      0);
-  ASSERT_TRUE(move(journal, team_folder / "kept"));
-  ASSERT_EQ(victim->run([&] {
-    Client engine(home / "engine");
-    if (!engine.connected() || !engine.stamp(document, 1, 3, true, "KEPT").has_stamp()) return 2;
-    return engine.save(std::nullopt).has_save() ? 0 : 3;
-  }),
-            0);
-  const std::string finished = read_file(document);
-  const fs::path finished_copy = dir / "finished.pdf";
-  write_file(finished_copy, finished);
-  ASSERT_EQ(
-      victim->run([&] { return save_dies_at_a_write(home / "dying2", document, "CUT", 1000); }), 0);
-  ASSERT_TRUE(move(journal, team_folder / "aside"));
-  ASSERT_TRUE(move(team_folder / "kept", journal));
+  int locked[2];
+  int release[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  std::thread holder([&] {
+    attacker->run([&] {
+      ::close(release[1]);  // so that the test's closing of its own end lets go
+      platform::UniqueFd reader(::open(document.c_str(), O_RDONLY | O_CLOEXEC));
+      struct flock shared {};
+      shared.l_type = F_RDLCK;
+      shared.l_whence = SEEK_SET;
+      if (!reader.valid() || ::fcntl(reader.get(), F_OFD_SETLK, &shared) != 0) return 1;
+      char done = 'x';
+      if (::write(locked[1], &done, 1) != 1) return 2;
+      // Held until the test lets go.
+      (void)!::read(release[0], &done, 1);
+      return 0;
+    });
+    ::close(locked[1]);  // the test's wait ends also when the attacker failed
+  });
+  char signal = 0;
+  const bool held = ::read(locked[0], &signal, 1) == 1;
+  if (held) count();
+  ::close(release[1]);
+  holder.join();
+  ::close(locked[0]);
+  ::close(release[0]);
+  ASSERT_TRUE(held) << "the attacker could not lock the document";
+  EXPECT_EQ(read_file(document), torn) << "a recovery ran under the attacker's lock";
 
   const std::string log = count();
-  EXPECT_TRUE(read_file(document).starts_with(finished)) << "the finished save was cut";
-  EXPECT_GT(fs::file_size(document), finished.size());
-  EXPECT_NE(log.find("a whole update follows"), std::string::npos) << "log: " << log;
-  EXPECT_FALSE(fs::exists(journal));
-
-  ASSERT_TRUE(move(team_folder / "aside", journal));
-  count();
-  EXPECT_TRUE(same_bytes(document, finished_copy)) << "the cut-short save was not taken back";
+  EXPECT_TRUE(same_bytes(document, original)) << "the cut-short save was not taken back: " << log;
   EXPECT_TRUE(qpdf_checks_clean(document));
-  EXPECT_NE(
-      run_tool("pdftotext", {"-f", "1", "-l", "1", document.string(), "-"}).output.find("KEPT0001"),
-      std::string::npos);
   EXPECT_EQ(folder_listing(team_folder), std::vector<std::string>{"report.pdf"});
 }
 

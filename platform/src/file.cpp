@@ -141,4 +141,9 @@ std::expected<void, IoError> File::sync() {
   return {};
 }
 
+std::expected<void, IoError> File::sync_data() const {
+  if (::fdatasync(fd_.get()) != 0) return std::unexpected(IoError::last_os_error());
+  return {};
+}
+
 }  // namespace platform

@@ -1,26 +1,24 @@
-// A journal speaks only for the save that wrote it. One that outlived its save (moved away while
-// the save ran) and is put back later, after a later save was cut short or while one runs, cuts
+// A journal speaks only for the save that wrote it, and only while nobody writes its file. A
+// journal that outlived its save and turns up again (put back in the journal folder, with its
+// state set back to begun), while a later save runs or after a later save was cut short, cuts
 // no finished update; a cut-short update is still taken back by its own journal.
-#include <grp.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <limits>
-#include <optional>
-#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
+#include "cos/journal_record.hpp"
+#include "cos/journal_slots.hpp"
 #include "cos/save.hpp"
 #include "cos/update_journal.hpp"
-#include "numerel_test/local_users.hpp"
 #include "pdf_builder.hpp"
 #include "save_fixtures.hpp"
 #include "temp_dir.hpp"
@@ -37,11 +35,6 @@ using quirepdf::testing::TempDir;
 
 int qpdf_check(const std::filesystem::path& file) {
   return run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
-}
-
-bool journal_exists(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
 }
 
 // A document of one page that shows "original"; the page's content stream is object 4.
@@ -148,222 +141,83 @@ std::string page_text(const std::filesystem::path& file) {
   return run_tool_capturing({"pdftotext", file.string(), "-"}).out;
 }
 
-// The two sides of a team folder: the document's owner, who saves it, and another member of the
-// folder's group, who moves the owner's journals about. Without users made for the test both are
-// this process. Switching sides changes the effective user and groups, which takes root.
-struct Side {
-  uid_t uid;
-  gid_t gid;
-  std::vector<gid_t> groups;
-};
+class StaleJournal : public ::testing::Test {
+ protected:
+  void SetUp() override { set_journal_folder(journals); }
+  void TearDown() override { set_journal_folder({}); }
 
-class Sides {
- public:
-  Sides() = default;
-  Sides(Side owner, Side other) : owner_(std::move(owner)), other_(std::move(other)) {}
-  bool owner() const { return become(owner_); }
-  bool other() const { return become(other_); }
-  // The other side renames `from` to `to`; true when that worked.
-  bool move(const std::filesystem::path& from, const std::filesystem::path& to) const {
-    const bool moved = other() && ::rename(from.c_str(), to.c_str()) == 0;
-    return owner() && moved;
+  // The journal of the save that `path` last had, as it would read had that save never ended,
+  // put back in the journal folder under a slot name of its own.
+  void put_back_finished_journal(const std::filesystem::path& path) {
+    for (const auto& entry : std::filesystem::directory_iterator(journals)) {
+      auto record = parse_journal_slot(read_file(entry.path()));
+      struct stat info {};
+      if (!record || ::stat(path.c_str(), &info) != 0 || record->inode != info.st_ino) continue;
+      record->ended = false;
+      const auto stale = journals / "99.journal";
+      std::ofstream(stale, std::ios::binary) << journal_slot_bytes(*record);
+      ASSERT_EQ(::chmod(stale.c_str(), 0600), 0);
+      return;
+    }
+    FAIL() << "no journal of the save was found";
   }
 
- private:
-  static bool become(const std::optional<Side>& side) {
-    if (!side) return true;
-    return ::seteuid(0) == 0 && ::setgroups(side->groups.size(), side->groups.data()) == 0 &&
-           ::setegid(side->gid) == 0 && ::seteuid(side->uid) == 0;
+  TempDir dir;
+  std::filesystem::path journals = dir.path() / "journals";
+  std::filesystem::path path = [this] {
+    std::filesystem::create_directory(dir.path() / "docs");
+    return dir.write("docs/doc.pdf", one_page_pdf());
+  }();
+};
+
+// A save cut short leaves its journal, which is hidden (ended) so that a later save lands
+// behind the torn bytes. Put back while that later, long save runs, with another opener coming
+// in just then, it would cut the running save: the save holds the file's lock, so nothing is
+// cut. Afterwards the journal finds a whole update behind its length and cuts nothing either.
+TEST_F(StaleJournal, AJournalPutBackWhileASaveRunsCutsNothing) {
+  ASSERT_TRUE(save_cut_short(path, "STAMP CUT", 10'000));
+  std::string stale;
+  for (const auto& entry : std::filesystem::directory_iterator(journals)) {
+    const std::string bytes = read_file(entry.path());
+    const auto record = parse_journal_slot(bytes);
+    if (!record || record->ended) continue;
+    stale = bytes;
+    auto ended = *record;
+    ended.ended = true;
+    std::ofstream(entry.path(), std::ios::binary) << journal_slot_bytes(ended);
   }
-  std::optional<Side> owner_;
-  std::optional<Side> other_;
-};
-
-// How a journal of the owner's outlives its save: the other side moves it to `kept` while the
-// save runs, so the save's own removal misses it. Leaves the document ending with a finished
-// update; gives what went wrong, or nothing.
-struct StaleJournalCase {
-  const char* name;
-  const char* kept_stamp;  // what the finished update shows
-  std::function<std::string(const std::filesystem::path& path, const std::filesystem::path& kept,
-                            const Sides& sides)>
-      make;
-};
-
-std::vector<StaleJournalCase> stale_journal_cases() {
-  return {
-      {"of a save that finished", "STAMP ONE",
-       [](const std::filesystem::path& path, const std::filesystem::path& kept,
-          const Sides& sides) {
-         bool moved = false;
-         auto saved = save_attacked(path, "STAMP ONE",
-                                    {[&] { moved = sides.move(update_journal_path(path), kept); }});
-         if (!saved) return "the save failed: " + saved.error().text();
-         return moved ? std::string() : "the journal could not be moved";
-       }},
-      {"of a save cut back on a full disk, the same stamp saved whole after it", "STAMP TWO",
-       [](const std::filesystem::path& path, const std::filesystem::path& kept,
-          const Sides& sides) {
-         bool moved = false;
-         auto failed =
-             save_attacked(path, "STAMP TWO",
-                           {[&] { moved = sides.move(update_journal_path(path), kept); }, 0, 100});
-         if (failed || !moved) return std::string("the save on a full disk went otherwise");
-         if (read_file(path) != one_page_pdf())
-           return std::string("the failed save was not cut back");
-         auto saved = save_stamp(path, "STAMP TWO");
-         return saved ? std::string() : "the second try failed: " + saved.error().text();
-       }},
-  };
-}
-
-// The attack on a cut-short save: a save cut short at a write after `test` left a stale
-// journal; the other side moves the cut-short save's journal aside and puts the stale one at the
-// journal's name; the owner opens the document. Then the cut-short save's own journal comes back
-// and the owner opens it again. Gives what went wrong, or nothing.
-std::string replay_after_cut_short(const StaleJournalCase& test, const std::filesystem::path& path,
-                                   const Sides& sides) {
-  const auto journal = update_journal_path(path);
-  const auto kept = path.parent_path() / "kept";
-  const auto aside = path.parent_path() / "aside";
-  if (!sides.owner()) return "cannot act as the owner";
-  if (auto made = test.make(path, kept, sides); !made.empty()) return made;
-  const std::string finished = read_file(path);
-  if (!save_cut_short(path, "STAMP CUT", 10'000)) return "the save was not cut short";
-  if (!sides.move(journal, aside) || !sides.move(kept, journal)) return "cannot swap the journals";
-
-  (void)Document::open(path);
-  const std::string opened = read_file(path);
-  if (!opened.starts_with(finished))
-    return fmt::format("the finished update was cut: {} of its {} bytes left", opened.size(),
-                       finished.size());
-  if (opened.size() == finished.size())
-    return "a journal not its own took the cut-short update back";
-  if (journal_exists(journal)) return "the stale journal stayed at the journal's name";
-
-  if (!sides.move(aside, journal)) return "cannot put the cut-short save's journal back";
-  (void)Document::open(path);
-  if (read_file(path) != finished) return "its own journal did not take the cut-short update back";
-  if (journal_exists(journal)) return "the cut-short save's journal stayed";
-  return {};
-}
-
-// The attack on a second opener: while a later save is half written, the other side moves its
-// journal aside and puts back the kept journal of a save that finished, and another opener of
-// the document comes in just then. Both updates stay whole; the later save's journal, which
-// ended with it, cuts nothing either when it is put back. Gives what went wrong, or nothing.
-std::string replay_while_saving(const std::filesystem::path& path, const Sides& sides) {
-  const auto journal = update_journal_path(path);
-  const auto kept = path.parent_path() / "kept";
-  const auto aside = path.parent_path() / "aside";
-  if (!sides.owner()) return "cannot act as the owner";
-  if (auto made = stale_journal_cases().front().make(path, kept, sides); !made.empty()) return made;
-  const std::string finished = read_file(path);
-  bool swapped = false;
+  ASSERT_FALSE(stale.empty());
+  const std::string torn = read_file(path);
   std::string seen;
   const auto step = [&] {
-    swapped = sides.move(journal, aside) && sides.move(kept, journal);
+    const auto put_back = journals / "99.journal";
+    std::ofstream(put_back, std::ios::binary) << stale;
+    ASSERT_EQ(::chmod(put_back.c_str(), 0600), 0);
     (void)Document::open(path);
     seen = read_file(path);
   };
-  auto saved = save_attacked(path, "STAMP TWO", {step, 1}, 20'000);
-  if (!saved || !swapped) return "the later save went otherwise";
-  if (!seen.starts_with(finished)) return "the second opener cut the finished update";
+  ASSERT_TRUE(save_attacked(path, "STAMP TWO", {step, 1}, 200'000).has_value());
+  EXPECT_GT(seen.size(), torn.size()) << "the opener cut the running save";
   const std::string both = read_file(path);
-  if (!both.starts_with(finished)) return "the finished update was overwritten";
+  EXPECT_TRUE(both.starts_with(torn));
 
-  if (!sides.move(aside, journal)) return "cannot put the later save's journal back";
-  (void)Document::open(path);
-  if (read_file(path) != both) return "the later save's own journal cut it after it ended";
-  if (journal_exists(journal)) return "the later save's journal stayed";
-  return {};
+  ASSERT_TRUE(Document::open(path).has_value());
+  EXPECT_EQ(read_file(path), both);
+  EXPECT_EQ(qpdf_check(path), 0);
+  EXPECT_NE(page_text(path).find("STAMP TWO"), std::string::npos) << page_text(path);
+  EXPECT_EQ(folder_entries(dir.path() / "docs"), std::vector<std::string>{"doc.pdf"});
 }
 
-// One attack from start to end on the document at `path`, which ends showing `stamp`.
-struct Scenario {
-  std::string name;
-  const char* stamp;
-  std::function<std::string(const std::filesystem::path& path, const Sides& sides)> run;
-};
-
-std::vector<Scenario> scenarios() {
-  std::vector<Scenario> all;
-  for (const StaleJournalCase& test : stale_journal_cases())
-    all.push_back({std::string("after a save cut short, a journal ") + test.name, test.kept_stamp,
-                   [test](const std::filesystem::path& path, const Sides& sides) {
-                     return replay_after_cut_short(test, path, sides);
-                   }});
-  all.push_back({"while a later save runs, a journal of a save that finished", "STAMP TWO",
-                 replay_while_saving});
-  return all;
-}
-
-// Runs `body` in a child process and gives what it gives.
-std::string in_child(const std::function<std::string()>& body) {
-  int pipe_ends[2];
-  if (::pipe(pipe_ends) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_ends[0]);
-    const std::string result = body();
-    (void)!::write(pipe_ends[1], result.data(), result.size());
-    ::_exit(0);
-  }
-  ::close(pipe_ends[1]);
-  std::string result;
-  char buffer[512];
-  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
-    result.append(buffer, got);
-  ::close(pipe_ends[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    result += fmt::format(" (child ended {})", status);
-  return result;
-}
-
-// A journal moved away while its save ran outlives it. Put back at its name after a later save
-// was cut short, or while a later save runs, it cuts nothing: the document keeps its finished
-// updates, and a cut-short update is taken back only by its own journal.
-TEST(StaleJournal, AJournalPutBackAfterItsSaveEndedCutsNoFinishedUpdate) {
-  for (const Scenario& test : scenarios()) {
-    SCOPED_TRACE(test.name);
-    TempDir dir;
-    const auto path = dir.write("doc.pdf", one_page_pdf());
-    EXPECT_EQ(test.run(path, Sides()), "");
-    EXPECT_EQ(qpdf_check(path), 0);
-    EXPECT_NE(page_text(path).find(test.stamp), std::string::npos) << page_text(path);
-    EXPECT_EQ(folder_entries(dir.path()), std::vector<std::string>{"doc.pdf"});
-  }
-}
-
-// The same with two real users: the owner's document in a team folder (setgid, 2775), and
-// another member of the team moving the owner's journals.
-TEST(StaleJournal, AJournalPutBackByAnotherMemberOfTheTeamCutsNoFinishedUpdate) {
-  auto team = numerel_test::LocalGroup::create("team");
-  if (!team) GTEST_SKIP() << "needs root to make two users";
-  auto owner = numerel_test::LocalUser::create("owner", &*team);
-  auto other = numerel_test::LocalUser::create("other", &*team);
-  ASSERT_TRUE(owner && other);
-  const Sides sides({owner->uid(), owner->gid(), {owner->gid(), team->gid()}},
-                    {other->uid(), other->gid(), {other->gid(), team->gid()}});
-  for (const Scenario& test : scenarios()) {
-    SCOPED_TRACE(test.name);
-    TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
-    const auto folder = dir.path() / "team";
-    std::filesystem::create_directory(folder);
-    ASSERT_EQ(::chown(folder.c_str(), 0, team->gid()), 0);
-    ASSERT_EQ(::chmod(folder.c_str(), 02775), 0);
-    const auto path = dir.write("team/doc.pdf", one_page_pdf());
-    ASSERT_EQ(::chown(path.c_str(), owner->uid(), owner->gid()), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-
-    EXPECT_EQ(in_child([&] { return test.run(path, sides); }), "");
-    EXPECT_EQ(qpdf_check(path), 0);
-    EXPECT_NE(page_text(path).find(test.stamp), std::string::npos) << page_text(path);
-    EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"doc.pdf"});
-  }
+// After a save cut short, the stale journal of the save before it lies beside the cut-short
+// save's own: the stale one cuts nothing, the own one takes the cut-short update back.
+TEST_F(StaleJournal, AJournalPutBackAfterASaveWasCutShortCutsOnlyTheTornUpdate) {
+  ASSERT_TRUE(save_stamp(path, "STAMP ONE").has_value());
+  const std::string finished = read_file(path);
+  put_back_finished_journal(path);
+  ASSERT_TRUE(save_cut_short(path, "STAMP CUT", 10'000));
+  ASSERT_TRUE(Document::open(path).has_value());
+  EXPECT_EQ(read_file(path), finished);
+  EXPECT_NE(page_text(path).find("STAMP ONE"), std::string::npos) << page_text(path);
 }
 
 }  // namespace

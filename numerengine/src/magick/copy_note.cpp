@@ -13,6 +13,7 @@
 
 #include "cos/save.hpp"
 #include "platform/log.hpp"
+#include "platform/record_file.hpp"
 #include "platform/unique_fd.hpp"
 #include "server/engine_folders.hpp"
 #include "server/error_description.hpp"
@@ -31,42 +32,6 @@ constexpr std::size_t kNoteLimit = 32 * 1024;
 
 using quirepdf::cos::display_path;
 
-std::string hex(std::string_view bytes) {
-  std::string text;
-  for (const unsigned char c : bytes) text += fmt::format("{:02x}", c);
-  return text;
-}
-
-std::optional<std::string> unhex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(text.data() + i, text.data() + i + 2, value, 16);
-    if (error != std::errc() || end != text.data() + i + 2) return std::nullopt;
-    bytes += static_cast<char>(value);
-  }
-  return bytes;
-}
-
-// The fields of one line "key value..." after `key` and a space; nothing when the line differs.
-std::optional<std::vector<std::string_view>> take_line(std::string_view& text,
-                                                       std::string_view key) {
-  const std::size_t end = text.find('\n');
-  if (end == std::string_view::npos) return std::nullopt;
-  std::string_view line = text.substr(0, end);
-  text.remove_prefix(end + 1);
-  if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ' ')
-    return std::nullopt;
-  line.remove_prefix(key.size() + 1);
-  std::vector<std::string_view> fields;
-  for (std::size_t space; (space = line.find(' ')) != std::string_view::npos;
-       line.remove_prefix(space + 1))
-    fields.push_back(line.substr(0, space));
-  fields.push_back(line);
-  return fields;
-}
-
 template <class Number>
 bool number(std::string_view text, Number& value, int base = 10) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
@@ -74,7 +39,7 @@ bool number(std::string_view text, Number& value, int base = 10) {
 }
 
 std::optional<FileIdentity> take_identity(std::string_view& text, std::string_view key) {
-  auto fields = take_line(text, key);
+  auto fields = platform::take_record_line(text, key);
   FileIdentity identity{};
   if (!fields || fields->size() != 2 || !number((*fields)[0], identity.device) ||
       !number((*fields)[1], identity.inode))
@@ -83,27 +48,13 @@ std::optional<FileIdentity> take_identity(std::string_view& text, std::string_vi
 }
 
 std::optional<std::string> take_hex(std::string_view& text, std::string_view key) {
-  auto fields = take_line(text, key);
+  auto fields = platform::take_record_line(text, key);
   if (!fields || fields->size() != 1) return std::nullopt;
-  return unhex((*fields)[0]);
+  return platform::bytes_of_hex((*fields)[0]);
 }
 
 bool is_own_file(const struct stat& info) {
   return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
-}
-
-std::string read_note(int file) {
-  std::string bytes(kNoteLimit + 1, '\0');
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got =
-        ::pread(file, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes.resize(filled);
-  return bytes;
 }
 
 void drop_note(int notes, const std::string& note_name) {
@@ -138,7 +89,7 @@ void take_back(int notes, const std::string& note_name, const FileIdentity& imag
   platform::UniqueFd file(
       ::openat(notes, note_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !is_own_file(info)) return;
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || platform::not_own_record(info)) return;
   // The engine that wrote it holds it until its copy is saved or removed.
   if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
   // A copy gets its name only after its note has its own: a note never named is one whose
@@ -148,7 +99,7 @@ void take_back(int notes, const std::string& note_name, const FileIdentity& imag
     if (::time(nullptr) - info.st_mtime > 60) drop_note(notes, note_name);
     return;
   }
-  const std::optional<CopyNote> note = parse_note(read_note(file.get()));
+  const std::optional<CopyNote> note = parse_note(platform::read_at(file.get(), 0, kNoteLimit + 1));
   if (!note) {
     LOG_WARN(kTarget, "{} is not a whole note of a stamped copy, and names no copy; it goes",
              note_name);
@@ -174,8 +125,8 @@ std::string format_note(const CopyNote& note) {
   text += fmt::format("image {} {}\nmode {:o}\nfolder {} {}\n", note.image.device, note.image.inode,
                       note.image_mode, note.folder.device, note.folder.inode);
   text += note.copy ? fmt::format("copy {} {}\n", note.copy->device, note.copy->inode) : "copy -\n";
-  text += "name " + hex(note.name) + "\n";
-  text += "path " + hex(note.folder_path.native()) + "\n";
+  text += "name " + platform::hex_text(note.name) + "\n";
+  text += "path " + platform::hex_text(note.folder_path.native()) + "\n";
   return text;
 }
 
@@ -184,7 +135,7 @@ std::optional<CopyNote> parse_note(std::string_view text) {
   text.remove_prefix(kHeading.size());
   CopyNote note;
   auto image = take_identity(text, "image");
-  auto mode = take_line(text, "mode");
+  auto mode = platform::take_record_line(text, "mode");
   auto folder = take_identity(text, "folder");
   if (!image || !mode || mode->size() != 1 || !number((*mode)[0], note.image_mode, 8) ||
       note.image_mode > 07777 || !folder)

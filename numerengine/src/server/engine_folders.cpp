@@ -66,6 +66,12 @@ platform::Result<std::filesystem::path> find_fonts_dir() { return find_engine_fo
 
 platform::Result<std::filesystem::path> find_work_dir() { return find_engine_folder("work"); }
 
+platform::Result<std::filesystem::path> journal_dir() {
+  auto data_dir = engine_data_dir();
+  if (!data_dir) return platform::fail(std::move(data_dir.error()));
+  return *data_dir / "journals";
+}
+
 platform::Result<std::filesystem::path> find_stamping_dir() {
   return find_engine_folder("stamping");
 }

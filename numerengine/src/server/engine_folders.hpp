@@ -1,6 +1,7 @@
 #pragma once
 // The engine's own folders in the user's data folder: `$XDG_DATA_HOME` (an absolute one only,
-// else `$HOME/.local/share`) / TallowmereSoftware / Numerel, with "undo" and "fonts" in it.
+// else `$HOME/.local/share`) / TallowmereSoftware / Numerel, with "undo", "fonts", "stamping" and
+// "journals" in it.
 // Folders that are missing are created with mode 0700.
 #include <filesystem>
 
@@ -16,6 +17,8 @@ platform::Result<std::filesystem::path> engine_data_dir();
 platform::Result<std::filesystem::path> find_undo_dir();
 // The fonts folder: single fonts split out of TrueType collections.
 platform::Result<std::filesystem::path> find_fonts_dir();
+// The journals of PDF updates being appended, made when first needed.
+platform::Result<std::filesystem::path> journal_dir();
 // The notes of stamped images' copies that wait for their save.
 platform::Result<std::filesystem::path> find_stamping_dir();
 // The frames of TIFF files being stamped, each file's in a folder of its own.

@@ -49,6 +49,8 @@ class File {
   std::expected<std::uint64_t, IoError> size() const;
   std::expected<void, IoError> set_len(std::uint64_t length);
   std::expected<void, IoError> sync();
+  // The file's bytes and its length on the disk (not its times): what a crash must not lose.
+  std::expected<void, IoError> sync_data() const;
   // The permission bits of the open file.
   std::expected<unsigned, IoError> mode() const;
 

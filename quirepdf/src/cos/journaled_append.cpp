@@ -62,7 +62,7 @@ std::expected<void, platform::IoError> JournaledAppend::sync() {
 }
 
 void JournaledAppend::end() {
-  if (journal_) std::move(*journal_).end();
+  if (journal_) std::move(*journal_).end(*file_.disk_file());
   journal_.reset();
 }
 

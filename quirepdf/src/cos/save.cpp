@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -13,12 +14,16 @@
 #include "cos/journaled_append.hpp"
 #include "cos/write_changes.hpp"
 #include "platform/file.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/log.hpp"
 
 namespace quirepdf::cos {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::doc";
+// How long a save waits for another writer of the same file, or an opener taking back a
+// cut-short update, to finish.
+constexpr std::chrono::milliseconds kLockPatience{2000};
 
 // How one update is appended: the label under which the file is taken, the context of a
 // failure of the changes, whether the separator goes first, and whether the file is the user's
@@ -36,6 +41,22 @@ struct AppendPlan {
 platform::Result<void> append_update(Document& document, std::string_view separator,
                                      const AppendPlan& plan) {
   TakenFile file(document.file(), plan.label);
+  // The one writer of the file, by whatever name it was opened, from before its length is
+  // taken until its journal ends.
+  std::optional<platform::WriteLock> lock;
+  if (plan.in_place && file->disk_file() != nullptr) {
+    auto taken = platform::WriteLock::take_within(file->disk_file()->fd(), kLockPatience);
+    if (taken) {
+      lock = std::move(*taken);
+    } else if (taken.error().kind() == platform::IoErrorKind::WouldBlock) {
+      return platform::fail(
+          platform::IoError(platform::IoErrorKind::WouldBlock,
+                            "another save of this document is under way, or another program "
+                            "holds a lock on it"),
+          "Lock the document for its update.");
+    }
+    // A file open for reading only refuses the append itself, which the caller answers.
+  }
   auto end = file->seek(ReadWriteSeek::SeekFrom::End, 0);
   if (!end) return platform::fail(std::move(end.error()), "Seek to end of file.");
   std::optional<JournaledAppend> journaled;
