@@ -400,7 +400,9 @@ TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
     std::snprintf(unused, sizeof unused, "%06d-%06d", 2 * i + 1, 2 * i + 2);
     EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(docs / Name(i)) + ":\r\n" +
                                  unused +
-                                 " not used: The engine closed its pipe before it replied."))
+                                 " not used: The engine closed its pipe before it replied. The "
+                                 "part of the stamp it had saved was taken back; the document "
+                                 "is as it was."))
         << run_log.toStdString();
     EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i))));
   }
@@ -618,11 +620,11 @@ void NoteTheFirstSave(const numerel::RequestWrapper& request, pid_t engine) {
 TEST_F(StampRun, AnEngineThatDoesNotFinishItsSaveIsStoppedAndItsDocumentToldAsItIs) {
   using Clock = std::chrono::steady_clock;
   const QString kTakenBack =
-      "The engine did not finish its save and was stopped; the part it had written was taken "
-      "back, and the document is as it was.";
+      "The engine did not answer in time and was stopped. The part of the stamp it had saved "
+      "was taken back; the document is as it was.";
   const QString kUntouched =
-      "The engine did not finish its save and was stopped before it wrote anything; the "
-      "document is as it was.";
+      "The engine did not answer in time and was stopped. It had saved nothing; the document is "
+      "as it was.";
   struct Case {
     const char* name;
     bool stop;  // else the save is slow

@@ -35,15 +35,11 @@ CutShortSave JudgeCutShortSave(const FileState& before, const std::optional<File
 std::string CutShortSaveText(CutShortSave outcome) {
   switch (outcome) {
     case CutShortSave::kTakenBack:
-      return "The engine did not finish its save and was stopped; the part it had written was "
-             "taken back, and the document is as it was.";
-    case CutShortSave::kUntouched:
-      return "The engine did not finish its save and was stopped before it wrote anything; the "
-             "document is as it was.";
+      return "The part of the stamp it had saved was taken back; the document is as it was.";
+    case CutShortSave::kUntouched: return "It had saved nothing; the document is as it was.";
     case CutShortSave::kUnknown:
-      return "The engine did not finish its save and was stopped; whether the document holds "
-             "these numbers could not be told: check it, and open it once more to take back "
-             "any part of the stamp.";
+      return "Whether the document holds these numbers could not be told: check it, and open it "
+             "once more to take back any part of the stamp.";
     default: return {};
   }
 }

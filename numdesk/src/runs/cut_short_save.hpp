@@ -38,8 +38,8 @@ enum class CutShortSave {
 CutShortSave JudgeCutShortSave(const FileState& before, const std::optional<FileState>& at_old,
                                const std::optional<FileState>& at_new, bool reopened);
 
-// The words for the run's log and CSV: what became of the document. Empty for kStamped and
-// kRenamed, which are logged as stamped.
+// The words for the run's log and CSV, after those that say how the engine was lost: what
+// became of the document. Empty for kStamped and kRenamed, which are logged as stamped.
 std::string CutShortSaveText(CutShortSave outcome);
 
 }  // namespace numdesk

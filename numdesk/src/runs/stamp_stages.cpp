@@ -185,7 +185,7 @@ void StampStages::TakeSave(std::size_t i, const JobPipeline::Completion& done) {
   if (!done.failure) {
     entry.stage = Stage::kSaved;
   } else if (done.EngineLost() && entry.before_save) {
-    TakeLostSave(i);
+    TakeLostSave(i, done.FailureText());
   } else if (entry.renumber && !pipeline_.draining()) {
     Restart(i);
   } else {
@@ -194,7 +194,7 @@ void StampStages::TakeSave(std::size_t i, const JobPipeline::Completion& done) {
 }
 
 // The log says what the document holds, not what the engine was asked to do.
-void StampStages::TakeLostSave(std::size_t i) {
+void StampStages::TakeLostSave(std::size_t i, const std::string& lost) {
   Entry& entry = entries_[i];
   const CutShortSave outcome =
       outcomes_.CheckCutShortSave(*entry.before_save, entry.document.path, entry.new_path);
@@ -204,13 +204,13 @@ void StampStages::TakeLostSave(std::size_t i) {
     case CutShortSave::kTakenBack:
     case CutShortSave::kUntouched:
       if (entry.renumber && !pipeline_.draining()) return Restart(i);
-      return Fail(i, CutShortSaveText(outcome));
+      return Fail(i, lost + " " + CutShortSaveText(outcome));
     case CutShortSave::kUnknown: {
       // Its numbers may be in the file: they are named, but not as unused.
       std::string range = entry.settings_copy->FormatBatesRange();
       while (!range.empty() && range.back() == ' ') range.pop_back();
       entry.settings_copy.reset();
-      return Fail(i, range + ": " + CutShortSaveText(outcome));
+      return Fail(i, range + ": " + lost + " " + CutShortSaveText(outcome));
     }
   }
 }

@@ -105,7 +105,8 @@ class StampStages final : public PipelinedWork {
   void NoteLostWrite(const Entry& entry, const JobPipeline::Completion& done);
   void TakeStamp(std::size_t i, const JobPipeline::Completion& done);
   void TakeSave(std::size_t i, const JobPipeline::Completion& done);
-  void TakeLostSave(std::size_t i);
+  // `lost` says how the engine was lost.
+  void TakeLostSave(std::size_t i, const std::string& lost);
   void TakeUndo(std::size_t i, const JobPipeline::Completion& done);
   void TakeWrongCount(std::size_t i, std::uint32_t page_count);
   void Renumber(std::size_t j);
