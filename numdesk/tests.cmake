@@ -162,8 +162,8 @@ numdesk_add_qt_test(numdesk_controls_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/list_control_with_tip_test.cpp)
 
 # Start-up, the main window and the wizard view.
-# The open list file, the list commands, the handed-over task and its choices, the options and
-# the edit commands' routing, without a window.
+# The open list file, the list commands, the handed-over task and its choices and the options,
+# without a window.
 numerel_add_test(numdesk_shell_logic_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/document_list_file_test.cpp
@@ -171,7 +171,6 @@ numerel_add_test(numdesk_shell_logic_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/command_line_task_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/task_choices_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/wizard_options_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/edit_command_route_test.cpp
   LIBRARIES numdesk_ui)
 
 numdesk_add_qt_test(numdesk_shell_tests

@@ -220,9 +220,8 @@ TEST_F(CheckerTest, CancelDuringALargeDropEndsWithinTheBoundDespiteASilentEngine
   EXPECT_LT(stopping, EnginePool::kSilenceBound);
   EXPECT_FALSE(outcome.added);
   EXPECT_TRUE(outcome.documents.empty());
-  ASSERT_EQ(::kill(silent, SIGCONT), 0);
-  EXPECT_TRUE(numdesk_test::WaitUntil([&] { return !ChildProcesses().contains(silent); },
-                                      std::chrono::seconds(30)));
+  // Given up, the silent engine was killed and reaped before the check ended.
+  EXPECT_FALSE(ChildProcesses().contains(silent));
 }
 
 }  // namespace

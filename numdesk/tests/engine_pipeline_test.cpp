@@ -175,6 +175,42 @@ TEST_F(PipelineTest, PastTheBoundAReplyThatHasArrivedIsStillTaken) {
   pipeline.Release(0);
 }
 
+// After a drain each owed request has the whole silence bound from its own send, or from the
+// drain when it was sent before: a request sent during the drain is not given up with those
+// sent before it.
+TEST_F(PipelineTest, EachOwedRequestHasTheBoundFromItsOwnSend) {
+  const et::ScopedEnv gates("FAKE_ENGINE_COUNT_GATES", "1");
+  StartPool(FAKE_ENGINE, 2);
+  constexpr auto kBound = 3s;
+  pool->setSilenceBound(kBound);
+  const fs::path first = dir / "first";
+  const fs::path second = dir / "second";
+  et::write_file(first, "1");
+  et::write_file(second, "2");
+  EnginePipeline pipeline(*pool);
+  ASSERT_TRUE(WaitUntilTrue([&] { return pipeline.Lend(0); }));
+  ASSERT_TRUE(WaitUntilTrue([&] { return pipeline.Lend(1); }));
+  pipeline.Send(0, CountRequest(first), WriteRetry::kOnce);
+  ASSERT_TRUE(WaitUntilTrue([&] { return fs::exists(first.string() + ".asked"); }));
+  pipeline.Drain();
+  const auto drained = Clock::now();
+  // Half the bound later, as a save follows its stamp's reply during a drain.
+  std::this_thread::sleep_for(kBound / 2);
+  pipeline.Send(1, CountRequest(second), WriteRetry::kOnce);
+  const auto second_sent = Clock::now();
+
+  std::vector<EnginePipeline::Completion> done = NextCompletions(pipeline);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].key, 0u);
+  EXPECT_EQ(done[0].FailureText(), "The engine did not answer in time and was stopped.");
+  EXPECT_GE(Clock::now() - drained, kBound);
+  EXPECT_TRUE(pipeline.IsOwing(1)) << "the later request keeps its bound";
+  done = NextCompletions(pipeline);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].key, 1u);
+  EXPECT_GE(Clock::now() - second_sent, kBound);
+}
+
 // A request that never left: none of the pool's engines could be started any more, or its
 // first engine failed and no other became idle before the bound passed. Its failure is told
 // once, never as "No such pipe"; it is not called silent, and no engine is counted as lost with

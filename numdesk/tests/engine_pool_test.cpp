@@ -262,23 +262,23 @@ TEST_F(RealEnginePool, WhenThePoolGoesStoppedEnginesAreEndedAndReaped) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
 }
 
-std::size_t ThreadCount() {
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                    std::filesystem::directory_iterator()));
+// The threads of this process that bear the pool's name; any other thread (a library's, a
+// sanitizer's) is not counted.
+std::size_t PoolThreads() {
+  std::size_t named = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    if (et::read_file(task.path() / "comm") == std::string(EnginePool::kThreadName) + "\n") ++named;
+  return named;
 }
 
 // The program shuts the pool down before the protocol library: from then on no thread of the
 // pool may send, so the pool's thread has ended when the call returns, and every engine with it,
 // those still connecting too.
 TEST_F(RealEnginePool, AfterShutDownNoThreadOrEngineOfThePoolIsLeft) {
-  // A sanitizer starts a thread of its own when the process makes its first: made here, so
-  // that only the pool's thread is counted.
-  std::thread([] {}).join();
-  const std::size_t threads = ThreadCount();
   Start();
+  EXPECT_EQ(PoolThreads(), 1u);
   pool->shutDown();
-  EXPECT_EQ(ThreadCount(), threads) << "the pool's thread still runs";
+  EXPECT_EQ(PoolThreads(), 0u) << "the pool's thread still runs";
   EXPECT_EQ(ChildProcesses(), childrenBefore);
   pool->shutDown();
   pool.reset();

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "pool/job_pipeline.hpp"
+#include "pool/pool_exceptions.hpp"
 
 namespace numdesk_test {
 
-// Engines in the test's hands: every request is recorded, and a wait answers every request
-// owed at its start, in the order the test chooses.
+// Engines in the test's hands: every request that leaves is recorded, a write fails when the
+// test says so, and a wait answers every request owed at its start, in the order the test
+// chooses.
 class FakePipeline final : public numdesk::JobPipeline {
  public:
   struct Sent {
@@ -44,6 +46,12 @@ class FakePipeline final : public numdesk::JobPipeline {
     EXPECT_EQ(retry, request.uri() == "/nmv/save" ? numdesk::WriteRetry::kNone
                                                   : numdesk::WriteRetry::kOnce)
         << request.uri();
+    if (fails_to_send && fails_to_send(key, request)) {
+      // A write that fails for good ends the loan, its engine replaced, and throws.
+      loans_.erase(key);
+      ++idle_;
+      throw numdesk::IoException("The pipe broke.", 0);
+    }
     loans_.at(key) = true;
     sent.push_back({key, request});
   }
@@ -96,6 +104,8 @@ class FakePipeline final : public numdesk::JobPipeline {
   int waits = 0;
   int silent_waits = 0;  // the first waits answer nothing
   int given_up = 0;      // engines whose loan ended while they owed a reply
+  // Whether the write of a request fails for good.
+  std::function<bool(std::size_t key, const numerel::RequestWrapper&)> fails_to_send;
 
  private:
   std::vector<std::size_t> OwingInOrder() const {

@@ -1,6 +1,5 @@
-// Label sheets written by the label thread and by a run job: the sheet opened once it is
-// complete, the bar's steps at each 1 % of the labels, and a cancel or failure that opens
-// nothing and leaves no file.
+// Label sheets written by the label thread: the sheet opened once it is complete, the bar's steps
+// at each 1 % of the labels, and a cancel or failure that opens nothing and leaves no file.
 #include <QDeadlineTimer>
 
 #include <regex>
@@ -211,28 +210,6 @@ TEST_F(LabelRun, TheSheetIsWrittenThroughTheFileThatReservedItsName) {
   EXPECT_TRUE(et::read_file(moved).starts_with("%PDF-1.4\n"));
   const auto check = et::run_tool("qpdf", {"--check", moved.string()});
   EXPECT_EQ(check.exit_code, 0) << check.output;
-}
-
-TEST_F(LabelRun, ARunJobWithAWriterReportsThroughItsReporter) {
-  auto output = MakeTempFile("NumerelLabels_", ".pdf");
-  ASSERT_TRUE(output);
-  const std::filesystem::path path = output->owner.path();
-  std::vector<LabelDocument> documents{{u"/x/a.pdf", 120}, {u"/x/b.pdf", 130}};
-  auto writer = std::make_unique<LabelSheetWriter>(Settings(), LabelPapers()[2].layout, documents,
-                                                   platform::bytes_to_utf16(path.native()), 0);
-  RunJob job(std::move(writer), std::move(output->owner),
-             std::make_unique<ProgressReporter>(&window, ProgressReporter::Mode::kAppend));
-  job.Start();
-  ASSERT_TRUE(
-      WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); }, std::chrono::seconds(60)));
-  EXPECT_EQ(window.Log(), "Creating Labels...\r\nSaving labels...\r\nOpening " +
-                              QString::fromStdString(path.string()) + "...\r\n");
-  EXPECT_EQ(window.Of(WM_WORKER_SET_RANGE).at(0).lparam, 500);
-  EXPECT_EQ(window.Of(WM_WORKER_SET_POS).back().wparam, 500);
-  ASSERT_TRUE(WaitUntil([&] { return !opened.paths.empty(); }));
-  EXPECT_EQ(opened.paths, std::vector<std::filesystem::path>{path});
-  EXPECT_TRUE(QpdfAccepts(path));
-  EXPECT_NE(PageText(path, 1).find("ABC000001"), std::string::npos);
 }
 
 }  // namespace

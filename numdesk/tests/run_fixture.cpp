@@ -35,10 +35,11 @@ void RunTest::RunToEnd(RunJob& job) {
   // The page keeps what earlier runs said: this run's end is one more WM_WORKER_FINISHED.
   const std::size_t finished_before = page.Of(WM_WORKER_FINISHED).size();
   job.Start();
+  // Whatever the job posted before its end (texts, rename notices, files to open) has been
+  // handled by then: the window thread takes its posted events in the order they came.
   ASSERT_TRUE(
       numdesk_test::WaitUntil([&] { return page.Of(WM_WORKER_FINISHED).size() > finished_before; },
                               std::chrono::seconds(60)));
-  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
 }
 
 std::set<std::string> RunTest::FolderNames() const {

@@ -147,10 +147,9 @@ class RunPage : public RunTest {
     numdesk_test::ReplaceTextByKeys(box, text);
   }
   void ShowTab(int tab) { SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab); }
-  // Waits until the page is idle again after a run.
+  // Waits until the page is idle again after a run: all that the worker said has come by then.
   void WaitForRunEnd() {
     ASSERT_TRUE(WaitUntil([&] { return Control(kIdRun)->isEnabled(); }, std::chrono::seconds(60)));
-    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
   }
 
   std::shared_ptr<RecordingStateFiles::Record> record_ =
@@ -709,7 +708,8 @@ TEST_F(RunPage, StoppingComesFirstOnItsOwnLineAndTheBarIsNotFilled) {
 // ends it within the silence bound, with the silent engine's document logged as failed.
 TEST_F(RunPage, CloseWithASilentEngineEndsWithinTheBound) {
   pool->setSilenceBound(std::chrono::milliseconds(1000));
-  ListCopies(20);
+  const auto listed = ListCopies(20);
+  const std::string original = et::read_file(listed[0].first);
   // The run is lent every idle engine at once, this one too.
   const std::uint64_t id = AcquireWithin();
   const pid_t silent = EnginePid(id);
@@ -723,14 +723,12 @@ TEST_F(RunPage, CloseWithASilentEngineEndsWithinTheBound) {
   ASSERT_TRUE(WaitUntil([&] { return !frame_->isVisible(); }, std::chrono::seconds(60)));
   EXPECT_LT(std::chrono::steady_clock::now() - closed, EnginePool::kSilenceBound);
   const QString text = run().log_text();
-  EXPECT_TRUE(
-      text.contains(":\r\nThe engine did not answer; the document was left as it was "
-                    "or is taken back at its next opening.\r\n"))
+  EXPECT_TRUE(text.contains(":\r\nThe engine did not answer in time and was stopped.\r\n"))
       << text.toStdString();
   EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
-  ASSERT_EQ(::kill(silent, SIGCONT), 0);
-  EXPECT_TRUE(
-      WaitUntil([&] { return !ChildProcesses().contains(silent); }, std::chrono::seconds(30)));
+  EXPECT_FALSE(ChildProcesses().contains(silent)) << "the silent engine was killed and reaped";
+  // Never stamped, every document is as it was, the silent engine's too.
+  for (const auto& [path, pages] : listed) EXPECT_TRUE(et::read_file(path) == original) << path;
 }
 
 // The page's destructor tells a running job to stop, so that its wait for the job is short,
@@ -766,6 +764,19 @@ TEST_F(RunPage, DestroyingThePageRightAfterARunStartsStopsTheJob) {
   destroyed.set_value();
   watchdog.join();
   EXPECT_LE(undos_written, EnginePool::kEngineCount) << "the job was never told to stop";
+}
+
+// A label sheet is the page's run as a job is: a page destroyed while the sheet is drawn stops
+// the worker and waits for it, so that nothing the worker posts reaches a page that is gone,
+// and the unfinished sheet is gone with it.
+TEST_F(RunPage, DestroyingThePageDuringALabelSheetStopsItAndWaitsForIt) {
+  view().list_page().InsertDocument(QString::fromStdString((docs / "long.pdf").string()), 2000000);
+  Choose(kIdLabels);
+  ClickRun();
+  ASSERT_TRUE(WaitUntil([&] { return run().log_text().startsWith("Creating Labels..."); }));
+  ASSERT_FALSE(std::filesystem::is_empty(dir / "tmp")) << "the sheet is being written";
+  frame_.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "the worker had ended";
 }
 
 // Quick Labels draws its sheet itself and asks no engine anything: with every engine stopped
@@ -949,6 +960,9 @@ TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {
     EXPECT_NE(labels.find(number), std::string::npos) << number << " in " << labels;
   EXPECT_EQ(labels.find("000006"), std::string::npos);
   EXPECT_EQ(Bar()->value(), Bar()->maximum());
+  // Nothing removes the sheet, not even Numerel's end: the user may print it later.
+  delete QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("desktop openers"));
+  EXPECT_TRUE(QpdfAccepts(sheet));
 
   run().ClearLog();
   view().list_page().InsertDocument(QString::fromStdString((docs / "long.pdf").string()), 2000);
@@ -1022,6 +1036,12 @@ TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
     numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
     EXPECT_EQ(opened.paths.size(), 3u);
   }
+
+  // Numerel's end takes the desktop's openers with it; the files they opened stay, since a
+  // viewer may still show them.
+  delete QCoreApplication::instance()->findChild<QObject*>(QStringLiteral("desktop openers"));
+  for (const std::filesystem::path& exported : opened.paths)
+    EXPECT_TRUE(std::filesystem::exists(exported)) << exported;
 }
 
 }  // namespace

@@ -400,7 +400,9 @@ TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
     std::snprintf(unused, sizeof unused, "%06d-%06d", 2 * i + 1, 2 * i + 2);
     EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(docs / Name(i)) + ":\r\n" +
                                  unused +
-                                 " not used: The engine closed its pipe before it replied."))
+                                 " not used: The engine closed its pipe before it replied. The "
+                                 "part of the stamp it had saved was taken back; the document "
+                                 "is as it was."))
         << run_log.toStdString();
     EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i))));
   }
@@ -524,15 +526,12 @@ TEST_F(StampRun, FiveEnginesReportExactlyWhatOneEngineReports) {
 
 // An engine that stops answering (SIGSTOP) cannot hold a run past Cancel: the run ends within
 // the silence bound. The stamp or the undo in flight on it is logged as failed with the
-// engine's silence. Once the engine runs again it ends by itself, and its document is as it was
-// or whole.
+// engine's silence, the engine killed and reaped, and its document is as it was or whole.
 TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
   using Clock = std::chrono::steady_clock;
   constexpr int kCount = 12;
   const std::vector<RunDocument> documents = NumberedDocuments(kCount, 2);
-  const QString kSilentLine =
-      "The engine did not answer; the document was left as it was or is taken back at its "
-      "next opening.\r\n";
+  const QString kSilentLine = "The engine did not answer in time and was stopped.\r\n";
   pool->setSilenceBound(std::chrono::milliseconds(1000));
   // Stops one idle engine; the run is lent every engine at once.
   const auto stop_an_engine = [&] {
@@ -542,11 +541,8 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
     EXPECT_EQ(::kill(pid, SIGSTOP), 0);
     return pid;
   };
-  const auto resume_and_wait_for_its_end = [&](pid_t pid) {
-    ASSERT_EQ(::kill(pid, SIGCONT), 0);
-    EXPECT_TRUE(numdesk_test::WaitUntil([&] { return !ChildProcesses().contains(pid); },
-                                        std::chrono::seconds(30)));
-  };
+  // Given up, the engine was killed and reaped before the run ended.
+  const auto expect_it_gone = [&](pid_t pid) { EXPECT_FALSE(ChildProcesses().contains(pid)); };
   // The silent engine never answers, so the run cannot end before the cancel.
   const auto run_and_cancel = [&](RunJob& job) {
     job.Start();
@@ -556,7 +552,6 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
     EXPECT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
                                         std::chrono::seconds(60)));
     const auto stopping = Clock::now() - canceled;
-    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
     return stopping;
   };
 
@@ -567,7 +562,7 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
   const QString stamp_log = page.Log();
   EXPECT_TRUE(stamp_log.endsWith("Canceled\r\n")) << stamp_log.toStdString();
   EXPECT_EQ(stamp_log.count(kSilentLine), 1) << stamp_log.toStdString();
-  resume_and_wait_for_its_end(stopped);
+  expect_it_gone(stopped);
   // Every document is listed for the undo, stamped or not, so that there are more documents
   // than engines and the silent one is lent one too, however few the cancel let through.
   std::vector<RunDocument> to_undo;
@@ -590,7 +585,7 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
   const QString undo_log = page.Log();
   EXPECT_TRUE(undo_log.endsWith("Canceled\r\n")) << undo_log.toStdString();
   EXPECT_EQ(undo_log.count(kSilentLine), 1) << undo_log.toStdString();
-  resume_and_wait_for_its_end(silent);
+  expect_it_gone(silent);
   for (const RunDocument& document : to_undo) {
     const int i = document.item_id;
     if (std::filesystem::exists(docs / Name(i)))
@@ -601,109 +596,139 @@ TEST_F(StampRun, ASilentEngineCannotHoldUpACancel) {
   EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
 }
 
-// The engine that the first save of a run goes to, stopped (SIGSTOP) just before the save
-// reaches it, and the name the save was to give its document.
+// The engine that the first save of a run goes to, and the name the save was to give its
+// document; when `stop_at_save` is set, the engine is stopped (SIGSTOP) just before the save
+// reaches it.
 std::atomic<bool> save_claimed{false};
-std::atomic<pid_t> stopped_at_save{0};
+std::atomic<bool> stop_at_save{false};
+std::atomic<pid_t> engine_at_save{0};
 std::string save_name;
 
-void StopAtTheFirstSave(const numerel::RequestWrapper& request, pid_t engine) {
+void NoteTheFirstSave(const numerel::RequestWrapper& request, pid_t engine) {
   if (request.uri() != "/nmv/save" || engine <= 0 || save_claimed.exchange(true)) return;
   save_name = platform::utf16_to_bytes(OsStringToWide(request.save().file_path()));
-  ::kill(engine, SIGSTOP);
-  stopped_at_save = engine;
+  if (stop_at_save) ::kill(engine, SIGSTOP);
+  engine_at_save = engine;
 }
 
-// An engine that stops answering after its stamp reply matched, with the save on its way to
-// it, cannot hold a run past Cancel either: the run ends within the silence bound and logs the
-// document as failed with the engine's silence. Once the engine runs again it ends without
-// saving, and the document is as it was, also after another engine has opened it (which takes
-// back a half-written update); every other document is stamped and whole, or untouched.
-TEST_F(StampRun, AnEngineSilentDuringItsSaveCannotHoldUpACancel) {
+// An engine that does not finish its save cannot hold a run past Cancel: its save is given the
+// silence bound from the cancel, the engine is then killed and reaped, the document opened
+// once more (which takes back a half-written update), and the log and the CSV say what the
+// file holds then, as its bytes show. Two ways: the engine stopped (SIGSTOP) just before the
+// save reaches it, so that nothing was written; and a save too long for the bound, cut at
+// whatever point it had reached. Every other document is stamped and whole, or untouched.
+TEST_F(StampRun, AnEngineThatDoesNotFinishItsSaveIsStoppedAndItsDocumentToldAsItIs) {
   using Clock = std::chrono::steady_clock;
-  constexpr int kCount = 12;
-  const std::vector<RunDocument> documents = NumberedDocuments(kCount, 2);
-  pool->setSilenceBound(std::chrono::milliseconds(1000));
-  struct Observing {
-    Observing() {
-      save_claimed = false;
-      stopped_at_save = 0;
-      SetRequestWriteObserver(&StopAtTheFirstSave);
-    }
-    // An engine still stopped when the test fails runs again, so that it can end.
-    ~Observing() {
-      SetRequestWriteObserver(nullptr);
-      if (const pid_t engine = stopped_at_save.exchange(0); engine > 0) ::kill(engine, SIGCONT);
-    }
-  } observing;
-  RunJob job(Settings("[doc-number]-stamped"), documents, PageReporter(), *pool);
-  job.Start();
-  // Canceled in any case: without a cancel the run would wait for the silent engine for ever.
-  EXPECT_TRUE(numdesk_test::WaitUntil([] { return stopped_at_save.load() != 0; },
-                                      std::chrono::seconds(60)));
-  const Clock::time_point canceled = Clock::now();
-  page.state.Cancel();
-  ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
-                                      std::chrono::seconds(60)));
-  EXPECT_LT(Clock::now() - canceled, EnginePool::kSilenceBound)
-      << "the cancel waited for the silent engine";
-  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
-  const pid_t stopped = stopped_at_save.load();
-  ASSERT_GT(stopped, 0);
-  engines.insert(stopped);
+  const QString kTakenBack =
+      "The engine did not answer in time and was stopped. The part of the stamp it had saved "
+      "was taken back; the document is as it was.";
+  const QString kUntouched =
+      "The engine did not answer in time and was stopped. It had saved nothing; the document is "
+      "as it was.";
+  struct Case {
+    const char* name;
+    bool stop;  // else the save is slow
+    int count;  // documents
+    int pages;  // each
+    std::chrono::milliseconds bound;
+  };
+  const Case cases[] = {{"stopped", true, 12, 2, std::chrono::milliseconds(1000)},
+                        {"slow", false, 1, 20000, std::chrono::milliseconds(50)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(docs);
+    std::filesystem::remove_all(dir / "originals");
+    std::filesystem::create_directories(docs);
+    page.received.clear();
+    page.state.Start();
+    const std::vector<RunDocument> documents = NumberedDocuments(c.count, c.pages);
+    pool->setSilenceBound(c.bound);
+    struct Observing {
+      explicit Observing(bool stop) {
+        save_claimed = false;
+        stop_at_save = stop;
+        engine_at_save = 0;
+        SetRequestWriteObserver(&NoteTheFirstSave);
+      }
+      // An engine still stopped when the test fails runs again, so that it can end.
+      ~Observing() {
+        SetRequestWriteObserver(nullptr);
+        if (const pid_t engine = engine_at_save.exchange(0); engine > 0) ::kill(engine, SIGCONT);
+      }
+    } observing(c.stop);
+    RunJob job(Settings("[doc-number]-stamped"), documents, PageReporter(), *pool);
+    job.Start();
+    // Canceled in any case: without a cancel the run would wait for the stopped engine.
+    EXPECT_TRUE(numdesk_test::WaitUntil([] { return engine_at_save.load() != 0; },
+                                        std::chrono::seconds(120)));
+    const Clock::time_point canceled = Clock::now();
+    page.state.Cancel();
+    ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
+                                        std::chrono::seconds(120)));
+    EXPECT_LT(Clock::now() - canceled, EnginePool::kSilenceBound)
+        << "the cancel waited for the engine";
+    const pid_t engine = engine_at_save.load();
+    ASSERT_GT(engine, 0);
+    EXPECT_FALSE(ChildProcesses().contains(engine)) << "the engine was killed and reaped";
 
-  // "<n>-stamped.pdf" is the name of document n - 1.
-  const std::string saved_as = std::filesystem::path(save_name).filename().string();
-  const int silent = std::stoi(saved_as) - 1;
-  ASSERT_EQ(saved_as, StampedName(silent));
-  const std::filesystem::path silent_file = docs / Name(silent);
-  const std::string silence =
-      "The engine did not answer; the document was left as it was or is taken back at its "
-      "next opening.";
-  const QString run_log = page.Log();
-  EXPECT_TRUE(run_log.endsWith("Canceled\r\n")) << run_log.toStdString();
-  EXPECT_EQ(run_log.count(QString::fromStdString(silence)), 1) << run_log.toStdString();
-  // Its numbers, which the documents after it do not take, are not used.
-  char unused[64];
-  std::snprintf(unused, sizeof unused, "%06d-%06d not used: ", 2 * silent + 1, 2 * silent + 2);
-  EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(silent_file) + ":\r\n" + unused +
-                               QString::fromStdString(silence) + "\r\n"))
-      << run_log.toStdString();
-  const std::string rows = CsvRowsAsRead(job.CsvText(), dir / "log.csv");
-  EXPECT_NE(rows.find("\n||" + silent_file.string() + "||" + unused + silence + "\n"),
-            std::string::npos)
-      << rows;
-
-  EXPECT_TRUE(SameBytes(silent_file, Original(Name(silent))));
-  stopped_at_save = 0;
-  ASSERT_EQ(::kill(stopped, SIGCONT), 0);
-  EXPECT_TRUE(numdesk_test::WaitUntil([&] { return !ChildProcesses().contains(stopped); },
-                                      std::chrono::seconds(30)));
-  EXPECT_FALSE(std::filesystem::exists(docs / StampedName(silent)))
-      << "saved after the run had given its engine up";
-  ASSERT_TRUE(std::filesystem::exists(silent_file));
-  const std::uint64_t id = AcquireWithin();
-  pool->send(CountRequest(silent_file), id);
-  numerel::ResponseWrapper counted;
-  pool->receive(counted, id);
-  pool->release(id);
-  EXPECT_EQ(counted.count_pages().page_count(), 2u);
-  EXPECT_TRUE(SameBytes(silent_file, Original(Name(silent))));
-
-  for (int i = 0; i < kCount; ++i) {
-    if (i == silent) continue;
-    SCOPED_TRACE(Name(i));
-    const std::filesystem::path renamed = docs / StampedName(i);
+    // "<n>-stamped.pdf" is the name of document n - 1.
+    const std::string saved_as = std::filesystem::path(save_name).filename().string();
+    const int at_save = std::stoi(saved_as) - 1;
+    ASSERT_EQ(saved_as, StampedName(at_save));
+    const std::filesystem::path original = docs / Name(at_save);
+    const std::filesystem::path renamed = docs / StampedName(at_save);
+    const QString run_log = page.Log();
+    const std::string rows = CsvRowsAsRead(job.CsvText(), dir / "log.csv");
+    EXPECT_TRUE(run_log.endsWith("Canceled\r\n")) << run_log.toStdString();
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%06d-%06d", c.pages * at_save + 1,
+                  c.pages * (at_save + 1));
+    // What the log says of the document is what the file holds.
     if (std::filesystem::exists(renamed)) {
-      EXPECT_FALSE(std::filesystem::exists(docs / Name(i)));
+      EXPECT_FALSE(c.stop) << "a stopped engine saved nothing";
       EXPECT_TRUE(QpdfAccepts(renamed));
-      EXPECT_TRUE(run_log.contains(PathText(renamed)));
+      EXPECT_NE(PageText(renamed, 1).find("ABC" + std::string(numbers).substr(0, 6)),
+                std::string::npos);
+      EXPECT_TRUE(run_log.contains(PathText(renamed))) << run_log.toStdString();
+      EXPECT_NE(rows.find(renamed.string()), std::string::npos) << rows;
     } else {
-      EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i))));
-      EXPECT_FALSE(run_log.contains(PathText(docs / Name(i))));
+      ASSERT_TRUE(std::filesystem::exists(original));
+      const bool as_it_was = SameBytes(original, Original(Name(at_save)));
+      const QString why = run_log.contains(kTakenBack) ? kTakenBack : kUntouched;
+      if (c.stop) EXPECT_EQ(why, kUntouched);
+      if (as_it_was) {
+        EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(original) + ":\r\n" +
+                                     numbers + " not used: " + why + "\r\n"))
+            << run_log.toStdString();
+        EXPECT_NE(rows.find("\n||" + original.string() + "||" + numbers +
+                            " not used: " + why.toStdString() + "\n"),
+                  std::string::npos)
+            << rows;
+      } else {
+        // Stamped whole without its new name: logged as stamped where it is.
+        EXPECT_TRUE(QpdfAccepts(original));
+        EXPECT_NE(PageText(original, 1).find("ABC" + std::string(numbers).substr(0, 6)),
+                  std::string::npos);
+        EXPECT_TRUE(run_log.contains(PathText(original))) << run_log.toStdString();
+        EXPECT_FALSE(run_log.contains("Error while stamping " + PathText(original)))
+            << run_log.toStdString();
+      }
     }
+
+    for (int i = 0; i < c.count; ++i) {
+      if (i == at_save) continue;
+      SCOPED_TRACE(Name(i));
+      if (std::filesystem::exists(docs / StampedName(i))) {
+        EXPECT_FALSE(std::filesystem::exists(docs / Name(i)));
+        EXPECT_TRUE(QpdfAccepts(docs / StampedName(i)));
+        EXPECT_TRUE(run_log.contains(PathText(docs / StampedName(i))));
+      } else {
+        EXPECT_TRUE(SameBytes(docs / Name(i), Original(Name(i))));
+        EXPECT_FALSE(run_log.contains(PathText(docs / Name(i))));
+      }
+    }
+    EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(c.count)) << "stray files";
   }
-  EXPECT_EQ(FolderNames().size(), static_cast<std::size_t>(kCount)) << "stray files";
 }
 
 // The engines that the cancel test stops (SIGSTOP) as requests reach them: the image's, at its
@@ -773,7 +798,6 @@ TEST_F(StampRun, ACancelFinishesEveryDocumentSentAndExplainsEveryGap) {
   ASSERT_EQ(::kill(image_engine.load(), SIGCONT), 0);
   ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
                                       std::chrono::seconds(60)));
-  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
 
   const auto new_name = [](int i) {
     return std::to_string(i + 1) + (i == 0 ? "-stamped.jpg" : "-stamped.pdf");
@@ -782,9 +806,7 @@ TEST_F(StampRun, ACancelFinishesEveryDocumentSentAndExplainsEveryGap) {
   for (int i = 0; i < kCount; ++i)
     if (std::filesystem::exists(docs / new_name(i))) last_saved = i;
   ASSERT_GT(last_saved, 2) << page.Log().toStdString();
-  const std::string silence =
-      "The engine did not answer; the document was left as it was or is taken back at its "
-      "next opening.";
+  const std::string silence = "The engine did not answer in time and was stopped.";
   QString expected_log;
   std::string expected_rows = "Bates|Number|File|New Name (if renamed) |Error (if any)\n";
   for (int i = 0; i < kCount; ++i) {
@@ -837,7 +859,6 @@ TEST(RunWithoutEngines, EachDocumentFailsAndTheRunEnds) {
               : std::make_unique<RunJob>(documents, std::move(reporter), pool);
     job->Start();
     ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); }));
-    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
     const QString log = page.Log();
     const QString verb = stamp ? "stamping" : "removing Bates numbers from";
     EXPECT_TRUE(log.startsWith("Error while " + verb + " /x/a.pdf:\r\n")) << log.toStdString();

@@ -35,6 +35,12 @@ struct Outcomes final : StampOutcomes {
     lines.push_back(Utf8(document.path) + ": " + why);
   }
   void WriteCutShort(const std::u16string& path) override { cut_short.push_back(Utf8(path)); }
+  // The documents here are not on disk: a save is never seen before it is sent.
+  CutShortSave CheckCutShortSave(const FileState&, const std::u16string& path,
+                                 const std::u16string&) override {
+    ADD_FAILURE() << "checked " << Utf8(path);
+    return CutShortSave::kUnknown;
+  }
 
   std::vector<std::string> lines;
   std::vector<std::string> cut_short;
@@ -156,37 +162,47 @@ TEST(StampStages, ACancelFinishesWhatWasSentAndExplainsEveryGap) {
   EXPECT_TRUE(run.pipeline.AllLoansEnded());
 }
 
-// A failed request fails its document alone; only an engine lost while it saved leaves a
-// file to be opened again.
+// A failed request fails its document alone, whether its write failed, its engine answered
+// with an error or was lost; only an engine lost while it saved leaves a file to be opened
+// again.
 TEST(StampStages, AFailedOrLostEngineFailsOnlyItsDocument) {
   const std::vector<Doc> docs = {{"a.pdf", 1, 1}, {"b.pdf", 1, 1}};
+  enum class How { kAtSend, kErrorReply, kEngineLost };
   struct Case {
     std::string failing_uri;
-    bool engine_lost;  // else the engine answers with an error
+    How how;
     std::vector<std::string> cut_short;
-  };
-  const Case cases[] = {
-      {"/nmv/stamp", true, {}},
-      {"/nmv/save", true, {"/d/a.pdf"}},
-      {"/nmv/save", false, {}},
+    std::string why;
   };
   const std::string why = "It went wrong.";
+  const Case cases[] = {
+      {"/nmv/stamp", How::kAtSend, {}, "The pipe broke."},
+      {"/nmv/save", How::kAtSend, {}, "The pipe broke."},
+      {"/nmv/stamp", How::kEngineLost, {}, why},
+      {"/nmv/save", How::kEngineLost, {"/d/a.pdf"}, why},
+      {"/nmv/save", How::kErrorReply, {}, why},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.failing_uri);
-    const auto failure = c.engine_lost ? std::make_exception_ptr(IoException(why, 0))
-                                       : std::make_exception_ptr(InternalErrorException(why));
+    SCOPED_TRACE(c.failing_uri + " " + std::to_string(static_cast<int>(c.how)));
+    const auto failure = c.how == How::kEngineLost
+                             ? std::make_exception_ptr(IoException(why, 0))
+                             : std::make_exception_ptr(InternalErrorException(why));
     const FakePipeline::Answer engines = Engines(docs);
+    const auto failing = [&](std::size_t key, const numerel::RequestWrapper& request) {
+      return key == 0 && request.uri() == c.failing_uri;
+    };
     StagedRun run(docs, 2, Order::kLastFirst,
                   [&](std::size_t key, const numerel::RequestWrapper& request) {
-                    return key == 0 && request.uri() == c.failing_uri ? Failed(failure)
-                                                                      : engines(key, request);
+                    return failing(key, request) ? Failed(failure) : engines(key, request);
                   });
+    if (c.how == How::kAtSend) run.pipeline.fails_to_send = failing;
     run.Go();
     EXPECT_EQ(run.outcomes.lines,
-              (std::vector<std::string>{"/d/a.pdf: 000001-000001 not used: " + why,
+              (std::vector<std::string>{"/d/a.pdf: 000001-000001 not used: " + c.why,
                                         "/d/b.pdf 000002-000002"}));
     EXPECT_EQ(run.outcomes.cut_short, c.cut_short);
     EXPECT_TRUE(run.pipeline.AllLoansEnded());
+    EXPECT_EQ(run.pipeline.idle(), 2) << "every engine given back or replaced";
   }
 }
 

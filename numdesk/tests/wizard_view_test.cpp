@@ -2,6 +2,8 @@
 // pages' own commands and the messages other threads send.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -373,6 +375,14 @@ TEST_F(WizardView, EditCommandsReachTheFocusedNumberBoxAndTheRunLog) {
   EXPECT_EQ(log->textCursor().selectedText(),
             QStringLiteral("Stamped a.pdf") + QChar::ParagraphSeparator);
   EXPECT_TRUE(view().IsCommandEnabled(ID_EDIT_COPY));
+  frame_->Action(ID_EDIT_COPY)->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Stamped a.pdf\n"));
+  // The log is read-only: it takes no Paste, Cut or Undo, with or without a number box.
+  for (const int id : {ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_UNDO}) {
+    EXPECT_FALSE(view().IsCommandEnabled(id)) << id;
+    frame_->Action(id)->trigger();
+  }
+  EXPECT_EQ(log->toPlainText(), QStringLiteral("Stamped a.pdf\n"));
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ namespace numdesk {
 namespace {
 
 constexpr int kCheckingText = 61214;  // "Checking %s"
-// How often a loop that waits looks for an engine that has become idle.
-constexpr auto kNoEngineIdleWait = std::chrono::milliseconds(10);
+// A wait ends on a reply, on an engine given back to the pool and on the cancel; this only
+// bounds one that none of them ends.
+constexpr auto kIdleWait = std::chrono::milliseconds(1000);
 
 // The counts as the shared loop drives them: one file per idle engine, each reply taken as it
 // comes, and the failures asked about in file order.
@@ -119,7 +120,7 @@ void CountPagesLoop(ProgressReporter& reporter, EnginePool& pool, const QStringL
   EnginePipeline pipeline(pool, reporter.CancelDescriptor());
   CountPagesWork work(pipeline, reporter, files, counts);
   RunPipelined(
-      pipeline, work, [&] { return reporter.IsCanceled(); }, kNoEngineIdleWait);
+      pipeline, work, [&] { return reporter.IsCanceled(); }, kIdleWait);
 }
 
 }  // namespace numdesk

@@ -26,6 +26,7 @@
 #include "resources/string_table.hpp"
 #include "resources/utf8_text.hpp"
 #include "runs/label_thread.hpp"
+#include "runs/run_job.hpp"
 #include "runs/run_checks.hpp"
 #include "settings/bound_controls.hpp"
 #include "ui/edit_text.hpp"
@@ -174,13 +175,12 @@ bool CRunPage::PassesChecks(int action) {
 }
 
 void CRunPage::StartLabelSheet() {
-  // The label thread registers a cancel callback, as the run jobs do, and tests its flag.
+  // The label thread registers a cancel callback, as the run jobs do, and tests its flag. The
+  // page keeps it as it keeps a run job, so that it never outlives the page.
   auto thread =
       LabelThreadFactory(ui_.papers->currentIndex(), LabelDocumentsOf(CollectDocuments()));
   thread->SetWindow(this);
-  // It deletes itself when it has finished. One that cannot start has already posted
-  // WM_WORKER_FINISHED, which ends the run as a finished sheet would.
-  if (!thread.release()->CreateThread()) LogError("no thread could be started for the label sheet");
+  lifetime_.StartJob(std::move(thread));
 }
 
 void CRunPage::StartJob(int action) {
@@ -250,9 +250,9 @@ void CRunPage::ShowStopping() {
   ui_.cancel->setEnabled(false);
 }
 
-void CRunPage::PostLogText(int text_id) {
-  PostAppMessage(this, WM_WORKER_LOG_TEXT, 0, 0,
-                 std::make_unique<LogTextPayload>(LoadResourceString(text_id)));
+void CRunPage::LogText(const QString& text) {
+  AppendLog(text);
+  ui_.export_button->setEnabled(true);
 }
 
 void CRunPage::OnWorkerMessage(AppMessageEvent& message) {
@@ -266,11 +266,7 @@ WorkerMessageHooks CRunPage::WorkerHooks() {
               [this](int type) {
                 if (type == WM_WORKER_SET_RANGE) bar_model_.SetPos(0);
               },
-          .log_text =
-              [this](const QString& text) {
-                AppendLog(text);
-                ui_.export_button->setEnabled(true);
-              },
+          .log_text = [this](const QString& text) { LogText(text); },
           // The page never asks the user: the worker goes on unless it was stopped.
           .question = [](const std::shared_ptr<AutoResetEvent>& question) { question->Set(); },
           .finished = [this] { OnWorkerFinished(); },
@@ -289,7 +285,8 @@ WorkerMessageHooks CRunPage::WorkerHooks() {
 
 void CRunPage::OnWorkerFinished() {
   const RunLifetime::End end = lifetime_.Finished();
-  if (end.stopped) PostLogText(kStoppedText);
+  // The worker's texts all came before its end: this one follows them.
+  if (end.stopped) LogText(LoadResourceString(kStoppedText));
   SetRunning(false);
   if (end.close)
     OnClose();

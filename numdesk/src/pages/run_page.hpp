@@ -144,8 +144,8 @@ class CRunPage : public WizardPage, public PageState {
   void StartJob(int action);
   // Appends "Error: `what`" to the log, which can then be exported.
   void LogError(const std::string& what);
-  // Posts a string-table text to the page's own log, as workers post theirs.
-  void PostLogText(int text_id);
+  // Appends a text to the log as a worker's text is, which can then be exported.
+  void LogText(const QString& text);
   // Tells a running worker to stop, once.
   void Stop();
   // "Stopping..." is in the log, on a line of its own, before the worker can say anything

@@ -28,10 +28,7 @@ int PollMilliseconds(std::chrono::milliseconds timeout) {
 }  // namespace
 
 EngineSilentException::EngineSilentException()
-    : IoException(
-          "The engine did not answer; the document was left as it was or is taken back "
-          "at its next opening.",
-          0) {}
+    : IoException("The engine did not answer in time and was stopped.", 0) {}
 
 RequestNotSentException::RequestNotSentException()
     : std::runtime_error(
@@ -57,6 +54,7 @@ void EnginePipeline::Send(std::size_t key, const numerel::RequestWrapper& reques
   Loan& loan = loans_.at(key);
   loan.owing = true;
   loan.reader.Clear();
+  loan.sent = Clock::now();
   try {
     pool_.send(request, loan.id);
     return;
@@ -82,6 +80,7 @@ bool EnginePipeline::WriteUnsent(Loan& loan) {
     const std::uint64_t id = pool_.acquire();
     if (id == 0) return false;
     loan.id = id;
+    loan.sent = Clock::now();
     pool_.send(*loan.unsent, id);
   } catch (const IoException&) {
     loan.unsent.reset();
@@ -116,12 +115,16 @@ void EnginePipeline::Release(std::size_t key) {
     pool_.release(loan.id);
 }
 
-void EnginePipeline::Abandon(std::size_t key) {
+void EnginePipeline::Abandon(std::size_t key) { EndLoan(key, &EnginePool::abandon); }
+
+void EnginePipeline::GiveUp(std::size_t key) { EndLoan(key, &EnginePool::kill); }
+
+void EnginePipeline::EndLoan(std::size_t key, void (EnginePool::*end)(std::uint64_t) noexcept) {
   const auto found = loans_.find(key);
   if (found == loans_.end()) return;
   const std::uint64_t id = found->second.id;
   loans_.erase(found);
-  pool_.abandon(id);
+  (pool_.*end)(id);
 }
 
 void EnginePipeline::ReleaseAll() {
@@ -140,7 +143,7 @@ bool EnginePipeline::IsOwing(std::size_t key) const {
 }
 
 void EnginePipeline::Drain() {
-  if (!drain_deadline_) drain_deadline_ = Clock::now() + pool_.silenceBound();
+  if (!drain_start_) drain_start_ = Clock::now();
 }
 
 std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::milliseconds timeout) {
@@ -170,7 +173,7 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
     return done;
   }
   const bool overdue = BoundByDrain(timeout);
-  if (!drain_deadline_ && wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
+  if (!drain_start_ && wake_fd_ >= 0) fds.push_back({wake_fd_, POLLIN, 0});
   // An engine given back to the pool, by this job or another, ends the wait of a job that has
   // a request to place.
   const std::size_t idle_at = fds.size();
@@ -193,16 +196,22 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
   return done;
 }
 
+Clock::time_point EnginePipeline::DeadlineOf(const Loan& loan) const {
+  return std::max(loan.sent, *drain_start_) + pool_.silenceBound();
+}
+
 bool EnginePipeline::BoundByDrain(std::chrono::milliseconds& timeout) const {
-  if (!drain_deadline_) return false;
+  if (!drain_start_) return false;
+  std::optional<Clock::time_point> first;
+  for (const auto& [key, loan] : loans_)
+    if (loan.owing) first = std::min(first.value_or(Clock::time_point::max()), DeadlineOf(loan));
+  if (!first) return false;
   const auto now = Clock::now();
-  const bool overdue = now >= *drain_deadline_;
-  // Past the bound the engines are looked at once more, without waiting, before any of them
-  // is called silent: a reply that came just now is still taken.
-  timeout =
-      overdue
-          ? std::chrono::milliseconds(0)
-          : std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(*drain_deadline_ - now));
+  const bool overdue = now >= *first;
+  // Past a bound the engines are looked at once more, without waiting, before any of them is
+  // called silent: a reply that came just now is still taken.
+  timeout = overdue ? std::chrono::milliseconds(0)
+                    : std::min(timeout, std::chrono::ceil<std::chrono::milliseconds>(*first - now));
   return overdue;
 }
 
@@ -244,20 +253,30 @@ EnginePipeline::Completion EnginePipeline::Answered(Loan& loan, numerel::Respons
 void EnginePipeline::Finish(Completion completion, std::vector<Completion>& done) {
   const std::size_t key = completion.key;
   const bool failed = completion.failure != nullptr;
+  const bool lost = completion.EngineLost();
   done.push_back(std::move(completion));
-  if (failed) Release(key);
+  // An engine whose pipe failed may still run: it is stopped before anyone opens its document.
+  if (lost)
+    GiveUp(key);
+  else if (failed)
+    Release(key);
 }
 
 void EnginePipeline::GiveUpSilent(std::vector<Completion>& done) {
+  const auto now = Clock::now();
   for (auto found = loans_.begin(); found != loans_.end();) {
     Loan& loan = found->second;
-    if (!loan.owing) {
+    if (!loan.owing || now < DeadlineOf(loan)) {
       ++found;
       continue;
     }
-    // Shut down, so that the engine stops by itself once it runs again. A request that never
-    // left has no engine of its own any more (the id names the one given up).
-    pool_.abandon(loan.id);
+    // Killed, so that it writes nothing more and holds no lock of the document when the job
+    // opens it again. A request that never left has no engine of its own any more (the id
+    // names the one given up already).
+    if (loan.unsent)
+      pool_.abandon(loan.id);
+    else
+      pool_.kill(loan.id);
     done.push_back({found->first,
                     {},
                     loan.unsent ? std::make_exception_ptr(RequestNotSentException())

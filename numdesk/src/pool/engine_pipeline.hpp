@@ -3,8 +3,10 @@
 // positions), requests written to them, and every lent engine's reply awaited at once, so that
 // each reply is taken as soon as it is there, in whatever order the engines finish. A wake-up
 // descriptor (the user's cancel) ends a wait early. Once the job drains (it sends nothing new),
-// an engine that stays silent past the pool's silence bound is given up: its pipe is shut down
-// and a replacement started. Nothing here waits for the pool: a request whose write failed
+// each request owed is given the pool's silence bound, counted from its own send or from the
+// drain, whichever came later; an engine that stays silent past it is given up: killed and
+// reaped, and a replacement started. An engine lost with its request (its pipe failed) is
+// given up the same way. Nothing here waits for the pool: a request whose write failed
 // waits for the next idle engine while the job goes on taking replies.
 #include <chrono>
 #include <cstddef>
@@ -86,16 +88,16 @@ class EnginePipeline final : public JobPipeline {
 
   // Waits up to `timeout` for replies, and returns those that are complete (none when the
   // wait timed out or was woken: by the wake-up descriptor, or by an engine of the pool that
-  // became idle). While draining, once the bound has passed, what has arrived is read once
-  // more; then every engine still owing a reply is given up and its key completes with
-  // EngineSilentException, and every request still waiting for an engine with
+  // became idle). While draining, once a request's bound has passed, what has arrived is read
+  // once more; then an engine still owing it is given up and its key completes with
+  // EngineSilentException, and a request still waiting for an engine with
   // RequestNotSentException.
   std::vector<Completion> Wait(std::chrono::milliseconds timeout) override;
   // From now on nothing new goes out (a request whose write failed still does, once an engine
-  // is idle): waits no longer watch the wake-up descriptor and are bounded by the pool's
-  // silence bound, counted from this call.
+  // is idle): waits no longer watch the wake-up descriptor, and each owed request is bounded
+  // by the pool's silence bound, counted from its send or from this call, whichever is later.
   void Drain() override;
-  bool draining() const override { return drain_deadline_.has_value(); }
+  bool draining() const override { return drain_start_.has_value(); }
 
  private:
   struct Loan {
@@ -106,6 +108,7 @@ class EnginePipeline final : public JobPipeline {
     // A request whose write failed, waiting for an idle engine; `id` is the engine given up.
     std::optional<numerel::RequestWrapper> unsent;
     std::exception_ptr failure;  // the unsent request's own, for the next wait to give
+    std::chrono::steady_clock::time_point sent{};  // when its request last left or waited
   };
 
   // Writes the loan's unsent request on an idle engine; false while none is idle. Throws
@@ -114,21 +117,28 @@ class EnginePipeline final : public JobPipeline {
   // Unsent requests go out in key order; false while one still waits for an engine. A request
   // that fails for good keeps its key owing until the next wait gives it its failure.
   bool WriteWaiting();
-  // While draining, shortens `timeout` to the drain's deadline; whether that has passed.
+  // While draining, shortens `timeout` to the earliest deadline of an owed request; whether
+  // one has passed.
   bool BoundByDrain(std::chrono::milliseconds& timeout) const;
+  std::chrono::steady_clock::time_point DeadlineOf(const Loan& loan) const;
   // Reads all that `fd` has for the loan: a complete reply or a failure, else nothing yet.
   std::optional<Completion> ReadFrom(Loan& loan, int fd);
   // The whole reply of the loan's engine, an error reply as the completion's failure.
   static Completion Answered(Loan& loan, numerel::ResponseWrapper reply);
-  // The completion joins `done`; a failure ends its loan.
+  // The completion joins `done`; a failure ends its loan, and one that lost the engine gives
+  // it up.
   void Finish(Completion completion, std::vector<Completion>& done);
+  // Ends the key's loan with its engine killed and reaped.
+  void GiveUp(std::size_t key);
+  // Ends the key's loan, the engine ended by `end`.
+  void EndLoan(std::size_t key, void (EnginePool::*end)(std::uint64_t) noexcept);
   void GiveUpSilent(std::vector<Completion>& done);
 
   EnginePool& pool_;
   const int wake_fd_;
   const std::shared_ptr<const platform::UniqueFd> idle_watch_;
   std::map<std::size_t, Loan> loans_;
-  std::optional<std::chrono::steady_clock::time_point> drain_deadline_;
+  std::optional<std::chrono::steady_clock::time_point> drain_start_;
 };
 
 }  // namespace numdesk

@@ -199,18 +199,28 @@ void EnginePool::release(std::uint64_t id) {
 }
 
 void EnginePool::abandon(std::uint64_t id) noexcept {
-  std::shared_ptr<EngineConnection> connection;
-  std::optional<StartToken> replacement;
-  {
-    Lock lock(mutex_);
-    const auto found = busy_.find(id);
-    if (found == busy_.end()) return;
-    connection = std::move(found->second);
-    busy_.erase(found);
-    replacement.emplace(*this, lock);
-  }
-  retire(std::move(connection));
-  startReplacement(*replacement, 0);
+  std::optional<LentEngine> lent = takeLent(id);
+  if (!lent) return;
+  retire(std::move(lent->connection));
+  startReplacement(lent->replacement, 0);
+}
+
+void EnginePool::kill(std::uint64_t id) noexcept {
+  std::optional<LentEngine> lent = takeLent(id);
+  if (!lent) return;
+  lent->connection->shutDown();
+  // Dropped while it runs, the process is killed and reaped (a stopped one too).
+  { const platform::ChildProcess ended = std::move(lent->connection->process); }
+  startReplacement(lent->replacement, 0);
+}
+
+std::optional<EnginePool::LentEngine> EnginePool::takeLent(std::uint64_t id) {
+  Lock lock(mutex_);
+  const auto found = busy_.find(id);
+  if (found == busy_.end()) return std::nullopt;
+  std::optional<LentEngine> lent(std::in_place, std::move(found->second), StartToken(*this, lock));
+  busy_.erase(found);
+  return lent;
 }
 
 std::shared_ptr<EngineConnection> EnginePool::lookup(std::uint64_t id) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -40,6 +41,8 @@ class EnginePool {
   // How long a job that sends nothing more (a cancel, a closing window) waits for the replies
   // its engines owe before it gives those engines up.
   static constexpr std::chrono::milliseconds kSilenceBound{10'000};
+  // The name of the pool's thread, as the system shows it (at most 15 bytes).
+  static constexpr char kThreadName[] = "engine pool";
 
   // The one pool of the process, made on first use with the engine of findEngineExe.
   static EnginePool& instance();
@@ -79,6 +82,9 @@ class EnginePool {
   // The engine's pipe is closed and a replacement started; an id that is not lent is ignored.
   // Never throws: a replacement that cannot start is recorded as a loss.
   void abandon(std::uint64_t id) noexcept;
+  // As abandon, but the engine is killed and reaped before this returns, whatever it was
+  // doing: an engine given up never writes another byte, and its locks are gone with it.
+  void kill(std::uint64_t id) noexcept;
   // An eventfd that becomes readable after every change that may change what acquire says (an
   // engine joins the idle ones, the last engine on its way is lost), for a caller that waits
   // in poll(). Reading it clears it; the pool forgets it once the caller lets it go.
@@ -121,6 +127,14 @@ class EnginePool {
    private:
     EnginePool* pool_;  // null once the start is settled
   };
+
+  // An engine taken out of busy_, and the start of its replacement.
+  struct LentEngine {
+    std::shared_ptr<EngineConnection> connection;
+    StartToken replacement;
+  };
+  // The engine lent under `id`, no longer lent; nullopt when none is.
+  std::optional<LentEngine> takeLent(std::uint64_t id);
 
   // The pool's thread: connections, font requests, deadlines and reaping.
   void watch();

@@ -3,6 +3,7 @@
 // those that miss their deadline, reaps and replaces idle engines as soon as they end, and
 // reaps the engines whose pipes were closed.
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 namespace numdesk {
 
 void EnginePool::watch() {
+  // Named, so that the system (and a test) tells it from the process's other threads.
+  ::pthread_setname_np(::pthread_self(), kThreadName);
   while (true) {
     std::vector<std::shared_ptr<PendingEngine>> engines;
     std::vector<std::shared_ptr<EngineConnection>> idle;

@@ -11,12 +11,13 @@ CProgressThread::CProgressThread() {
 }
 
 CProgressThread::~CProgressThread() {
-  // Deleted after `finished`, so the thread has ended; wait() covers its last instructions.
+  // Deleted after `finished`, or by an owner: wait() covers the thread's last instructions.
   wait();
-  if (window_) PostAppMessage(window_, WM_WORKER_FINISHED);
+  if (!owned_ && window_) PostAppMessage(window_, WM_WORKER_FINISHED);
 }
 
 bool CProgressThread::CreateThread() {
+  Starting();
   start();
   if (isRunning() || isFinished()) return true;
   // No thread came (Qt only warns). The window hears WM_WORKER_FINISHED at once, as if the work
@@ -28,12 +29,22 @@ bool CProgressThread::CreateThread() {
   return false;
 }
 
+bool CProgressThread::StartOwned() {
+  owned_ = true;
+  disconnect(this, &QThread::finished, this, &QObject::deleteLater);
+  Starting();
+  start();
+  return isRunning() || isFinished();
+}
+
 void CProgressThread::run() {
   try {
     Run();
   } catch (const UserCanceledException&) {
   }
-  // The object is deleted on the window thread once this has returned.
+  // An owner outlives the thread: its window is there to hear the end.
+  if (owned_ && window_) PostAppMessage(window_, WM_WORKER_FINISHED);
+  // A self-deleting object is deleted on the window thread once this has returned.
   MarkHandover();
 }
 

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <stdexcept>
+
 #include "platform/utf8.hpp"
 #include "progress/user_canceled_exception.hpp"
 #include "progress/worker_messages.hpp"
@@ -63,11 +65,21 @@ int LabelThread::Run() {
   return 0;
 }
 
+LabelThread::~LabelThread() { wait(); }
+
+void LabelThread::Start() {
+  if (!StartOwned()) throw std::runtime_error("no thread could be started for the label sheet");
+}
+
+void LabelThread::Starting() {
+  // Called by the window when the user cancels, at once when that has happened already.
+  if (QObject* window = Window())
+    SendAppMessage(window, WM_WORKER_ADD_CANCEL_CALLBACK, 0, 0,
+                   std::make_unique<CancelCallbackPayload>(cancel_));
+}
+
 void LabelThread::Work() {
   QObject* window = Window();
-  // Called by the window when the user cancels, at once when that has happened already.
-  PostAppMessage(window, WM_WORKER_ADD_CANCEL_CALLBACK, 0, 0,
-                 std::make_unique<CancelCallbackPayload>(cancel_));
   writer_->Begin();
   const double step_size = static_cast<double>(writer_->TotalLabels()) / 100;
   double threshold = step_size;

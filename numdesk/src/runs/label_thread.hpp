@@ -1,8 +1,9 @@
 #pragma once
-// The worker that writes a label sheet into the temporary folder and opens it. Its window
-// sees the texts and the bar's steps (one per 1 % of the labels); the worker hands the window
-// a cancel callback and tests its flag at each step. It only ever posts to the window, so the
-// window's thread may wait on it. A sheet that is not finished leaves no file behind.
+// The worker that writes a label sheet into the temporary folder and opens it, for the Run
+// page (which keeps it as its run's worker) and for Quick Labels' progress dialog. Its window
+// sees the texts and the bar's steps (one per 1 % of the labels); the window holds the
+// worker's cancel callback from the start, and the worker tests its flag at each step. A sheet
+// that is not finished leaves no file behind.
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -12,18 +13,27 @@
 #include "progress/progress_cancel_callback.hpp"
 #include "progress/progress_thread.hpp"
 #include "resources/resource_format.hpp"
+#include "runs/run_worker.hpp"
 
 namespace numdesk {
 
-class LabelThread : public CProgressThread {
+class LabelThread : public CProgressThread, public RunWorker {
   Q_OBJECT
 
  public:
   // `owner` removes the output file again unless the sheet is finished.
   LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::filesystem::path output,
               platform::OwnedFile owner);
+  // Waits for the thread before the writer it uses goes.
+  ~LabelThread() override;
+
+  // As a run's worker: started for an owner that keeps it.
+  void Start() override;
 
  protected:
+  // Hands the window the cancel callback before the work begins, so that a window that goes
+  // at once can still stop it.
+  void Starting() override;
   int Run() override;
 
  private:

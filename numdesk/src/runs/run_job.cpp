@@ -35,8 +35,10 @@ class ReopenWork final : public PipelinedWork {
   // An error reply still means the engine opened the document. A failure has ended its loan.
   void Take(JobPipeline::Completion& done) override {
     if (!done.failure) pipeline_.Release(done.key);
+    if (!done.failure || done.reply.has_error()) ++opened_;
   }
   bool Finished() const override { return !More(); }
+  std::size_t opened() const { return opened_; }
 
  private:
   bool More() const { return next_ < paths_.size() && std::chrono::steady_clock::now() < give_up_; }
@@ -45,6 +47,7 @@ class ReopenWork final : public PipelinedWork {
   const std::vector<std::u16string>& paths_;
   const std::chrono::steady_clock::time_point give_up_;
   std::size_t next_ = 0;
+  std::size_t opened_ = 0;
 };
 
 }  // namespace
@@ -60,12 +63,6 @@ RunJob::RunJob(std::vector<RunDocument> documents, std::unique_ptr<ProgressRepor
                EnginePool& pool)
     : reporter_(std::move(reporter)), documents_(std::move(documents)), pool_(&pool) {}
 
-RunJob::RunJob(std::unique_ptr<LabelSheetWriter> writer, platform::OwnedFile output,
-               std::unique_ptr<ProgressReporter> reporter)
-    : writer_(std::move(writer)),
-      label_output_(std::move(output)),
-      reporter_(std::move(reporter)) {}
-
 RunJob::~RunJob() {
   if (thread_.joinable()) thread_.join();
 }
@@ -75,7 +72,6 @@ void RunJob::Start() {
 }
 
 std::int64_t RunJob::ProgressTotal() const {
-  if (writer_) return 2 * writer_->TotalLabels();
   if (!settings_) return static_cast<std::int64_t>(documents_.size());
   std::int64_t total = 0;
   for (const RunDocument& document : documents_) total += std::int64_t{document.page_count} + 2;
@@ -88,9 +84,7 @@ void RunJob::ThreadMain() {
     reporter_->SetRange(0, static_cast<double>(progress_));
     reporter_->SetPos(0);
     ThrowIfCanceled();
-    if (writer_)
-      RunLabels();
-    else if (!settings_)
+    if (!settings_)
       RunUndo();
     else
       RunStamp();
@@ -107,15 +101,27 @@ void RunJob::ThreadMain() {
 
 void RunJob::ReopenDocumentsOfLostEngines() {
   if (lost_engines_documents_.empty()) return;
-  // Whatever the engines answer, the run has logged the documents already; an engine that
-  // stays silent is given up within the pool's silence bound.
+  // Whatever the engines answer, the run has logged the documents already.
+  Reopen(lost_engines_documents_);
+  lost_engines_documents_.clear();
+}
+
+std::size_t RunJob::Reopen(const std::vector<std::u16string>& paths) {
+  // An engine that stays silent is given up within the pool's silence bound.
   EnginePipeline pipeline(*pool_);
   pipeline.Drain();
-  ReopenWork work(pipeline, lost_engines_documents_,
-                  std::chrono::steady_clock::now() + pool_->silenceBound());
+  ReopenWork work(pipeline, paths, std::chrono::steady_clock::now() + pool_->silenceBound());
   RunPipelined(
       pipeline, work, [] { return false; }, kIdleWait);
-  lost_engines_documents_.clear();
+  return work.opened();
+}
+
+CutShortSave RunJob::CheckCutShortSave(const FileState& before, const std::u16string& path,
+                                       const std::u16string& new_path) {
+  // Renamed, the file has its update whole; else an opening takes back a torn one.
+  const std::optional<FileState> renamed = FileStateOf(new_path);
+  const bool reopened = Reopen({renamed && renamed->SameFile(before) ? new_path : path}) == 1;
+  return JudgeCutShortSave(before, FileStateOf(path), FileStateOf(new_path), reopened);
 }
 
 void RunJob::ThrowIfCanceled() const {

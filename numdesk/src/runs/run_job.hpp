@@ -1,5 +1,5 @@
 #pragma once
-// One stamp, undo or label-sheet run on a worker thread of its own. The job reaches its window
+// One stamp or undo run on a worker thread of its own. The job reaches its window
 // only through its progress reporter, and the document list only through rename notices; it
 // never opens a document itself: every file operation is an engine's.
 #include <chrono>
@@ -11,17 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "labels/label_sheet_writer.hpp"
-#include "platform/owned_file.hpp"
 #include "pool/engine_pool.hpp"
 #include "progress/progress_reporter.hpp"
 #include "runs/run_document.hpp"
+#include "runs/run_worker.hpp"
 #include "runs/stamp_stages.hpp"
 #include "stamp/stamp_settings.hpp"
 
 namespace numdesk {
 
-class RunJob final : private StampOutcomes {
+class RunJob final : public RunWorker, private StampOutcomes {
  public:
   // A run's waits end on events (a reply, an engine given back to the pool, the cancel); this
   // only bounds a wait that none of them ends.
@@ -33,9 +32,6 @@ class RunJob final : private StampOutcomes {
   // An undo run.
   RunJob(std::vector<RunDocument> documents, std::unique_ptr<ProgressReporter> reporter,
          EnginePool& pool = EnginePool::instance());
-  // A label sheet written into `output`, which the job keeps only once the sheet is opened.
-  RunJob(std::unique_ptr<LabelSheetWriter> writer, platform::OwnedFile output,
-         std::unique_ptr<ProgressReporter> reporter);
   // Waits for the job's thread: the window thread deletes a job only after its end was
   // reported, yet the thread may still be on its way out.
   ~RunJob() override;
@@ -43,7 +39,7 @@ class RunJob final : private StampOutcomes {
   RunJob& operator=(const RunJob&) = delete;
 
   // Runs ThreadMain on the job's thread.
-  void Start();
+  void Start() override;
   void ThreadMain();
 
   // Appends one row to the CSV log, the header first.
@@ -58,17 +54,19 @@ class RunJob final : private StampOutcomes {
                const StampSettings& numbers) override;
   void NotStamped(const RunDocument& document, const std::string& why) override;
   void WriteCutShort(const std::u16string& path) override;
+  CutShortSave CheckCutShortSave(const FileState& before, const std::u16string& path,
+                                 const std::u16string& new_path) override;
   void RunUndo();
-  void RunLabels();
   // Has each noted document opened once more: an engine that opens a document takes back an
   // update that a dead engine left half written, so the run leaves no document torn.
   void ReopenDocumentsOfLostEngines();
+  // Has an engine open each of `paths` once, within the pool's silence bound; how many it
+  // opened.
+  std::size_t Reopen(const std::vector<std::u16string>& paths);
   void ThrowIfCanceled() const;
   std::int64_t ProgressTotal() const;
 
   std::unique_ptr<StampSettings> settings_;
-  std::unique_ptr<LabelSheetWriter> writer_;
-  platform::OwnedFile label_output_;
   std::unique_ptr<ProgressReporter> reporter_;
   std::vector<RunDocument> documents_;
   std::vector<std::u16string> lost_engines_documents_;

@@ -20,7 +20,7 @@ RunLifetime::Begin RunLifetime::TryBegin(const std::function<bool()>& checks) {
   return Begin::kStarted;
 }
 
-void RunLifetime::StartJob(std::unique_ptr<RunJob> job) {
+void RunLifetime::StartJob(std::unique_ptr<RunWorker> job) {
   job_ = std::move(job);
   job_->Start();
 }

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "progress/worker_cancel_state.hpp"
-#include "runs/run_job.hpp"
+#include "runs/run_worker.hpp"
 
 namespace numdesk {
 
@@ -39,8 +39,8 @@ class RunLifetime {
   Begin TryBegin(const std::function<bool()>& checks);
   // The run that began could not start its worker: it has ended.
   void StartFailed() { cancel_.Finish(); }
-  // Replaces the last job, which has ended, and starts `job`.
-  void StartJob(std::unique_ptr<RunJob> job);
+  // Replaces the last job, which has ended, and starts `job`; throws as its Start throws.
+  void StartJob(std::unique_ptr<RunWorker> job);
   // Tells a running worker to stop, once: `announce` comes first, so that what the page says
   // of the stop precedes anything the worker says of it. Whether the worker was told.
   bool Stop(const std::function<void()>& announce);
@@ -55,7 +55,7 @@ class RunLifetime {
   bool checking_ = false;
   bool close_after_stop_ = false;
   // Declared last, so that it is destroyed first: its destructor waits for its thread.
-  std::unique_ptr<RunJob> job_;
+  std::unique_ptr<RunWorker> job_;
 };
 
 }  // namespace numdesk

@@ -13,10 +13,9 @@ namespace numdesk {
 
 void OpenWithShell(const std::filesystem::path& path) {
   const QUrl url = LocalFileUrl(PathText(path));
-  // The file is the run's own, made to be opened: it goes when the application ends.
+  // The file stays when the application ends: the user may print it from the viewer later.
   QMetaObject::invokeMethod(QCoreApplication::instance(),
-                            HandedOver([url] { OpenOrSay(url, nullptr, true); }),
-                            Qt::QueuedConnection);
+                            HandedOver([url] { OpenOrSay(url, nullptr); }), Qt::QueuedConnection);
 }
 
 }  // namespace numdesk

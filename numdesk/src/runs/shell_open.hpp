@@ -1,7 +1,8 @@
 #pragma once
-// Opens a temporary file of a run in the program that the desktop associates with its type;
-// when none can, a message box names the file and its folder. The file goes when the
-// application ends. Callable from any thread: the opening itself runs on the window thread.
+// Opens a file that a run made in the temporary folder (a label sheet, an exported log) in the
+// program that the desktop associates with its type; when none can, a message box names the
+// file and its folder. Nothing removes the file. Callable from any thread: the opening itself
+// runs on the window thread.
 #include <filesystem>
 
 namespace numdesk {

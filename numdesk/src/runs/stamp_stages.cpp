@@ -95,7 +95,9 @@ void StampStages::SendStamp(std::size_t i) {
 }
 
 void StampStages::SendSave(std::size_t i) {
-  const Entry& entry = entries_[i];
+  Entry& entry = entries_[i];
+  // Should its engine be lost, the file as it is now tells what the save left.
+  entry.before_save = FileStateOf(entry.document.path);
   numerel::RequestWrapper save;
   save.set_uri("/nmv/save");
   if (!entry.new_path.empty())
@@ -144,7 +146,8 @@ void StampStages::Take(JobPipeline::Completion& done) {
 // it was; an undo, where the save put it.
 void StampStages::NoteLostWrite(const Entry& entry, const JobPipeline::Completion& done) {
   if (!done.EngineLost()) return;
-  if (entry.stage == Stage::kSaving)
+  // A save whose document was seen before is opened again and checked at once.
+  if (entry.stage == Stage::kSaving && !entry.before_save)
     outcomes_.WriteCutShort(entry.document.path);
   else if (entry.stage == Stage::kUndoing)
     outcomes_.WriteCutShort(SavedPath(entry));
@@ -181,10 +184,34 @@ void StampStages::TakeSave(std::size_t i, const JobPipeline::Completion& done) {
   Entry& entry = entries_[i];
   if (!done.failure) {
     entry.stage = Stage::kSaved;
+  } else if (done.EngineLost() && entry.before_save) {
+    TakeLostSave(i, done.FailureText());
   } else if (entry.renumber && !pipeline_.draining()) {
     Restart(i);
   } else {
     Fail(i, done.FailureText());
+  }
+}
+
+// The log says what the document holds, not what the engine was asked to do.
+void StampStages::TakeLostSave(std::size_t i, const std::string& lost) {
+  Entry& entry = entries_[i];
+  const CutShortSave outcome =
+      outcomes_.CheckCutShortSave(*entry.before_save, entry.document.path, entry.new_path);
+  switch (outcome) {
+    case CutShortSave::kStamped: entry.new_path.clear(); [[fallthrough]];
+    case CutShortSave::kRenamed: entry.stage = Stage::kSaved; return;
+    case CutShortSave::kTakenBack:
+    case CutShortSave::kUntouched:
+      if (entry.renumber && !pipeline_.draining()) return Restart(i);
+      return Fail(i, lost + " " + CutShortSaveText(outcome));
+    case CutShortSave::kUnknown: {
+      // Its numbers may be in the file: they are named, but not as unused.
+      std::string range = entry.settings_copy->FormatBatesRange();
+      while (!range.empty() && range.back() == ' ') range.pop_back();
+      entry.settings_copy.reset();
+      return Fail(i, range + ": " + lost + " " + CutShortSaveText(outcome));
+    }
   }
 }
 

@@ -16,6 +16,10 @@
 //             the count differs after a cancel                     kDropped
 //             a failure, or no pages                               kFailed
 // kSaving     saved                                                kSaved
+//             its engine lost: the document opened again and
+//               found stamped                                      kSaved
+//               found as it was, while renumbering before a cancel kUnsent
+//               found as it was, or not known                      kFailed
 //             a failure while renumbering, before any cancel       kUnsent
 //             any other failure                                    kFailed
 // kSaved      renumbered: an engine lent, the undo sent            kUndoing
@@ -28,11 +32,13 @@
 // kDropped    final: it stays as it was
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pool/job_pipeline.hpp"
 #include "pool/pipelined_work.hpp"
+#include "runs/cut_short_save.hpp"
 #include "runs/run_document.hpp"
 #include "stamp/stamp_settings.hpp"
 
@@ -51,6 +57,11 @@ class StampOutcomes {
   // An engine was lost while it wrote `path`, at once: the file must be opened once more, so
   // that an update left half written is taken back.
   virtual void WriteCutShort(const std::u16string& path) = 0;
+  // The engine saving the document at `path` (to be renamed `new_path` when not empty) was lost
+  // and has been stopped: the document is opened once more at once, and what it holds then is
+  // judged against `before`, the document when the save was sent.
+  virtual CutShortSave CheckCutShortSave(const FileState& before, const std::u16string& path,
+                                         const std::u16string& new_path) = 0;
 };
 
 class StampStages final : public PipelinedWork {
@@ -78,6 +89,7 @@ class StampStages final : public PipelinedWork {
     std::u16string new_path;  // empty when the document keeps its name
     bool renumber = false;    // saved with numbers that an earlier document's count made wrong
     std::string error;        // why it failed, or why it was dropped
+    std::optional<FileState> before_save;  // the document when its save was sent
   };
 
   // False while an undo waits for an idle engine.
@@ -93,6 +105,8 @@ class StampStages final : public PipelinedWork {
   void NoteLostWrite(const Entry& entry, const JobPipeline::Completion& done);
   void TakeStamp(std::size_t i, const JobPipeline::Completion& done);
   void TakeSave(std::size_t i, const JobPipeline::Completion& done);
+  // `lost` says how the engine was lost.
+  void TakeLostSave(std::size_t i, const std::string& lost);
   void TakeUndo(std::size_t i, const JobPipeline::Completion& done);
   void TakeWrongCount(std::size_t i, std::uint32_t page_count);
   void Renumber(std::size_t j);

@@ -48,8 +48,8 @@ QString NoOpenerReason() {
       "BROWSER names.");
 }
 
-// The openers that run, watched through their process descriptors, and the temporary files
-// to remove; one object, a child of the application, so both end with it.
+// The openers that run, watched through their process descriptors; one object, a child of the
+// application, so it ends with it. The files they open stay: a viewer may still show them.
 class DesktopOpeners : public QObject {
  public:
   static DesktopOpeners& Instance() {
@@ -63,10 +63,6 @@ class DesktopOpeners : public QObject {
 
   ~DesktopOpeners() override {
     for (Running& running : running_) running.process.detach();
-    for (const std::filesystem::path& file : temporary_) {
-      std::error_code ignored;
-      std::filesystem::remove(file, ignored);
-    }
   }
 
   void Open(const QUrl& url, std::function<void(const QString&)> failed) {
@@ -90,8 +86,6 @@ class DesktopOpeners : public QObject {
     connect(notifier, &QSocketNotifier::activated, this, [this, notifier] { Ended(notifier); });
   }
 
-  void KeepUntilTheEnd(const std::filesystem::path& file) { temporary_.push_back(file); }
-
  private:
   struct Running {
     platform::ChildProcess process;
@@ -114,7 +108,6 @@ class DesktopOpeners : public QObject {
   }
 
   std::vector<Running> running_;
-  std::vector<std::filesystem::path> temporary_;
 };
 
 }  // namespace
@@ -127,11 +120,9 @@ void OpenOnDesktop(const QUrl& url, std::function<void(const QString& reason)> f
   DesktopOpeners::Instance().Open(url, std::move(failed));
 }
 
-void OpenOrSay(const QUrl& url, QWidget* parent, bool temporary) {
-  if (temporary && url.isLocalFile())
-    DesktopOpeners::Instance().KeepUntilTheEnd(LocalPath(url.toLocalFile()));
+void OpenOrSay(const QUrl& url, QWidget* parent) {
   QPointer<QWidget> owner(parent);
-  OpenOnDesktop(url, [url, owner, parent, temporary](const QString& reason) {
+  OpenOnDesktop(url, [url, owner, parent](const QString& reason) {
     QString text = QStringLiteral("Could not open %1.\r\n\r\n%2")
                        .arg(url.toDisplayString(QUrl::PreferLocalFile), reason);
     if (url.isLocalFile()) {
@@ -140,10 +131,11 @@ void OpenOrSay(const QUrl& url, QWidget* parent, bool temporary) {
       if (!file.has_filename()) file = file.parent_path();
       std::error_code error;
       const bool folder = std::filesystem::is_directory(file, error);
-      text += QStringLiteral("\r\n\r\nThe %1 %2 is in the folder %3%4.")
+      text += QStringLiteral("
+
+The %1 %2 is in the folder %3.")
                   .arg(folder ? QStringLiteral("folder") : QStringLiteral("file"),
-                       PathText(file.filename()), PathText(file.parent_path()),
-                       temporary ? QStringLiteral(" until Numerel ends") : QString());
+                       PathText(file.filename()), PathText(file.parent_path()));
     }
     QWidget* over =
         owner ? owner.data() : (parent == nullptr ? QApplication::activeWindow() : nullptr);

@@ -3,7 +3,7 @@
 // and says so when none could: xdg-open missing, or ending with a failure (no program for the
 // type, the file gone). Nothing waits for an opener, which may stay until the program it
 // started ends: the window thread is told when it ends. Openers still running when the
-// application ends run on; the temporary files made to be opened go then.
+// application ends run on, and the files they open stay.
 #include <QString>
 
 #include <filesystem>
@@ -19,9 +19,8 @@ namespace numdesk {
 void OpenOnDesktop(const QUrl& url, std::function<void(const QString& reason)> failed);
 
 // Opens `url`, and when that fails says so in a message box over `parent` (the active window
-// when null) that names the file and, for a local file, its folder. A `temporary` file goes
-// when the application ends, whether it opened or not. Called on the window thread.
-void OpenOrSay(const QUrl& url, QWidget* parent, bool temporary = false);
+// when null) that names the file and, for a local file, its folder. Called on the window thread.
+void OpenOrSay(const QUrl& url, QWidget* parent);
 
 // For tests: while set, `open` stands in for the desktop's opener and returns whether it
 // opened the URL.
