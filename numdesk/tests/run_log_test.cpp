@@ -102,7 +102,7 @@ TEST_F(RunLogExport, AnExportThatNoProgramOpensIsSaidWithItsFolderAndGoesAtTheEn
   EXPECT_TRUE(said.startsWith("Could not open " + QString::fromStdString(table->string()) + "."))
       << said.toStdString();
   EXPECT_TRUE(said.contains("No program is set up to open it")) << said.toStdString();
-  EXPECT_TRUE(said.endsWith(QStringLiteral("The file %1 is in the folder %2 until Numerel ends.")
+  EXPECT_TRUE(said.endsWith(QStringLiteral("The file %1 is in the folder %2.")
                                 .arg(QString::fromStdString(table->filename().string()),
                                      QString::fromStdString((dir / "tmp").string()))))
       << said.toStdString();
