@@ -7,8 +7,8 @@ namespace quirepdf::cos {
 
 WindowReader::WindowReader(ReadWindow& window, const ReadWriteSeekBox& box, ReadWriteSeek& file)
     : window_(window), file_(file) {
-  if (window_.take_ + 1 != box.takes()) window_.bytes_.clear();
-  window_.take_ = box.takes();
+  if (!box.takes_after(window_.ticket_)) window_.bytes_.clear();
+  window_.ticket_ = box.take_ticket();
 }
 
 std::expected<std::size_t, platform::IoError> WindowReader::read(std::span<char> buffer) {
