@@ -86,7 +86,7 @@ TEST(XrefTable, LineFields) {
       // blanks before the entry are skipped with the header's: the entry reads shifted
       {"      1234 00000 n\r\n", kNotPresent},
       // in use at no place that can be read: refused by name when the object is read
-      {"    +1234 00000 n\r\n", malformed("    +1234 00000 n\r\n")},
+      {"0000+01234 00000 n\r\n", malformed("0000+01234 00000 n\r\n")},
       {"0000001234 99999 n\r\n", malformed("0000001234 99999 n\r\n")},
       {"00000012x4 00000 n\r\n", malformed("00000012x4 00000 n\r\n")},
       {"0000001234 00007 n  ", offset(1234, 7)},  // bytes 18 and 19 are never looked at

@@ -58,9 +58,16 @@ std::expected<std::vector<XrefStream::Subsection>, platform::IoError> XrefStream
   const Object* index = stream.dictionary.get("Index");
   if (index == nullptr || index->is_null()) {
     const Object* size = stream.dictionary.get("Size");
-    if (size != nullptr && size->as_number())
-      return std::vector<Subsection>{
-          {0, platform::saturating_cast<std::uint64_t>(*size->as_number())}};
+    if (size != nullptr && size->as_number()) {
+      const double count = *size->as_number();
+      if (count < 0 || count > double{kMaxObjectNumber} + 1)
+        return std::unexpected(platform::IoError(
+            platform::IoErrorKind::InvalidInput,
+            fmt::format("the cross-reference stream's /Size is {}, beyond the object numbers 0 "
+                        "to {}",
+                        format_number(count), kMaxObjectNumber)));
+      return std::vector<Subsection>{{0, platform::saturating_cast<std::uint64_t>(count)}};
+    }
     LOG_WARN(kTarget, "Expected valid /Size or /Index in /XRefStm {}",
              display_rendered(stream.dictionary));
     return std::vector<Subsection>{{0, std::numeric_limits<std::uint64_t>::max()}};
@@ -85,7 +92,7 @@ std::expected<std::vector<XrefStream::Subsection>, platform::IoError> XrefStream
     }
     if (const auto count = items[i + 1].as_number()) {
       // Numbers that no object can have are refused: cut to 32 bits, they would name others.
-      if (*first < 0 || *count < 0 || *first > kMaxObjectNumber)
+      if (*first < 0 || *count < 0 || *first + *count > double{kMaxObjectNumber} + 1)
         return std::unexpected(platform::IoError(
             platform::IoErrorKind::InvalidInput,
             fmt::format("the cross-reference stream's /Index holds the subsection {} {}, beyond "
