@@ -46,32 +46,41 @@ void sort_unique(std::vector<std::uint64_t>& keys) {
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
+// Counts the places of one pass (all of them when `passes` is 1); false when the pass holds
+// more distinct places than its share.
+bool count_pass(const cos::XrefSections& sections, std::uint64_t pass, std::uint64_t passes,
+                std::uint64_t seed, std::vector<std::uint64_t>& keys, std::uint64_t& distinct) {
+  keys.clear();
+  bool overflowed = false;
+  visit_places(sections, [&](std::uint64_t key) {
+    if (overflowed || (passes > 1 && mix(key, seed) % passes != pass)) return;
+    keys.push_back(key);
+    if (keys.size() < 2 * kPlacesPerPass) return;
+    sort_unique(keys);
+    overflowed = keys.size() >= kPlacesPerPass * 3 / 2;
+  });
+  sort_unique(keys);
+  distinct += keys.size();
+  return !overflowed;
+}
+
 }  // namespace
 
 std::uint64_t distinct_places(const cos::XrefSections& sections, std::uint64_t enough) {
+  // Most files, and files that list one place many times, are counted in one pass.
+  std::vector<std::uint64_t> keys;
+  std::uint64_t distinct = 0;
+  if (count_pass(sections, 0, 1, 0, keys, distinct)) return distinct;
+
   std::uint64_t listed = 0;
   visit_places(sections, [&](std::uint64_t) { ++listed; });
-  if (listed == 0) return 0;
   const std::uint64_t passes = (listed + kPlacesPerPass - 1) / kPlacesPerPass;
   const std::uint64_t seed = std::random_device{}() * 0x100000001ULL ^ std::random_device{}();
-
-  std::uint64_t distinct = 0;
-  std::vector<std::uint64_t> keys;
-  for (std::uint64_t pass = 0; pass < passes && distinct < enough; ++pass) {
-    keys.clear();
-    bool overflowed = false;
-    visit_places(sections, [&](std::uint64_t key) {
-      if (overflowed || (passes > 1 && mix(key, seed) % passes != pass)) return;
-      keys.push_back(key);
-      if (keys.size() < 2 * kPlacesPerPass) return;
-      sort_unique(keys);
-      // More distinct places in one pass than its share: the seed could only be that unlucky
-      // by chance. The places counted so far are a lower bound, which only refuses more.
-      overflowed = keys.size() >= kPlacesPerPass * 3 / 2;
-    });
-    sort_unique(keys);
-    distinct += keys.size();
-  }
+  distinct = 0;
+  // A pass that holds more than its share could only be that unlucky by chance; the places
+  // counted are then a lower bound, which only refuses more.
+  for (std::uint64_t pass = 0; pass < passes && distinct < enough; ++pass)
+    count_pass(sections, pass, passes, seed, keys, distinct);
   return distinct;
 }
 
