@@ -26,6 +26,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_labels_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/save_pdf_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_corpus_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/malformed_xref_test.cpp
     LIBRARIES numerengine_core)
 
   numerel_add_test(numerengine_stamp_end_to_end_tests

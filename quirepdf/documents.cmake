@@ -2,7 +2,9 @@
 target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/buffered_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/reverse_find.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/decoded_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_load.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/listed_objects_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/mutate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/object_cache.cpp

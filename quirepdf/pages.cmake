@@ -4,6 +4,7 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/annotation_transform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/base_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/content_number.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/pdf/content_balance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/content_streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/font_metrics_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pdf/font_registry.cpp

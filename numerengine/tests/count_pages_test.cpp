@@ -126,6 +126,10 @@ TEST(CountPages, ImpossibleCountsAndDamagedFilesNameWhatIsWrong) {
   TempDir dir;
   const testing::DensePdf lying = testing::dense_pdf(200'000, 2'000'000);
   testing::write_file(dir / "lying.pdf", lying.bytes);
+  // Six million numbers at one place (117 KB): one page, however many numbers lead to it.
+  const std::string one_place = testing::one_place_pdf(6'000'000);
+  ASSERT_LT(one_place.size(), 200'000u);
+  testing::write_file(dir / "one-place.pdf", one_place);
 
   // Twelve megabytes that hold a few kilobytes: the size says nothing of the pages.
   std::string head = "%PDF-1.4\n";
@@ -155,6 +159,8 @@ TEST(CountPages, ImpossibleCountsAndDamagedFilesNameWhatIsWrong) {
                                 "objects",
                                 lying.objects)},
       {"sparse.pdf", "the page tree claims 11000000 pages, but the file lists only 3 objects"},
+      // the catalog, the root, the page and the cross-reference stream
+      {"one-place.pdf", "the page tree claims 6000000 pages, but the file lists only 4 objects"},
       {"no-offset.pdf", "the file has no cross-reference offset after startxref"},
       {"no-startxref.pdf",
        "the file has no startxref, so its cross-reference data cannot be found"},

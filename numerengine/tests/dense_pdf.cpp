@@ -94,6 +94,11 @@ class DenseWriter {
                                   texts.size(), header.size(), columns, data.size(), data));
   }
 
+  // Objects `first` to `end` (not included) in use at the place of object `number`.
+  void same_place(std::uint32_t first, std::uint32_t end, std::uint32_t number) {
+    for (std::uint32_t n = first; n < end; ++n) rows_[n] = rows_[number];
+  }
+
   // Writes the cross-reference stream as the last object and ends the file.
   std::string finish() {
     const auto number = static_cast<std::uint32_t>(rows_.size() - 1);
@@ -168,6 +173,15 @@ DensePdf dense_pdf(std::uint32_t pages, std::uint64_t stated_count) {
                              kColumns);
   }
   return {writer.finish(), size - 1};
+}
+
+std::string one_place_pdf(std::uint32_t listed) {
+  DenseWriter writer(listed + 5);
+  writer.add_plain(1, "<</Type/Catalog/Pages 2 0 R>>");
+  writer.add_plain(2, fmt::format("<</Type/Pages/Count {}/Kids[3 0 R]>>", listed));
+  writer.add_plain(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>");
+  writer.same_place(4, listed + 4, 3);
+  return writer.finish();
 }
 
 }  // namespace numerengine::testing

@@ -19,4 +19,8 @@ struct DensePdf {
 // states `stated_count` as its /Count.
 DensePdf dense_pdf(std::uint32_t pages, std::uint64_t stated_count);
 
+// A PDF of one page whose root states `listed` pages and whose cross-reference stream lists
+// `listed` more objects, every one at the page's offset: many numbers, few objects.
+std::string one_place_pdf(std::uint32_t listed);
+
 }  // namespace numerengine::testing

@@ -87,6 +87,10 @@ class Client {
     return exchange(*stream_, request);
   }
 
+  numerel::ResponseWrapper send(const numerel::RequestWrapper& request) {
+    return exchange(*stream_, request);
+  }
+
   numerel::ResponseWrapper count(const fs::path& file) {
     return exchange(*stream_, count_request(file, "1"));
   }
@@ -151,6 +155,86 @@ TEST_F(UndoServed, StampSaveUndoGivesBackTheOriginalBytes) {
     EXPECT_EQ(undone_to(undone), rename ? std::optional(file) : std::nullopt);
     EXPECT_TRUE(same_bytes(file, original));
     EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
+  }
+}
+
+// Resources or fonts given as a reference to object 0, which no file holds: the stamp and its
+// save work, and undo in the same session cuts the update back to the original bytes.
+TEST_F(UndoServed, ReferencesToObjectZeroAreUndoneByTheMarker) {
+  const char* pages[] = {
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R /Resources 0 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R"
+      " /Resources << /Font 0 0 R >> >>",
+  };
+  for (const char* page : pages) {
+    SCOPED_TRACE(page);
+    write_file(original, pdf_of_objects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", page,
+                                         stream_body("", "0 0 1 rg 20 20 100 100 re f")}));
+    fs::copy_file(original, file, fs::copy_options::overwrite_existing);
+    const numerel::ResponseWrapper stamped = client->stamp(file, 1, 1, false);
+    ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+    ASSERT_TRUE(client->save(std::nullopt).has_save());
+    EXPECT_NE(run_tool("pdftotext", {file.string(), "-"}).output.find("BATES0001"),
+              std::string::npos);
+    const numerel::ResponseWrapper undone = client->undo(file);
+    ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+    EXPECT_TRUE(same_bytes(file, original));
+  }
+}
+
+// Pages whose content restores one graphics state more than it saves, or leaves states open:
+// the stamp stands in a state of its own all the same, so poppler and mupdf both show it, with
+// and without the dodge, and undo gives the original bytes back.
+TEST_F(UndoServed, UnbalancedPageContentStillShowsTheStamp) {
+  const std::string font =
+      "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >>";
+  const char* contents[] = {
+      "q 0 0 1 RG 10 10 m 200 200 l S Q Q BT /F1 14 Tf 72 600 Td (one Q too many) Tj ET",
+      "Q Q q 1 0 0 1 0 0 cm Q BT /F1 14 Tf 72 600 Td (two at the start) Tj ET",
+      "q 0.2 0 0 0.2 300 300 cm q BT /F1 14 Tf 72 600 Td (left open) Tj ET",
+  };
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
+  for (int page = 0; page < 3; ++page)
+    objects.push_back(
+        fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                    "/Contents {} 0 R {} >>",
+                    6 + page, font));
+  for (const char* content : contents) objects.push_back(stream_body("", content));
+  write_file(original, pdf_of_objects(objects));
+
+  for (const bool dodge : {false, true}) {
+    SCOPED_TRACE(dodge ? "dodged" : "not dodged");
+    fs::copy_file(original, file, fs::copy_options::overwrite_existing);
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/stamp");
+    numerel::StampRequest& stamp = *request.mutable_stamp();
+    *stamp.mutable_file_path() = os_string_from_path(file);
+    for (int page = 1; page <= 3; ++page) {
+      numerel::StampSpec& spec = *stamp.add_stamp_specs();
+      spec.set_text(fmt::format("UNBAL{:04}", page));
+      spec.set_location(numerel::BottomRight);
+      spec.set_font_size_in_points(12);
+      spec.set_distance_in_points(10);
+      spec.set_dodge(dodge);
+    }
+    stamp.set_font("Helvetica");
+    ASSERT_TRUE(client->send(request).has_stamp());
+    ASSERT_TRUE(client->save(std::nullopt).has_save());
+
+    for (int page = 1; page <= 3; ++page) {
+      const std::string number = fmt::format("UNBAL{:04}", page);
+      const std::string n = std::to_string(page);
+      const ToolRun poppler = run_tool("pdftotext", {"-f", n, "-l", n, file.string(), "-"});
+      EXPECT_NE(poppler.output.find(number), std::string::npos) << "poppler, page " << page;
+      const ToolRun mupdf =
+          run_tool("mutool", {"draw", "-q", "-F", "txt", "-o", "-", file.string(), n});
+      EXPECT_NE(mupdf.output.find(number), std::string::npos) << "mupdf, page " << page;
+    }
+    const numerel::ResponseWrapper undone = client->undo(file);
+    ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+    EXPECT_TRUE(same_bytes(file, original));
   }
 }
 

@@ -59,6 +59,24 @@ TEST(Document, LoadsAndReadsObjectsLazily) {
   EXPECT_FALSE(document.is_encrypted());
 }
 
+// A save replaces the document's file box. The bytes read ahead from the file before are not
+// taken for the new file's, however many times each box has been taken.
+TEST(Document, ReadAheadIsNotTrustedAcrossAReplacedFile) {
+  const std::string before = simple_pdf();
+  std::string after = before;
+  const std::size_t count = after.find("/Count 1");
+  ASSERT_NE(count, std::string::npos);
+  after.replace(count, 8, "/Count 7");
+  for (int takes_of_new_file = 0; takes_of_new_file < 4; ++takes_of_new_file) {
+    Document document = must_load(before);
+    EXPECT_EQ(shown(document, {1, 0}), "<</Type/Catalog\n/Pages 2 0 R>>");
+    document.file() = ReadWriteSeekBox(std::make_unique<MemoryReadWriteSeek>(after));
+    for (int i = 0; i < takes_of_new_file; ++i) TakenFile taken(document.file(), "elsewhere");
+    EXPECT_EQ(shown(document, {2, 0}), "<</Type/Pages\n/Count 7\n/Kids[3 0 R]>>")
+        << takes_of_new_file;
+  }
+}
+
 TEST(Document, OffsetsCountFromTheHeader) {
   Document document = must_load(simple_pdf(std::string(100, '#')));
   EXPECT_EQ(document.header_offset(), 100u);

@@ -7,6 +7,7 @@
 
 #include "cos/pdf_error.hpp"
 #include "page_fixtures.hpp"
+#include "pdf/content_balance.hpp"
 #include "pdf/content_streams.hpp"
 #include "pdf/font_registry.hpp"
 #include "pdf/page_tree.hpp"
@@ -36,6 +37,35 @@ std::set<std::uint32_t> changed_numbers(const cos::Document& document) {
   std::set<std::uint32_t> numbers;
   for (const auto& [number, entry] : document.cache().changed()) numbers.insert(number);
   return numbers;
+}
+
+// The operators q and Q as a viewer reads them: not inside strings, names, comments, hex
+// strings, dictionaries or an inline image's data.
+TEST(ContentNesting, OnlyOperatorsCount) {
+  const struct {
+    const char* content;
+    std::int64_t lowest;
+    std::int64_t net;
+  } cases[] = {
+      {"q 1 0 0 1 0 0 cm Q", 0, 0},
+      {"q Q Q", -1, -1},
+      {"Q Q q", -2, -1},
+      {"q q\nq", 0, 3},
+      {"BT (Q) Tj (a (nested Q) \\) Q) Tj ET", 0, 0},
+      {"/Q gs % Q Q\nq", 0, 1},
+      {"<51> Tj << /Q 1 /R <5151> >> BDC", 0, 0},
+      {"BI /W 2 /H 1 /BPC 8 /CS /G ID \x51 Q\n EI Q", -1, -1},
+      {"BI /W 1 /H 1 ID Q EIQ\nEI\nq", 0, 1},
+      {"QQ qq q\tQ", 0, 0},
+      {"", 0, 0},
+  };
+  for (const auto& c : cases) {
+    cos::SliceReader reader(c.content);
+    auto summary = content_nesting(reader);
+    ASSERT_TRUE(summary) << c.content;
+    EXPECT_EQ(summary->lowest, c.lowest) << c.content;
+    EXPECT_EQ(summary->net, c.net) << c.content;
+  }
 }
 
 // The bytes of a new stream held in memory.

@@ -32,6 +32,7 @@ XrefEntry offset(std::uint64_t at, std::uint16_t generation = 0) {
 }
 const XrefEntry kFree{XrefEntry::Free{}};
 const XrefEntry kNotPresent{XrefEntry::NotPresent{}};
+XrefEntry malformed(std::string_view row) { return {XrefEntry::Malformed::of(row)}; }
 
 const std::string kTrailer = "trailer\n<</Size 3>>\n";
 
@@ -79,9 +80,15 @@ TEST(XrefTable, LineFields) {
     XrefEntry entry;
   };
   const Case cases[] = {
-      {"0000000000 65535 f\r\n", kFree},         {"      1234 00000 n\r\n", kNotPresent},
-      {"+000001234 00000 n\r\n", offset(1234)},  {"0000001234 99999 n\r\n", kNotPresent},
-      {"0000001234 00000 x\r\n", kNotPresent},   {"00000012x4 00000 n\r\n", kNotPresent},
+      {"0000000000 65535 f\r\n", kFree},
+      {"+000001234 00000 n\r\n", offset(1234)},
+      {"0000001234 00000 x\r\n", kNotPresent},
+      // blanks before the entry are skipped with the header's: the entry reads shifted
+      {"      1234 00000 n\r\n", kNotPresent},
+      // in use at no place that can be read: refused by name when the object is read
+      {"0000+01234 00000 n\r\n", malformed("0000+01234 00000 n\r\n")},
+      {"0000001234 99999 n\r\n", malformed("0000001234 99999 n\r\n")},
+      {"00000012x4 00000 n\r\n", malformed("00000012x4 00000 n\r\n")},
       {"0000001234 00007 n  ", offset(1234, 7)},  // bytes 18 and 19 are never looked at
   };
   for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "cos/document.hpp"
+#include "cos/listed_objects_check.hpp"
 #include "cos/path_lookup.hpp"
 #include "cos/read_write_seek.hpp"
 #include "cos/save.hpp"
@@ -19,6 +20,7 @@
 #include "platform/file.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
+#include "server/distinct_places.hpp"
 #include "server/error_translation.hpp"
 #include "server/os_string.hpp"
 
@@ -39,22 +41,9 @@ std::uint64_t bytes_held(const platform::File& file) {
   return std::min(size, allocated);
 }
 
-// The objects that the cross-reference sections list as in use, counted up to `enough`. An
-// object listed by several sections counts once for each, which only raises the bound.
-std::uint64_t listed_objects(const quirepdf::cos::Document& document, std::uint64_t enough) {
-  std::uint64_t listed = 0;
-  for (const auto& section : document.xref_sections()) {
-    for (const std::uint32_t number : section->listed_numbers()) {
-      const quirepdf::cos::XrefEntry entry = section->lookup_raw(number);
-      if (entry.offset() == nullptr && entry.compressed() == nullptr) continue;
-      if (++listed >= enough) return listed;
-    }
-  }
-  return listed;
-}
-
-// Whether the stated count can be true. Every page is an object of its own, listed in the
-// cross-reference data, so no valid file states more pages than it lists objects; packed into
+// Whether the stated count can be true. Every page is an object of its own, at a place of its
+// own (an offset, or a slot of an object stream) that the cross-reference data list, so no
+// valid file states more pages than it lists objects at distinct places; packed into
 // object and cross-reference streams, pages take less than a byte each, so the file's size
 // bounds nothing. A count up to the bytes the file really holds is let through as well, as
 // stated: it sizes nothing larger than the file already is.
@@ -65,7 +54,7 @@ HandlerResult<void> check_stated_count(quirepdf::cos::Document& document, std::u
     if (const platform::File* disk = file->disk_file()) held = bytes_held(*disk);
   }
   if (count <= held) return {};
-  const std::uint64_t listed = listed_objects(document, count);
+  const std::uint64_t listed = distinct_places(document.xref_sections(), count);
   if (count <= listed) return {};
   return std::unexpected(Error::with_note(
       numerel::Corrupt, "message",
@@ -80,6 +69,9 @@ HandlerResult<std::uint32_t> count_pdf_pages(const std::filesystem::path& path) 
   if (!document)
     return std::unexpected(numerlib::server::from_error_chain(std::move(document.error())));
   if (document->is_encrypted()) return std::unexpected(Error::from_code(numerel::Encrypted));
+  // A file that the stamp refuses for its listed objects is not counted either.
+  if (auto sizes = quirepdf::cos::check_listed_objects(*document); !sizes)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(sizes.error())));
   auto count = quirepdf::cos::lookup<std::uint64_t>(*document, document->trailer(),
                                                     {"Root", "Pages", "Count"});
   if (!count) return std::unexpected(numerlib::server::from_error_chain(std::move(count.error())));

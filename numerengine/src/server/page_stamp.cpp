@@ -18,13 +18,17 @@ namespace {
 namespace cos = quirepdf::cos;
 namespace pdf = quirepdf::pdf;
 
-// "\nQ q\n0 g 0 G\n" P " cm\n" text "\nQ\n": the stamp in black, after the page's content.
+// "\nQ q\n0 g 0 G\n" P " cm\n" text "\nQ\n": the stamp in black, after the page's content;
+// before the first "Q", one more for each state that the content leaves open.
 platform::Result<std::string> back_stream(const pdf::Matrix& placement,
-                                          const std::string& text_operators) {
+                                          const std::string& text_operators,
+                                          std::uint64_t unclosed) {
   quirepdf::StringSink matrix;
   if (auto written = pdf::write_matrix(placement, matrix); !written)
     return platform::fail(written.error());
-  return "\nQ q\n0 g 0 G\n" + matrix.bytes() + " cm\n" + text_operators + "\nQ\n";
+  std::string closing = "\n";
+  for (std::uint64_t i = 0; i < unclosed; ++i) closing += "Q ";
+  return closing + "Q q\n0 g 0 G\n" + matrix.bytes() + " cm\n" + text_operators + "\nQ\n";
 }
 
 }  // namespace
@@ -44,7 +48,11 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
       document, stack,
       {block->width, block->height, position.top, position.alignment, distance, size});
   if (!placement) return platform::fail(std::move(placement.error()));
-  auto back = back_stream(*placement, text.bytes());
+  // Content that restores more states than it saves would pop the wrapper's own, and the
+  // stamp would be drawn in the content's state, or not at all.
+  const pdf::ContentBalance balance =
+      pdf::page_content_balance(document, stack, style.balances).value_or(pdf::ContentBalance{});
+  auto back = back_stream(*placement, text.bytes(), balance.unclosed_saves);
   if (!back) return platform::fail(std::move(back.error()));
 
   std::optional<pdf::Matrix> dodge;
@@ -53,6 +61,8 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
     if (!moved) return platform::fail(std::move(moved.error()));
     dodge = *moved;
   }
+  // After the dodge's transformation, so that what the content restores keeps it.
+  for (std::uint64_t i = 0; i < balance.unmatched_restores; ++i) front += "q\n";
 
   if (auto wrapped = pdf::wrap_page_contents(document, std::move(front), stack, std::move(*back),
                                              style.shared_contents, &style.fronts);

@@ -5,6 +5,7 @@
 #include "cos/name.hpp"
 #include "cos/object.hpp"
 #include "pdf/base_font.hpp"
+#include "pdf/content_balance.hpp"
 #include "pdf/content_streams.hpp"
 #include "pdf/page_tree.hpp"
 #include "pdf/shared_contents.hpp"
@@ -21,7 +22,11 @@ struct StampStyle {
   const quirepdf::cos::Object& date;               // the PDF date string of the request
   quirepdf::pdf::SharedContents& shared_contents;  // /Contents objects of several pages
   quirepdf::pdf::ReusedFronts& fronts;             // the front streams stored so far
+  quirepdf::pdf::ContentBalanceCache& balances;    // the content streams read so far
 };
+
+// The most decoded content one request reads for its q and Q operators.
+inline constexpr std::uint64_t kContentBalanceBudget = std::uint64_t{256} << 20;
 
 // Stamps the page (the stack's last entry) with `spec`.
 platform::Result<void> stamp_page(quirepdf::cos::Document& document,

@@ -21,7 +21,8 @@ HandlerResult<PageCounts> stamp_pages(const numerel::StampRequest& request, cos:
     return std::unexpected(numerlib::server::Error::bad_request(metrics.error().text()));
   pdf::SharedContents shared;
   pdf::ReusedFronts fronts;
-  const StampStyle style{resource, metrics->get(), font, date, shared, fronts};
+  pdf::ContentBalanceCache balances(kContentBalanceBudget);
+  const StampStyle style{resource, metrics->get(), font, date, shared, fronts, balances};
 
   PageCounts counts;
   int next_spec = 0;

@@ -1,6 +1,7 @@
 #include "server/stamp_pdf.hpp"
 
 #include "cos/convert.hpp"
+#include "cos/listed_objects_check.hpp"
 #include "cos/path_lookup.hpp"
 #include "pdf/font_registry.hpp"
 #include "server/document_info.hpp"
@@ -34,6 +35,9 @@ HandlerResult<numerel::StampResponse> stamp_document(const numerel::StampRequest
                                                      std::string_view stamp_date,
                                                      cos::RandomGenerator& rng) {
   if (document.is_encrypted()) return std::unexpected(Error::from_code(numerel::Encrypted));
+  // Refused as the count refuses it, before anything is parsed.
+  if (auto sizes = cos::check_listed_objects(document); !sizes)
+    return std::unexpected(from_error_chain(std::move(sizes.error())));
   const cos::Object date = cos::text_string_object(pdf_date_string(stamp_date));
   if (auto written = write_document_info(document, request, date); !written)
     return std::unexpected(from_error_chain(std::move(written.error())));

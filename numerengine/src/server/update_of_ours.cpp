@@ -179,15 +179,16 @@ platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint
   // One update and nothing else: the objects that its section lists fill the bytes from the
   // marker to the section, or to the last lines when the section is itself one of them.
   std::vector<ListedObject> objects;
-  for (const std::uint32_t number : update.section->listed_numbers()) {
-    const cos::XrefEntry entry = update.section->lookup_raw(number);
+  bool outside = false;
+  update.section->visit_listed([&](std::uint32_t number, const cos::XrefEntry& entry) {
     const auto* offset = entry.offset();
-    if (offset == nullptr) continue;
+    if (offset == nullptr) return true;
     const std::uint64_t start = platform::saturating_add(header_offset, offset->offset);
-    if (start < update_start || start >= update.objects_end)
-      return not_ours(label, "its section lists an object outside it");
-    objects.push_back({start, cos::Id{number, offset->generation}});
-  }
+    outside = start < update_start || start >= update.objects_end;
+    if (!outside) objects.push_back({start, cos::Id{number, offset->generation}});
+    return !outside;
+  });
+  if (outside) return not_ours(label, "its section lists an object outside it");
   std::ranges::sort(objects, {}, &ListedObject::start);
   const bool section_is_listed = update.objects_end != section;
   if (section_is_listed && (objects.empty() || objects.back().start != section))

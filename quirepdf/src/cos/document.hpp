@@ -15,18 +15,12 @@
 #include "cos/read_window.hpp"
 #include "cos/read_write_seek.hpp"
 #include "cos/resolver.hpp"
+#include "cos/stream_limits.hpp"
 #include "cos/xref_section.hpp"
 #include "platform/error_chain.hpp"
 #include "platform/utf8.hpp"
 
 namespace quirepdf::cos {
-
-// The most bytes one object stream may decode to. The whole stream is parsed at once, and its
-// text takes up to forty times its size as objects (a stream of bare numbers), so this keeps
-// the worst case under 3 GB; real object text takes about ten times its size. Writers put a
-// hundred or so objects in a stream; even a million page dictionaries packed into one stream
-// take about 30 MB. Cross-reference streams have the same bound.
-inline constexpr std::uint64_t kMaxObjectStreamBytes = std::uint64_t{64} << 20;
 
 struct PdfVersion {
   std::uint8_t major;
@@ -113,6 +107,7 @@ class Document final : public ObjectResolver {
   // The most bytes an object stream may decode to before reading it fails (kMaxObjectStreamBytes
   // unless set otherwise).
   void set_object_stream_limit(std::uint64_t bytes) { object_stream_limit_ = bytes; }
+  std::uint64_t object_stream_limit() const { return object_stream_limit_; }
 
  private:
   Document() = default;

@@ -75,10 +75,15 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
   }
 
   repair_off_by_one(document.xref_sections_);
+  // Beyond the highest number a file may use, the numbers are damage, not objects; below it,
+  // far more numbers are left than any request can add objects.
   const std::uint32_t highest = highest_object_number(document.xref_sections_);
-  if (highest == std::numeric_limits<std::uint32_t>::max())
-    return platform::fail(platform::IoError(platform::IoErrorKind::InvalidData,
-                                            "no object number is left for new objects"));
+  if (highest > kMaxObjectNumber)
+    return platform::fail(platform::IoError(
+        platform::IoErrorKind::InvalidData,
+        fmt::format("the cross-reference data of {} list object number {}, beyond the highest "
+                    "a PDF file may use ({})",
+                    document.label_, highest, kMaxObjectNumber)));
   document.next_object_number_ = highest + 1;
   document.saved_object_count_ = document.next_object_number_;
   document.file_ = ReadWriteSeekBox(std::move(file));

@@ -8,6 +8,7 @@
 #include "cos/document.hpp"
 #include "cos/filter_chain.hpp"
 #include "cos/limited_reader.hpp"
+#include "cos/listed_objects_check.hpp"
 #include "cos/parser.hpp"
 #include "cos/stream_data.hpp"
 #include "platform/log.hpp"
@@ -22,13 +23,6 @@ constexpr const char* kTarget = "quirepdf::cos::doc";
 // Object streams whose /Length or /Filter lie in further object streams nest the reading;
 // a deeper chain than this is refused rather than exhausting the stack.
 constexpr std::size_t kMaxObjectStreamNesting = 16;
-
-// A limit as a user reads it.
-std::string size_text(std::uint64_t bytes) {
-  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-  if (bytes != 0 && bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
-  return fmt::format("{} bytes", bytes);
-}
 
 // Ends the reading of one object stream, also on failure.
 class ReadingStream {
@@ -45,6 +39,18 @@ class ReadingStream {
 };
 
 }  // namespace
+
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  if (bytes != 0 && bytes % kMiB == 0) return fmt::format("{} MiB", bytes / kMiB);
+  return fmt::format("{} bytes", bytes);
+}
+
+platform::IoError stream_too_large(std::string_view kind, Id id, std::uint64_t limit) {
+  return platform::IoError(
+      platform::IoErrorKind::InvalidData,
+      fmt::format("the {} {} is larger than {}", kind, id.text(), size_text(limit)));
+}
 
 XrefEntry Document::effective_entry(Id id) const {
   for (const auto& section : xref_sections_) {
@@ -98,6 +104,8 @@ platform::Result<LoadedObjects> Document::load_objects(Id id) {
   if (const auto* offset = entry.offset()) return load_from_offset(id, offset->offset);
   if (const auto* compressed = entry.compressed())
     return load_from_object_stream(id, compressed->stream_number);
+  if (const auto* malformed = entry.malformed())
+    return platform::fail(malformed_entry(id.index, malformed->row()));
   return LoadedObjects{{{id, Object()}}, std::nullopt};
 }
 
@@ -159,10 +167,7 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
     objects = parse_objects_until_failure(state);
     // Cut short, the stream would pair the wrong numbers with the wrong objects.
     if (limited.exceeded())
-      return platform::fail(
-          platform::IoError(platform::IoErrorKind::InvalidData,
-                            fmt::format("the object stream {} is larger than {}", stream_id.text(),
-                                        size_text(object_stream_limit_))));
+      return platform::fail(stream_too_large("object stream", stream_id, object_stream_limit_));
   }
 
   const std::size_t total = objects.size();
@@ -187,6 +192,8 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
 }
 
 std::uint32_t Document::reserve_object_number() {
+  // Loading refuses files whose numbers reach above kMaxObjectNumber, so no request can use
+  // up the numbers left: this cannot be reached from any input.
   if (next_object_number_ == std::numeric_limits<std::uint32_t>::max())
     stop_program("No object number is left for a new object.");
   return next_object_number_++;

@@ -21,6 +21,9 @@ platform::Result<void> dictionary_step(Walk& walk, Dictionary& dictionary, Keys 
 
 // `chain` holds the references followed since the last key, so that a loop among them ends.
 platform::Result<void> object_step(Walk& walk, Object& value, Keys keys, ReferenceChain& chain) {
+  // Object 0 heads the free list and is never an object: a reference to it is taken as absent,
+  // and what the walk makes goes where the reference was, never into object 0.
+  if (const auto id = value.as_ref(); id && id->index == 0) value = Object::null();
   if (const auto id = value.as_ref()) {
     if (auto followed = chain.follow(*id); !followed) return followed;
     auto loaded = walk.document.get_object(*id);
@@ -102,6 +105,7 @@ platform::Result<void> mutate_elements(Document& document, Array& array, MutateO
                                        const MutateAction& action) {
   LOG_TRACE(kTarget, "mutating {}", display_rendered(array));
   for (Object& element : array) {
+    if (const auto id = element.as_ref(); id && id->index == 0) element = Object::null();
     const auto id = element.as_ref();
     if (!id) {
       if (auto acted = action(document, element); !acted) return acted;

@@ -7,9 +7,9 @@ namespace quirepdf::cos {
 
 WindowReader::WindowReader(ReadWindow& window, const ReadWriteSeekBox& box, ReadWriteSeek& file)
     : window_(window), file_(file) {
-  if (window_.take_ + 1 != box.takes())
+  if (!box.takes_after(window_.ticket_))
     for (auto& block : window_.blocks_) block.bytes.clear();
-  window_.take_ = box.takes();
+  window_.ticket_ = box.take_ticket();
 }
 
 ReadWindow::Block* WindowReader::holding(std::uint64_t position) {

@@ -32,9 +32,10 @@ class ReadWindow {
   };
   std::array<Block, kBlocks> blocks_;
   std::uint64_t uses_ = 0;
-  // The box's take that last used the window: held bytes are trusted only by the next take,
-  // since whoever else takes the file may change it.
-  std::uint64_t take_ = 0;
+  // The take that last used the window: held bytes are trusted only by the next take of the
+  // same box, since whoever else takes the file may change it, and a box that replaces it
+  // (after a save) may hold another file.
+  std::uint64_t ticket_ = 0;
 };
 
 // Reads `file`, taken from `box` just now, through the window. Seeking costs nothing; the file

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
@@ -57,7 +58,9 @@ std::unique_ptr<ReadWriteSeek> ReadWriteSeekBox::take(std::string label) {
     case State::Full: break;
   }
   state_ = State::Taken;
-  ++takes_;
+  static std::atomic<std::uint64_t> last_ticket{0};
+  previous_ticket_ = take_ticket_;
+  take_ticket_ = ++last_ticket;
   taken_by_ = std::move(label);
   return std::move(file_);
 }

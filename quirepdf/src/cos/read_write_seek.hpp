@@ -93,8 +93,12 @@ class ReadWriteSeekBox {
   void refill(std::unique_ptr<ReadWriteSeek> file);
   bool is_full() const { return state_ == State::Full; }
   bool is_empty() const { return state_ == State::Empty; }
-  // How many times the file was taken so far; whoever took it may have changed it.
-  std::uint64_t takes() const { return takes_; }
+  // The take that holds the file now, or held it last: unique among all takes of all boxes of
+  // the process, so no other box and no later take shares it.
+  std::uint64_t take_ticket() const { return take_ticket_; }
+  // Whether the take that holds the file now came right after `ticket` on this box, so that
+  // nobody else had the file between the two (0 never does).
+  bool takes_after(std::uint64_t ticket) const { return ticket != 0 && previous_ticket_ == ticket; }
   // Closes the file it holds; the box becomes empty.
   void clear() {
     file_.reset();
@@ -106,7 +110,8 @@ class ReadWriteSeekBox {
   State state_ = State::Empty;
   std::unique_ptr<ReadWriteSeek> file_;
   std::string taken_by_;
-  std::uint64_t takes_ = 0;
+  std::uint64_t take_ticket_ = 0;
+  std::uint64_t previous_ticket_ = 0;
 };
 
 // The file taken out of a box for one operation; it goes back when this ends, on failure too.

@@ -9,6 +9,7 @@
 #include "cos/limited_reader.hpp"
 #include "cos/parser.hpp"
 #include "cos/stream_data.hpp"
+#include "cos/stream_limits.hpp"
 #include "cos/xref_stream.hpp"
 #include "cos/xref_table.hpp"
 #include "platform/log.hpp"
@@ -19,8 +20,6 @@ namespace quirepdf::cos {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::xreftable";
-// Rows of a few bytes each: enough for millions of objects.
-constexpr std::uint64_t kMaxXrefStreamBytes = std::uint64_t{64} << 20;
 
 platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Id id, Object object,
                                                  ObjectResolver& resolver) {
@@ -40,19 +39,24 @@ platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Id id, Ob
   StreamDataReader raw(stream, &file, length);
   auto decoded = open_decoder(*chain, raw, std::numeric_limits<std::uint64_t>::max());
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  SizeLimitedReader limited(std::move(*decoded), kMaxXrefStreamBytes);
+  // Rows of a few bytes each: the limit leaves room for millions of objects.
+  SizeLimitedReader limited(std::move(*decoded), kMaxObjectStreamBytes);
   auto section =
       std::make_unique<XrefStream>(XrefStream::read_rows(limited, *subsections, *widths));
   // Cut short, the table would send objects to the wrong places, or to none.
   if (limited.exceeded())
-    return platform::fail(
-        platform::IoError(platform::IoErrorKind::InvalidData,
-                          fmt::format("the cross-reference stream {} is larger than {} MiB",
-                                      id.text(), kMaxXrefStreamBytes >> 20)));
+    return platform::fail(stream_too_large("cross-reference stream", id, kMaxObjectStreamBytes));
   return LoadedSection{std::move(section), std::move(stream.dictionary)};
 }
 
 }  // namespace
+
+XrefEntry::Malformed XrefEntry::Malformed::of(std::string_view row) {
+  Malformed malformed;
+  malformed.size = static_cast<std::uint8_t>(std::min(row.size(), malformed.bytes.size()));
+  std::copy_n(row.data(), malformed.size, malformed.bytes.data());
+  return malformed;
+}
 
 XrefEntry XrefSection::lookup(Id id) const {
   XrefEntry entry = lookup_raw(id.index);
@@ -99,20 +103,19 @@ std::optional<std::uint64_t> trailer_prev(const Dictionary& trailer) {
   return trailer_offset(trailer, "Prev");
 }
 
-std::vector<std::uint32_t> subsection_numbers(
-    const std::map<std::uint32_t, std::string>& subsections, std::uint64_t width) {
-  std::vector<std::uint32_t> numbers;
-  if (width == 0) return numbers;
-  for (const auto& [first, entries] : subsections) {
-    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{first} + entries.size() / width,
-                                                      std::uint64_t{UINT32_MAX} + 1);
-    for (std::uint64_t number = first; number < end; ++number)
-      numbers.push_back(static_cast<std::uint32_t>(number));
+void visit_subsections(const std::map<std::uint32_t, std::string>& subsections, std::uint64_t width,
+                       const XrefSection& section, const XrefSection::ListedVisitor& visit) {
+  if (width == 0) return;
+  for (auto it = subsections.begin(); it != subsections.end(); ++it) {
+    const auto next = std::next(it);
+    std::uint64_t end = std::uint64_t{it->first} + it->second.size() / width;
+    end = std::min<std::uint64_t>(end, next != subsections.end() ? std::uint64_t{next->first}
+                                                                 : std::uint64_t{UINT32_MAX} + 1);
+    for (std::uint64_t number = it->first; number < end; ++number) {
+      const auto n = static_cast<std::uint32_t>(number);
+      if (!visit(n, section.lookup_raw(n))) return;
+    }
   }
-  // Subsections that do not overlap, the usual case, list their numbers in order already.
-  if (!std::ranges::is_sorted(numbers)) std::ranges::sort(numbers);
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
 }
 
 std::uint32_t highest_object_number(const XrefSections& sections) {
@@ -124,7 +127,8 @@ std::uint32_t highest_object_number(const XrefSections& sections) {
 void repair_off_by_one(XrefSections& sections) {
   if (sections.empty()) return;
   std::unique_ptr<XrefSection>& last = sections.back();
-  if (!last->is_classic() || !last->lookup(Id{0, 65535}).is_not_present() ||
+  const XrefEntry zero = last->lookup(Id{0, 65535});
+  if (!last->is_classic() || !(zero.is_not_present() || zero.malformed()) ||
       !last->lookup(Id{1, 65535}).is_free())
     return;
   last = std::make_unique<OffByOneXrefTable>(std::move(last));

@@ -1,7 +1,9 @@
 #pragma once
 // Cross-reference sections: classic tables and cross-reference streams, kept raw and parsed
 // one entry at a time on lookup.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,14 +36,28 @@ struct XrefEntry {
   struct NotPresent {
     friend bool operator==(NotPresent, NotPresent) = default;
   };
-  std::variant<Free, Offset, Compressed, NotPresent> value;
+  // An in-use entry whose numbers cannot be what they say: the raw row, for the error that
+  // names it.
+  struct Malformed {
+    std::array<char, 24> bytes{};
+    std::uint8_t size = 0;
+    static Malformed of(std::string_view row);
+    std::string_view row() const { return {bytes.data(), size}; }
+    friend bool operator==(const Malformed&, const Malformed&) = default;
+  };
+  std::variant<Free, Offset, Compressed, NotPresent, Malformed> value;
 
   friend bool operator==(const XrefEntry&, const XrefEntry&) = default;
   bool is_not_present() const { return std::holds_alternative<NotPresent>(value); }
   bool is_free() const { return std::holds_alternative<Free>(value); }
   const Offset* offset() const { return std::get_if<Offset>(&value); }
   const Compressed* compressed() const { return std::get_if<Compressed>(&value); }
+  const Malformed* malformed() const { return std::get_if<Malformed>(&value); }
 };
+
+// The highest object number a file may use: other readers keep object numbers as signed 32-bit
+// values, and the numbers above leave room for the objects that an update adds.
+inline constexpr std::uint32_t kMaxObjectNumber = 0x7FFFFFFF;
 
 class XrefSection {
  public:
@@ -49,8 +65,11 @@ class XrefSection {
   // The entry for an object number, whatever its generation.
   virtual XrefEntry lookup_raw(std::uint32_t number) const = 0;
   virtual std::uint32_t max_object_number() const = 0;
-  // The object numbers that the section has entries for, each once, in increasing order.
-  virtual std::vector<std::uint32_t> listed_numbers() const = 0;
+  // Calls `visit` with each object number that the section has an entry for, once, in
+  // increasing order, and with its entry (as lookup_raw gives it), while `visit` returns true.
+  // Builds no list: a section may list millions.
+  using ListedVisitor = std::function<bool(std::uint32_t, const XrefEntry&)>;
+  virtual void visit_listed(const ListedVisitor& visit) const = 0;
   virtual bool is_classic() const = 0;
   // As lookup_raw, but an in-use entry of another generation is not present.
   XrefEntry lookup(Id id) const;
@@ -72,9 +91,10 @@ std::optional<std::uint64_t> trailer_prev(const Dictionary& trailer);
 // An offset entry of a trailer when it is a number.
 std::optional<std::uint64_t> trailer_offset(const Dictionary& trailer, std::string_view key);
 std::uint32_t highest_object_number(const XrefSections& sections);
-// The numbers of subsections kept as raw entries of `width` bytes each, first number first.
-std::vector<std::uint32_t> subsection_numbers(
-    const std::map<std::uint32_t, std::string>& subsections, std::uint64_t width);
+// visit_listed over subsections kept as raw entries of `width` bytes each: a number that a later
+// subsection also covers is that one's, as lookup_raw takes it from there.
+void visit_subsections(const std::map<std::uint32_t, std::string>& subsections, std::uint64_t width,
+                       const XrefSection& section, const XrefSection::ListedVisitor& visit);
 // Wraps the section read last when its entries are numbered one too high.
 void repair_off_by_one(XrefSections& sections);
 

@@ -1,5 +1,7 @@
 #include "cos/xref_stream.hpp"
 
+#include <fmt/format.h>
+
 #include "cos/number_text.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
@@ -27,10 +29,13 @@ std::expected<XrefStream::Widths, platform::IoError> XrefStream::read_widths(con
     for (const Object& element : *array) {
       const auto number = element.as_number();
       if (!number) continue;
-      if (*number > 8) {
+      if (*number > 8 || *number < 0) {
         LOG_WARN(kTarget, "impossible value {} found in /W parameter of /XRefStm ",
                  format_number(*number));
-        return std::unexpected(platform::IoError::invalid_input());
+        return std::unexpected(platform::IoError(
+            platform::IoErrorKind::InvalidInput,
+            fmt::format("the cross-reference stream's /W holds {}, where 0 to 8 bytes are meant",
+                        format_number(*number))));
       }
       widths[found++] = platform::saturating_cast<std::uint64_t>(*number);
       if (found == widths.size()) break;
@@ -53,9 +58,16 @@ std::expected<std::vector<XrefStream::Subsection>, platform::IoError> XrefStream
   const Object* index = stream.dictionary.get("Index");
   if (index == nullptr || index->is_null()) {
     const Object* size = stream.dictionary.get("Size");
-    if (size != nullptr && size->as_number())
-      return std::vector<Subsection>{
-          {0, platform::saturating_cast<std::uint64_t>(*size->as_number())}};
+    if (size != nullptr && size->as_number()) {
+      const double count = *size->as_number();
+      if (count < 0 || count > double{kMaxObjectNumber} + 1)
+        return std::unexpected(platform::IoError(
+            platform::IoErrorKind::InvalidInput,
+            fmt::format("the cross-reference stream's /Size is {}, beyond the object numbers 0 "
+                        "to {}",
+                        format_number(count), kMaxObjectNumber)));
+      return std::vector<Subsection>{{0, platform::saturating_cast<std::uint64_t>(count)}};
+    }
     LOG_WARN(kTarget, "Expected valid /Size or /Index in /XRefStm {}",
              display_rendered(stream.dictionary));
     return std::vector<Subsection>{{0, std::numeric_limits<std::uint64_t>::max()}};
@@ -79,6 +91,13 @@ std::expected<std::vector<XrefStream::Subsection>, platform::IoError> XrefStream
       break;
     }
     if (const auto count = items[i + 1].as_number()) {
+      // Numbers that no object can have are refused: cut to 32 bits, they would name others.
+      if (*first < 0 || *count < 0 || *first + *count > double{kMaxObjectNumber} + 1)
+        return std::unexpected(platform::IoError(
+            platform::IoErrorKind::InvalidInput,
+            fmt::format("the cross-reference stream's /Index holds the subsection {} {}, beyond "
+                        "the object numbers 0 to {}",
+                        format_number(*first), format_number(*count), kMaxObjectNumber)));
       subsections.push_back({platform::saturating_cast<std::uint64_t>(*first),
                              platform::saturating_cast<std::uint64_t>(*count)});
     } else {
@@ -135,16 +154,23 @@ XrefEntry XrefStream::lookup_raw(std::uint32_t number) const {
   const std::uint64_t second = big_endian(row.substr(widths_[0], widths_[1]));
   const std::uint64_t third = big_endian(row.substr(widths_[0] + widths_[1], widths_[2]));
   LOG_TRACE(kTarget, "split row in /XRefStm into {} {} {}", type, second, third);
+  // Numbers beyond what their fields can mean are refused by name, not cut to their low bits.
   switch (type) {
     case 0: return {XrefEntry::Free{}};
-    case 1: return {XrefEntry::Offset{second, static_cast<std::uint16_t>(third & 0xFFFF)}};
+    case 1:
+      if (third > 0xFFFF) break;
+      return {XrefEntry::Offset{second, static_cast<std::uint16_t>(third)}};
     case 2:
-      return {XrefEntry::Compressed{static_cast<std::uint32_t>(second & 0xFFFFFFFF),
-                                    static_cast<std::uint32_t>(third & 0xFFFFFFFF)}};
+      if (second > kMaxObjectNumber || third > 0xFFFFFFFF) break;
+      return {XrefEntry::Compressed{static_cast<std::uint32_t>(second),
+                                    static_cast<std::uint32_t>(third)}};
     default:
       LOG_WARN(kTarget, "unknown row type in /XRefStm: {}", type);
       return {XrefEntry::NotPresent{}};
   }
+  LOG_WARN(kTarget, "impossible row in /XRefStm for object {}: {} {} {}", number, type, second,
+           third);
+  return {XrefEntry::Malformed::of(row)};
 }
 
 std::uint32_t XrefStream::max_object_number() const {

@@ -23,8 +23,8 @@ class XrefStream final : public XrefSection {
 
   XrefEntry lookup_raw(std::uint32_t number) const override;
   std::uint32_t max_object_number() const override;
-  std::vector<std::uint32_t> listed_numbers() const override {
-    return subsection_numbers(subsections_, row_width());
+  void visit_listed(const ListedVisitor& visit) const override {
+    visit_subsections(subsections_, row_width(), *this, visit);
   }
   bool is_classic() const override { return false; }
 

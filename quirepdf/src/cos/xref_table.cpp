@@ -104,6 +104,11 @@ XrefEntry XrefTable::lookup_raw(std::uint32_t number) const {
                 *generation);
       return {XrefEntry::Offset{*offset, static_cast<std::uint16_t>(*generation)}};
     }
+    // An object in use at no place that can be read: refused by name, rather than read as an
+    // object that does not exist.
+    LOG_WARN(kTarget, "Failed to parse line in xref table for object {}: {}", number,
+             byte_text(line));
+    return {XrefEntry::Malformed::of(line)};
   }
   LOG_WARN(kTarget, "Failed to parse line in xref table for object {}: {}", number,
            byte_text(line));
@@ -130,11 +135,10 @@ std::uint32_t OffByOneXrefTable::max_object_number() const {
   return platform::saturating_narrow<std::uint32_t>(std::uint64_t{table_->max_object_number()} + 1);
 }
 
-std::vector<std::uint32_t> OffByOneXrefTable::listed_numbers() const {
-  std::vector<std::uint32_t> numbers = table_->listed_numbers();
-  if (!numbers.empty() && numbers.front() == 0) numbers.erase(numbers.begin());
-  for (std::uint32_t& number : numbers) --number;
-  return numbers;
+void OffByOneXrefTable::visit_listed(const ListedVisitor& visit) const {
+  table_->visit_listed([&](std::uint32_t number, const XrefEntry& entry) {
+    return number == 0 || visit(number - 1, entry);
+  });
 }
 
 }  // namespace quirepdf::cos

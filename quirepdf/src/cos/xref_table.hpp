@@ -15,8 +15,8 @@ class XrefTable final : public XrefSection {
 
   XrefEntry lookup_raw(std::uint32_t number) const override;
   std::uint32_t max_object_number() const override;
-  std::vector<std::uint32_t> listed_numbers() const override {
-    return subsection_numbers(subsections_, kEntrySize);
+  void visit_listed(const ListedVisitor& visit) const override {
+    visit_subsections(subsections_, kEntrySize, *this, visit);
   }
   bool is_classic() const override { return true; }
 
@@ -30,7 +30,7 @@ class OffByOneXrefTable final : public XrefSection {
   explicit OffByOneXrefTable(std::unique_ptr<XrefSection> table) : table_(std::move(table)) {}
   XrefEntry lookup_raw(std::uint32_t number) const override;
   std::uint32_t max_object_number() const override;
-  std::vector<std::uint32_t> listed_numbers() const override;
+  void visit_listed(const ListedVisitor& visit) const override;
   bool is_classic() const override { return table_->is_classic(); }
 
  private:

@@ -1,0 +1,191 @@
+#include "pdf/content_balance.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "cos/decoded_stream.hpp"
+#include "parse_state.hpp"
+#include "pdf/page_attributes.hpp"
+#include "platform/log.hpp"
+
+namespace quirepdf::pdf {
+namespace {
+
+constexpr const char* kTarget = "quirepdf::pdf::pages";
+
+// A byte-at-a-time scanner of content syntax that only acts on the operators "q", "Q" and
+// "ID" (which starts an inline image's data, skipped up to its "EI").
+class NestingScanner {
+ public:
+  void feed(std::span<const char> bytes) {
+    for (const char c : bytes) step(static_cast<unsigned char>(c));
+  }
+  NestingSummary finish() {
+    end_token();
+    return summary_;
+  }
+
+ private:
+  enum class State { Normal, Comment, Literal, LiteralEscape, Hex, AfterLess, Name, InlineData };
+
+  void step(unsigned char c) {
+    switch (state_) {
+      case State::Comment:
+        if (c == '\n' || c == '\r') state_ = State::Normal;
+        return;
+      case State::Literal:
+        if (c == '\\')
+          state_ = State::LiteralEscape;
+        else if (c == '(')
+          ++string_depth_;
+        else if (c == ')' && --string_depth_ == 0)
+          state_ = State::Normal;
+        return;
+      case State::LiteralEscape: state_ = State::Literal; return;
+      case State::Hex:
+        if (c == '>') state_ = State::Normal;
+        return;
+      case State::AfterLess:
+        // "<<" opens a dictionary, whose keys and values are read as any other syntax.
+        state_ = c == '<' ? State::Normal : State::Hex;
+        if (c == '>') state_ = State::Normal;
+        return;
+      case State::Name:
+        if (is_regular(c)) return;
+        state_ = State::Normal;
+        break;
+      case State::InlineData: inline_data(c); return;
+      case State::Normal: break;
+    }
+    if (is_regular(c)) {
+      if (token_length_ < token_.size()) token_[token_length_] = static_cast<char>(c);
+      ++token_length_;
+      return;
+    }
+    end_token();
+    if (state_ == State::InlineData) {
+      // The one white-space byte after "ID" belongs to the operator, not to the data.
+      if (!is_whitespace(c)) inline_data(c);
+      return;
+    }
+    switch (c) {
+      case '%': state_ = State::Comment; break;
+      case '(':
+        state_ = State::Literal;
+        string_depth_ = 1;
+        break;
+      case '<': state_ = State::AfterLess; break;
+      case '/': state_ = State::Name; break;
+      default: break;
+    }
+  }
+
+  void end_token() {
+    const std::string_view token(token_.data(), std::min(token_length_, token_.size()));
+    const bool whole = token_length_ <= token_.size();
+    token_length_ = 0;
+    if (!whole) return;
+    if (token == "q") {
+      ++depth_;
+    } else if (token == "Q") {
+      --depth_;
+      summary_.lowest = std::min(summary_.lowest, depth_);
+    } else if (token == "ID") {
+      state_ = State::InlineData;
+      recent_ = {' ', ' ', ' '};
+    }
+    summary_.net = depth_;
+  }
+
+  // The data end at white space, "EI", and white space or a delimiter.
+  void inline_data(unsigned char c) {
+    if ((is_whitespace(c) || is_delimiter(c)) && recent_[2] == 'I' && recent_[1] == 'E' &&
+        is_whitespace(recent_[0])) {
+      state_ = State::Normal;
+      step(c);
+      return;
+    }
+    recent_ = {recent_[1], recent_[2], c};
+  }
+
+  State state_ = State::Normal;
+  std::array<char, 2> token_{};
+  std::size_t token_length_ = 0;
+  std::uint64_t string_depth_ = 0;
+  std::array<unsigned char, 3> recent_{};
+  std::int64_t depth_ = 0;
+  NestingSummary summary_;
+};
+
+// The summary of one stream, decoding at most `bytes_left` bytes; nothing beyond them.
+std::optional<NestingSummary> stream_nesting(cos::Document& document, const cos::Stream& stream,
+                                             std::uint64_t& bytes_left) {
+  NestingScanner scanner;
+  auto read = cos::read_decoded(document, stream, bytes_left,
+                                [&](std::span<const char> piece) { scanner.feed(piece); });
+  if (!read || !read->within) return std::nullopt;
+  bytes_left -= read->bytes;
+  return scanner.finish();
+}
+
+// The references in the page's /Contents, in drawing order.
+std::vector<cos::Id> content_references(cos::Document& document, const PageStack& stack) {
+  std::vector<cos::Id> references;
+  auto contents = lookup_page_key(document, stack, "Contents");
+  if (!contents) return references;
+  const cos::Array* array = contents->as_array();
+  cos::Object target;
+  if (const auto reference = contents->as_ref()) {
+    auto loaded = document.get_object(*reference);
+    if (!loaded) return references;
+    target = std::move(*loaded);
+    array = target.as_array();
+    if (array == nullptr) references.push_back(*reference);
+  }
+  if (array != nullptr)
+    for (const cos::Object& item : *array)
+      if (const auto reference = item.as_ref()) references.push_back(*reference);
+  return references;
+}
+
+}  // namespace
+
+platform::Result<NestingSummary> content_nesting(cos::ByteReader& content) {
+  NestingScanner scanner;
+  std::array<char, 4096> buffer{};
+  while (true) {
+    auto count = content.read(buffer);
+    if (!count) return platform::fail(std::move(count.error()));
+    if (*count == 0) return scanner.finish();
+    scanner.feed(std::span<const char>(buffer.data(), *count));
+  }
+}
+
+std::optional<ContentBalance> page_content_balance(cos::Document& document, const PageStack& stack,
+                                                   ContentBalanceCache& cache) {
+  std::int64_t depth = 0;
+  std::int64_t lowest = 0;
+  for (const cos::Id reference : content_references(document, stack)) {
+    auto found = cache.by_stream.find(reference.index);
+    if (found == cache.by_stream.end()) {
+      auto object = document.get_object(reference);
+      const cos::Stream* stream = object ? object->as_stream() : nullptr;
+      // Not a stream: nothing that a viewer draws.
+      if (stream == nullptr) continue;
+      const auto summary = stream_nesting(document, *stream, cache.bytes_left);
+      if (!summary) {
+        LOG_WARN(kTarget, "the content stream {} is not read for its q and Q operators",
+                 reference.text());
+        return std::nullopt;
+      }
+      found = cache.by_stream.emplace(reference.index, *summary).first;
+    }
+    lowest = std::min(lowest, depth + found->second.lowest);
+    depth += found->second.net;
+  }
+  const auto unmatched = static_cast<std::uint64_t>(-lowest);
+  return ContentBalance{unmatched, static_cast<std::uint64_t>(depth - lowest)};
+}
+
+}  // namespace quirepdf::pdf
