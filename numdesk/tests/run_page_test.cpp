@@ -480,8 +480,11 @@ TEST_F(RunPage, ACommandLineStampKeepsTheUsersStartingNumber) {
 // A no-break space typed in the starting number goes to the engine as typed, and the saved
 // file keeps it as typed. The stamp's font has no glyph for it, so the engine draws a "?" in
 // its place; a blank there would mean that the box's text lost it on the way.
-TEST_F(RunPage, ANoBreakSpaceTypedInTheStartingNumberIsStampedAndSavedAsTyped) {
+// The stamp's text encoding has no no-break space: the run refuses it by name and touches no
+// file, and the text is still kept as typed.
+TEST_F(RunPage, ANoBreakSpaceTypedInTheStartingNumberIsRefusedBeforeAnyFileAndKeptAsTyped) {
   const auto one = Pdf("one.pdf", 1);
+  const std::string bytes = et::read_file(one);
   List({{one, 1}});
   ShowTab(CChildView::kBatesTab);
   Type(&view().bates_page(), 1010, QStringLiteral("Case"));
@@ -490,11 +493,16 @@ TEST_F(RunPage, ANoBreakSpaceTypedInTheStartingNumberIsStampedAndSavedAsTyped) {
   QTest::keyClicks(number, QStringLiteral("000001"));
   ShowTab(CChildView::kRunTab);
   Choose(kIdStampAll);
-  ClickRun();
-  WaitForRunEnd();
-  EXPECT_EQ(PageText(one, 1), "Case?000001") << run().log_text().toStdString();
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    ClickRun();
+    EXPECT_EQ(answer.shown(), 1);
+    EXPECT_TRUE(answer.text().contains(QStringLiteral("U+00A0"))) << answer.text().toStdString();
+  }
+  EXPECT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  EXPECT_EQ(et::read_file(one), bytes);
 
-  // The request as the run built it, read by protoc, which writes the text's bytes in octal.
+  // The request the settings build, read by protoc, which writes the text's bytes in octal.
   const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
   numerel::RequestWrapper request;
   settings->BuildStampRequest(run().CollectDocuments().at(0).path, 1, request);
