@@ -131,9 +131,7 @@ void OpenOrSay(const QUrl& url, QWidget* parent) {
       if (!file.has_filename()) file = file.parent_path();
       std::error_code error;
       const bool folder = std::filesystem::is_directory(file, error);
-      text += QStringLiteral("
-
-The %1 %2 is in the folder %3.")
+      text += QStringLiteral("\r\n\r\nThe %1 %2 is in the folder %3.")
                   .arg(folder ? QStringLiteral("folder") : QStringLiteral("file"),
                        PathText(file.filename()), PathText(file.parent_path()));
     }
