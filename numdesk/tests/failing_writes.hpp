@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace numdesk_test {
 
 class ScopedFileModesApply {
@@ -64,6 +66,21 @@ class ScopedFullDisk {
  private:
   rlimit limit_before_{};
   struct sigaction signal_before_ {};
+};
+
+// Writes that fail as on a full disk, or else as where file modes refuse them.
+class ScopedFailingWrites {
+ public:
+  explicit ScopedFailingWrites(bool full_disk) {
+    if (full_disk)
+      full_.emplace();
+    else
+      modes_.emplace();
+  }
+
+ private:
+  std::optional<ScopedFileModesApply> modes_;
+  std::optional<ScopedFullDisk> full_;
 };
 
 }  // namespace numdesk_test

@@ -258,12 +258,7 @@ TEST_F(WizardState, SettingsThatCannotBeSavedAreToldOnceAndTheFileKept) {
     QTest::keyClicks(FindControl(&frame->view().bates_page(), 1011), QStringLiteral("5"));
     {
       MessageBoxAnswer answer(QMessageBox::Ok);
-      std::optional<numdesk_test::ScopedFileModesApply> modes;
-      std::optional<numdesk_test::ScopedFullDisk> full;
-      if (full_disk)
-        full.emplace();
-      else
-        modes.emplace();
+      const numdesk_test::ScopedFailingWrites failing(full_disk);
       CloseFrame(*frame);
       EXPECT_EQ(answer.shown(), 1);
       EXPECT_TRUE(answer.text().startsWith("Numerel could not save its settings:\r\n" + settings))
@@ -298,12 +293,7 @@ TEST_F(WizardState, AFailedSaveAsLeavesTheListsFileTitleAndRecentList) {
         [&](CChildView::FileDialog) { return full_disk ? Path("other.nmv4") : other; });
     {
       MessageBoxAnswer answer(QMessageBox::Ok);
-      std::optional<numdesk_test::ScopedFileModesApply> modes;
-      std::optional<numdesk_test::ScopedFullDisk> full;
-      if (full_disk)
-        full.emplace();
-      else
-        modes.emplace();
+      const numdesk_test::ScopedFailingWrites failing(full_disk);
       EXPECT_FALSE(view.OnListSaveAs());
       EXPECT_EQ(answer.shown(), 1);
       EXPECT_TRUE(answer.text().startsWith("Unexpected error while saving:\r\n"))
