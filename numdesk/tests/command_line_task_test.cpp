@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <QFile>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "failing_writes.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "settings/registry.hpp"
 #include "shell/handed_over_tasks.hpp"
@@ -36,7 +38,7 @@ class ConfigFolder : public testing::Environment {
 
 class RecordedSteps : public CommandLineTaskSteps {
  public:
-  bool RunIsBusy() override { return busy; }
+  bool IsBusy() override { return busy; }
   void OpenListFile(const QString& path) override { Record("open " + path); }
   bool MayReplaceList() override {
     Record(QStringLiteral("ask"));
@@ -51,6 +53,9 @@ class RecordedSteps : public CommandLineTaskSteps {
   }
   void PrepareStamp() override { Record(QStringLiteral("stamp")); }
   void StartUndo() override { Record(QStringLiteral("undo")); }
+  void TellTaskNotTaken(const QString& document, const QString& settings_file) override {
+    Record(QStringLiteral("not taken %1 from %2").arg(document, settings_file));
+  }
 
   bool busy = false;
   bool may_replace = true;
@@ -166,6 +171,25 @@ TEST_F(HandedOverTasks, TasksThatArriveWhileOneWaitsAreQueuedWhole) {
   HandOver(odd, 1, -5);
   EXPECT_EQ(TakeHandedOverTask(registry), (HandedOverTask{odd, 1, -5}));
   EXPECT_EQ(TakeHandedOverTask(registry), std::nullopt);
+}
+
+// A settings file that cannot be written keeps every task in it: the oldest is not carried
+// out (it would be again at every hand-over), and the user hears of it once.
+TEST_F(HandedOverTasks, ATaskThatCannotBeTakenOffTheQueueIsNotRunAndToldOnce) {
+  ForgetHandedOverTasks(registry);
+  HandOver(kDocument, 1, 12);
+  HandOver(QStringLiteral("/docs/second.pdf"), 2, 3);
+  const std::filesystem::path file = registry.FileName().toStdString();
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  {
+    const numdesk_test::ScopedFileModesApply modes;
+    EXPECT_FALSE(task.Run(kOpenList));
+    EXPECT_FALSE(task.Run(kOpenList));
+  }
+  EXPECT_EQ(steps.done,
+            (std::vector<std::string>{"not taken /docs/r\u00e9port.pdf from " + file.string()}));
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

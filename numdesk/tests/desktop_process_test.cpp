@@ -1,6 +1,7 @@
 // The program itself as a user starts it: five engines once the window is up, none left
 // once it has gone; and run.sh, which starts it from the caller's folder.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -128,6 +129,73 @@ TEST(DesktopProcess, SignalsToEndCloseInOrder) {
     EXPECT_NE(saved.find((work.path() / "report.pdf").string()), std::string::npos) << saved;
     EXPECT_TRUE(WaitFor([&] { return std::ranges::none_of(engines, Running); }, 10000));
   }
+}
+
+// The permission bits of `path`, not following a link.
+unsigned ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Runs the program in `home` (no XDG_CONFIG_HOME: its settings go to home/.config) under the
+// common umask 022, hands it a stamp so that its state is restored and saved, and ends it.
+void StartHandOverAndEnd(const std::filesystem::path& home) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));
+  environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+  const mode_t umask_before = ::umask(022);
+  QProcess desktop;
+  desktop.setProcessEnvironment(environment);
+  desktop.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {});
+  ASSERT_TRUE(desktop.waitForStarted());
+  ASSERT_TRUE(WaitFor([&] { return EngineChildren(desktop.processId()).size() == 5; }, 30000));
+  QProcess second;
+  second.setProcessEnvironment(environment);
+  second.setWorkingDirectory(QString::fromStdString(home.string()));
+  second.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {"/stamp", "/pagecount", "1", "report.pdf"});
+  ::umask(umask_before);
+  ASSERT_TRUE(second.waitForFinished(30000));
+  ASSERT_EQ(second.exitCode(), 0);
+  // Taken once the first has carried it out: the record is gone from the settings key.
+  const QString key = QString::fromStdString((home / ".config/Tallowmere/Numerel.conf").string());
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        QFile file(key);
+        return file.open(QIODevice::ReadOnly) && !file.readAll().contains("handover");
+      },
+      30000));
+  ::kill(static_cast<pid_t>(desktop.processId()), SIGTERM);
+  ASSERT_TRUE(desktop.waitForFinished(30000));
+  EXPECT_EQ(desktop.exitCode(), 0) << desktop.readAllStandardError().right(8000).toStdString();
+}
+
+// Other users read nothing of the user's settings: the folders the program makes are 0700,
+// its files 0600, and those an older start left broader are narrowed when written again.
+TEST(DesktopProcess, TheSettingsAreTheUsersAlone) {
+  testing::ForgetShellValues();
+  numerel_test::TempDir home;
+  const std::filesystem::path config = home.path() / ".config";
+  const std::filesystem::path folder = config / "Tallowmere";
+  const std::filesystem::path key = folder / "Numerel.conf";
+  const std::filesystem::path state = config / "Numerel4.settings";
+
+  StartHandOverAndEnd(home.path());
+  EXPECT_EQ(ModeOf(config), 0700u) << "made by the program";
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  EXPECT_EQ(ModeOf(key), 0600u);
+  EXPECT_EQ(ModeOf(state), 0600u);
+
+  // As an older start left them; ~/.config is the user's own and stays as it is.
+  for (const auto& path : {config, folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+  for (const auto& path : {key, state}) ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  StartHandOverAndEnd(home.path());
+  EXPECT_EQ(ModeOf(config), 0755u);
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  EXPECT_EQ(ModeOf(key), 0600u);
+  EXPECT_EQ(ModeOf(state), 0600u);
+  EXPECT_NE(ReadFileBytes(QString::fromStdString(state.string())).find("report.pdf"),
+            std::string::npos)
+      << "the state was written";
 }
 
 // A shell script at `path` that runs `body`.

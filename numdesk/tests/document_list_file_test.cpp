@@ -149,7 +149,7 @@ TEST_F(ListFile, TheSaveQuestionComesOnlyForAChangedListAndItsAnswerDecides) {
   }
 }
 
-TEST_F(ListFile, SaveAsMakesTheChosenFileTheListsEvenWhenTheWriteFails) {
+TEST_F(ListFile, SaveAsMakesTheChosenFileTheListsOnlyWhenTheWriteSucceeds) {
   struct Case {
     QString chosen;
     bool write_fails;
@@ -158,7 +158,7 @@ TEST_F(ListFile, SaveAsMakesTheChosenFileTheListsEvenWhenTheWriteFails) {
   };
   const Case cases[] = {
       {kChosen, false, true, kChosen},
-      {kChosen, true, false, kChosen},
+      {kChosen, true, false, kOpened},
       {"", false, false, kOpened},  // cancelled
   };
   for (const Case& c : cases) {
@@ -178,7 +178,7 @@ TEST_F(ListFile, SaveAsMakesTheChosenFileTheListsEvenWhenTheWriteFails) {
 
       EXPECT_EQ(by_save ? list.Save(files) : list.SaveAs(files), c.saved);
       EXPECT_EQ(window.choices, 1);
-      EXPECT_EQ(list.path(), by_save && c.chosen.isEmpty() ? QString() : c.path);
+      EXPECT_EQ(list.path(), by_save && !c.saved ? QString() : c.path);
       EXPECT_EQ(window.saved_as, c.saved ? std::vector<QString>{kChosen} : std::vector<QString>{});
       EXPECT_EQ(window.errors, c.write_fails ? 1 : 0);
       EXPECT_EQ(files.files.contains(kChosen), c.saved);

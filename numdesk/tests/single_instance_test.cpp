@@ -10,12 +10,15 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "dialogs/progress_dlg.hpp"
+#include "failing_writes.hpp"
 #include "numerel_test/other_user.hpp"
 #include "numerel_test/scoped_env.hpp"
 #include "numerel_test/temp_dir.hpp"
@@ -62,20 +65,21 @@ TEST(SingleInstance, TheFirstListensALaterOneSignalsAStaleSocketIsReplaced) {
   int first_calls = 0;
   const auto count_first = [&] { ++first_calls; };
   LeaveStaleSocket(SocketPath());
-  SingleInstance first = SingleInstance::Claim(
-      QStringLiteral("Numerel.KVL"), [] {}, count_first);
+  const auto no_task = [] { return HandOverSignal::kNoTask; };
+  SingleInstance first = SingleInstance::Claim(QStringLiteral("Numerel.KVL"), no_task, count_first);
   ASSERT_EQ(first.outcome(), SingleInstance::Outcome::kFirst) << first.error().toStdString();
   auto listener = first.TakeListener();
   ASSERT_NE(listener, nullptr);
 
-  SingleInstance second = SingleInstance::Claim(
-      QStringLiteral("Numerel.KVL"), [] {}, count_first);
+  SingleInstance second =
+      SingleInstance::Claim(QStringLiteral("Numerel.KVL"), no_task, count_first);
   EXPECT_EQ(second.outcome(), SingleInstance::Outcome::kSignalled);
   EXPECT_EQ(first_calls, 1);
   auto client = listener->accept();
   ASSERT_TRUE(client.has_value());
   std::array<std::uint8_t, 1> byte{};
   EXPECT_TRUE(client->read_exact(byte).has_value());
+  EXPECT_EQ(byte[0], 'n');
 
   listener.reset();
   EXPECT_FALSE(std::filesystem::exists(SocketPath()));
@@ -89,6 +93,7 @@ class HandOver : public ::testing::Test {
     app_ = std::make_unique<CNumdeskApp>([this] { ++engine_starts_; });
     ASSERT_TRUE(app_->InitInstance({QStringLiteral("Numerel")}));
     frame().installEventFilter(&state_changes_);
+    view().installEventFilter(&task_messages_);
     ASSERT_TRUE(WaitFor([&] { return engine_starts_ == 1; }));
   }
   void TearDown() override {
@@ -124,9 +129,26 @@ class HandOver : public ::testing::Test {
     int count = 0;
   };
 
+  // The command-line task messages that reached the view.
+  class TaskMessages : public QObject {
+   public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == WM_RUN_COMMAND_LINE_TASK) ++count;
+      return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+  };
+
+  // Makes `name` in the folder, a PDF of `pages` pages; its path.
+  QString Document(const char* name, int pages) const {
+    et::qpdf_rewrite(et::simple_pdf(pages), {}, folder_.path() / name);
+    return InFolder(name);
+  }
+
   numerel_test::TempDir folder_;
   std::unique_ptr<CNumdeskApp> app_;
   StateChanges state_changes_;
+  TaskMessages task_messages_;
   int engine_starts_ = 0;
 };
 
@@ -272,6 +294,88 @@ TEST_F(HandOver, APathThatIsNoUtf8ArrivesByteForByte) {
     EXPECT_EQ(LocalPath(view().list_page().GetPath(0)), folder_.path() / name);
     view().list_page().Clear();
   }
+}
+
+// A stamp handed over while pasted documents are counted (held here at the question that a
+// damaged one raises, with real engines under the real progress dialog): the task waits for
+// the count, asks about the list the paste made, and then lists its own file alone.
+TEST_F(HandOver, AStampHandedOverDuringACountActsOnItsFileAlone) {
+  EnginePool pool(et::engine_binary(), 2);
+  view().list_page().SetEnginePool(pool);
+  SendAppMessage(&view(), 32786, CChildView::kDocumentsTab);
+  const QStringList pasted{Document("a.pdf", 2), Document("b.pdf", 3), InFolder("damaged.pdf")};
+  et::write_file(folder_.path() / "damaged.pdf", "no PDF at all");
+  int second_exit = -1;
+  testing::ModalAnswer<CProgressDlg> count([&](CProgressDlg& dialog) {
+    auto* go_on = FindControlAs<QPushButton>(&dialog, CProgressDlg::kContinueId);
+    if (!WaitFor([&] { return go_on->isEnabled(); }, 60000)) return;  // the question is up
+    second_exit = StartSecond({"/stamp", "/pagecount", "5", "report.pdf"});
+    WaitFor([&] { return task_messages_.count >= 1; }, 30000);
+    QTest::mouseClick(go_on, Qt::LeftButton);
+  });
+  testing::MessageBoxAnswer answer(QMessageBox::No);
+  EXPECT_EQ(view().list_page().AddDocuments(pasted, 0, &view(), false, true), 2);
+  ASSERT_EQ(count.shown(), 1);
+  EXPECT_EQ(second_exit, 0);
+  EXPECT_GE(task_messages_.count, 1);
+
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }, 30000));
+  EXPECT_EQ(answer.shown(), 1) << "asked once, about the pasted list";
+  EXPECT_EQ(answer.text(), "This document list has changed.\r\n\r\nSave it?");
+  ASSERT_EQ(view().list_page().GetCount(), 1);
+  EXPECT_EQ(view().list_page().GetPath(0), InFolder("report.pdf"));
+  EXPECT_EQ(view().list_page().GetPagesText(0), "5");
+  EXPECT_TRUE(FindControl(&view().bates_page(), 1079)->isVisible());
+  EXPECT_EQ(PeekHandedOverTask(GetRegistry()), std::nullopt);
+}
+
+// New asks about a changed list; a stamp handed over meanwhile waits for the answer, so New
+// does not clear the task's file away.
+TEST_F(HandOver, AStampHandedOverDuringNewsQuestionFollowsIt) {
+  SendAppMessage(&view(), 32786, CChildView::kDocumentsTab);
+  view().list_page().InsertDocument(InFolder("mine.pdf"), 4);
+  int second_exit = -1;
+  testing::ModalAnswer<QMessageBox> answer([&](QMessageBox& box) {
+    if (second_exit == -1) {
+      second_exit = StartSecond({"/stamp", "/pagecount", "5", "report.pdf"});
+      WaitFor([&] { return task_messages_.count >= 1; }, 30000);
+    }
+    box.button(QMessageBox::No)->click();
+  });
+  frame().Action(kIdListNew)->trigger();
+  EXPECT_EQ(second_exit, 0);
+  ASSERT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kBatesTab; }, 30000));
+  ASSERT_EQ(view().list_page().GetCount(), 1);
+  EXPECT_EQ(view().list_page().GetPath(0), InFolder("report.pdf"));
+  EXPECT_EQ(answer.shown(), 1) << "the task found a new, empty list";
+}
+
+// A settings file that cannot be written: a task handed over is not carried out, since it
+// could not be taken off the queue, and the user is told once, not at every hand-over.
+TEST_F(HandOver, ATaskThatCannotBeTakenOffTheQueueIsNotCarriedOutAndToldOnce) {
+  CVORegistry& registry = GetRegistry();
+  ASSERT_TRUE(QueueHandedOverTask(registry, {InFolder("a.pdf"), 1, 5}));
+  ASSERT_TRUE(QueueHandedOverTask(registry, {InFolder("b.pdf"), 1, 5}));
+  const std::filesystem::path settings = registry.FileName().toStdString();
+  std::filesystem::permissions(settings, std::filesystem::perms::owner_read);
+  {
+    const numdesk_test::ScopedFileModesApply modes;
+    for (int hand_over = 0; hand_over < 2; ++hand_over) {
+      const int before = task_messages_.count;
+      PostAppMessage(&frame(), WM_RUN_COMMAND_LINE_TASK);
+      ASSERT_TRUE(WaitFor([&] { return task_messages_.count > before; }));
+    }
+  }
+  std::filesystem::permissions(
+      settings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(view().list_page().GetCount(), 0);
+  EXPECT_EQ(view().CurrentTab(), CChildView::kAboutTab);
+  EXPECT_FALSE(FindControl(&view().bates_page(), 1079)->isVisibleTo(&view().bates_page()));
+  const QList<QMessageBox*> notices = frame().findChildren<QMessageBox*>();
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_TRUE(notices[0]->text().startsWith("Numerel does not carry out the task handed over for " +
+                                            InFolder("a.pdf")))
+      << notices[0]->text().toStdString();
 }
 
 TEST_F(HandOver, AnUnknownTaskIsOnlyTakenOutOfTheQueue) {

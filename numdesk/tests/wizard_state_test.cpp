@@ -4,9 +4,13 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 #include "engine_client.hpp"
+#include "failing_writes.hpp"
 #include "pages/bates_page.hpp"
 #include "pages/list_page.hpp"
 #include "pool_fixture.hpp"
@@ -84,7 +88,7 @@ TEST_F(WizardState, ASwitchAndACloseWriteTheFreshStateAndTheNextStartRestoresIt)
   EXPECT_EQ(frame->view().list_page().GetPagesText(0), "4") << "counted anew";
 }
 
-TEST_F(WizardState, ABrokenSettingsFileIsNotShownAndLoadsWhatComesBeforeTheFault) {
+TEST_F(WizardState, ABrokenSettingsFileLoadsWhatComesBeforeTheFault) {
   QFile settings(GetSettingsFilePath());
   ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
   settings.write(QStringLiteral(R"({"List":["%1"],"Bates":{"Distance":"1.5"}})")
@@ -175,6 +179,145 @@ TEST_F(WizardState, AListThatFailsToOpenLeavesTheOpenListAndItsFile) {
   }
   ASSERT_TRUE(view.OnListSave());
   EXPECT_EQ(ReadFileBytes(list), saved);
+}
+
+// The copies of damaged settings files beside the settings file.
+std::vector<std::filesystem::path> DamagedCopies() {
+  const std::filesystem::path settings = GetSettingsFilePath().toStdString();
+  std::vector<std::filesystem::path> copies;
+  for (const auto& entry : std::filesystem::directory_iterator(settings.parent_path()))
+    if (entry.path().filename().string().starts_with(settings.filename().string() + ".damaged-"))
+      copies.push_back(entry.path());
+  return copies;
+}
+
+// The notices shown over the frame.
+QStringList Notices(const CMainFrame& frame) {
+  QStringList texts;
+  for (const QMessageBox* box : frame.findChildren<QMessageBox*>())
+    if (box->isVisible()) texts.push_back(box->text());
+  return texts;
+}
+
+// A settings file that cannot be read whole is kept beside, byte for byte and private, and the
+// user is told once where; the session then writes its own settings.
+TEST_F(WizardState, ADamagedSettingsFileIsKeptBesideAndToldOnce) {
+  std::string saved = kFreshState;
+  saved.replace(saved.find(R"("List":[])"), 9,
+                QStringLiteral(R"("List":["%1"])").arg(Document("a.pdf", 2)).toStdString());
+  const struct {
+    const char* why;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", saved.substr(0, saved.size() * 2 / 3)},
+      {"missing a brace", saved.substr(0, saved.size() - 1)},
+      {"a key of the wrong kind",
+       [&] {
+         std::string text = saved;
+         return text.replace(text.find(R"("FontSize":"10")"), 15, R"("FontSize":10)");
+       }()},
+  };
+  const QString settings = GetSettingsFilePath();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    for (const auto& earlier : DamagedCopies()) std::filesystem::remove(earlier);
+    et::write_file(settings.toStdString(), c.bytes);
+    auto frame = OpenFrame();
+    SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+    ASSERT_TRUE(WaitFor([&] { return !Notices(*frame).isEmpty(); }));
+    const auto copies = DamagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(QString::fromStdString(copies[0].string())), c.bytes);
+    EXPECT_EQ(std::filesystem::status(copies[0]).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const QStringList notices = Notices(*frame);
+    ASSERT_EQ(notices.size(), 1) << notices.join("\n---\n").toStdString();
+    EXPECT_TRUE(notices[0].startsWith("Numerel could not read its settings in " + settings))
+        << notices[0].toStdString();
+    EXPECT_TRUE(notices[0].contains(QString::fromStdString(copies[0].string())));
+
+    SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);
+    CloseFrame(*frame);
+    EXPECT_NO_THROW((void)nlohmann::json::parse(ReadFileBytes(settings))) << "written anew";
+    EXPECT_EQ(ReadFileBytes(QString::fromStdString(copies[0].string())), c.bytes);
+    std::filesystem::remove(copies[0]);
+  }
+}
+
+// Settings that cannot be written (a read-only settings file, a full disk) are told once,
+// before the window goes, and the file keeps what it held.
+TEST_F(WizardState, SettingsThatCannotBeSavedAreToldOnceAndTheFileKept) {
+  const QString settings = GetSettingsFilePath();
+  for (const bool full_disk : {false, true}) {
+    SCOPED_TRACE(full_disk ? "full disk" : "read-only settings file");
+    et::write_file(settings.toStdString(), kFreshState);
+    if (!full_disk)
+      std::filesystem::permissions(settings.toStdString(), std::filesystem::perms::owner_read);
+    auto frame = OpenFrame();
+    SendAppMessage(&frame->view(), WM_VIEW_SELECT_TAB, CChildView::kBatesTab);
+    QTest::keyClicks(FindControl(&frame->view().bates_page(), 1011), QStringLiteral("5"));
+    {
+      MessageBoxAnswer answer(QMessageBox::Ok);
+      const numdesk_test::ScopedFailingWrites failing(full_disk);
+      CloseFrame(*frame);
+      EXPECT_EQ(answer.shown(), 1);
+      EXPECT_TRUE(answer.text().startsWith("Numerel could not save its settings:\r\n" + settings))
+          << answer.text().toStdString();
+    }
+    EXPECT_EQ(ReadFileBytes(settings), kFreshState);
+    std::filesystem::permissions(settings.toStdString(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write);
+  }
+}
+
+// Save As into a folder that refuses the file, or onto a full disk: the error shows, and the
+// list keeps its file, its title and the recent list, so Save writes the list's own file.
+TEST_F(WizardState, AFailedSaveAsLeavesTheListsFileTitleAndRecentList) {
+  for (const bool full_disk : {false, true}) {
+    SCOPED_TRACE(full_disk ? "full disk" : "read-only folder");
+    auto frame = OpenFrame();
+    CChildView& view = frame->view();
+    const QString mine = Path("mine.nmv4");
+    view.list_page().InsertDocument(Document("a.pdf", 3), 3);
+    view.SetFileDialog([&](CChildView::FileDialog) { return mine; });
+    ASSERT_TRUE(view.OnListSaveAs());
+    const std::string mine_before = ReadFileBytes(mine);
+
+    view.list_page().InsertDocument(Document("b.pdf", 2), 2);
+    const std::filesystem::path locked = dir / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(
+        locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const QString other = QString::fromStdString((locked / "other.nmv4").string());
+    view.SetFileDialog(
+        [&](CChildView::FileDialog) { return full_disk ? Path("other.nmv4") : other; });
+    {
+      MessageBoxAnswer answer(QMessageBox::Ok);
+      const numdesk_test::ScopedFailingWrites failing(full_disk);
+      EXPECT_FALSE(view.OnListSaveAs());
+      EXPECT_EQ(answer.shown(), 1);
+      EXPECT_TRUE(answer.text().startsWith("Unexpected error while saving:\r\n"))
+          << answer.text().toStdString();
+    }
+    EXPECT_FALSE(std::filesystem::exists(locked / "other.nmv4"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.nmv4"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".Numerel-")) << entry.path();
+    EXPECT_EQ(view.current_path(), mine);
+    EXPECT_EQ(frame->windowTitle(), "Numerel - mine.nmv4");
+    EXPECT_EQ(view.recent_list().Paths(), QStringList{mine});
+    EXPECT_EQ(ReadFileBytes(mine), mine_before);
+
+    ASSERT_TRUE(view.OnListSave());
+    const std::string saved = ReadFileBytes(mine);
+    EXPECT_NE(saved, mine_before);
+    EXPECT_NE(saved.find(Path("b.pdf").toStdString()), std::string::npos) << saved;
+    CloseFrame(*frame);
+    EXPECT_EQ(GetRegistry().GetPath(QStringLiteral("file")), mine) << "the next start's list";
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(locked);
+    ForgetShellValues();
+  }
 }
 
 // Engines that cannot count a restored list leave it listed, and the close saves it whole.

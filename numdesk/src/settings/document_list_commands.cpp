@@ -1,6 +1,11 @@
 #include "settings/document_list_commands.hpp"
 
+#include <nlohmann/json.hpp>
+#include <utility>
+
 #include "resources/resource_format.hpp"
+#include "resources/utf8_text.hpp"
+#include "settings/damaged_copy.hpp"
 #include "resources/string_table.hpp"
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
@@ -14,7 +19,15 @@ const QString kFileValue = QStringLiteral("file");
 }  // namespace
 
 void DocumentListCommands::RestoreState(CVORegistry& registry, bool skip_list) {
-  files_->Load(files_->SettingsFilePath(), skip_list, false);
+  const QString settings = files_->SettingsFilePath();
+  try {
+    files_->Load(settings, skip_list, false);
+  } catch (const nlohmann::json::exception& error) {
+    // The end of the session writes over the file: what the user had stays in a copy.
+    const auto copy = KeepDamagedCopy(settings);
+    keep_settings_file_ = !copy.has_value();
+    window_.ShowNotice(DamagedSettingsMessage(settings, copy, error));
+  }
   // The restored list stays listed without counts; the user learns why, once, without
   // stopping whatever made the wizard restore.
   const QString count_failure = window_.TakeCountFailure();
@@ -24,8 +37,23 @@ void DocumentListCommands::RestoreState(CVORegistry& registry, bool skip_list) {
 }
 
 void DocumentListCommands::SaveState(CVORegistry& registry) {
-  files_->Write(files_->SettingsFilePath());
+  if (!keep_settings_file_) {
+    try {
+      files_->WriteSettings();
+    } catch (const std::exception& error) {
+      settings_write_failure_ = TextFromUtf8(error.what());
+    }
+  }
   registry.SetString(kFileValue, file_.path());
+}
+
+QString DocumentListCommands::TakeUnsavedSettings(const CVORegistry& registry) {
+  QStringList reasons;
+  if (!settings_write_failure_.isEmpty()) reasons.push_back(settings_write_failure_);
+  if (registry.WriteFailed())
+    reasons.push_back(QStringLiteral("%1 cannot be written.").arg(registry.FileName()));
+  if (reasons.isEmpty() || std::exchange(told_unsaved_, true)) return {};
+  return UnsavedSettingsMessage(reasons);
 }
 
 bool DocumentListCommands::PromptSave() { return file_.PromptSave(*files_, window_.ListIsEmpty()); }

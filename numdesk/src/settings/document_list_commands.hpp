@@ -51,12 +51,16 @@ class DocumentListCommands : private ListFileWindow {
   const QString& path() const { return file_.path(); }
 
   // The settings file into the pages, the list too unless `skip_list`, and the list file the
-  // last session had open (the registry's "file"). A count that failed is a notice. Failures
-  // are exceptions, with the pages as far as they got.
+  // last session had open (the registry's "file"). A count that failed is a notice. A settings
+  // file that cannot be read is kept beside (damaged_copy.hpp), which a notice tells, and the
+  // pages keep what they loaded before the fault.
   void RestoreState(CVORegistry& registry, bool skip_list);
-  // The pages' state into the settings file and the open list file's path into "file".
-  // Failures are exceptions.
+  // The pages' state into the settings file and the open list file's path into "file". A
+  // damaged settings file that could not be kept is not written over.
   void SaveState(CVORegistry& registry);
+  // Why the settings could not be saved in this session, the settings file and `registry`;
+  // said once: empty when they were saved, or when it has been said.
+  QString TakeUnsavedSettings(const CVORegistry& registry);
 
   // Whether the list may go (DocumentListFile::PromptSave).
   bool PromptSave();
@@ -84,6 +88,9 @@ class DocumentListCommands : private ListFileWindow {
   ListCommandWindow& window_;
   std::unique_ptr<PageStateFiles> files_;
   DocumentListFile file_{*this};
+  bool keep_settings_file_ = false;  // a damaged one that no copy keeps
+  QString settings_write_failure_;
+  bool told_unsaved_ = false;
 };
 
 }  // namespace numdesk

@@ -50,9 +50,11 @@ bool DocumentListFile::SaveAs(PageStateFiles& files) {
   const QString path = window_.ChooseSavePath();
   // A cancelled dialog saved nothing: a command waiting on the save must not discard the list.
   if (path.isEmpty()) return false;
-  path_ = path;
   try {
-    snapshot_ = files.Write(path_);
+    // The list takes the new file only once it is written: after a failure, Save still writes
+    // the file the list had, and the title and the recent list name that one.
+    snapshot_ = files.Write(path);
+    path_ = path;
     window_.SavedAs(path_);
     return true;
   } catch (const std::exception& error) {

@@ -47,8 +47,8 @@ class DocumentListFile {
   // Writes the list to its file; without one, Save As runs and its result is Save's. A failed
   // write is shown and false.
   bool Save(PageStateFiles& files);
-  // Writes the list to a file the user chooses, which is then the list's file even when the
-  // write fails. A cancelled choice or a failed write is false.
+  // Writes the list to a file the user chooses, which is then the list's file. A cancelled
+  // choice or a failed write is false and leaves the list's file as it was.
   bool SaveAs(PageStateFiles& files);
 
  private:

@@ -17,6 +17,8 @@ class PageStateFiles {
   virtual void Load(const QString& path, bool skip_list, bool must_exist) = 0;
   // Writes the pages' state to `path`; the text written.
   virtual std::string Write(const QString& path) = 0;
+  // Writes the pages' state to the settings file, which is the user's alone.
+  virtual std::string WriteSettings() { return Write(SettingsFilePath()); }
   // The pages' state as Write puts it into a file.
   virtual std::string Text() = 0;
 };

@@ -7,14 +7,29 @@
 
 #include "resources/string_table.hpp"
 #include "settings/local_path.hpp"
+#include "settings/private_files.hpp"
 
 namespace numdesk {
 
+namespace {
+
+std::unique_ptr<QSettings> OpenSettings(const QString& organization, const QString& application) {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, organization,
+                                     application);
+}
+
+}  // namespace
+
 CVORegistry::CVORegistry(const QString& organization, const QString& application,
-                         const QString& group, bool create) {
-  auto settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                              organization, application);
+                         const QString& group, bool create)
+    : organization_(organization), application_(application), group_(group) {
+  auto settings = OpenSettings(organization, application);
   if (!create && !QFileInfo::exists(settings->fileName())) return;
+  file_ = LocalPath(settings->fileName());
+  // Made before the settings library would make it with the umask's mode, and narrowed when an
+  // older start made it so: the folder is the application's own.
+  MakePrivateFolders(file_.parent_path());
+  NarrowToOwner(file_.parent_path());
   settings->beginGroup(group);
   settings_ = std::move(settings);
 }
@@ -114,8 +129,7 @@ bool CVORegistry::DeleteValue(const QString& name) {
   settings_->sync();
   if (!settings_->contains(name)) return false;
   settings_->remove(name);
-  settings_->sync();
-  return settings_->status() == QSettings::NoError;
+  return SyncLocked();
 }
 
 QString CVORegistry::FileName() const {
@@ -126,8 +140,26 @@ QString CVORegistry::FileName() const {
 bool CVORegistry::WriteLocked(const QString& name, const QVariant& value) {
   if (!settings_ || name.isEmpty()) return false;
   settings_->setValue(name, value);
+  return SyncLocked();
+}
+
+bool CVORegistry::SyncLocked() {
+  // The library writes a new file with the old one's mode: the old one is made private first.
+  MakePrivateFile(file_);
   settings_->sync();
-  return settings_->status() == QSettings::NoError;
+  write_failed_ = settings_->status() != QSettings::NoError;
+  if (write_failed_) {
+    // The library keeps its first error for good, and retries what failed at every sync: the
+    // values read anew from the file tell the next write's own outcome.
+    settings_ = OpenSettings(organization_, application_);
+    settings_->beginGroup(group_);
+  }
+  return !write_failed_;
+}
+
+bool CVORegistry::WriteFailed() const {
+  std::lock_guard lock(mutex_);
+  return write_failed_;
 }
 
 CVORegistry& GetRegistry() {

@@ -1,15 +1,16 @@
 #pragma once
 // The desktop's small settings (window place, switches, recent lists, the command-line
-// hand-over) as values of one settings key of the user. Every module reaches them through the
-// one shared object that GetRegistry returns; each operation syncs with the file, so another
-// instance's hand-over is seen at once, and a mutex makes the object safe to share between the
-// window thread and the instance listener.
+// hand-over) as values of one settings key of the user, in a file that only the user can read.
+// Every module reaches them through the one shared object that GetRegistry returns; each
+// operation syncs with the file, so another instance's hand-over is seen at once, and a mutex
+// makes the object safe to share between the window thread and the instance listener.
 #include <QSettings>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,11 +54,18 @@ class CVORegistry {
 
   // The file behind the values (for tests and error texts).
   QString FileName() const;
+  // Whether the last write or deletion failed: the file keeps what it held before it.
+  bool WriteFailed() const;
 
  private:
   bool WriteLocked(const QString& name, const QVariant& value);
+  // Writes what changed to the file, private to the user; whether that worked.
+  bool SyncLocked();
 
   mutable std::mutex mutex_;
+  const QString organization_, application_, group_;
+  std::filesystem::path file_;
+  bool write_failed_ = false;
   std::unique_ptr<QSettings> settings_;  // null when the key could not be opened
 };
 

@@ -1,14 +1,12 @@
 #include "settings/settings_file_path.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "resources/string_table.hpp"
 #include "settings/local_path.hpp"
+#include "settings/private_files.hpp"
 
 namespace numdesk {
 namespace {
@@ -24,23 +22,12 @@ std::optional<std::filesystem::path> ConfigurationFolder() {
   return std::nullopt;
 }
 
-// Each missing folder on the way is made private to the user, as XDG asks.
-bool MakeFolders(const std::filesystem::path& folder) {
-  std::filesystem::path made;
-  for (const std::filesystem::path& part : folder) {
-    made /= part;
-    if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  struct stat info {};
-  return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 QString GetSettingsFilePath() {
   const QString name = LoadResourceString(kSettingsFileName);
   const std::optional<std::filesystem::path> folder = ConfigurationFolder();
-  if (!folder || !MakeFolders(*folder)) return name;
+  if (!folder || !MakePrivateFolders(*folder)) return name;
   return PathText(*folder / LocalPath(name));
 }
 

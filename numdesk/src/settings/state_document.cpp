@@ -115,10 +115,11 @@ void OpenStateDocument(const StateDocumentPages& pages, const QString& path) {
   pages.list.LoadJson(list);
 }
 
-std::string WriteStateDocument(const StateDocumentPages& pages, const QString& path) {
+std::string WriteStateDocument(const StateDocumentPages& pages, const QString& path,
+                               FileAccess access) {
   const std::string text = StateDocumentText(pages);
   const std::filesystem::path local = LocalPath(path);
-  if (auto replaced = ReplaceFileWhole(local, text); !replaced) {
+  if (auto replaced = ReplaceFileWhole(local, text, access); !replaced) {
     throw StateFileError(
         fmt::format("{}: {}", platform::utf8_lossy(local.native()), replaced.error().text()));
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "settings/dialog_json_binder.hpp"
+#include "settings/whole_file_replace.hpp"
 
 namespace numdesk {
 
@@ -76,6 +77,7 @@ void OpenStateDocument(const StateDocumentPages& pages, const QString& path);
 // Replaces the file at `path` with the pages' state and returns the text written; raises
 // StateFileError, with the path and the reason, when it cannot, and the file is then left as
 // it was.
-std::string WriteStateDocument(const StateDocumentPages& pages, const QString& path);
+std::string WriteStateDocument(const StateDocumentPages& pages, const QString& path,
+                               FileAccess access = FileAccess::kShared);
 
 }  // namespace numdesk

@@ -16,10 +16,11 @@ constexpr int kOpenError = 61279;
 QString ErrorText(const std::exception& error) { return TextFromUtf8(error.what()); }
 
 // The JSON library's texts name its own internals; the user learns what is wrong with the file,
-// and where when the library says.
-QString OpenErrorText(const std::exception& error) {
+// and where when the library says. `kind` names what the file should be: "document list" or
+// "settings file".
+QString OpenErrorText(const std::exception& error, const QString& kind) {
   if (dynamic_cast<const nlohmann::json::parse_error*>(&error) != nullptr) {
-    QString text = QStringLiteral("The file is not a document list: its text cannot be read");
+    QString text = QStringLiteral("The file is not a %1: its text cannot be read").arg(kind);
     static const QRegularExpression kWhere(QStringLiteral("at line (\\d+), column (\\d+)"));
     const QRegularExpressionMatch where = kWhere.match(ErrorText(error));
     if (where.hasMatch())
@@ -28,8 +29,9 @@ QString OpenErrorText(const std::exception& error) {
   }
   if (dynamic_cast<const nlohmann::json::exception*>(&error) != nullptr)
     return QStringLiteral(
-        "The file is not a document list of this program: a setting in it is missing or of "
-        "the wrong kind.");
+               "The file is not a %1 of this program: a setting in it is missing or of the "
+               "wrong kind.")
+        .arg(kind);
   return ErrorText(error);
 }
 
@@ -40,7 +42,31 @@ QString SaveErrorMessage(const std::exception& error) {
 }
 
 QString OpenErrorMessage(const QString& path, const std::exception& error) {
-  return FormatResourceString(kOpenError, {path, OpenErrorText(error)});
+  return FormatResourceString(kOpenError,
+                              {path, OpenErrorText(error, QStringLiteral("document list"))});
+}
+
+QString DamagedSettingsMessage(const QString& path,
+                               const std::expected<QString, platform::IoError>& copy,
+                               const std::exception& error) {
+  QString text = QStringLiteral("Numerel could not read its settings in %1:\r\n%2\r\n\r\n")
+                     .arg(path, OpenErrorText(error, QStringLiteral("settings file")));
+  if (copy)
+    return text + QStringLiteral(
+                      "The file is kept as it was in %1. Numerel uses its defaults "
+                      "where it could not read the file.")
+                      .arg(*copy);
+  return text + QStringLiteral(
+                    "No copy of the file could be kept (%1), so it is left as it is, "
+                    "and this session's settings are not saved.")
+                    .arg(TextFromUtf8(copy.error().text()));
+}
+
+QString UnsavedSettingsMessage(const QStringList& reasons) {
+  return QStringLiteral(
+             "Numerel could not save its settings:\r\n%1\r\n\r\nThe next start "
+             "finds them as they were before this session.")
+      .arg(reasons.join(QStringLiteral("\r\n")));
 }
 
 }  // namespace numdesk

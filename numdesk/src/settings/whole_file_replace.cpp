@@ -1,5 +1,6 @@
 #include "settings/whole_file_replace.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,19 +38,21 @@ unsigned NewFileMode() {
   return 0600;
 }
 
-unsigned ModeFor(const std::filesystem::path& target) {
+unsigned ModeFor(const std::filesystem::path& target, FileAccess access) {
   struct stat info {};
-  if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 0777;
-  return NewFileMode();
+  const bool replaced = ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (access == FileAccess::kPrivate) return replaced ? info.st_mode & 0700 : 0600;
+  return replaced ? info.st_mode & 0777 : NewFileMode();
 }
 
 }  // namespace
 
 std::expected<void, platform::IoError> ReplaceFileWhole(const std::filesystem::path& path,
-                                                        std::string_view bytes) {
+                                                        std::string_view bytes, FileAccess access) {
   const std::filesystem::path target = ResolvedTarget(path);
   // A file that may not be written is never replaced by a copy: its owner made it read-only.
-  if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT)
+  // Asked with the rights the write itself would have.
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
     return std::unexpected(platform::IoError::last_os_error());
   const std::filesystem::path folder =
       target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -57,7 +60,7 @@ std::expected<void, platform::IoError> ReplaceFileWhole(const std::filesystem::p
   if (!fresh) return std::unexpected(std::move(fresh.error()));
   if (auto written = fresh->file.write_all(bytes); !written)
     return std::unexpected(std::move(written.error()));
-  if (::fchmod(fresh->file.fd(), ModeFor(target)) != 0)
+  if (::fchmod(fresh->file.fd(), ModeFor(target, access)) != 0)
     return std::unexpected(platform::IoError::last_os_error());
   // The new bytes are on the disk before the old ones go.
   if (auto synced = fresh->file.sync(); !synced) return std::unexpected(std::move(synced.error()));

@@ -10,10 +10,15 @@
 
 namespace numdesk {
 
+enum class FileAccess {
+  kShared,   // a replaced file keeps its permission bits, a new one gets the umask's of 0666
+  kPrivate,  // the owner's bits only: a new file is 0600, a replaced one loses the others'
+};
+
 // A file that `path` names through a symbolic link is replaced where it lies, as writing it in
-// place would; a file that may not be written is not replaced. A replaced file keeps its
-// permission bits, a new one gets those that the umask leaves of 0666.
+// place would; a file that may not be written is not replaced.
 std::expected<void, platform::IoError> ReplaceFileWhole(const std::filesystem::path& path,
-                                                        std::string_view bytes);
+                                                        std::string_view bytes,
+                                                        FileAccess access = FileAccess::kShared);
 
 }  // namespace numdesk

@@ -18,6 +18,10 @@ std::string WizardStateFiles::Write(const QString& path) {
   return WriteStateDocument(pages_, path);
 }
 
+std::string WizardStateFiles::WriteSettings() {
+  return WriteStateDocument(pages_, SettingsFilePath(), FileAccess::kPrivate);
+}
+
 std::string WizardStateFiles::Text() { return StateDocumentText(pages_); }
 
 }  // namespace numdesk

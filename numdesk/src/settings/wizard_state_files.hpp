@@ -12,6 +12,7 @@ class WizardStateFiles : public PageStateFiles {
   QString SettingsFilePath() override;
   void Load(const QString& path, bool skip_list, bool must_exist) override;
   std::string Write(const QString& path) override;
+  std::string WriteSettings() override;
   std::string Text() override;
 
  private:

@@ -73,7 +73,8 @@ CChildView::CChildView(const VersionInfo& version, QMenu* file_menu, QWidget* pa
       task_steps_(std::make_unique<TaskSteps>(*this)),
       choice_controls_(std::make_unique<ChoiceControls>(*this)),
       list_commands_(*list_window_),
-      task_choices_(*choice_controls_) {
+      task_choices_(*choice_controls_),
+      command_line_task_(GetRegistry(), *task_steps_) {
   LoadRecent();
 
   tabs_ = new QTabWidget(this);
@@ -248,7 +249,7 @@ bool CChildView::IsCommandEnabled(int id) const {
 void CChildView::RestoreState() {
   try {
     CVORegistry& registry = GetRegistry();
-    const CommandLineTask::Waiting task = CommandLineTask(registry, *task_steps_).Peek();
+    const CommandLineTask::Waiting task = command_line_task_.Peek();
     list_commands_.RestoreState(registry, task == CommandLineTask::Waiting::kReplacesList);
     if (task != CommandLineTask::Waiting::kNone) RunCommandLineTask();
   } catch (const std::exception&) {
@@ -354,10 +355,25 @@ void CChildView::RunCommandLineTask() {
   bool more = false;
   {
     const QScopedValueRollback running(task_running_, true);
-    more = CommandLineTask(GetRegistry(), *task_steps_).Run(list_commands_.path());
+    more = command_line_task_.Run(list_commands_.path());
   }
   // After what the task has posted (an undo's Run), so that a run it starts counts as busy.
-  if (more) PostAppMessage(this, WM_RUN_COMMAND_LINE_TASK);
+  if (more)
+    PostAppMessage(this, WM_RUN_COMMAND_LINE_TASK);
+  else
+    RunTaskAfterDialog();
+}
+
+void CChildView::RunTaskAfterDialog() {
+  QWidget* dialog = QApplication::activeModalWidget();
+  if (dialog == nullptr || dialog == task_waits_for_) return;
+  if (command_line_task_.Peek() == CommandLineTask::Waiting::kNone) return;
+  // The dialogs here live for one showing, in the frame of the code that opened them: once
+  // one is gone, that code has done its work with the list, and a message posted then comes
+  // after it.
+  task_waits_for_ = dialog;
+  connect(dialog, &QObject::destroyed, this,
+          [this] { PostAppMessage(this, WM_RUN_COMMAND_LINE_TASK); });
 }
 
 void CChildView::PrepareStamp() {
@@ -382,6 +398,11 @@ void CChildView::StartUndo() {
   task_choices_.SelectRunAction(CRunPage::kIdUndo);
   PostCommand(this, kIdShowRun);
   PostCommand(run_page_, kIdRun);
+}
+
+void CChildView::TellUnsavedSettings() {
+  const QString text = list_commands_.TakeUnsavedSettings(GetRegistry());
+  if (!text.isEmpty()) ShowError(text);
 }
 
 void CChildView::OnClose() {

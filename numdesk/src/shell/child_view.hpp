@@ -3,6 +3,7 @@
 // the commands that concern the whole wizard (document-list files and their recent list, the
 // edit commands for the focused box, options, help, the web site), the pages' saved state,
 // and the task handed over on the command line.
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -17,6 +18,7 @@
 #include "settings/page_state_files.hpp"
 #include "settings/task_choices.hpp"
 #include "settings/wizard_options.hpp"
+#include "shell/command_line_task.hpp"
 #include "shell/recent_list.hpp"
 
 class QMenu;
@@ -72,6 +74,8 @@ class CChildView : public QWidget {
   // Says, over the window, why the engines could not start; the restored list's count, which
   // fails for the same reason, then says nothing more.
   void ShowEngineStartFailure(const QString& text);
+  // Says, once, that settings of this session could not be saved; before the window goes.
+  void TellUnsavedSettings();
 
   int CurrentTab() const;
   const QString& current_path() const { return list_commands_.path(); }
@@ -121,6 +125,8 @@ class CChildView : public QWidget {
   // The task's steps that only show: the Bates page waits for the stamp, the undo starts.
   void PrepareStamp();
   void StartUndo();
+  // A task held back by the dialog that is up is run once that dialog has gone.
+  void RunTaskAfterDialog();
 
   // Pages in the order they are created.
   CBatesPage* bates_page_;
@@ -141,6 +147,8 @@ class CChildView : public QWidget {
   const std::unique_ptr<ChoiceControls> choice_controls_;
   DocumentListCommands list_commands_;
   TaskChoices task_choices_;
+  CommandLineTask command_line_task_;
+  QPointer<QWidget> task_waits_for_;  // the dialog a waiting task is to follow
 
   OptionsDialog options_dialog_;
   std::function<QString(FileDialog)> file_dialog_;

@@ -15,4 +15,13 @@ ListFileWindow::Answer CChildView::ListWindow::AskToSave(const QString& question
   return answer == QMessageBox::No ? Answer::kNo : Answer::kCancel;
 }
 
+void CChildView::TaskSteps::TellTaskNotTaken(const QString& document,
+                                             const QString& settings_file) {
+  view_.ShowNotice(
+      QStringLiteral("Numerel does not carry out the task handed over for %1: it cannot take "
+                     "the task off its queue in %2, which cannot be written.\r\n\r\nLater "
+                     "tasks wait until that file can be written.")
+          .arg(document, settings_file));
+}
+
 }  // namespace numdesk

@@ -2,6 +2,8 @@
 // The wizard view as the plain classes beside it see it: the list commands' window, the
 // handed-over task's steps and the choices a task changes, each forwarding to the view's
 // pages and dialogs.
+#include <QApplication>
+
 #include "pages/list_page.hpp"
 #include "pages/rename_page.hpp"
 #include "pages/run_page.hpp"
@@ -41,7 +43,9 @@ class CChildView::TaskSteps : public CommandLineTaskSteps {
  public:
   explicit TaskSteps(CChildView& view) : view_(view) {}
 
-  bool RunIsBusy() override { return view_.run_page_->IsBusy(); }
+  bool IsBusy() override {
+    return view_.run_page_->IsBusy() || QApplication::activeModalWidget() != nullptr;
+  }
   void OpenListFile(const QString& path) override { view_.OpenList(path, true, true); }
   bool MayReplaceList() override { return view_.PromptSave(); }
   void ReplaceListWith(const QString& document, std::optional<std::int32_t> page_count,
@@ -52,6 +56,7 @@ class CChildView::TaskSteps : public CommandLineTaskSteps {
   }
   void PrepareStamp() override { view_.PrepareStamp(); }
   void StartUndo() override { view_.StartUndo(); }
+  void TellTaskNotTaken(const QString& document, const QString& settings_file) override;
 
  private:
   CChildView& view_;

@@ -1,5 +1,7 @@
 #include "shell/command_line_task.hpp"
 
+#include <utility>
+
 #include "settings/registry.hpp"
 #include "shell/command_line_parser.hpp"
 #include "shell/handed_over_tasks.hpp"
@@ -13,10 +15,17 @@ CommandLineTask::Waiting CommandLineTask::Peek() {
 }
 
 bool CommandLineTask::Run(const QString& open_list) {
-  // A task replaces the list and the log, which a running job still reports to; it stays in
-  // the key until the run has ended.
-  if (steps_.RunIsBusy()) return false;
-  const std::optional<HandedOverTask> task = TakeHandedOverTask(registry_);
+  // A task replaces the list and the log, which a running job still reports to, and which a
+  // count or a command waiting on a question goes on with once it is answered; the task stays
+  // in the key until they have ended.
+  if (steps_.IsBusy()) return false;
+  const auto taken = TakeHandedOverTask(registry_);
+  if (!taken) {
+    if (!std::exchange(told_not_taken_, true))
+      steps_.TellTaskNotTaken(taken.error().file, registry_.FileName());
+    return false;
+  }
+  const std::optional<HandedOverTask>& task = *taken;
   if (!task) return false;
   if (!task->file.isEmpty() && task->file != open_list) {
     switch (task->todo) {

@@ -1,9 +1,10 @@
 #pragma once
 // The tasks later starts of the program hand over to the running one through the settings key
 // (handed_over_tasks.hpp): a document list to open, or one document to stamp or to undo. The
-// wizard takes them one at a time, oldest first, each once, not while a run is being checked
-// or going (they then wait in the key for the run's end), and like New and Open asks before
-// an unsaved list goes.
+// wizard takes them one at a time, oldest first, each once, and like New and Open asks before
+// an unsaved list goes. A task replaces the list, so it waits in the key while anything else
+// still works with the list: a run being checked or going, a count of documents, a question
+// or a dialog.
 #include <QString>
 
 #include <cstdint>
@@ -17,7 +18,8 @@ class CVORegistry;
 class CommandLineTaskSteps {
  public:
   virtual ~CommandLineTaskSteps() = default;
-  virtual bool RunIsBusy() = 0;
+  // Whether a run, a count, a question or a dialog is under way: the task waits for its end.
+  virtual bool IsBusy() = 0;
   // Opens the list file at `path`, asking first whether to save the list there is.
   virtual void OpenListFile(const QString& path) = 0;
   // Whether the list there is may go; false when the user keeps it.
@@ -30,6 +32,9 @@ class CommandLineTaskSteps {
   virtual void PrepareStamp() = 0;
   // The undo run starts on the Run page.
   virtual void StartUndo() = 0;
+  // The task for `document` could not be taken off the queue in `settings_file`, which cannot
+  // be written: it is not carried out, nor are the tasks behind it.
+  virtual void TellTaskNotTaken(const QString& document, const QString& settings_file) = 0;
 };
 
 class CommandLineTask {
@@ -44,13 +49,14 @@ class CommandLineTask {
   Waiting Peek();
   // Takes the oldest waiting task out of the key and runs it; a task for the list file that is
   // open already (`open_list`) does nothing, and Cancel to the save question drops the task.
-  // Whether another task waits: it is for a later turn of the event loop, after what this
-  // one has set going.
+  // A task that cannot be taken out of the key is not run, and said once. Whether another task
+  // waits: it is for a later turn of the event loop, after what this one has set going.
   bool Run(const QString& open_list);
 
  private:
   CVORegistry& registry_;
   CommandLineTaskSteps& steps_;
+  bool told_not_taken_ = false;
 };
 
 }  // namespace numdesk

@@ -71,18 +71,15 @@ std::optional<HandedOverTask> PeekHandedOverTask(CVORegistry& registry) {
   return std::nullopt;
 }
 
-std::optional<HandedOverTask> NewestHandedOverTask(CVORegistry& registry) {
-  const auto waiting = WaitingNames(registry);
-  if (waiting.empty()) return std::nullopt;
-  return Decode(registry.GetBytes(waiting.back().second));
-}
-
-std::optional<HandedOverTask> TakeHandedOverTask(CVORegistry& registry) {
+std::expected<std::optional<HandedOverTask>, HandedOverTask> TakeHandedOverTask(
+    CVORegistry& registry) {
   for (const auto& [number, name] : WaitingNames(registry)) {
     std::optional<HandedOverTask> task = Decode(registry.GetBytes(name));
     // Taken before it is acted on: a task is carried out once.
-    registry.DeleteValue(name);
-    if (task) return task;
+    const bool deleted = registry.DeleteValue(name);
+    if (!task) continue;
+    if (!deleted) return std::unexpected(*task);
+    return task;
   }
   return std::nullopt;
 }

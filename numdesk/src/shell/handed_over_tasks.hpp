@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 
 namespace numdesk {
@@ -25,11 +26,11 @@ struct HandedOverTask {
 bool QueueHandedOverTask(CVORegistry& registry, const HandedOverTask& task);
 // The oldest waiting task, left where it is.
 std::optional<HandedOverTask> PeekHandedOverTask(CVORegistry& registry);
-// The newest waiting task: the one a later start has just handed over.
-std::optional<HandedOverTask> NewestHandedOverTask(CVORegistry& registry);
 // Takes the oldest waiting task out of the queue; a value that is no task is dropped on the
-// way.
-std::optional<HandedOverTask> TakeHandedOverTask(CVORegistry& registry);
+// way. A task whose record cannot be deleted (the settings file cannot be written) is not
+// handed out as taken, since it would be found again: it is the error.
+std::expected<std::optional<HandedOverTask>, HandedOverTask> TakeHandedOverTask(
+    CVORegistry& registry);
 // Drops every waiting task.
 void ForgetHandedOverTasks(CVORegistry& registry);
 

@@ -10,13 +10,10 @@
 
 #include <QMetaObject>
 
-#include "platform/log.hpp"
-#include "settings/registry.hpp"
 #include "messages/app_messages.hpp"
 #include "messages/thread_handover.hpp"
-#include "shell/command_line_parser.hpp"
-#include "shell/handed_over_tasks.hpp"
 #include "messages/window_messages.hpp"
+#include "platform/log.hpp"
 
 namespace numdesk {
 namespace {
@@ -25,11 +22,16 @@ constexpr const char* kTarget = "numdesk::instance_listener";
 // A later instance sends its byte right after connecting; one that stalls is not waited for.
 constexpr int kSignalByteWaitMs = 1000;
 
-void ReadSignalByte(platform::LocalStream& client) {
+// What the later start handed over; a start that says nothing may have queued a task.
+HandOverSignal ReadSignalByte(platform::LocalStream& client) {
   pollfd waiting{client.fd(), POLLIN, 0};
-  if (::poll(&waiting, 1, kSignalByteWaitMs) > 0) {
-    std::array<std::uint8_t, 1> byte{};
-    (void)client.read_exact(byte);
+  std::array<std::uint8_t, 1> byte{};
+  if (::poll(&waiting, 1, kSignalByteWaitMs) <= 0 || !client.read_exact(byte))
+    return HandOverSignal::kTask;
+  switch (static_cast<HandOverSignal>(byte[0])) {
+    case HandOverSignal::kNoTask: return HandOverSignal::kNoTask;
+    case HandOverSignal::kQuietTask: return HandOverSignal::kQuietTask;
+    default: return HandOverSignal::kTask;
   }
 }
 
@@ -82,16 +84,15 @@ void InstanceListenerThread::Run() {
     if (waiting[0].revents == 0) continue;
     auto client = listener_->accept();
     if (!client) continue;  // gone before it was accepted
-    ReadSignalByte(*client);
-    OnHandOver();
+    OnHandOver(ReadSignalByte(*client));
   }
 }
 
-void InstanceListenerThread::OnHandOver() {
-  // The task just handed over is the newest; an undo of it runs without disturbing the user.
-  const std::optional<HandedOverTask> task = NewestHandedOverTask(GetRegistry());
-  if (task) PostAppMessage(main_window_, WM_RUN_COMMAND_LINE_TASK);
-  if (task && task->todo == CommandLineParser::kUndo) return;
+void InstanceListenerThread::OnHandOver(HandOverSignal signal) {
+  // The window learns of a task; which one it runs, and when, is its own affair. Whether the
+  // window comes forward is the start's that just connected: an undo runs unnoticed.
+  if (signal != HandOverSignal::kNoTask) PostAppMessage(main_window_, WM_RUN_COMMAND_LINE_TASK);
+  if (signal == HandOverSignal::kQuietTask) return;
   QMetaObject::invokeMethod(main_window_,
                             HandedOver([window = main_window_] { BringForward(window); }),
                             Qt::QueuedConnection);

@@ -1,8 +1,8 @@
 #pragma once
 // The first instance's ear for later ones: a thread that waits on the single-instance socket
-// and on a stop descriptor. Each connection is a hand-over: the file and its task are already
-// in the registry, so the thread posts the command-line task to the main window when there is
-// a file, and brings the window forward unless the task is an undo, which runs unnoticed.
+// and on a stop descriptor. Each connection is a hand-over, whose byte says what it was: when
+// a task was queued in the registry, the thread posts the command-line task to the main
+// window; it brings the window forward unless the task is an undo, which runs unnoticed.
 #include <QWidget>
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "platform/local_socket.hpp"
 #include "platform/unique_fd.hpp"
+#include "shell/single_instance.hpp"
 
 namespace numdesk {
 
@@ -28,7 +29,7 @@ class InstanceListenerThread {
   InstanceListenerThread(std::unique_ptr<platform::LocalListener> listener, platform::UniqueFd stop,
                          QWidget* main_window);
   void Run();
-  void OnHandOver();
+  void OnHandOver(HandOverSignal signal);
 
   std::unique_ptr<platform::LocalListener> listener_;
   platform::UniqueFd stop_;  // an eventfd: written once to end the thread

@@ -145,6 +145,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::CloseNow() {
   if (stop_listener_) stop_listener_();
   SavePlacement();
+  view_->TellUnsavedSettings();
   closing_ = true;
   close();
 }

@@ -58,12 +58,19 @@ bool CNumdeskApp::InitInstance(const QStringList& arguments) {
   command_line.ParseArguments(arguments);
   CVORegistry& registry = GetRegistry();
   const auto hand_over = [&] {
-    if (command_line.file_name().isEmpty()) return;
+    if (command_line.file_name().isEmpty()) return HandOverSignal::kNoTask;
     // One record, queued behind any task that waits. The running instance may work in
     // another folder, so the path is absolute.
-    QueueHandedOverTask(registry, {.file = AbsolutePath(command_line.file_name()),
-                                   .todo = command_line.todo(),
-                                   .page_count = command_line.given_pagecount()});
+    const QString file = AbsolutePath(command_line.file_name());
+    if (!QueueHandedOverTask(registry, {.file = file,
+                                        .todo = command_line.todo(),
+                                        .page_count = command_line.given_pagecount()})) {
+      LOG_ERROR(kTarget, "The task for {} could not be handed over: {} cannot be written",
+                Utf8FromText(file), Utf8FromText(registry.FileName()));
+      return HandOverSignal::kNoTask;
+    }
+    return command_line.todo() == CommandLineParser::kUndo ? HandOverSignal::kQuietTask
+                                                           : HandOverSignal::kTask;
   };
   // Tasks left by an earlier run are not this run's: a first instance without a file clears
   // them before a later instance can hand over a new one.

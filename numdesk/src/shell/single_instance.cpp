@@ -49,7 +49,8 @@ bool RemoveStaleSocket(const std::filesystem::path& path) {
 
 }  // namespace
 
-SingleInstance SingleInstance::Claim(const QString& name, const std::function<void()>& hand_over,
+SingleInstance SingleInstance::Claim(const QString& name,
+                                     const std::function<HandOverSignal()>& hand_over,
                                      const std::function<void()>& as_first) {
   auto socket_path = platform::socket_path_of_pipe_name(std::string(platform::kPipeNamePrefix) +
                                                         Utf8FromText(name));
@@ -58,11 +59,11 @@ SingleInstance SingleInstance::Claim(const QString& name, const std::function<vo
   const FolderLock lock(socket_path->parent_path());
   if (!lock.held())
     return {Outcome::kUnavailable, TextOf(platform::IoError::last_os_error()), nullptr};
-  hand_over();
+  const HandOverSignal handed_over = hand_over();
 
   auto running = platform::LocalStream::connect(*socket_path);
   if (running) {
-    const std::uint8_t signal = 1;
+    const auto signal = static_cast<std::uint8_t>(handed_over);
     if (auto sent = running->write_all(std::span(&signal, 1)); !sent)
       return {Outcome::kUnavailable, TextOf(sent.error()), nullptr};
     return {Outcome::kSignalled, {}, nullptr};
