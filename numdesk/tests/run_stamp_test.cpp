@@ -379,9 +379,9 @@ TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
     largest = std::max(largest, std::filesystem::file_size(docs / Name(i)));
   pool.reset();
   {
-    // Room for the update's journal, not for the update. Engines that replace the dead ones
-    // start without the limit.
-    numerel_test::ScopedFileSizeLimit limit(largest + 200);
+    // Room for the update's journal (a slot of its own folder), not for the update. Engines
+    // that replace the dead ones start without the limit.
+    numerel_test::ScopedFileSizeLimit limit(std::max<std::uintmax_t>(largest, 1024) + 200);
     StartPool(et::engine_binary(), EnginePool::kEngineCount);
   }
   // Every engine idle before the run, so that each document goes to one started under the

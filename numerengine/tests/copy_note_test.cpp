@@ -65,6 +65,9 @@ TEST(CopyNote, EveryLeftNoteGetsAnOutcome) {
   std::filesystem::create_directories(notes);
   const auto left = [&](const std::string& name, const std::string& text, bool old) {
     testing::write_file(notes / name, text);
+    // As an engine leaves them: notes are made 0600, and only such a file is taken for one.
+    std::filesystem::permissions(
+        notes / name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     if (old) {
       const utimbuf long_ago{::time(nullptr) - 3600, ::time(nullptr) - 3600};
       EXPECT_EQ(::utime((notes / name).c_str(), &long_ago), 0);
