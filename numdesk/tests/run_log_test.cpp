@@ -84,8 +84,9 @@ TEST_F(RunLogExport, AFailedExportOpensNothingAndSaysWhy) {
 }
 
 // Where xdg-open finds no program for the type (its exit status 3), the user is told which
-// file could not be opened and where it is; the files go when the application ends.
-TEST_F(RunLogExport, AnExportThatNoProgramOpensIsSaidWithItsFolderAndGoesAtTheEnd) {
+// file could not be opened and where it is; the files stay after the application ends, since
+// the user may still open them from there.
+TEST_F(RunLogExport, AnExportThatNoProgramOpensIsSaidWithItsFolderAndKept) {
   ReplaceDesktopOpener(nullptr);
   const std::filesystem::path bin = dir / "bin";
   std::filesystem::create_directory(bin);
@@ -110,8 +111,7 @@ TEST_F(RunLogExport, AnExportThatNoProgramOpensIsSaidWithItsFolderAndGoesAtTheEn
 
   // The application's end, as far as the openers are concerned.
   delete qApp->findChild<QObject*>(QStringLiteral("desktop openers"));
-  for (const auto& left : std::filesystem::directory_iterator(dir / "tmp"))
-    ADD_FAILURE() << "left behind: " << left.path();
+  EXPECT_TRUE(std::filesystem::exists(*text) && std::filesystem::exists(*table));
 }
 
 }  // namespace

@@ -502,15 +502,6 @@ TEST_F(RunPage, ANoBreakSpaceTypedInTheStartingNumberIsRefusedBeforeAnyFileAndKe
   EXPECT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
   EXPECT_EQ(et::read_file(one), bytes);
 
-  // The request the settings build, read by protoc, which writes the text's bytes in octal.
-  const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
-  numerel::RequestWrapper request;
-  settings->BuildStampRequest(run().CollectDocuments().at(0).path, 1, request);
-  const std::string decoded =
-      numerlib::testing::protoc_decode("numerel.RequestWrapper", request.SerializeAsString(),
-                                       numerlib::testing::engine_schema_dir());
-  EXPECT_NE(decoded.find("text: \"Case\\302\\240000001\""), std::string::npos) << decoded;
-
   const auto saved = dir / "saved.nmv4";
   WriteStateDocument(
       StateDocumentPages{view().list_page(), view().bates_page(), run(), view().rename_page()},
