@@ -1,15 +1,21 @@
 // The files that image stamps leave, through the engine's socket: a stamped copy that waits for
-// its save goes when the stamp is discarded, also after its engine was killed (at the next
-// stamp, undo or count of that image), and nothing that merely looks like it is ever removed;
+// its save goes when the stamp is discarded, also after its engine was killed (when another
+// engine starts, or stamps, undoes or counts any image), a live engine's copy never does, and
+// nothing that merely looks like it is ever removed or written through;
 // and an image reached through another user's link is stamped, saved and undone where its
 // file is, with nothing made beside the link.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -19,6 +25,7 @@
 #include "numerel_test/local_users.hpp"
 #include "numerel_test/tool_run.hpp"
 #include "numerel_test/victim_and_attacker.hpp"
+#include "platform/unique_fd.hpp"
 #include "server/os_string.hpp"
 
 namespace numerengine::testing {
@@ -330,10 +337,9 @@ TEST_F(LeftCopies, WhatOnlyLooksLikeALeftCopyStays) {
          fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
          return {copy, dir / "aside.tif"};
        }},
-      {"a copy of the image that was replaced since",
-       [&](const fs::path& copy, const fs::path& image) -> std::vector<fs::path> {
-         make_image({"-size", "300x200", "xc:gray", "-compress", "lzw"}, dir / "new.tif");
-         fs::rename(dir / "new.tif", image);
+      {"grown since it was noted",
+       [&](const fs::path& copy, const fs::path&) -> std::vector<fs::path> {
+         std::ofstream(copy, std::ios::app) << "more";  // the same file, longer
          return {copy};
        }},
       {"a name of the same form that no engine noted",
@@ -362,7 +368,185 @@ TEST_F(LeftCopies, WhatOnlyLooksLikeALeftCopyStays) {
       EXPECT_TRUE(before[i]) << stay[i];
       EXPECT_EQ(entry_of(stay[i]), before[i]) << stay[i];
     }
+    // Both notes had their outcome: the look-alike was left, and its note went all the same.
+    EXPECT_EQ(notes(), std::vector<std::string>{});
   }
+}
+
+// The pages that tiffinfo finds in a TIFF file.
+int tiff_pages(const fs::path& file) {
+  const numerel_test::ToolOutput run = numerel_test::run_tool_capturing({"tiffinfo", file.string()});
+  EXPECT_EQ(run.exit_status, 0) << file << ": " << run.err;
+  int pages = 0;
+  for (std::size_t at = 0; (at = run.out.find("TIFF Directory at", at)) != std::string::npos; ++at)
+    ++pages;
+  return pages;
+}
+
+// Waits at most a minute for `done`.
+bool within_a_minute(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
+}
+
+// SIGKILL of an engine as soon as the stamped copy of a 4-page TIFF appears beside it: the copy
+// and its note go once another engine starts, or once one that was running stamps another
+// image (of another folder, or the image that replaced the stamped one), without any engine
+// touching the stamped image again. The image is as it was, byte for byte.
+TEST_F(LeftCopies, ACopyLeftByAKilledEngineGoesWithoutTheImageBeingTouched) {
+  const struct {
+    const char* name;
+    bool replace_image;  // the user puts another image in its place after the kill
+    // The next engine's requests, none of them about the stamped image; `running` was started
+    // before the kill.
+    std::function<bool(LeftCopies&, Session& running, const fs::path& copy)> next;
+  } cases[] = {
+      {"a new engine starts", false,
+       [](LeftCopies& t, Session&, const fs::path& copy) {
+         t.session();  // and is asked nothing
+         return within_a_minute([&] { return !fs::exists(fs::symlink_status(copy)); });
+       }},
+      {"a running engine stamps an image elsewhere", false,
+       [](LeftCopies& t, Session& running, const fs::path&) {
+         const fs::path other = t.new_image("elsewhere");
+         return running.stamp(other).has_stamp() && running.save().has_save();
+       }},
+      {"a running engine counts the image that replaced it", true,
+       [](LeftCopies&, Session& running, const fs::path& copy) {
+         return running.count(copy.parent_path() / "photo.tif").has_count_pages();
+       }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(docs / fmt::format("pages{}", n));
+    const fs::path image = docs / fmt::format("pages{}", n++) / "photo.tif";
+    make_image({"-size", "600x400", "xc:white", "xc:gray90", "xc:white", "xc:gray80", "-compress",
+                "lzw"},
+               image);
+    ASSERT_EQ(tiff_pages(image), 4);
+    const fs::path original = dir / "original.tif";
+    fs::copy_file(image, original, fs::copy_options::overwrite_existing);
+    Session& running = session();
+
+    Session& dying = session();
+    dying.start_stamp(image);
+    std::vector<std::string> left;
+    ASSERT_TRUE(within_a_minute([&] {
+      left = others_than(image.parent_path(), "photo.tif");
+      return !left.empty();
+    })) << "no stamped copy appeared";
+    dying.kill();
+    ASSERT_EQ(left.size(), 1u);
+    const fs::path copy = image.parent_path() / left[0];
+    EXPECT_EQ(tiff_pages(copy), 4) << "the copy is whole before it is named";
+    EXPECT_EQ(notes().size(), 1u) << "the copy was not noted";
+    if (c.replace_image) {
+      make_image({"-size", "300x200", "xc:gray", "-compress", "lzw"}, dir / "new.tif");
+      fs::rename(dir / "new.tif", image);
+      fs::copy_file(image, original, fs::copy_options::overwrite_existing);
+    }
+
+    EXPECT_TRUE(c.next(*this, running, copy));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(copy))) << "the copy stayed";
+    EXPECT_EQ(folder_entries(image.parent_path()), std::vector<std::string>{"photo.tif"});
+    EXPECT_TRUE(same_bytes(image, original));
+    EXPECT_EQ(tiff_pages(image), c.replace_image ? 1 : 4);
+    EXPECT_EQ(notes(), std::vector<std::string>{});
+  }
+}
+
+// A second engine starting, stamping and counting while the first holds a stamped copy that
+// waits for its save never takes that copy: the first saves it, whole.
+TEST_F(LeftCopies, ALiveEnginesCopyIsNeverTakenBack) {
+  fs::create_directories(docs / "live");
+  const fs::path image = docs / "live/photo.tif";
+  make_image({"-size", "600x400", "xc:white", "xc:gray90", "xc:white", "xc:gray80", "-compress",
+              "lzw"},
+             image);
+  const fs::path original = dir / "original.tif";
+  fs::copy_file(image, original);
+  Session& first = session();
+  ASSERT_TRUE(first.stamp(image).has_stamp());
+  const std::vector<std::string> pending = others_than(image.parent_path(), "photo.tif");
+  ASSERT_EQ(pending.size(), 1u);
+  const std::optional<Entry> copy = entry_of(image.parent_path() / pending[0]);
+
+  Session& second = session();
+  const fs::path other = new_image("other");
+  EXPECT_TRUE(second.stamp(other).has_stamp());
+  EXPECT_TRUE(second.save().has_save());
+  EXPECT_TRUE(second.count(image).has_count_pages());
+  session().hang_up();  // a third one starts and ends
+  EXPECT_EQ(entry_of(image.parent_path() / pending[0]), copy) << "a live engine's copy was taken";
+
+  ASSERT_TRUE(first.save().has_save());
+  EXPECT_EQ(folder_entries(image.parent_path()), std::vector<std::string>{"photo.tif"});
+  EXPECT_EQ(entry_of(image)->inode, copy->inode);
+  EXPECT_EQ(tiff_pages(image), 4);
+  EXPECT_FALSE(same_bytes(image, original));
+  EXPECT_EQ(notes(), std::vector<std::string>{});
+}
+
+// The same user as the engine (another program of theirs, or a racing thread) turns every new
+// name in the image's folder into a link to a private file while the engine stamps and saves:
+// nothing is written through a link, and once the links are gone the folder holds the image
+// alone.
+TEST_F(LeftCopies, ANewNameTurnedIntoALinkByTheSameUserIsNeverWrittenThrough) {
+  fs::create_directories(dir / "private");
+  const fs::path secret = dir / "private/thesis.txt";
+  write_file(secret, "ALICE-SECRET 4242\n");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_directories(docs / "raced");
+  const fs::path folder = docs / "raced";
+  const fs::path photo = folder / "photo.tif";
+  make_image({"-size", "1000x1000", "xc:white", "xc:gray90", "-compress", "lzw"}, photo);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> turned{0};
+  std::thread racing([&] {
+    const platform::UniqueFd watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    ASSERT_TRUE(watch.valid());
+    ASSERT_GE(::inotify_add_watch(watch.get(), folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    std::array<char, 4096> events{};
+    while (!stop) {
+      pollfd ready{.fd = watch.get(), .events = POLLIN, .revents = 0};
+      ::poll(&ready, 1, 2);
+      while (::read(watch.get(), events.data(), events.size()) > 0) {
+      }
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().filename() == "photo.tif" || entry.is_symlink(error)) continue;
+        fs::remove(entry.path(), error);
+        fs::create_symlink(secret, entry.path(), error);
+        if (!error) ++turned;
+      }
+    }
+  });
+  Session& engine = session();
+  for (int round = 0; round < 4; ++round) {
+    engine.stamp(photo);  // the save fails once the copy's name is a link
+    engine.save();
+  }
+  engine.hang_up();
+  stop = true;
+  racing.join();
+
+  EXPECT_GT(turned, 0) << "the race never caught a name";
+  EXPECT_EQ(read_file(secret), "ALICE-SECRET 4242\n");
+  EXPECT_EQ(permission_bits(secret), 0600u);
+  // The racer's links stay where it made them; nothing of the engine's is left beside them.
+  for (const std::string& name : others_than(folder, "photo.tif")) {
+    EXPECT_TRUE(fs::is_symlink(folder / name)) << name;
+    fs::remove(folder / name);
+  }
+  EXPECT_EQ(folder_entries(folder), std::vector<std::string>{"photo.tif"});
+  EXPECT_FALSE(fs::is_symlink(photo));
+  EXPECT_EQ(tiff_pages(photo), 2);
+  EXPECT_EQ(notes(), std::vector<std::string>{});
+  EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
 }
 
 // Another user's link in a team folder to a photo in the victim's private folder: the victim's

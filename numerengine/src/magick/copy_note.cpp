@@ -1,14 +1,15 @@
 #include "magick/copy_note.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <charconv>
+#include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "cos/save.hpp"
@@ -27,6 +28,12 @@ constexpr std::string_view kHeading = "numerel stamped copy\n";
 constexpr std::string_view kNoteExtension = ".note";
 // A note being written; one that nobody holds is what an engine killed meanwhile left.
 constexpr std::string_view kPartialExtension = ".partial";
+// A live engine locks a note of its own within moments of making it.
+constexpr std::time_t kPartialLockedWithin = 60;
+// A note whose folder cannot be reached (a share not mounted) waits this long for it.
+constexpr std::time_t kUnreachableKept = 30 * 86400;
+// How long a note just made may wait for its lock.
+constexpr std::chrono::milliseconds kLockPatience{2000};
 // Two paths of at most 4096 bytes, hex-encoded, and a few numbers.
 constexpr std::size_t kNoteLimit = 32 * 1024;
 
@@ -63,7 +70,7 @@ void drop_note(int notes, const std::string& note_name) {
              platform::IoError::last_os_error().text());
 }
 
-// The note's folder, when it is still the one noted.
+// The note's folder, when it is still the one noted (whatever the path leads through now).
 platform::UniqueFd noted_folder(const CopyNote& note) {
   platform::UniqueFd folder(::open(note.folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat place {};
@@ -73,30 +80,29 @@ platform::UniqueFd noted_folder(const CopyNote& note) {
   return folder;
 }
 
-// The noted copy is gone from where it was noted: nothing is left to take back.
-bool copy_gone(const CopyNote& note) {
-  const platform::UniqueFd folder = noted_folder(note);
-  if (!folder.valid()) return false;  // a share not mounted now may come back
-  struct stat info {};
-  if (::fstatat(folder.get(), note.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT;
-  return !note.copy || FileIdentity::of(info) != *note.copy;
-}
-
-// One note in the stamping folder that no engine holds: its engine is gone. The copy it names
-// goes when it is a copy of `image`; a note half written, or whose copy is gone, goes too.
-void take_back(int notes, const std::string& note_name, const FileIdentity& image) {
+// One file in the stamping folder. A note that no engine holds was left by one that is gone:
+// the copy it names goes, and so does the note, unless the copy's folder cannot be reached now
+// and the note is not old. A note half written goes too; one still held stays.
+void take_back(int notes, const std::string& note_name) {
   platform::UniqueFd file(
       ::openat(notes, note_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat info {};
   if (!file.valid() || ::fstat(file.get(), &info) != 0 || platform::not_own_record(info)) return;
   // The engine that wrote it holds it until its copy is saved or removed.
-  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+  auto lock = platform::WriteLock::try_take(file.get());
+  if (!lock) return;
+  // Opened before its engine gave the name to a newer note (and let the old one go): the name
+  // is that engine's still.
+  struct stat named {};
+  if (::fstatat(notes, note_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      FileIdentity::of(named) != FileIdentity::of(info))
+    return;
+  const std::time_t age = ::time(nullptr) - info.st_mtime;
   // A copy gets its name only after its note has its own: a note never named is one whose
   // copy never appeared.
   if (note_name.ends_with(kPartialExtension)) {
     // Made and not yet locked by a live engine, when it is younger than this.
-    if (::time(nullptr) - info.st_mtime > 60) drop_note(notes, note_name);
+    if (age > kPartialLockedWithin) drop_note(notes, note_name);
     return;
   }
   const std::optional<CopyNote> note = parse_note(platform::read_at(file.get(), 0, kNoteLimit + 1));
@@ -105,16 +111,26 @@ void take_back(int notes, const std::string& note_name, const FileIdentity& imag
              note_name);
     return drop_note(notes, note_name);
   }
-  // A copy that took the image's place is the image now; its note alone is left over.
-  if (note->image != image && note->copy != image) {
-    if (copy_gone(*note)) drop_note(notes, note_name);
-    return;
-  }
+  const std::filesystem::path copy_path = note->folder_path / note->name;
   const platform::UniqueFd folder = noted_folder(*note);
-  if (note->image == image && folder.valid() &&
-      remove_own_copy(folder.get(), note->name, note->copy, note->image_mode))
-    LOG_INFO(kTarget, "Removed the stamped copy {} that an engine which stopped early left behind",
-             display_path(note->folder_path / note->name));
+  if (!folder.valid()) {
+    if (age < kUnreachableKept) return;
+    LOG_INFO(kTarget, "The folder of the stamped copy {} has been out of reach since {} days; "
+             "its note goes", display_path(copy_path), age / 86400);
+    return drop_note(notes, note_name);
+  }
+  switch (remove_own_copy(folder.get(), *note)) {
+    case CopyOutcome::Removed:
+      LOG_INFO(kTarget, "Removed the stamped copy {} that an engine which stopped early left behind",
+               display_path(copy_path));
+      break;
+    case CopyOutcome::Replaced:
+      LOG_INFO(kTarget, "{} is no longer the stamped copy that an engine which stopped early left "
+               "behind; it stays", display_path(copy_path));
+      break;
+    case CopyOutcome::Missing:  // saved, or removed by hand
+      break;
+  }
   drop_note(notes, note_name);
 }
 
@@ -124,7 +140,12 @@ std::string format_note(const CopyNote& note) {
   std::string text(kHeading);
   text += fmt::format("image {} {}\nmode {:o}\nfolder {} {}\n", note.image.device, note.image.inode,
                       note.image_mode, note.folder.device, note.folder.inode);
-  text += note.copy ? fmt::format("copy {} {}\n", note.copy->device, note.copy->inode) : "copy -\n";
+  if (!note.copy)
+    text += "copy -\n";
+  else if (!note.size)
+    text += fmt::format("copy {} {}\n", note.copy->device, note.copy->inode);
+  else
+    text += fmt::format("copy {} {} {}\n", note.copy->device, note.copy->inode, *note.size);
   text += "name " + platform::hex_text(note.name) + "\n";
   text += "path " + platform::hex_text(note.folder_path.native()) + "\n";
   return text;
@@ -145,8 +166,14 @@ std::optional<CopyNote> parse_note(std::string_view text) {
   if (text.starts_with("copy -\n")) {
     text.remove_prefix(7);
   } else {
-    note.copy = take_identity(text, "copy");
-    if (!note.copy) return std::nullopt;
+    auto fields = platform::take_record_line(text, "copy");
+    FileIdentity copy{};
+    std::uint64_t size = 0;
+    if (!fields || fields->size() < 2 || fields->size() > 3 || !number((*fields)[0], copy.device) ||
+        !number((*fields)[1], copy.inode) || (fields->size() == 3 && !number((*fields)[2], size)))
+      return std::nullopt;
+    note.copy = copy;
+    if (fields->size() == 3) note.size = size;
   }
   auto name = take_hex(text, "name");
   auto path = take_hex(text, "path");
@@ -162,15 +189,20 @@ std::optional<CopyNote> parse_note(std::string_view text) {
 }
 
 HeldNote::HeldNote(HeldNote&& other) noexcept
-    : file_(std::move(other.file_)), path_(std::exchange(other.path_, {})) {
+    : file_(std::move(other.file_)),
+      lock_(std::move(other.lock_)),
+      path_(std::exchange(other.path_, {})) {
   other.file_.reset();
+  other.lock_.reset();
 }
 
 HeldNote& HeldNote::operator=(HeldNote&& other) noexcept {
   if (this != &other) {
     remove();
     file_ = std::move(other.file_);
+    lock_ = std::move(other.lock_);
     other.file_.reset();
+    other.lock_.reset();
     path_ = std::exchange(other.path_, {});
   }
   return *this;
@@ -184,14 +216,20 @@ void HeldNote::remove() noexcept {
     LOG_WARN(kTarget, "Could not remove the note {}: {}", display_path(path_),
              platform::IoError::last_os_error().text());
   path_.clear();
+  lock_.reset();
   file_.reset();
 }
 
 namespace {
 
+struct LockedNote {
+  platform::FreshFile made;
+  platform::WriteLock lock;
+};
+
 // The note written whole, and locked, under a name that no engine reads as a note.
-platform::Result<platform::FreshFile> write_partial(const std::filesystem::path& folder,
-                                                    const CopyNote& note) {
+platform::Result<LockedNote> write_partial(const std::filesystem::path& folder,
+                                           const CopyNote& note) {
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   auto made = platform::create_fresh_file(
       [&] {
@@ -202,11 +240,12 @@ platform::Result<platform::FreshFile> write_partial(const std::filesystem::path&
   if (!made)
     return platform::fail(std::move(made.error()),
                           fmt::format("failed to write a note in {}", display_path(folder)));
-  if (::flock(made->file.fd(), LOCK_EX) != 0)
-    return platform::fail(platform::IoError::last_os_error(), "failed to lock a note");
+  // Another engine's sweep may hold it for a moment: it finds it young, and lets it be.
+  auto lock = platform::WriteLock::take_within(made->file.fd(), kLockPatience);
+  if (!lock) return platform::fail(std::move(lock.error()), "failed to lock a note");
   if (auto written = made->file.write_all(format_note(note)); !written)
     return platform::fail(std::move(written.error()), "failed to write a note");
-  return std::move(*made);
+  return LockedNote{std::move(*made), std::move(*lock)};
 }
 
 }  // namespace
@@ -217,16 +256,17 @@ platform::Result<HeldNote> HeldNote::write(const CopyNote& note) {
     return platform::fail(platform::IoError(platform::IoErrorKind::Other, "no stamping folder"),
                           fmt::format("failed to find the stamping folder: {}",
                                       server::describe_error(folder.error())));
-  auto made = write_partial(*folder, note);
-  if (!made) return platform::fail(std::move(made.error()));
+  auto partial = write_partial(*folder, note);
+  if (!partial) return platform::fail(std::move(partial.error()));
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   HeldNote held;
   const std::filesystem::path path =
       *folder / (quirepdf::cos::random_string(*rng, 16) + std::string(kNoteExtension));
-  if (auto renamed = server::rename_without_replacing(made->owner.path(), path); !renamed)
+  if (auto renamed = server::rename_without_replacing(partial->made.owner.path(), path); !renamed)
     return platform::fail(std::move(renamed.error()), "failed to name a note");
-  made->owner.release();
-  held.file_ = std::move(made->file);
+  partial->made.owner.release();
+  held.file_ = std::move(partial->made.file);
+  held.lock_ = std::move(partial->lock);
   held.path_ = path;
   return held;
 }
@@ -235,45 +275,59 @@ std::expected<void, platform::IoError> HeldNote::rewrite(const CopyNote& note) {
   if (!file_) return std::unexpected(platform::IoError(platform::IoErrorKind::NotFound, "no note"));
   // A whole new note, locked before it takes the old one's name: at no moment does the name
   // hold a part of a note, or one that another engine could take as left behind.
-  auto made = write_partial(path_.parent_path(), note);
-  if (!made)
-    return std::unexpected(platform::IoError(platform::IoErrorKind::Other, made.error().text()));
-  if (::rename(made->owner.path().c_str(), path_.c_str()) != 0)
+  auto partial = write_partial(path_.parent_path(), note);
+  if (!partial)
+    return std::unexpected(
+        platform::IoError(platform::IoErrorKind::Other, partial.error().text()));
+  if (::rename(partial->made.owner.path().c_str(), path_.c_str()) != 0)
     return std::unexpected(platform::IoError::last_os_error());
-  made->owner.release();
-  file_ = std::move(made->file);
+  partial->made.owner.release();
+  // The old note lets go only once it has lost its name.
+  lock_ = std::move(partial->lock);
+  file_ = std::move(partial->made.file);
   return {};
 }
 
-bool remove_own_copy(int folder, const std::string& name, const std::optional<FileIdentity>& copy,
-                     unsigned mode) {
+CopyOutcome remove_own_copy(int folder, const CopyNote& note) {
   struct stat info {};
-  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !is_own_file(info))
-    return false;
+  // The name itself: a link there is something else, never followed.
+  if (::fstatat(folder, note.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? CopyOutcome::Missing : CopyOutcome::Replaced;
+  if (!is_own_file(info)) return CopyOutcome::Replaced;
   const unsigned bits = info.st_mode & 07777;
-  const bool ours = copy ? FileIdentity::of(info) == *copy && (bits == 0600 || bits == mode)
-                         : info.st_size == 0 && bits == 0600;
-  return ours && ::unlinkat(folder, name.c_str(), 0) == 0;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const bool ours = note.copy ? FileIdentity::of(info) == *note.copy &&
+                                    (!note.size || size == *note.size) &&
+                                    (bits == 0600 || bits == note.image_mode)
+                              : size == 0 && bits == 0600;
+  // Whoever could put another file at the name between the look and the removal can write the
+  // folder, and so could remove that file as well.
+  if (!ours) return CopyOutcome::Replaced;
+  if (::unlinkat(folder, note.name.c_str(), 0) != 0)
+    return errno == ENOENT ? CopyOutcome::Missing : CopyOutcome::Replaced;
+  return CopyOutcome::Removed;
 }
 
-void remove_left_copies(const FileIdentity& image) {
-  auto folder = server::find_stamping_dir();
+void remove_left_copies() {
+  auto folder = server::stamping_dir();
   if (!folder) {
     LOG_DEBUG(kTarget, "No stamping folder to look for copies left behind: {}",
               server::describe_error(folder.error()));
     return;
   }
   platform::UniqueFd notes(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!notes.valid()) return;
-  std::error_code error;
+  if (!notes.valid()) return;  // no engine has noted a copy yet
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(*folder, error)) {
-    std::string name = entry.path().filename().string();
-    if ((name.ends_with(kNoteExtension) && !name.starts_with('.')) ||
-        (name.ends_with(kPartialExtension) && name.starts_with('.')))
-      names.push_back(std::move(name));
+  if (DIR* listing = ::fdopendir(::fcntl(notes.get(), F_DUPFD_CLOEXEC, 0))) {
+    while (const dirent* entry = ::readdir(listing)) {
+      std::string name = entry->d_name;
+      if ((name.ends_with(kNoteExtension) && !name.starts_with('.')) ||
+          (name.ends_with(kPartialExtension) && name.starts_with('.')))
+        names.push_back(std::move(name));
+    }
+    ::closedir(listing);
   }
-  for (const std::string& name : names) take_back(notes.get(), name, image);
+  for (const std::string& name : names) take_back(notes.get(), name);
 }
 
 }  // namespace numerengine::magick

@@ -1,10 +1,12 @@
 #pragma once
 // The engine's notes of the stamped copies that it writes beside images, kept in its own
 // "stamping" folder while a copy waits for its save. The engine that wrote a note holds a lock
-// on it for as long as the copy is pending; a note that nobody holds was left by an engine that
-// was killed, and tells a later engine which copy to take back when it next stamps, undoes or
-// counts the same image. Nothing but the noted file, still as the engine made it, is removed.
+// on it (an open-file-description lock) for as long as the copy is pending; a note that nobody
+// holds was left by an engine that was killed, and tells the next engine that starts, stamps,
+// undoes or counts which copy to take back. Nothing but the noted file, still as the engine
+// made it, is removed.
 #include <expected>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "magick/file_moves.hpp"
 #include "platform/error_chain.hpp"
 #include "platform/file.hpp"
+#include "platform/file_lock.hpp"
 
 namespace numerengine::magick {
 
@@ -23,6 +26,7 @@ struct CopyNote {
   FileIdentity folder{};
   std::string name;                  // the copy's name in it
   std::optional<FileIdentity> copy;  // nothing until the copy is made
+  std::optional<std::uint64_t> size;  // nothing until the copy is whole
   bool operator==(const CopyNote&) const = default;
 };
 
@@ -49,18 +53,27 @@ class HeldNote {
  private:
   void remove() noexcept;
   std::optional<platform::File> file_;
+  std::optional<platform::WriteLock> lock_;  // on `file_`
   std::filesystem::path path_;
 };
 
-// Removes `name` in `folder` when it is still the copy that the engine made: a regular file of
-// this user with one name and the noted inode, of mode 0600 or `mode`; when no inode was noted
-// (the engine died while making it), an empty file of this user, one name and mode 0600.
-// Anything else there stays. True when the copy was removed.
-bool remove_own_copy(int folder, const std::string& name, const std::optional<FileIdentity>& copy,
-                     unsigned mode);
+enum class CopyOutcome {
+  Removed,
+  Missing,   // no file has the noted name now
+  Replaced,  // something else has it (another file, a link), which stays
+};
 
-// Takes back the copies of `image` that killed engines left, and drops their notes. Never
-// fails: what cannot be looked at stays, and is logged.
-void remove_left_copies(const FileIdentity& image);
+// Removes the noted copy from `folder` (its descriptor) when its name still holds the file that
+// the engine made: a regular file of this user with one name, the noted device, inode and size
+// (when noted), of mode 0600 or the image's; when no inode was noted (the engine died while
+// making it), an empty file of this user, one name and mode 0600. A link is never followed.
+CopyOutcome remove_own_copy(int folder, const CopyNote& note);
+
+// Takes back what engines that are gone left in this user's stamping folder: for every note
+// that no live engine holds, the copy it names (while it is the file that the engine made), and
+// then the note. A note whose folder cannot be reached now (a share not mounted) stays for a
+// while, in case the folder comes back. Notes of live engines, and files that are not this
+// user's own notes, stay. Never fails: what cannot be looked at stays, and is logged.
+void remove_left_copies();
 
 }  // namespace numerengine::magick

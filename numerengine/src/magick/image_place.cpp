@@ -54,10 +54,4 @@ platform::Result<ImagePlace> place_of(const std::filesystem::path& requested,
   return place;
 }
 
-std::optional<FileIdentity> image_identity(const std::filesystem::path& image) {
-  struct stat info {};
-  if (::stat(image.c_str(), &info) != 0) return std::nullopt;
-  return FileIdentity::of(info);
-}
-
 }  // namespace numerengine::magick

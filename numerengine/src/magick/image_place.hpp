@@ -30,8 +30,4 @@ struct ImagePlace {
 platform::Result<ImagePlace> place_of(const std::filesystem::path& requested,
                                       const platform::File& opened);
 
-// The image's identity as its name leads to it now (links followed); nothing when it cannot be
-// looked up.
-std::optional<FileIdentity> image_identity(const std::filesystem::path& image);
-
 }  // namespace numerengine::magick

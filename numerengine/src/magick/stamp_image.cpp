@@ -114,7 +114,7 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
   // The file where it is: a link is resolved once, and nothing is made beside it.
   auto place = place_of(requested, *opened);
   if (!place) return platform::fail(std::move(place.error()));
-  remove_left_copies(place->file);
+  remove_left_copies();
   // What ImageMagick writes by name, it writes here, where nobody else can reach.
   auto work = MagickWorkspace::create();
   if (!work) return platform::fail(std::move(work.error()));

@@ -67,8 +67,7 @@ StampedCopy& StampedCopy::operator=(StampedCopy&& other) noexcept {
 StampedCopy::~StampedCopy() { remove(); }
 
 void StampedCopy::remove() noexcept {
-  if (folder_.valid() && note_.copy)
-    remove_own_copy(folder_.get(), note_.name, note_.copy, note_.image_mode);
+  if (folder_.valid() && note_.copy) remove_own_copy(folder_.get(), note_);
   release();
 }
 
@@ -92,7 +91,7 @@ platform::Result<StampedCopy> StampedCopy::bring_in(const ImagePlace& image, uns
   copy.image_name_ = image.name;
   copy.through_link_ = image.through_link;
   copy.note_ = CopyNote{image.file, mode & 07777, image.folder_path, FileIdentity::of(folder),
-                        {},         std::nullopt};
+                        {},         std::nullopt,  std::nullopt};
   const std::string failed =
       fmt::format("failed to write the stamped copy beside {}", display_path(image.path()));
 
@@ -111,6 +110,7 @@ platform::Result<StampedCopy> StampedCopy::bring_in(const ImagePlace& image, uns
   if (::fstat(unnamed.get(), &info) != 0)
     return platform::fail(platform::IoError::last_os_error(), failed);
   copy.note_.copy = FileIdentity::of(info);
+  copy.note_.size = static_cast<std::uint64_t>(info.st_size);
   const std::string opened = fmt::format("/proc/self/fd/{}", unnamed.get());
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   for (int draw = 1;; ++draw) {
@@ -143,6 +143,7 @@ platform::Result<StampedCopy> StampedCopy::write_named(const platform::File& res
   for (int draw = 1;; ++draw) {
     note_.name = quirepdf::cos::sibling_temp_path(image_name_, *rng).string();
     note_.copy.reset();
+    note_.size.reset();
     // Noted before it exists: an engine killed at any point leaves nothing unnoted.
     if (auto noted = note(draw == 1); !noted) return platform::fail(std::move(noted.error()));
     platform::UniqueFd made(::openat(folder_.get(), note_.name.c_str(),
@@ -162,6 +163,10 @@ platform::Result<StampedCopy> StampedCopy::write_named(const platform::File& res
     // Written through the descriptor that made it: its name is never opened again.
     if (auto filled = fill(made.get(), result, note_.image_mode); !filled)
       return platform::fail(std::move(filled.error()), failed);
+    if (::fstat(made.get(), &info) != 0)
+      return platform::fail(platform::IoError::last_os_error(), failed);
+    note_.size = static_cast<std::uint64_t>(info.st_size);
+    if (auto noted = note(false); !noted) return platform::fail(std::move(noted.error()));
     return std::move(*this);
   }
 }

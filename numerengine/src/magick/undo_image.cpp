@@ -95,7 +95,7 @@ server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::p
   // The file where it is: a link is resolved once, and nothing is made beside it.
   auto place = place_of(requested, *opened);
   if (!place) return std::unexpected(numerlib::server::from_error_chain(std::move(place.error())));
-  remove_left_copies(place->file);
+  remove_left_copies();
   const std::filesystem::path image = place->path();
 
   auto comments = first_comment(*opened, *kind, display_path(requested));

@@ -16,7 +16,6 @@
 #include "cos/xref_section.hpp"
 #include "magick/copy_note.hpp"
 #include "magick/identify.hpp"
-#include "magick/image_place.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
@@ -81,8 +80,8 @@ HandlerResult<std::uint32_t> count_pdf_pages(const std::filesystem::path& path) 
 }
 
 HandlerResult<std::uint32_t> count_image_frames(const std::filesystem::path& path) {
-  // A stamped copy that an engine killed before its save left beside the image goes now.
-  if (const auto image = magick::image_identity(path)) magick::remove_left_copies(*image);
+  // Stamped copies that engines killed before their save left behind go now.
+  magick::remove_left_copies();
   auto pages = magick::identify_pages(path);
   if (!pages) return std::unexpected(numerlib::server::from_error_chain(std::move(pages.error())));
   return platform::saturating_narrow<std::uint32_t>(pages->size());

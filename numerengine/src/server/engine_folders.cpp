@@ -76,6 +76,12 @@ platform::Result<std::filesystem::path> find_stamping_dir() {
   return find_engine_folder("stamping");
 }
 
+platform::Result<std::filesystem::path> stamping_dir() {
+  auto data_dir = engine_data_dir();
+  if (!data_dir) return platform::fail(std::move(data_dir.error()));
+  return *data_dir / "stamping";
+}
+
 platform::Result<std::filesystem::path> find_frames_dir() { return find_engine_folder("frames"); }
 
 }  // namespace numerengine::server

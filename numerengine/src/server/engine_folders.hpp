@@ -19,8 +19,10 @@ platform::Result<std::filesystem::path> find_undo_dir();
 platform::Result<std::filesystem::path> find_fonts_dir();
 // The journals of PDF updates being appended, made when first needed.
 platform::Result<std::filesystem::path> journal_dir();
-// The notes of stamped images' copies that wait for their save.
+// The notes of stamped images' copies that wait for their save; made when first needed.
 platform::Result<std::filesystem::path> find_stamping_dir();
+// The same folder, without creating it.
+platform::Result<std::filesystem::path> stamping_dir();
 // The frames of TIFF files being stamped, each file's in a folder of its own.
 platform::Result<std::filesystem::path> find_frames_dir();
 // ImageMagick's working folders: what it writes and its pixel caches, where nobody else can

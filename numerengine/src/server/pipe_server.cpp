@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "magick/copy_note.hpp"
 #include "platform/log.hpp"
 #include "platform/pipe_name.hpp"
 #include "server/fatal_stop.hpp"
@@ -58,6 +59,9 @@ platform::Result<void> run_server(std::string_view pipe_name) {
 }
 
 platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& state) {
+  // Copies that engines killed before their save left behind go when the next engine starts,
+  // whichever images they were of.
+  magick::remove_left_copies();
   while (true) {
     auto frame = read_frame(pipe);
     if (!frame) {
