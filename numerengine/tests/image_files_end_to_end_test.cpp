@@ -261,7 +261,12 @@ std::vector<pid_t> children_named(pid_t parent, const std::string& name) {
   std::vector<pid_t> found;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string text = read_file(entry.path() / "status");
+    std::string text;
+    try {
+      text = read_file(entry.path() / "status");
+    } catch (const std::exception&) {
+      continue;  // the process ended while it was read
+    }
     if (text.find("Name:\t" + name + "\n") == std::string::npos ||
         text.find("PPid:\t" + std::to_string(parent) + "\n") == std::string::npos)
       continue;
