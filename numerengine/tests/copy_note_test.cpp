@@ -68,7 +68,8 @@ TEST(CopyNote, ANoteThatNamesNoPlainFileNamesNothing) {
 // written (a ".partial" file, or a note cut short by an engine killed while writing it) goes,
 // and so does one whose copy is gone, and one whose folder has been out of reach for a month;
 // a note still held, one just being written, one whose folder is out of reach since an hour,
-// and files that are no notes of this user's, stay. A held note that is written anew is always whole under its name.
+// and files that are no notes of this user's, stay. A held note that is written anew is always
+// whole under its name.
 TEST(CopyNote, EveryLeftNoteGetsAnOutcome) {
   testing::ImageWorld world;
   const std::filesystem::path notes = world.data / "TallowmereSoftware/Numerel/stamping";

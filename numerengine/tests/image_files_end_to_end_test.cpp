@@ -380,7 +380,8 @@ TEST_F(LeftCopies, WhatOnlyLooksLikeALeftCopyStays) {
 
 // The pages that tiffinfo finds in a TIFF file.
 int tiff_pages(const fs::path& file) {
-  const numerel_test::ToolOutput run = numerel_test::run_tool_capturing({"tiffinfo", file.string()});
+  const numerel_test::ToolOutput run =
+      numerel_test::run_tool_capturing({"tiffinfo", file.string()});
   EXPECT_EQ(run.exit_status, 0) << file << ": " << run.err;
   int pages = 0;
   for (std::size_t at = 0; (at = run.out.find("TIFF Directory at", at)) != std::string::npos; ++at)
@@ -428,9 +429,9 @@ TEST_F(LeftCopies, ACopyLeftByAKilledEngineGoesWithoutTheImageBeingTouched) {
     SCOPED_TRACE(c.name);
     fs::create_directories(docs / fmt::format("pages{}", n));
     const fs::path image = docs / fmt::format("pages{}", n++) / "photo.tif";
-    make_image({"-size", "600x400", "xc:white", "xc:gray90", "xc:white", "xc:gray80", "-compress",
-                "lzw"},
-               image);
+    make_image(
+        {"-size", "600x400", "xc:white", "xc:gray90", "xc:white", "xc:gray80", "-compress", "lzw"},
+        image);
     ASSERT_EQ(tiff_pages(image), 4);
     const fs::path original = dir / "original.tif";
     fs::copy_file(image, original, fs::copy_options::overwrite_existing);
@@ -468,9 +469,9 @@ TEST_F(LeftCopies, ACopyLeftByAKilledEngineGoesWithoutTheImageBeingTouched) {
 TEST_F(LeftCopies, ALiveEnginesCopyIsNeverTakenBack) {
   fs::create_directories(docs / "live");
   const fs::path image = docs / "live/photo.tif";
-  make_image({"-size", "600x400", "xc:white", "xc:gray90", "xc:white", "xc:gray80", "-compress",
-              "lzw"},
-             image);
+  make_image(
+      {"-size", "600x400", "xc:white", "xc:gray90", "xc:white", "xc:gray80", "-compress", "lzw"},
+      image);
   const fs::path original = dir / "original.tif";
   fs::copy_file(image, original);
   Session& first = session();

@@ -81,8 +81,8 @@ platform::UniqueFd noted_folder(const CopyNote& note) {
 }
 
 // One file in the stamping folder. A note that no engine holds was left by one that is gone:
-// the copy it names goes, and so does the note, unless the copy's folder cannot be reached now
-// and the note is not old. A note half written goes too; one still held stays.
+// the copy it names goes, and so does the note, unless the copy cannot be reached now and the
+// note is not old. A note half written goes too; one still held stays.
 void take_back(int notes, const std::string& note_name) {
   platform::UniqueFd file(
       ::openat(notes, note_name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -113,20 +113,24 @@ void take_back(int notes, const std::string& note_name) {
   }
   const std::filesystem::path copy_path = note->folder_path / note->name;
   const platform::UniqueFd folder = noted_folder(*note);
-  if (!folder.valid()) {
-    if (age < kUnreachableKept) return;
-    LOG_INFO(kTarget, "The folder of the stamped copy {} has been out of reach since {} days; "
-             "its note goes", display_path(copy_path), age / 86400);
-    return drop_note(notes, note_name);
-  }
-  switch (remove_own_copy(folder.get(), *note)) {
+  const CopyOutcome outcome =
+      folder.valid() ? remove_own_copy(folder.get(), *note) : CopyOutcome::OutOfReach;
+  switch (outcome) {
+    case CopyOutcome::OutOfReach:
+      if (age < kUnreachableKept) return;  // the next engine tries again
+      LOG_INFO(kTarget, "The stamped copy {} has been out of reach for {} days; its note goes",
+               display_path(copy_path), age / 86400);
+      break;
     case CopyOutcome::Removed:
-      LOG_INFO(kTarget, "Removed the stamped copy {} that an engine which stopped early left behind",
+      LOG_INFO(kTarget,
+               "Removed the stamped copy {} that an engine which stopped early left behind",
                display_path(copy_path));
       break;
     case CopyOutcome::Replaced:
-      LOG_INFO(kTarget, "{} is no longer the stamped copy that an engine which stopped early left "
-               "behind; it stays", display_path(copy_path));
+      LOG_INFO(kTarget,
+               "{} is no longer the stamped copy that an engine which stopped early left "
+               "behind; it stays",
+               display_path(copy_path));
       break;
     case CopyOutcome::Missing:  // saved, or removed by hand
       break;
@@ -277,8 +281,7 @@ std::expected<void, platform::IoError> HeldNote::rewrite(const CopyNote& note) {
   // hold a part of a note, or one that another engine could take as left behind.
   auto partial = write_partial(path_.parent_path(), note);
   if (!partial)
-    return std::unexpected(
-        platform::IoError(platform::IoErrorKind::Other, partial.error().text()));
+    return std::unexpected(platform::IoError(platform::IoErrorKind::Other, partial.error().text()));
   if (::rename(partial->made.owner.path().c_str(), path_.c_str()) != 0)
     return std::unexpected(platform::IoError::last_os_error());
   partial->made.owner.release();
@@ -292,7 +295,7 @@ CopyOutcome remove_own_copy(int folder, const CopyNote& note) {
   struct stat info {};
   // The name itself: a link there is something else, never followed.
   if (::fstatat(folder, note.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? CopyOutcome::Missing : CopyOutcome::Replaced;
+    return errno == ENOENT ? CopyOutcome::Missing : CopyOutcome::OutOfReach;
   if (!is_own_file(info)) return CopyOutcome::Replaced;
   const unsigned bits = info.st_mode & 07777;
   const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -304,7 +307,7 @@ CopyOutcome remove_own_copy(int folder, const CopyNote& note) {
   // folder, and so could remove that file as well.
   if (!ours) return CopyOutcome::Replaced;
   if (::unlinkat(folder, note.name.c_str(), 0) != 0)
-    return errno == ENOENT ? CopyOutcome::Missing : CopyOutcome::Replaced;
+    return errno == ENOENT ? CopyOutcome::Missing : CopyOutcome::OutOfReach;
   return CopyOutcome::Removed;
 }
 

@@ -5,8 +5,8 @@
 // holds was left by an engine that was killed, and tells the next engine that starts, stamps,
 // undoes or counts which copy to take back. Nothing but the noted file, still as the engine
 // made it, is removed.
-#include <expected>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,8 +24,8 @@ struct CopyNote {
   unsigned image_mode = 0;            // the mode that the copy takes when the script is done
   std::filesystem::path folder_path;  // the copy's folder (the image's own)
   FileIdentity folder{};
-  std::string name;                  // the copy's name in it
-  std::optional<FileIdentity> copy;  // nothing until the copy is made
+  std::string name;                   // the copy's name in it
+  std::optional<FileIdentity> copy;   // nothing until the copy is made
   std::optional<std::uint64_t> size;  // nothing until the copy is whole
   bool operator==(const CopyNote&) const = default;
 };
@@ -59,8 +59,9 @@ class HeldNote {
 
 enum class CopyOutcome {
   Removed,
-  Missing,   // no file has the noted name now
-  Replaced,  // something else has it (another file, a link), which stays
+  Missing,     // no file has the noted name now
+  Replaced,    // something else has it (another file, a link), which stays
+  OutOfReach,  // the name could not be looked up or removed now (permissions, a read-only mount)
 };
 
 // Removes the noted copy from `folder` (its descriptor) when its name still holds the file that

@@ -91,7 +91,7 @@ platform::Result<StampedCopy> StampedCopy::bring_in(const ImagePlace& image, uns
   copy.image_name_ = image.name;
   copy.through_link_ = image.through_link;
   copy.note_ = CopyNote{image.file, mode & 07777, image.folder_path, FileIdentity::of(folder),
-                        {},         std::nullopt,  std::nullopt};
+                        {},         std::nullopt, std::nullopt};
   const std::string failed =
       fmt::format("failed to write the stamped copy beside {}", display_path(image.path()));
 
