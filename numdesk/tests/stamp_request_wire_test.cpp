@@ -24,7 +24,7 @@ std::vector<std::filesystem::path> Schemas() { return {engine_schema_dir(), desk
 
 std::string BuiltRequest(StampSettings& settings, const std::string& path, int pages) {
   numerel::RequestWrapper request;
-  settings.BuildStampRequest(platform::bytes_to_utf16(path), pages, request);
+  BuildStampRequest(settings, platform::bytes_to_utf16(path), pages, request);
   return request.SerializeAsString();
 }
 
@@ -133,7 +133,7 @@ TEST(StampRequestWire, PathUnitsArePacked) {
         << c.path;
     StampSettings settings(BatesOptions("ABC000001"));
     numerel::RequestWrapper request;
-    settings.BuildStampRequest(platform::bytes_to_utf16(c.path), 1, request);
+    BuildStampRequest(settings, platform::bytes_to_utf16(c.path), 1, request);
     const std::string file_path = request.stamp().file_path().SerializeAsString();
     EXPECT_EQ(file_path, c.os_string) << c.path;
   }
