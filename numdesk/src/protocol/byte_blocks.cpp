@@ -39,8 +39,8 @@ void ByteBlocks::Append(std::string_view bytes) {
   while (!bytes.empty()) {
     if (blocks_.empty() || blocks_.back().used == kBlockBytes) {
       blocks_.reserve(blocks_.size() + 1);
-      void* mapped = ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE,
-                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      void* mapped =
+          ::mmap(nullptr, kBlockBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (mapped == MAP_FAILED) throw std::bad_alloc();
       blocks_.push_back({static_cast<char*>(mapped), 0});
     }

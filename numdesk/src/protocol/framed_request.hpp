@@ -23,7 +23,7 @@ class FramedRequest {
   // std::length_error when they do not fit in a frame.
   FramedRequest(std::string_view head, std::vector<ByteBlocks> blocks, std::string_view tail);
 
-  // The frame's bytes, to be written one piece after another.
+  // The frame's bytes, to be written one piece after another; they live as long as the request.
   std::vector<std::string_view> Parts() const;
   // The frame's length, its 4-byte header included.
   std::uint64_t size() const;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/wire_format_lite.h>
@@ -33,8 +34,8 @@ void CheckLength(std::uint64_t length, std::int32_t page_count) {
 
 // The tag and length of a length-delimited field `field` of `length` bytes, after `out`.
 void AppendLengthPrefix(int field, std::uint64_t length, std::string& out) {
-  using google::protobuf::io::CodedOutputStream;
   using google::protobuf::internal::WireFormatLite;
+  using google::protobuf::io::CodedOutputStream;
   std::uint8_t prefix[16];  // a tag takes up to 5 bytes, a length up to 10
   std::uint8_t* end = CodedOutputStream::WriteTagToArray(
       WireFormatLite::MakeTag(field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED), prefix);
@@ -55,8 +56,7 @@ std::uint64_t AppendElement(int field, const google::protobuf::MessageLite& mess
 
 }  // namespace
 
-FramedRequest StampSettings::BuildStampRequest(std::u16string_view path,
-                                              std::int32_t page_count) {
+FramedRequest StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t page_count) {
   // A refused document takes no Bates numbers.
   const NamePatternContext context_before = context_;
   const std::int32_t location_bits_before = location_bits_;
@@ -73,8 +73,7 @@ FramedRequest StampSettings::BuildStampRequest(std::u16string_view path,
 // path comes first, then every page's stamp, every page's label, and last the font and the
 // range. Each page's stamp and label go to blocks of their own as the page is numbered; the
 // message's length, known at the end, goes before them.
-FramedRequest StampSettings::WriteStampRequest(std::u16string_view path,
-                                               std::int32_t page_count) {
+FramedRequest StampSettings::WriteStampRequest(std::u16string_view path, std::int32_t page_count) {
   // Pages after the first that are not stamped take no Bates number.
   const std::int32_t stamped_pages = StampedPages(page_count);
   BeginDocument(path, page_count);
@@ -89,8 +88,8 @@ FramedRequest StampSettings::WriteStampRequest(std::u16string_view path,
   wrapper.set_uri("/nmv/stamp");
   // The message's length so far, counted as it grows, so that it never grows much past the
   // limit.
-  std::uint64_t length = wrapper.ByteSizeLong() + ElementBytes(before_pages.ByteSizeLong() +
-                                                               after_pages.ByteSizeLong());
+  std::uint64_t length = wrapper.ByteSizeLong() +
+                         ElementBytes(before_pages.ByteSizeLong() + after_pages.ByteSizeLong());
   PageWriter pages;
   for (std::int32_t page = 0; page < stamped_pages; ++page) {
     length += WriteStampedPage(pages);
