@@ -40,8 +40,8 @@ class JobPipeline {
   virtual bool Lend(std::size_t key) = 0;
   virtual bool IsLent(std::size_t key) const = 0;
   // Writes the request on the key's engine, which then owes a reply. With WriteRetry::kOnce a
-  // failed write may go to another engine, as the same bytes; a write that fails for good throws and ends the
-  // key's loan: the throw is the request's one failure.
+  // failed write may go to another engine, as the same bytes; a write that fails for good
+  // throws and ends the key's loan: the throw is the request's one failure.
   virtual void Send(std::size_t key, const FramedRequest& request, WriteRetry retry) = 0;
   // The loan ends: the engine goes back to the pool when it owes nothing and is sound.
   virtual void Release(std::size_t key) = 0;
