@@ -215,11 +215,19 @@ numdesk_add_qt_test(numdesk_run_tests THREADED
     ${CMAKE_CURRENT_LIST_DIR}/tests/label_run_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/quick_label_dlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_log_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_memory_test.cpp
+    ${PROJECT_SOURCE_DIR}/numerengine/tests/dense_pdf.cpp
     ${PROJECT_SOURCE_DIR}/numerengine/tests/engine_fixtures.cpp
-  LIBRARIES numdesk_ui numerel_engine_client)
+  LIBRARIES numdesk_ui numerel_engine_client ZLIB::ZLIB)
 target_include_directories(numdesk_run_tests PRIVATE ${PROJECT_SOURCE_DIR}/numerengine/tests
                                                      ${CMAKE_CURRENT_LIST_DIR}/tests)
-add_dependencies(numdesk_run_tests numerengine)
+# One stamp run in a process of its own, whose memory a run test reads.
+add_executable(numdesk_stamp_memory_probe
+  ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_memory/stamp_memory_probe_main.cpp)
+target_link_libraries(numdesk_stamp_memory_probe PRIVATE numdesk_ui numerel_options)
+target_compile_definitions(numdesk_run_tests
+  PRIVATE STAMP_MEMORY_PROBE="$<TARGET_FILE:numdesk_stamp_memory_probe>")
+add_dependencies(numdesk_run_tests numerengine numdesk_stamp_memory_probe)
 
 # The shared loop and the stamp run's stages through a fake pipeline, without engines.
 numerel_add_test(numdesk_stamp_stages_tests

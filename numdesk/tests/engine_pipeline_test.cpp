@@ -1,13 +1,17 @@
 // The engine pipeline with scripted engines: how a loan ends after each kind of failure, a
-// request whose write failed waiting for the next idle engine without holding up the job, the
-// edges of a drain's bound, and waits that end on an engine given back.
+// request whose write failed waiting for the next idle engine without holding up the job and
+// then leaving as the same bytes, the edges of a drain's bound, and waits that end on an engine
+// given back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
+#include "pool/engine_connection.hpp"
 #include "pool/engine_pipeline.hpp"
 #include "pool_fixture.hpp"
+#include "stamp_options.hpp"
 
 namespace numdesk::testing {
 namespace {
@@ -291,6 +295,45 @@ TEST_F(PipelineTest, AWaitEndsWhenAnEngineIsGivenBack) {
   EXPECT_TRUE(pipeline.Wait(60s).empty());
   EXPECT_LT(Clock::now() - waited, 30s) << "the wait did not see the engine come back";
   EXPECT_TRUE(pipeline.Lend(0));
+}
+
+// The writes of one request, told by where its bytes lie.
+std::atomic<const char*> watched_bytes{nullptr};
+std::atomic<int> watched_writes{0};
+void CountWatchedWrites(const FramedRequest& request, pid_t) {
+  if (request.Parts().front().data() == watched_bytes.load()) ++watched_writes;
+}
+
+// A request whose first write failed goes to the next engine as the very bytes it was built
+// as: a long stamp request is neither built again nor copied for the retry.
+TEST_F(PipelineTest, ARetriedRequestLeavesAsTheSameBytes) {
+  StartPool(FAKE_ENGINE, 2, 5s);
+  const std::uint64_t hung_up = AcquireWithin();
+  const std::uint64_t other = AcquireWithin();
+  HangUp(hung_up);
+  pool->release(hung_up);
+  const et::ScopedEnv hang("FAKE_ENGINE_START", "hang");
+
+  StampSettings settings(BatesOptions("ABC000001"));
+  const FramedRequest request = settings.BuildStampRequest(u"/d/long.pdf", 100'000);
+  ASSERT_GT(request.Parts().size(), 3u) << "the request fills more than one block";
+  watched_bytes = request.Parts().front().data();
+  watched_writes = 0;
+  struct Observing {
+    Observing() { SetRequestWriteObserver(&CountWatchedWrites); }
+    ~Observing() { SetRequestWriteObserver(nullptr); }
+  } observing;
+
+  EnginePipeline pipeline(*pool);
+  ASSERT_TRUE(pipeline.Lend(0));
+  pipeline.Send(0, request, WriteRetry::kOnce);
+  EXPECT_EQ(watched_writes.load(), 1);
+  pool->release(other);
+  const std::vector<EnginePipeline::Completion> done = NextCompletions(pipeline);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_FALSE(done[0].failure) << done[0].FailureText();
+  EXPECT_EQ(watched_writes.load(), 2);
+  pipeline.Release(0);
 }
 
 }  // namespace

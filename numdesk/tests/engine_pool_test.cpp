@@ -222,7 +222,7 @@ TEST_F(RealEnginePool, ASaveInFlightWhenThePoolGoesIsNeverCutShort) {
   const std::string original = et::read_file(file);
   StampSettings settings(BatesOptions("ABC[bates-number:000001]"));
   numerel::RequestWrapper stamp;
-  settings.BuildStampRequest(platform::bytes_to_utf16(file.native()), 3, stamp);
+  BuildStampRequest(settings, platform::bytes_to_utf16(file.native()), 3, stamp);
   const std::uint64_t id = AcquireWithin();
   pool->send(stamp, id);
   numerel::ResponseWrapper stamped;

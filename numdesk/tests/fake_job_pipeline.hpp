@@ -40,8 +40,9 @@ class FakePipeline final : public numdesk::JobPipeline {
     return true;
   }
   bool IsLent(std::size_t key) const override { return loans_.contains(key); }
-  void Send(std::size_t key, const numerel::RequestWrapper& request,
+  void Send(std::size_t key, const numdesk::FramedRequest& framed,
             numdesk::WriteRetry retry) override {
+    const numerel::RequestWrapper request = framed.Decode();
     // A save must reach the engine that holds its stamp; any other request may go elsewhere.
     EXPECT_EQ(retry, request.uri() == "/nmv/save" ? numdesk::WriteRetry::kNone
                                                   : numdesk::WriteRetry::kOnce)

@@ -44,7 +44,7 @@ struct Stamps {
 
 Stamps StampsOf(StampSettings& settings, std::u16string_view path, std::int32_t pages) {
   numerel::RequestWrapper request;
-  settings.BuildStampRequest(path, pages, request);
+  BuildStampRequest(settings, path, pages, request);
   Stamps stamps{StampTexts(request), {}, {}};
   for (const auto& spec : request.stamp().stamp_specs()) {
     stamps.locations.push_back(spec.location());

@@ -42,6 +42,7 @@
 #include "settings/state_document.hpp"
 #include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
+#include "stamp_options.hpp"
 #include "ui/control_id.hpp"
 #include "user_input.hpp"
 #include "wait_until.hpp"
@@ -334,7 +335,7 @@ TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
     EXPECT_EQ(documents[i].item_id, static_cast<std::int32_t>(i));
     EXPECT_EQ(documents[i].list_window, &view().list_page());
     numerel::RequestWrapper request;
-    settings->BuildStampRequest(documents[i].path, documents[i].page_count, request);
+    BuildStampRequest(*settings, documents[i].path, documents[i].page_count, request);
     settings->Context().NextDocument();
     const std::string decoded =
         numerlib::testing::protoc_decode("numerel.RequestWrapper", request.SerializeAsString(),
@@ -538,7 +539,7 @@ TEST_F(RunPage, AlternateSwapsSidesOnlyForAStampAtTheLeftOrRight) {
     ASSERT_TRUE(view().bates_page().Validate());
     const std::unique_ptr<StampSettings> settings = run().BuildStampSettings();
     numerel::RequestWrapper request;
-    settings->BuildStampRequest(run().CollectDocuments()[0].path, 2, request);
+    BuildStampRequest(*settings, run().CollectDocuments()[0].path, 2, request);
     const std::string decoded =
         numerlib::testing::protoc_decode("numerel.RequestWrapper", request.SerializeAsString(),
                                          numerlib::testing::engine_schema_dir());
@@ -655,7 +656,8 @@ class QuickToStop : public ProgressCallback {
 
 // Stamp requests written to engines so far.
 std::atomic<int> stamps_written{0};
-void CountStamps(const numerel::RequestWrapper& request, pid_t) {
+void CountStamps(const FramedRequest& framed, pid_t) {
+  const numerel::RequestWrapper request = framed.Decode();
   if (request.uri() == "/nmv/stamp") ++stamps_written;
 }
 
@@ -736,7 +738,8 @@ TEST_F(RunPage, CloseWithASilentEngineEndsWithinTheBound) {
 // end at the silence bound. One that did not hear it waits for the stopped engines unbounded,
 // and sends the rest once the test lets them go on.
 std::atomic<int> undos_written{0};
-void CountUndos(const numerel::RequestWrapper& request, pid_t) {
+void CountUndos(const FramedRequest& framed, pid_t) {
+  const numerel::RequestWrapper request = framed.Decode();
   if (request.uri() == "/nmv/undo") ++undos_written;
 }
 

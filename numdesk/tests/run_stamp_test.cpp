@@ -604,7 +604,8 @@ std::atomic<bool> stop_at_save{false};
 std::atomic<pid_t> engine_at_save{0};
 std::string save_name;
 
-void NoteTheFirstSave(const numerel::RequestWrapper& request, pid_t engine) {
+void NoteTheFirstSave(const FramedRequest& framed, pid_t engine) {
+  const numerel::RequestWrapper request = framed.Decode();
   if (request.uri() != "/nmv/save" || engine <= 0 || save_claimed.exchange(true)) return;
   save_name = platform::utf16_to_bytes(OsStringToWide(request.save().file_path()));
   if (stop_at_save) ::kill(engine, SIGSTOP);
@@ -742,7 +743,8 @@ std::string RequestedName(const numerel::OsString& path) {
   return std::filesystem::path(platform::utf16_to_bytes(OsStringToWide(path))).filename().string();
 }
 
-void StopAtTheImageAndTheThirdDocument(const numerel::RequestWrapper& request, pid_t engine) {
+void StopAtTheImageAndTheThirdDocument(const FramedRequest& framed, pid_t engine) {
+  const numerel::RequestWrapper request = framed.Decode();
   if (engine <= 0) return;
   if (request.uri() == "/nmv/stamp") {
     const std::string name = RequestedName(request.stamp().file_path());

@@ -101,7 +101,7 @@ TEST_F(StampRequestServed, EveryStampLandsOnItsPageAndTheDocumentTakesItsNewName
     et::qpdf_rewrite(et::simple_pdf(document.pages), {"--object-streams=generate"}, original);
 
     numerel::RequestWrapper request;
-    settings.BuildStampRequest(platform::bytes_to_utf16(original.native()), document.pages,
+    BuildStampRequest(settings, platform::bytes_to_utf16(original.native()), document.pages,
                                request);
     const numerel::ResponseWrapper stamped = Exchange(request);
     ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
@@ -179,7 +179,7 @@ TEST_F(StampRequestServed, TheDesktopsCharacterCheckAgreesWithTheStampedText) {
       const std::filesystem::path file = dir / ("chars" + std::to_string(number++) + ".pdf");
       et::qpdf_rewrite(et::simple_pdf(1), {}, file);
       numerel::RequestWrapper request;
-      settings.BuildStampRequest(platform::bytes_to_utf16(file.native()), 1, request);
+      BuildStampRequest(settings, platform::bytes_to_utf16(file.native()), 1, request);
       ASSERT_TRUE(Exchange(request).has_stamp());
       numerel::RequestWrapper save;
       save.set_uri("/nmv/save");
@@ -209,7 +209,7 @@ TEST_F(StampRequestServed, FirstPagesOnlyStampsEachDocumentOnce) {
     const std::filesystem::path file = dir / name;
     et::qpdf_rewrite(et::simple_pdf(3), {}, file);
     numerel::RequestWrapper request;
-    settings.BuildStampRequest(platform::bytes_to_utf16(file.native()), 3, request);
+    BuildStampRequest(settings, platform::bytes_to_utf16(file.native()), 3, request);
     const numerel::ResponseWrapper stamped = Exchange(request);
     ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
     EXPECT_EQ(stamped.stamp().page_stamped_count(), 1u);

@@ -2,6 +2,7 @@
 // Stamp settings as most stamp tests start: Times-Roman at 12 points, 18 points from the edge,
 // bottom right, no labels and no new names.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stamp/location_bits.hpp"
@@ -16,6 +17,12 @@ inline StampOptions BatesOptions(std::string bates_text) {
   options.distance_in_points = 18;
   options.font_size_in_points = 12;
   return options;
+}
+
+// The "/nmv/stamp" request that `settings` writes for a document, read back as a message.
+inline void BuildStampRequest(StampSettings& settings, std::u16string_view path,
+                              std::int32_t page_count, numerel::RequestWrapper& request) {
+  request = settings.BuildStampRequest(path, page_count).Decode();
 }
 
 // The stamp texts of a built "/nmv/stamp" request, in page order.

@@ -56,7 +56,7 @@ std::string RefusalWithin(const std::string& bates_text, std::int32_t pages,
     try {
       StampSettings settings(BatesOptions(bates_text));
       numerel::RequestWrapper request;
-      settings.BuildStampRequest(u"/d/sparse.pdf", pages, request);
+      BuildStampRequest(settings, u"/d/sparse.pdf", pages, request);
     } catch (const RequestTooLongException& error) {
       text = error.what();
     } catch (const std::exception& error) {
@@ -85,7 +85,7 @@ TEST(StampRequest, AlternatingStampsAcrossTwoDocuments) {
   numerel::RequestWrapper request;
   request.set_id("left over");
   request.mutable_count_pages();
-  settings.BuildStampRequest(u"/d/one.pdf", 3, request);
+  BuildStampRequest(settings, u"/d/one.pdf", 3, request);
 
   EXPECT_EQ(request.id(), "");
   EXPECT_EQ(request.uri(), "/nmv/stamp");
@@ -104,7 +104,7 @@ TEST(StampRequest, AlternatingStampsAcrossTwoDocuments) {
   EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "000003");
 
   // Every document starts at the base location.
-  settings.BuildStampRequest(u"/d/two.pdf", 2, request);
+  BuildStampRequest(settings, u"/d/two.pdf", 2, request);
   EXPECT_EQ(StampTexts(request), (Texts{"ABC000004", "ABC000005"}));
   EXPECT_EQ(StampLocations(request), (Locations{numerel::BottomRight, numerel::BottomLeft}));
 }
@@ -116,22 +116,22 @@ TEST(StampRequest, FirstPagesOnlyStampsOnePagePerDocument) {
   options.page_label_pattern = "[bates-number]";
   StampSettings settings(options);
   numerel::RequestWrapper request;
-  settings.BuildStampRequest(u"/d/one.pdf", 3, request);
+  BuildStampRequest(settings, u"/d/one.pdf", 3, request);
   EXPECT_EQ(StampTexts(request), (Texts{"ABC000001"}));
   EXPECT_EQ(Labels(request), (Texts{"1"}));
   EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "1");
   EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "1");
 
-  settings.BuildStampRequest(u"/d/two.pdf", 5, request);
+  BuildStampRequest(settings, u"/d/two.pdf", 5, request);
   EXPECT_EQ(StampTexts(request), (Texts{"ABC000002"}));
   EXPECT_EQ(StampLocations(request), (Locations{numerel::BottomRight}));
   EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "2");
   EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "2");
 
   // A document without pages takes no number: the next one starts where it did.
-  settings.BuildStampRequest(u"/d/empty.pdf", 0, request);
+  BuildStampRequest(settings, u"/d/empty.pdf", 0, request);
   EXPECT_EQ(request.stamp().stamp_specs_size(), 0);
-  settings.BuildStampRequest(u"/d/three.pdf", 1, request);
+  BuildStampRequest(settings, u"/d/three.pdf", 1, request);
   EXPECT_EQ(StampTexts(request), (Texts{"ABC000003"}));
 }
 
@@ -153,7 +153,7 @@ TEST(StampRequest, PageLabels) {
     options.page_label_pattern = c.pattern;
     StampSettings settings(options);
     numerel::RequestWrapper request;
-    settings.BuildStampRequest(u"/d/one.pdf", 3, request);
+    BuildStampRequest(settings, u"/d/one.pdf", 3, request);
     EXPECT_EQ(Labels(request), c.labels) << c.pattern;
     EXPECT_EQ(StampTexts(request).size(), 3U) << c.pattern;
   }
@@ -162,7 +162,7 @@ TEST(StampRequest, PageLabels) {
 TEST(StampRequest, NoBatesNumberGivesNoRange) {
   StampSettings settings(BatesOptions("[no-bates-number]  CONFIDENTIAL 2024"));
   numerel::RequestWrapper request;
-  settings.BuildStampRequest(u"/d/one.pdf", 2, request);
+  BuildStampRequest(settings, u"/d/one.pdf", 2, request);
   EXPECT_EQ(StampTexts(request), (Texts{"CONFIDENTIAL 2024", "CONFIDENTIAL 2024"}));
   EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), "");
   EXPECT_EQ(request.stamp().vkmt_bates_num_end(), "");
@@ -209,7 +209,7 @@ TEST(StampRequest, ARequestLongerThanAnEngineReadsIsRefused) {
     numerel::RequestWrapper request;
     if (c.refused) {
       try {
-        settings.BuildStampRequest(u"/d/huge.pdf", c.pages, request);
+        BuildStampRequest(settings, u"/d/huge.pdf", c.pages, request);
         ADD_FAILURE() << c.pages << " pages were not refused";
       } catch (const RequestTooLongException& error) {
         EXPECT_NE(std::string(error.what()).find(std::to_string(c.pages) + " pages"),
@@ -219,12 +219,12 @@ TEST(StampRequest, ARequestLongerThanAnEngineReadsIsRefused) {
       }
       EXPECT_FALSE(request.has_stamp()) << c.pages;
     } else {
-      settings.BuildStampRequest(u"/d/large.pdf", c.pages, request);
+      BuildStampRequest(settings, u"/d/large.pdf", c.pages, request);
       EXPECT_EQ(request.stamp().stamp_specs_size(), c.pages);
       EXPECT_LE(request.ByteSizeLong(), platform::kMaxRequestLength);
     }
     // The next document numbers on as if the refused one had never come.
-    settings.BuildStampRequest(u"/d/next.pdf", 2, request);
+    BuildStampRequest(settings, u"/d/next.pdf", 2, request);
     ASSERT_EQ(request.stamp().stamp_specs_size(), 2) << c.pages;
     const std::int64_t first = c.refused ? 1 : 1 + c.pages;
     EXPECT_EQ(request.stamp().vkmt_bates_num_begin(), fmt::format("{:06}", first)) << c.pages;
@@ -267,7 +267,7 @@ TEST(StampRequest, FontIsTheStandardNameOfTheIndex) {
     options.font_size_in_points = 10.5;
     StampSettings settings(options);
     numerel::RequestWrapper request;
-    settings.BuildStampRequest(u"/d/one.pdf", 1, request);
+    BuildStampRequest(settings, u"/d/one.pdf", 1, request);
     EXPECT_EQ(request.stamp().font(), c.name);
     EXPECT_EQ(request.stamp().stamp_specs(0).font_size_in_points(), 10.5F);
   }

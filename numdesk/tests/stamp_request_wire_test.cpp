@@ -2,10 +2,12 @@
 // schema, and the bytes that carry paths and texts.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/frame.hpp"
 #include "platform/utf8.hpp"
 #include "protoc_runner.hpp"
 #include "protocol/os_string_units.hpp"
@@ -22,10 +24,17 @@ using numerlib::testing::protoc_decode;
 // The engine's schema and the desktop's copy; found at run time, not at test discovery.
 std::vector<std::filesystem::path> Schemas() { return {engine_schema_dir(), desktop_schema_dir()}; }
 
+// The frame of the request as it leaves, whole.
+std::string Frame(StampSettings& settings, const std::string& path, int pages) {
+  const FramedRequest request = settings.BuildStampRequest(platform::bytes_to_utf16(path), pages);
+  std::string frame;
+  for (const std::string_view part : request.Parts()) frame += part;
+  return frame;
+}
+
+// The message as it leaves: the frame after its length.
 std::string BuiltRequest(StampSettings& settings, const std::string& path, int pages) {
-  numerel::RequestWrapper request;
-  settings.BuildStampRequest(platform::bytes_to_utf16(path), pages, request);
-  return request.SerializeAsString();
+  return Frame(settings, path, pages).substr(platform::kFrameHeaderSize);
 }
 
 // The desktop's classes come from its own copy, which lacks the members only the engine has.
@@ -133,7 +142,7 @@ TEST(StampRequestWire, PathUnitsArePacked) {
         << c.path;
     StampSettings settings(BatesOptions("ABC000001"));
     numerel::RequestWrapper request;
-    settings.BuildStampRequest(platform::bytes_to_utf16(c.path), 1, request);
+    BuildStampRequest(settings, platform::bytes_to_utf16(c.path), 1, request);
     const std::string file_path = request.stamp().file_path().SerializeAsString();
     EXPECT_EQ(file_path, c.os_string) << c.path;
   }
@@ -154,6 +163,49 @@ TEST(StampRequestWire, AccentedBatesTextArrivesByteIdentical) {
     EXPECT_NE(decoded.find(R"(text: "Pi\303\250ce \342\202\254 ABC000001")"), std::string::npos)
         << decoded;
     EXPECT_NE(decoded.find(R"(label: "\303\211 1")"), std::string::npos) << decoded;
+  }
+}
+
+// The request is written page by page, yet its frame is byte for byte what protobuf makes of
+// the same message, built whole: for documents one after another, the numbers carried from
+// one to the next, each page's own texts and sides, and a document whose pages fill more than
+// one block of the writer.
+TEST(StampRequestWire, TheFrameIsWhatProtobufWritesForTheWholeMessage) {
+  struct Case {
+    std::string bates_text;
+    std::string label;
+    bool alternate;
+    bool first_pages_only;
+    std::int64_t first_number;
+  };
+  for (const Case& c : {
+           Case{"ABC000001", "", false, false, 1},
+           Case{"[bates-number] p[page-number] of [page-count]", "[bates-number]", true, false,
+                99'990},
+           Case{"N[bates-number:00000] [file-name]", "Ex. [doc-number]-[page-number:00]", true,
+                false, -3},
+           Case{"[no-bates-number]CONFIDENTIAL", "[no-bates-number]", false, false, 1},
+           Case{"ABC000001 [first-bates]-[last-bates]", "[bates-number:0000]", false, true, 42},
+       }) {
+    SCOPED_TRACE(c.bates_text);
+    StampOptions options = BatesOptions(c.bates_text);
+    options.page_label_pattern = c.label;
+    options.alternate = c.alternate;
+    options.first_pages_only = c.first_pages_only;
+    options.location_bits = kLocationTop | kLocationLeft;
+    StampSettings settings(options);
+    settings.Context().SetNumber(TokenKind::kBatesNumber, c.first_number);
+    for (const int pages : {3, 1, 70'000, 0, 2}) {
+      const std::string frame =
+          Frame(settings, "/d/\xC3\xA9t\xC3\xA9 " + std::to_string(pages), pages);
+      settings.Context().NextDocument();
+      numerel::RequestWrapper whole;
+      ASSERT_TRUE(whole.ParseFromString(frame.substr(platform::kFrameHeaderSize))) << pages;
+      EXPECT_EQ(whole.stamp().stamp_specs_size(), c.first_pages_only ? std::min(pages, 1) : pages);
+      const auto expected = platform::frame_of(whole.SerializeAsString());
+      ASSERT_TRUE(expected.has_value());
+      EXPECT_TRUE(frame == *expected) << pages << " pages: the bytes differ";
+    }
   }
 }
 

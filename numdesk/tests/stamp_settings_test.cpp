@@ -118,7 +118,7 @@ TEST(StampSettings, BatesRangeAndRunLogText) {
     options.first_pages_only = c.first_pages_only;
     StampSettings settings(options);
     numerel::RequestWrapper request;
-    settings.BuildStampRequest(u"/d/one.pdf", 3, request);
+    BuildStampRequest(settings, u"/d/one.pdf", 3, request);
     EXPECT_EQ(settings.GetBatesRange(), c.first_document);
     EXPECT_EQ(settings.FormatBatesRange(), c.log_text);
     settings.BeginDocument(u"/d/two.pdf", 3);
@@ -146,7 +146,7 @@ TEST(StampSettings, DocumentNames) {
     options.document_name_pattern = c.pattern;
     StampSettings settings(options);
     numerel::RequestWrapper request;
-    settings.BuildStampRequest(u"/d/one.pdf", 3, request);
+    BuildStampRequest(settings, u"/d/one.pdf", 3, request);
     settings.BeginDocument(u"/d/Pièce.tif", 2);
     EXPECT_EQ(settings.BuildDocumentName(c.suffix), c.name);
   }
@@ -159,18 +159,18 @@ TEST(StampSettings, CloneAndRestartRebuildTheSameRequest) {
   options.page_label_pattern = "[bates-number]";
   StampSettings settings(options);
   numerel::RequestWrapper first;
-  settings.BuildStampRequest(u"/d/one.pdf", 3, first);
+  BuildStampRequest(settings, u"/d/one.pdf", 3, first);
   StampSettings copy = settings.Clone();
 
   // The original goes on with the next document and leaves the copy alone.
   numerel::RequestWrapper second;
-  settings.BuildStampRequest(u"/d/two.pdf", 2, second);
+  BuildStampRequest(settings, u"/d/two.pdf", 2, second);
   EXPECT_EQ(StampTexts(second), (Texts{"ABC000004", "ABC000005"}));
   EXPECT_EQ(copy.Context().Number(TokenKind::kBatesNumber), 4);
 
   EXPECT_EQ(copy.RestartDocument(), 1);
   numerel::RequestWrapper again;
-  copy.BuildStampRequest(u"/d/one.pdf", 3, again);
+  BuildStampRequest(copy, u"/d/one.pdf", 3, again);
   EXPECT_EQ(again.SerializeAsString(), first.SerializeAsString());
   EXPECT_EQ(StampTexts(again), (Texts{"ABC000001", "ABC000002", "ABC000003"}));
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <span>
 
-#include "platform/frame.hpp"
 #include "pool/pool_exceptions.hpp"
 #include "pool/reply_reader.hpp"
 
@@ -26,17 +25,13 @@ void SetRequestWriteObserver(RequestWriteObserver observer) noexcept {
   request_write_observer = observer;
 }
 
-void EngineConnection::writeRequest(const numerel::RequestWrapper& request) {
+void EngineConnection::writeRequest(const FramedRequest& request) {
   platform::LocalStream& stream = ConnectedPipe(*this);
   if (const RequestWriteObserver observer = request_write_observer)
     observer(request, process.pid());
-  std::string message;
-  if (!request.SerializeToString(&message))
-    throw IoException("The request could not be serialized.", 0);
-  auto frame = platform::frame_of(message);
-  if (!frame) throw IoException::FromIoError(frame.error());
-  if (auto written = stream.write_all(*frame); !written)
-    throw IoException::FromIoError(written.error());
+  for (const std::string_view part : request.Parts())
+    if (auto written = stream.write_all(part); !written)
+      throw IoException::FromIoError(written.error());
 }
 
 void EngineConnection::readReply(numerel::ResponseWrapper& reply) {

@@ -7,6 +7,7 @@
 #include "platform/child_process.hpp"
 #include "platform/local_socket.hpp"
 #include "platform/unique_fd.hpp"
+#include "protocol/framed_request.hpp"
 #include "protocol/numerel.pb.h"
 
 namespace numdesk {
@@ -16,7 +17,7 @@ inline constexpr std::uint32_t kMaxReplyLength = 64u << 20;
 
 // For tests that stop an engine at a given request: called on the writing thread just before a
 // request is written, with the engine's process id.
-using RequestWriteObserver = void (*)(const numerel::RequestWrapper& request, pid_t engine);
+using RequestWriteObserver = void (*)(const FramedRequest& request, pid_t engine);
 void SetRequestWriteObserver(RequestWriteObserver observer) noexcept;
 
 struct EngineConnection {
@@ -26,8 +27,8 @@ struct EngineConnection {
   // Earlier starts for this place in the pool that ended before an engine answered a request.
   int failedStarts = 0;
 
-  // The request as one frame. Throws IoException.
-  void writeRequest(const numerel::RequestWrapper& request);
+  // The request's frame, piece after piece. Throws IoException.
+  void writeRequest(const FramedRequest& request);
   // The next reply; a length over kMaxReplyLength, an early end or bytes that do not parse
   // throw IoException.
   void readReply(numerel::ResponseWrapper& reply);

@@ -49,8 +49,7 @@ bool EnginePipeline::Lend(std::size_t key) {
   return true;
 }
 
-void EnginePipeline::Send(std::size_t key, const numerel::RequestWrapper& request,
-                          WriteRetry retry) {
+void EnginePipeline::Send(std::size_t key, const FramedRequest& request, WriteRetry retry) {
   Loan& loan = loans_.at(key);
   loan.owing = true;
   loan.reader.Clear();

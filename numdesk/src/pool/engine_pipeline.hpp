@@ -69,12 +69,12 @@ class EnginePipeline final : public JobPipeline {
   bool Lend(std::size_t key) override;
   bool IsLent(std::size_t key) const override { return loans_.contains(key); }
   // Writes the request on the key's engine, which then owes a reply. With kOnce a failed
-  // write replaces that engine and the request goes to the next idle engine instead: at once
+  // write replaces that engine and the same bytes go to the next idle engine instead: at once
   // when one is idle, else from a later Lend or Wait, before any new key is lent. A write that
   // fails for good throws and ends the key's loan, its engine replaced: the throw is the
   // request's one failure. (One that fails later, from a Lend or Wait, comes with the next
   // wait.)
-  void Send(std::size_t key, const numerel::RequestWrapper& request, WriteRetry retry) override;
+  void Send(std::size_t key, const FramedRequest& request, WriteRetry retry) override;
   // The loan ends: the engine goes back to the pool when it owes nothing and its pipe is
   // sound, else it is closed and replaced. Every loan ends this way unless the job discards
   // what the engine holds with Abandon.
@@ -106,7 +106,8 @@ class EnginePipeline final : public JobPipeline {
     bool broken = false;  // its pipe failed: it must not go back to the pool
     ReplyReader reader;   // the reply's bytes so far
     // A request whose write failed, waiting for an idle engine; `id` is the engine given up.
-    std::optional<numerel::RequestWrapper> unsent;
+    // It shares the bytes that the first write sent: nothing is built again.
+    std::optional<FramedRequest> unsent;
     std::exception_ptr failure;  // the unsent request's own, for the next wait to give
     std::chrono::steady_clock::time_point sent{};  // when its request last left or waited
   };

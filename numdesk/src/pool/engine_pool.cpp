@@ -174,7 +174,7 @@ std::uint64_t EnginePool::acquire() {
   return id;
 }
 
-void EnginePool::send(const numerel::RequestWrapper& request, std::uint64_t id) {
+void EnginePool::send(const FramedRequest& request, std::uint64_t id) {
   write(request, *lookup(id));
 }
 
@@ -230,7 +230,7 @@ std::shared_ptr<EngineConnection> EnginePool::lookup(std::uint64_t id) {
   return found->second;
 }
 
-void EnginePool::write(const numerel::RequestWrapper& request, EngineConnection& connection) {
+void EnginePool::write(const FramedRequest& request, EngineConnection& connection) {
   connection.writeRequest(request);
 }
 

@@ -74,7 +74,7 @@ class EnginePool {
   std::uint64_t acquire();
   // Writes the request on the engine lent under `id`; IoException when the write fails. A
   // job's pipeline places a failed request on another engine itself, without waiting here.
-  void send(const numerel::RequestWrapper& request, std::uint64_t id);
+  void send(const FramedRequest& request, std::uint64_t id);
   // Reads the reply of the engine lent under `id`; an error reply becomes its exception.
   void receive(numerel::ResponseWrapper& reply, std::uint64_t id);
   // The engine goes back to the idle queue; an id that is not lent is ignored.
@@ -96,7 +96,7 @@ class EnginePool {
   // A shorter bound, for tests of silent engines.
   void setSilenceBound(std::chrono::milliseconds bound) { silenceBound_ = bound; }
 
-  static void write(const numerel::RequestWrapper& request, EngineConnection& connection);
+  static void write(const FramedRequest& request, EngineConnection& connection);
   static void initializeFonts(EngineConnection& connection);
 
   // NUMERENGINE_EXE, else "numerengine" beside this program.

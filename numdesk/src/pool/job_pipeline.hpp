@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/framed_request.hpp"
 #include "protocol/numerel.pb.h"
 
 namespace numdesk {
@@ -39,9 +40,9 @@ class JobPipeline {
   virtual bool Lend(std::size_t key) = 0;
   virtual bool IsLent(std::size_t key) const = 0;
   // Writes the request on the key's engine, which then owes a reply. With WriteRetry::kOnce a
-  // failed write may go to another engine; a write that fails for good throws and ends the
-  // key's loan: the throw is the request's one failure.
-  virtual void Send(std::size_t key, const numerel::RequestWrapper& request, WriteRetry retry) = 0;
+  // failed write may go to another engine, as the same bytes; a write that fails for good
+  // throws and ends the key's loan: the throw is the request's one failure.
+  virtual void Send(std::size_t key, const FramedRequest& request, WriteRetry retry) = 0;
   // The loan ends: the engine goes back to the pool when it owes nothing and is sound.
   virtual void Release(std::size_t key) = 0;
   // The loan ends with the engine closed and replaced, whatever it was doing.

@@ -79,8 +79,8 @@ void StampStages::SendStamp(std::size_t i) {
   if (document.page_count <= 0) document.page_count = 1;
   StampSettings& settings = *settings_;
   try {
-    numerel::RequestWrapper request;
-    settings.BuildStampRequest(document.path, document.page_count, request);
+    // Held only until it has left: a retry sends these same bytes.
+    const FramedRequest request = settings.BuildStampRequest(document.path, document.page_count);
     const std::u16string new_name = settings.BuildDocumentName(SuffixOf(document.path));
     entry.new_path =
         new_name.empty() ? std::u16string() : JoinPath(DirectoryOf(document.path), new_name);

@@ -10,6 +10,8 @@
 #include "fonts/fontsizer.hpp"
 #include "patterns/name_pattern.hpp"
 #include "patterns/name_pattern_context.hpp"
+#include "protocol/byte_blocks.hpp"
+#include "protocol/framed_request.hpp"
 #include "protocol/numerel.pb.h"
 #include "vitrel/obj.hpp"
 
@@ -66,12 +68,12 @@ class StampSettings {
   // Starts a document at the current Bates number and document number, at the base location.
   void BeginDocument(std::u16string_view path, std::int32_t page_count);
 
-  // Begins the document and fills `wrapper` with its "/nmv/stamp" request, advancing the
-  // Bates number once per stamped page. The id is the caller's to set. A request longer than
-  // an engine reads (a page count that no real document has) throws RequestTooLongException
-  // before it is built whole, and leaves the settings as they were and `wrapper` empty.
-  void BuildStampRequest(std::u16string_view path, std::int32_t page_count,
-                         numerel::RequestWrapper& wrapper);
+  // Begins the document and writes its "/nmv/stamp" request, framed as it is sent, advancing
+  // the Bates number once per stamped page. The request is written page by page: beyond its
+  // own bytes, nothing is kept for a page. A request longer than an engine reads (a page count
+  // that no real document has) throws RequestTooLongException before it is written whole, and
+  // leaves the settings as they were.
+  FramedRequest BuildStampRequest(std::u16string_view path, std::int32_t page_count);
 
   // The current document's range, the first and last of the numbers its stamped pages take:
   // their page labels when pages get labels, else the bare numbers; empty when the Bates text
@@ -115,12 +117,21 @@ class StampSettings {
  private:
   // How many of a document's pages are stamped, each taking a Bates number.
   std::int32_t StampedPages(std::int32_t page_count) const;
+  // What writes the pages of one request: their stamps and labels in blocks of their own, and
+  // one page's messages, reused from page to page.
+  struct PageWriter {
+    ByteBlocks specs;
+    ByteBlocks labels;
+    numerel::StampSpec spec;
+    numerel::PageLabel label;
+    std::string element;
+  };
+
   // BuildStampRequest's work; throws RequestTooLongException as soon as the request is known
-  // to be too long, leaving the settings and `wrapper` part way.
-  void FillStampRequest(std::u16string_view path, std::int32_t page_count,
-                        numerel::RequestWrapper& wrapper);
-  // Adds the current page's stamp and label to `request`; the bytes they add to it.
-  std::uint64_t AddStampedPage(numerel::StampRequest& request) const;
+  // to be too long, leaving the settings part way.
+  FramedRequest WriteStampRequest(std::u16string_view path, std::int32_t page_count);
+  // Writes the current page's stamp and label; the bytes they add to the request.
+  std::uint64_t WriteStampedPage(PageWriter& pages) const;
   // The stamp of a page numbered as in `context`, at `location_bits`.
   numerel::StampSpec PageSpec(const NamePatternContext& context, std::int32_t location_bits) const;
   // The fewest bytes that the first `pages` pages of the current document add to its request.

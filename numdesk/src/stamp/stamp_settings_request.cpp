@@ -1,11 +1,13 @@
-// The stamp settings' "/nmv/stamp" request of a document, refused before it grows much past
-// what an engine reads.
+// The stamp settings' "/nmv/stamp" request of a document, written page by page into the bytes
+// the engine reads, and refused before it grows much past what an engine reads.
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/wire_format_lite.h>
 
 #include "platform/frame.hpp"
 #include "protocol/os_string_units.hpp"
@@ -30,60 +32,94 @@ void CheckLength(std::uint64_t length, std::int32_t page_count) {
                                 " bytes that an engine accepts.");
 }
 
+// The tag and length of a length-delimited field `field` of `length` bytes, after `out`.
+void AppendLengthPrefix(int field, std::uint64_t length, std::string& out) {
+  using google::protobuf::internal::WireFormatLite;
+  using google::protobuf::io::CodedOutputStream;
+  std::uint8_t prefix[16];  // a tag takes up to 5 bytes, a length up to 10
+  std::uint8_t* end = CodedOutputStream::WriteTagToArray(
+      WireFormatLite::MakeTag(field, WireFormatLite::WIRETYPE_LENGTH_DELIMITED), prefix);
+  end = CodedOutputStream::WriteVarint64ToArray(length, end);
+  out.append(reinterpret_cast<const char*>(prefix), static_cast<std::size_t>(end - prefix));
+}
+
+// Appends `message` to `blocks` as an element of the repeated field `field`, through the
+// reused `scratch`; the bytes it takes.
+std::uint64_t AppendElement(int field, const google::protobuf::MessageLite& message,
+                            std::string& scratch, ByteBlocks& blocks) {
+  scratch.clear();
+  AppendLengthPrefix(field, message.ByteSizeLong(), scratch);
+  message.AppendToString(&scratch);
+  blocks.Append(scratch);
+  return scratch.size();
+}
+
 }  // namespace
 
-void StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t page_count,
-                                      numerel::RequestWrapper& wrapper) {
+FramedRequest StampSettings::BuildStampRequest(std::u16string_view path, std::int32_t page_count) {
   // A refused document takes no Bates numbers.
   const NamePatternContext context_before = context_;
   const std::int32_t location_bits_before = location_bits_;
   try {
-    FillStampRequest(path, page_count, wrapper);
+    return WriteStampRequest(path, page_count);
   } catch (const RequestTooLongException&) {
     context_ = context_before;
     location_bits_ = location_bits_before;
-    // Clear would keep the built elements for reuse; a fresh message gives their memory back.
-    numerel::RequestWrapper().Swap(&wrapper);
     throw;
   }
 }
 
-void StampSettings::FillStampRequest(std::u16string_view path, std::int32_t page_count,
-                                     numerel::RequestWrapper& wrapper) {
+// The request is written as protobuf writes it: the fields in number order, so that the file
+// path comes first, then every page's stamp, every page's label, and last the font and the
+// range. Each page's stamp and label go to blocks of their own as the page is numbered; the
+// message's length, known at the end, goes before them.
+FramedRequest StampSettings::WriteStampRequest(std::u16string_view path, std::int32_t page_count) {
   // Pages after the first that are not stamped take no Bates number.
   const std::int32_t stamped_pages = StampedPages(page_count);
   BeginDocument(path, page_count);
-  // Built in memory, a page's elements take many times the bytes they are sent as: a count
-  // that cannot fit is refused before anything is built for it.
+  // A count that cannot fit is refused at once, before the pages are numbered.
   CheckLength(LeastPagesBytes(std::max(stamped_pages, 0)), page_count);
 
-  wrapper.Clear();
+  numerel::StampRequest before_pages;
+  *before_pages.mutable_file_path() = ToOsString(path);
+  numerel::StampRequest after_pages;
+  after_pages.set_font(font_sizer_.Metrics().PostScriptName());
+  numerel::RequestWrapper wrapper;
   wrapper.set_uri("/nmv/stamp");
-  numerel::StampRequest& request = *wrapper.mutable_stamp();
-  *request.mutable_file_path() = ToOsString(path);
-  request.set_font(font_sizer_.Metrics().PostScriptName());
-  // The request's length so far, counted as it grows, so that it never grows much past the
-  // limit; the whole request is measured at the end.
-  std::uint64_t length = request.ByteSizeLong();
+  // The message's length so far, counted as it grows, so that it never grows much past the
+  // limit.
+  std::uint64_t length = wrapper.ByteSizeLong() +
+                         ElementBytes(before_pages.ByteSizeLong() + after_pages.ByteSizeLong());
+  PageWriter pages;
   for (std::int32_t page = 0; page < stamped_pages; ++page) {
-    length += AddStampedPage(request);
+    length += WriteStampedPage(pages);
     CheckLength(length, page_count);
     NextPage();
   }
   BatesRange range = GetBatesRange();
-  request.set_vkmt_bates_num_begin(std::move(range.begin));
-  request.set_vkmt_bates_num_end(std::move(range.end));
-  CheckLength(wrapper.ByteSizeLong(), page_count);
+  after_pages.set_vkmt_bates_num_begin(std::move(range.begin));
+  after_pages.set_vkmt_bates_num_end(std::move(range.end));
+
+  const std::uint64_t stamp_length = before_pages.ByteSizeLong() + pages.specs.size() +
+                                     pages.labels.size() + after_pages.ByteSizeLong();
+  std::string head = wrapper.SerializeAsString();
+  AppendLengthPrefix(numerel::RequestWrapper::kStampFieldNumber, stamp_length, head);
+  CheckLength(head.size() + stamp_length, page_count);
+  head += before_pages.SerializeAsString();
+  std::vector<ByteBlocks> blocks;
+  blocks.push_back(std::move(pages.specs));
+  blocks.push_back(std::move(pages.labels));
+  return FramedRequest(head, std::move(blocks), after_pages.SerializeAsString());
 }
 
-std::uint64_t StampSettings::AddStampedPage(numerel::StampRequest& request) const {
-  numerel::StampSpec& spec = *request.add_stamp_specs();
-  spec = PageSpec(context_, location_bits_);
-  std::uint64_t bytes = ElementBytes(spec.ByteSizeLong());
+std::uint64_t StampSettings::WriteStampedPage(PageWriter& pages) const {
+  pages.spec = PageSpec(context_, location_bits_);
+  std::uint64_t bytes = AppendElement(numerel::StampRequest::kStampSpecsFieldNumber, pages.spec,
+                                      pages.element, pages.specs);
   if (std::string label = page_label_.Render(context_); !label.empty()) {
-    numerel::PageLabel& page_label = *request.add_page_labels();
-    page_label.set_label(std::move(label));
-    bytes += ElementBytes(page_label.ByteSizeLong());
+    pages.label.set_label(std::move(label));
+    bytes += AppendElement(numerel::StampRequest::kPageLabelsFieldNumber, pages.label,
+                           pages.element, pages.labels);
   }
   return bytes;
 }
