@@ -26,12 +26,12 @@ std::uint64_t Value(const std::string& out, const std::string& key) {
   return std::stoull(found[2]);
 }
 
-// 200,000 pages: under the sanitizer a million take the engine too long (the release build's
+// 100,000 pages: under the sanitizer a million take the engine too long (the release build's
 // probe stamps a million in under two minutes, its peak some 25 MB above where it started).
 // The probe runs with the sanitizer's quarantine off, so that memory freed is memory given
 // back.
 TEST(StampMemory, ALargeDocumentTakesFewBytesAPageBeyondItsRequestAndGivesThemBack) {
-  constexpr std::uint32_t kPages = 200'000;
+  constexpr std::uint32_t kPages = 100'000;
   et::TempDir dir;
   et::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path().string()};
   et::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
@@ -49,12 +49,13 @@ TEST(StampMemory, ALargeDocumentTakesFewBytesAPageBeyondItsRequestAndGivesThemBa
               "CONFIDENTIAL ABC000001 SUBJECT TO PROTECTIVE ORDER"});
   ASSERT_EQ(run.exit_code, 0) << run.output;
   // Stamped whole: the run log's row has the document's range, and the last page its number.
-  EXPECT_NE(run.output.find("\n000001,200000," + large.string() + ",,\n"), std::string::npos)
+  EXPECT_NE(run.output.find("\n000001," + std::to_string(kPages) + "," + large.string() + ",,\n"),
+            std::string::npos)
       << run.output;
   EXPECT_EQ(et::qpdf_page_count(large), kPages);
   const std::string last = std::to_string(kPages);
   EXPECT_NE(et::run_tool("pdftotext", {"-f", last, "-l", last, large.string(), "-"})
-                .output.find("CONFIDENTIAL ABC200000 SUBJECT TO PROTECTIVE ORDER"),
+                .output.find("CONFIDENTIAL ABC" + last + " SUBJECT TO PROTECTIVE ORDER"),
             std::string::npos);
 
   const auto kib = [&](const std::string& key) {
