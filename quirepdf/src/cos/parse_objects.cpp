@@ -37,6 +37,7 @@ Dictionary read_dictionary(ParseState& state) {
 
   Dictionary dictionary;
   auto& items = objects.items();
+  if (!state.within_memory(items.size() / 2 * sizeof(Dictionary::Entry))) return dictionary;
   dictionary.reserve(items.size() / 2);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Name* key = items[i].as_name();
@@ -129,6 +130,11 @@ Array read_objects(ParseState& state) {
     if (!parsed) break;
     trailing_integers = parsed->is_integer ? trailing_integers + 1 : 0;
     objects.push(std::move(parsed->object));
+    // Checked for each object, and before the list doubles: one list may hold millions.
+    const auto& items = objects.items();
+    if (platform::request_memory_exceeded() || items.size() == items.capacity()) [[unlikely]] {
+      if (!state.within_memory(2 * items.capacity() * sizeof(Object))) break;
+    }
   }
   return objects;
 }
