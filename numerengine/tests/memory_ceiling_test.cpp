@@ -87,6 +87,44 @@ std::string object_stream_pdf(const std::string& filler) {
   return pdf;
 }
 
+// One page whose newest cross-reference stream has `older` sections before it, each of `rows`
+// free entries of three zero bytes: a few kilobytes compressed, all held while the document is
+// open.
+std::string xref_chain_pdf(int older, std::uint32_t rows) {
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<std::size_t> offsets{0};
+  for (const char* body : {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                           "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>"}) {
+    offsets.push_back(pdf.size());
+    pdf += fmt::format("{} 0 obj\n{}\nendobj\n", offsets.size() - 1, body);
+  }
+  const std::string zeros = deflated(std::string(std::size_t{3} * rows, '\0'));
+  std::optional<std::size_t> previous;
+  for (int i = 0; i < older; ++i) {
+    const std::size_t offset = pdf.size();
+    pdf += fmt::format("{} 0 obj\n<</Type/XRef/Size {}/W[1 1 1]/Filter/FlateDecode/Length {}{}>>\n",
+                       4 + i, rows, zeros.size(),
+                       previous ? fmt::format("/Prev {}", *previous) : std::string());
+    pdf += "stream\n" + zeros + "\nendstream\nendobj\n";
+    previous = offset;
+  }
+  const std::size_t xref = pdf.size();
+  std::string table;
+  const auto row = [&](int type, std::size_t field, int third) {
+    table.push_back(static_cast<char>(type));
+    for (int shift = 24; shift >= 0; shift -= 8) table.push_back(static_cast<char>(field >> shift));
+    table.push_back(static_cast<char>(third));
+  };
+  row(0, 0, 255);
+  for (int i = 1; i <= 3; ++i) row(1, offsets[i], 0);
+  row(1, xref, 0);
+  pdf += fmt::format("4 0 obj\n<</Type/XRef/Size 5/W[1 4 1]/Root 1 0 R/Prev {}/Length {}>>\n",
+                     *previous, table.size());
+  pdf += "stream\n" + table + "\nendstream\nendobj\n";
+  pdf += fmt::format("startxref\n{}\n%%EOF\n", xref);
+  return pdf;
+}
+
 // One page whose content stream decodes to `content`.
 std::string content_pdf(const std::string& content) {
   const std::string data = deflated(content);
@@ -165,22 +203,24 @@ void expect_refused(const numerel::ResponseWrapper& response, const char* name) 
 TEST_F(Ceiling, SmallFilesOfManyObjectsAreRefusedByNameWithinTheCeiling) {
   const struct {
     const char* name;
-    std::string filler;
+    std::string pdf;
   } cases[] = {
       // 3 million numbers: 6 MB of text, 150 MB of objects.
-      {"tiny-objects.pdf", repeated("0 ", 3'000'000)},
+      {"tiny-objects.pdf", object_stream_pdf(repeated("0 ", 3'000'000))},
       // Arrays nested 200 deep, 20,000 times over: each empty array takes a list of its own.
-      {"nested-arrays.pdf", repeated(repeated("[", 200) + repeated("]", 200), 20'000)},
+      {"nested-arrays.pdf",
+       object_stream_pdf(repeated(repeated("[", 200) + repeated("]", 200), 20'000))},
       // One dictionary of a million keys: 12 MB of text, 2.4 MB compressed.
-      {"many-keys.pdf",
-       [] {
+      {"many-keys.pdf", object_stream_pdf([] {
          std::string keys = "<<";
          for (int i = 0; i < 1'000'000; ++i) keys += fmt::format("/k{:07} 0 ", i);
          return keys + ">>";
-       }()},
+       }())},
+      // Three cross-reference sections of 42 MB each.
+      {"xref-chain.pdf", xref_chain_pdf(3, 14'000'000)},
   };
   for (const auto& c : cases) {
-    const std::string pdf = object_stream_pdf(c.filler);
+    const std::string& pdf = c.pdf;
     EXPECT_LT(pdf.size(), 3'000'000u) << c.name;
     write_file(files / c.name, pdf);
     const auto [response, rise] = measured(count_request(files / c.name, c.name));
