@@ -27,6 +27,16 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/end_to_end_test.cpp
     LIBRARIES numerengine_core numerel_engine_client)
   add_dependencies(numerengine_end_to_end_tests numerengine)
+
+  # The memory ceiling of a request, through the program with a low test ceiling.
+  numerel_add_test(numerengine_memory_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/engine_process.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_fixtures.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/dense_pdf.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/memory_ceiling_test.cpp
+    LIBRARIES numerengine_core numerel_engine_client)
+  add_dependencies(numerengine_memory_tests numerengine)
 endif()
 
 if(NUMEREL_FUZZ)

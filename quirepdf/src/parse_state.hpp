@@ -11,6 +11,7 @@
 
 #include "cos/byte_reader.hpp"
 #include "platform/io_error.hpp"
+#include "platform/request_memory.hpp"
 
 namespace quirepdf {
 
@@ -96,6 +97,20 @@ class ParseState {
 
   // Counts one more level of nesting; false (and the input ends) when it is too deep.
   bool enter_nesting();
+  // False (and the input ends) once the request has taken more memory than it may; asked for
+  // each object parsed, as parsed objects take many times the text they come from.
+  bool within_memory() {
+    if (!platform::request_memory_exceeded()) [[likely]]
+      return true;
+    stop(platform::request_memory_error());
+    return false;
+  }
+  // The same before taking `more` bytes at once.
+  bool within_memory(std::size_t more) {
+    if (platform::request_memory_allows(more)) return true;
+    stop(platform::request_memory_error());
+    return false;
+  }
   void leave_nesting() { --nesting_; }
 
  private:

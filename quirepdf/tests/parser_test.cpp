@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "cos/parser.hpp"
 #include "parse_helpers.hpp"
 #include "platform/log.hpp"
@@ -52,6 +54,31 @@ TEST(Parser, Dictionaries) {
       {"<</A 1", "<</A 1>>", {"t:6 1: Dictionary unexpectedly ended."}},
       {"<</A 1>x", "<</A 1>>", {"t:7 1>x: Dictionary unexpectedly ended."}},
   });
+}
+
+TEST(Parser, LargeDictionariesKeepTheLastValueOfEachKeyInKeyOrder) {
+  // Keys from the last to the first, a stray number, then every even key again: filled in
+  // the order of the text, this took minutes.
+  constexpr int kKeys = 100000;
+  std::string input = "<</Z 0 ";
+  for (int i = kKeys; i-- > 0;) input += fmt::format("/k{:06} {} ", i, i);
+  input += "7 ";
+  for (int i = kKeys; i-- > 0;)
+    if (i % 2 == 0) input += fmt::format("/k{:06} ({}) ", i, i);
+  input += "/Type /Last>>";
+  const Object parsed = testing::parse_one(input);
+  const Dictionary* dictionary = parsed.as_dictionary();
+  ASSERT_NE(dictionary, nullptr);
+  ASSERT_EQ(dictionary->size(), std::size_t{kKeys} + 2);
+  EXPECT_EQ(dictionary->begin()->first, "Type");
+  EXPECT_TRUE(std::ranges::is_sorted(
+      *dictionary, [](const auto& a, const auto& b) { return a.first.cmp(b.first) < 0; }));
+  for (int i : {0, 1, 2, 99998, 99999}) {
+    const Object* value = dictionary->get(fmt::format("k{:06}", i));
+    ASSERT_NE(value, nullptr) << i;
+    EXPECT_EQ(display_rendered(*value), i % 2 == 0 ? fmt::format("({})", i) : std::to_string(i));
+  }
+  EXPECT_EQ(display_rendered(*dictionary->get("Z")), "0");
 }
 
 TEST(Parser, UnclosedContainers) {

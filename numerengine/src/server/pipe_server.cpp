@@ -31,8 +31,9 @@ bool client_has_gone(const platform::LocalStream& pipe) {
 
 }  // namespace
 
-platform::Result<void> connect_to_server(std::string_view pipe_name) {
+platform::Result<void> connect_to_server(std::string_view pipe_name, std::size_t memory_ceiling) {
   ServerState state;
+  state.memory_ceiling = memory_ceiling;
   auto path = platform::socket_path_of_pipe_name(pipe_name);
   if (!path) return with_pipe(std::move(path.error()), "find the pipe", pipe_name);
   auto pipe = platform::LocalStream::connect(*path);
@@ -41,8 +42,9 @@ platform::Result<void> connect_to_server(std::string_view pipe_name) {
   return serve_pipe(*pipe, state);
 }
 
-platform::Result<void> run_server(std::string_view pipe_name) {
+platform::Result<void> run_server(std::string_view pipe_name, std::size_t memory_ceiling) {
   ServerState state;
+  state.memory_ceiling = memory_ceiling;
   auto path = platform::socket_path_of_pipe_name(pipe_name);
   if (!path) return with_pipe(std::move(path.error()), "find the pipe", pipe_name);
   std::optional<platform::LocalStream> pipe;

@@ -5,6 +5,7 @@
 // hear the reply is not carried out: the client gave up waiting (on an engine that was stopped,
 // or too slow), has told its user that the file was left as it was, and will never hear
 // otherwise.
+#include <cstddef>
 #include <string_view>
 
 #include "platform/error_chain.hpp"
@@ -14,11 +15,13 @@
 namespace numerengine::server {
 
 // connect-to-server: connects to the pipe that the desktop made, and serves it.
-platform::Result<void> connect_to_server(std::string_view pipe_name);
+platform::Result<void> connect_to_server(std::string_view pipe_name,
+                                         std::size_t memory_ceiling = kRequestMemoryCeiling);
 
 // run-server: makes the pipe, waits for one client and serves it. The socket file is removed
 // once the client is connected, so no second client can come.
-platform::Result<void> run_server(std::string_view pipe_name);
+platform::Result<void> run_server(std::string_view pipe_name,
+                                  std::size_t memory_ceiling = kRequestMemoryCeiling);
 
 // The request loop, until the client closes its end between requests (or before a request
 // read whole was taken up) or the first read or write failure.

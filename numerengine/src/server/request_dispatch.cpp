@@ -5,10 +5,12 @@
 #include <utility>
 
 #include "platform/log.hpp"
+#include "platform/request_memory.hpp"
 #include "server/count_pages.hpp"
 #include "server/engine_folders.hpp"
 #include "server/error_description.hpp"
 #include "server/error.hpp"
+#include "server/error_translation.hpp"
 #include "server/os_string.hpp"
 #include "server/save_pending.hpp"
 #include "server/stamp_file.hpp"
@@ -128,6 +130,22 @@ bool refuse_nul_path(const Route& route, ServerState& state, const RequestWrappe
   return true;
 }
 
+// Runs the request within its memory ceiling. What an earlier stamp left waiting is dropped
+// first, unless this is its save, so that the ceiling counts from what the engine holds between
+// requests. A request that went over the ceiling is refused whatever its handler made of the
+// readers' refusals, and a stamp of it leaves nothing to save.
+void handle_within_memory(const Route& route, ServerState& state, RequestWrapper& request,
+                          ResponseWrapper& response) {
+  if (route.handle != save) state.pending_save.reset();
+  const platform::RequestMemory memory(state.memory_ceiling);
+  route.handle(state, request, response);
+  if (!memory.exceeded()) return;
+  state.pending_save.reset();
+  LOG_ERROR(kTarget, "The request {} went over its memory ceiling", request.uri());
+  *response.mutable_error() =
+      numerlib::server::from_io_error(platform::request_memory_error()).message();
+}
+
 }  // namespace
 
 std::optional<ResponseWrapper> dispatch_request(ServerState& state, RequestWrapper& request) {
@@ -136,7 +154,7 @@ std::optional<ResponseWrapper> dispatch_request(ServerState& state, RequestWrapp
   for (const Route& route : kRoutes) {
     if (request.uri() != route.uri) continue;
     if (refuse_nul_path(route, state, request, response)) return response;
-    route.handle(state, request, response);
+    handle_within_memory(route, state, request, response);
     if (!route.answered) return std::nullopt;
     return response;
   }

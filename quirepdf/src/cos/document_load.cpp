@@ -10,6 +10,7 @@
 #include "cos/update_journal.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
+#include "platform/request_memory.hpp"
 #include "platform/saturate.hpp"
 
 namespace quirepdf::cos {
@@ -68,6 +69,11 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
           fmt::format("failed to read the cross-reference section at offset {} of {}", position,
                       document.label_));
     document.xref_sections_.push_back(std::move(loaded->section));
+    // Sections read from many offsets may each hold the same large table.
+    if (platform::request_memory_exceeded())
+      return platform::fail(
+          platform::request_memory_error(),
+          fmt::format("failed to read the cross-reference sections of {}", document.label_));
     if (const auto prev = trailer_prev(loaded->trailer)) pending.push_back(*prev);
     if (const auto stream = trailer_offset(loaded->trailer, "XRefStm")) pending.push_back(*stream);
     if (newest) document.trailer_ = std::move(loaded->trailer);

@@ -12,6 +12,7 @@
 #include "cos/parser.hpp"
 #include "cos/stream_data.hpp"
 #include "platform/log.hpp"
+#include "platform/request_memory.hpp"
 #include "platform/saturate.hpp"
 #include "render.hpp"
 #include "stop_program.hpp"
@@ -84,6 +85,9 @@ platform::Result<Object> Document::get_object(Id id) {
       continue;
     }
     cache_.insert(loaded_id, std::move(object), false);
+    // The objects of one object stream are cached together: each entry takes memory of its own.
+    if (platform::request_memory_exceeded())
+      return platform::fail(platform::request_memory_error());
   }
   if (const ObjectCache::Entry* entry = cache_.find(id)) return entry->object;
   return requested ? std::move(*requested) : Object();
@@ -172,6 +176,11 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
 
   const std::size_t total = objects.size();
   const std::size_t pairs = total / 3;
+  // The objects that the parse kept are refused with the request, and their list of numbers
+  // and the list handed on must fit beside them.
+  if (!platform::request_memory_allows(pairs * sizeof(Id) +
+                                       (total - 2 * pairs) * sizeof(std::pair<Id, Object>)))
+    return platform::fail(platform::request_memory_error());
   if (total % 3 != 0)
     LOG_WARN(kTarget, "header size doesn't match object count in {}",
              display_rendered(stream_object));

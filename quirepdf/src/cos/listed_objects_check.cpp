@@ -8,6 +8,7 @@
 
 #include "cos/byte_text.hpp"
 #include "cos/decoded_stream.hpp"
+#include "platform/request_memory.hpp"
 
 namespace quirepdf::cos {
 namespace {
@@ -24,12 +25,19 @@ platform::Result<std::vector<std::uint32_t>> named_object_streams(const XrefSect
         return false;
       }
       if (const auto* compressed = entry.compressed()) {
-        if (numbers.empty() || numbers.back() != compressed->stream_number)
+        if (numbers.empty() || numbers.back() != compressed->stream_number) {
+          // Entries that take turns between two streams list each of them millions of times.
+          if (numbers.size() == numbers.capacity() &&
+              !platform::request_memory_allows(2 * numbers.capacity() * sizeof(std::uint32_t)))
+            return false;
           numbers.push_back(compressed->stream_number);
+        }
       }
       return true;
     });
     if (malformed) return platform::fail(std::move(*malformed));
+    if (platform::request_memory_exceeded())
+      return platform::fail(platform::request_memory_error());
   }
   std::ranges::sort(numbers);
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());

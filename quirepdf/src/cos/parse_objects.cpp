@@ -1,4 +1,8 @@
 // Objects, sequences with references, arrays and dictionaries.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "cos/parser.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
@@ -9,6 +13,52 @@ namespace {
 
 std::optional<ParsedObject> read_object(ParseState& state);
 Array read_objects(ParseState& state);
+
+// A dictionary of more entries than this is filled in key order: filled in the order of the
+// text, each entry would move every entry after it, and a file may list a million keys from
+// the last to the first.
+constexpr std::size_t kFillInKeyOrderFrom = 64;
+
+// Calls `entry` with the places of each key and its value, in the order of the text: an object
+// that is not a name is skipped on its own, and a last key without a value is dropped.
+template <class Entry>
+void for_each_entry(const std::vector<Object>& items, Entry&& entry) {
+  constexpr const char* kTarget = "quirepdf::cos::dictionary";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Name* key = items[i].as_name();
+    if (key == nullptr) {
+      LOG_WARN(kTarget, "Dictionary key is not a name: {}", display_rendered(items[i]));
+      continue;
+    }
+    if (i + 1 == items.size()) {
+      LOG_WARN(kTarget, "Dictionary key has no value: {}", display_rendered(*key));
+      break;
+    }
+    entry(i, i + 1);
+    ++i;
+  }
+}
+
+// The entries of `items` in the dictionary; of a key given twice, the last value.
+void fill_dictionary(Dictionary& dictionary, std::vector<Object>& items) {
+  const auto insert = [&](std::size_t key, std::size_t value) {
+    dictionary.insert(*items[key].as_name(), std::move(items[value]));
+  };
+  if (items.size() < 2 * kFillInKeyOrderFrom) {
+    for_each_entry(items, insert);
+    return;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> entries;
+  entries.reserve(items.size() / 2);
+  for_each_entry(items,
+                 [&](std::size_t key, std::size_t value) { entries.emplace_back(key, value); });
+  // Stable, so that the last of equal keys is inserted last and its value kept.
+  std::ranges::stable_sort(entries, [&](const auto& a, const auto& b) {
+    return compare_name_bytes(items[a.first].as_name()->as_bytes(),
+                              items[b.first].as_name()->as_bytes()) < 0;
+  });
+  for (const auto& [key, value] : entries) insert(key, value);
+}
 
 Array read_array(ParseState& state) {
   constexpr const char* kTarget = "quirepdf::cos::array";
@@ -37,20 +87,14 @@ Dictionary read_dictionary(ParseState& state) {
 
   Dictionary dictionary;
   auto& items = objects.items();
-  dictionary.reserve(items.size() / 2);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Name* key = items[i].as_name();
-    if (key == nullptr) {
-      LOG_WARN(kTarget, "Dictionary key is not a name: {}", display_rendered(items[i]));
-      continue;
-    }
-    if (i + 1 == items.size()) {
-      LOG_WARN(kTarget, "Dictionary key has no value: {}", display_rendered(*key));
-      break;
-    }
-    dictionary.insert(*key, std::move(items[i + 1]));
-    ++i;
-  }
+  // The entries, and for a large dictionary the order in which they are filled (twice over
+  // while it is sorted).
+  const std::size_t entries = items.size() / 2;
+  const std::size_t order =
+      entries < kFillInKeyOrderFrom ? 0 : 2 * entries * 2 * sizeof(std::size_t);
+  if (!state.within_memory(entries * sizeof(Dictionary::Entry) + order)) return dictionary;
+  dictionary.reserve(entries);
+  fill_dictionary(dictionary, items);
 
   if (state.peek_is('>')) {
     state.advance();
@@ -129,6 +173,11 @@ Array read_objects(ParseState& state) {
     if (!parsed) break;
     trailing_integers = parsed->is_integer ? trailing_integers + 1 : 0;
     objects.push(std::move(parsed->object));
+    // Checked for each object, and before the list doubles: one list may hold millions.
+    const auto& items = objects.items();
+    if (platform::request_memory_exceeded() || items.size() == items.capacity()) [[unlikely]] {
+      if (!state.within_memory(2 * items.capacity() * sizeof(Object))) break;
+    }
   }
   return objects;
 }

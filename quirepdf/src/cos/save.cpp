@@ -16,6 +16,7 @@
 #include "platform/file.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/log.hpp"
+#include "platform/request_memory.hpp"
 
 namespace quirepdf::cos {
 namespace {
@@ -40,6 +41,8 @@ struct AppendPlan {
 // append, so that one cut short by the process's death is taken back by the next opener.
 platform::Result<void> append_update(Document& document, std::string_view separator,
                                      const AppendPlan& plan) {
+  // A request that went over its memory may have read less than the document holds.
+  if (platform::request_memory_exceeded()) return platform::fail(platform::request_memory_error());
   TakenFile file(document.file(), plan.label);
   // The one writer of the file, by whatever name it was opened, from before its length is
   // taken until its journal ends.

@@ -6,6 +6,7 @@
 
 #include "cos/path_lookup.hpp"
 #include "platform/log.hpp"
+#include "platform/request_memory.hpp"
 #include "render.hpp"
 
 namespace quirepdf::cos {
@@ -58,6 +59,11 @@ std::expected<void, platform::IoError> read_into_memory(StreamSource& source, Se
     const std::size_t piece =
         static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kPieceSize));
     const std::size_t filled = bytes.size();
+    // Many streams may name the same bytes of the file: what they take together is bounded by
+    // the request's memory, not by the file.
+    if (filled + piece > bytes.capacity() &&
+        !platform::request_memory_allows(2 * bytes.capacity() + piece))
+      return std::unexpected(platform::request_memory_error());
     bytes.resize(filled + piece);
     if (auto read = read_exact(file, std::span<char>(bytes).subspan(filled)); !read) return read;
     remaining -= piece;

@@ -13,6 +13,7 @@
 #include "cos/xref_stream.hpp"
 #include "cos/xref_table.hpp"
 #include "platform/log.hpp"
+#include "platform/request_memory.hpp"
 #include "platform/saturate.hpp"
 #include "render.hpp"
 
@@ -46,6 +47,7 @@ platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Id id, Ob
   // Cut short, the table would send objects to the wrong places, or to none.
   if (limited.exceeded())
     return platform::fail(stream_too_large("cross-reference stream", id, kMaxObjectStreamBytes));
+  if (platform::request_memory_exceeded()) return platform::fail(platform::request_memory_error());
   return LoadedSection{std::move(section), std::move(stream.dictionary)};
 }
 

@@ -4,6 +4,7 @@
 
 #include "cos/number_text.hpp"
 #include "platform/log.hpp"
+#include "platform/request_memory.hpp"
 #include "platform/saturate.hpp"
 #include "render.hpp"
 
@@ -116,6 +117,11 @@ XrefStream XrefStream::read_rows(ByteReader& decoded, const std::vector<Subsecti
   for (const Subsection& subsection : subsections) {
     std::string rows;
     for (std::uint64_t i = 0; i < subsection.count; ++i) {
+      // A chain of sections may decode the same rows many times over; the caller refuses the
+      // request.
+      if (rows.size() + row.size() > rows.capacity() &&
+          !platform::request_memory_allows(2 * rows.capacity() + row.size()))
+        break;
       if (auto filled = read_exact(decoded, row); !filled) {
         LOG_WARN(kTarget, "/XRefStm stream was shorter than expected: {}", filled.error().text());
         break;

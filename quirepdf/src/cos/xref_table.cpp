@@ -34,6 +34,10 @@ void read_entries(ParseState& state, std::uint64_t count, std::string& entries) 
   for (std::uint64_t left = count; left > 0;) {
     const std::uint64_t wanted = std::min(left, kEntriesPerBlock);
     const std::size_t size = static_cast<std::size_t>(wanted) * XrefTable::kEntrySize;
+    // A chain of sections may list the same entries many times over.
+    if (entries.size() + size > entries.capacity() &&
+        !state.within_memory(2 * entries.capacity() + size))
+      return;
     const std::size_t taken = state.take(std::span<char>(block.data(), size));
     entries.append(block.data(), taken - taken % XrefTable::kEntrySize);
     if (taken < size) {
@@ -76,6 +80,7 @@ std::expected<XrefTable, platform::IoError> XrefTable::parse(ParseState& state) 
     std::string entries;
     read_entries(state, platform::saturating_cast<std::uint64_t>(count.value), entries);
     table.subsections_[platform::saturating_cast<std::uint32_t>(first.value)] = std::move(entries);
+    if (!state.within_memory()) break;
   }
   if (state.failure()) return std::unexpected(*state.failure());
   if (table.subsections_.empty())

@@ -6,6 +6,7 @@
 #include "cos/mutate.hpp"
 #include "pdf/annotation_transform.hpp"
 #include "platform/io_error.hpp"
+#include "platform/request_memory.hpp"
 
 namespace quirepdf::pdf {
 namespace {
@@ -57,11 +58,14 @@ platform::Result<void> mutate_each_annotation(cos::Document& document, cos::Obje
   constexpr cos::MutateOptions kRectOptions{.keep_first = true, .make_indirect = true};
   constexpr cos::MutateOptions kAppearanceOptions{
       .create = true, .keep_first = true, .make_indirect = true};
-  return cos::mutate_each(document, *annotations.as_array(), cos::MutateOptions{.keep_first = true},
-                          [&](cos::Document& d, cos::Object& annotation) {
-                            return transform_annotation(d, kRectOptions, transform,
-                                                        kAppearanceOptions, annotation);
-                          });
+  return cos::mutate_each(
+      document, *annotations.as_array(), cos::MutateOptions{.keep_first = true},
+      [&](cos::Document& d, cos::Object& annotation) {
+        // A page may list a million annotations, each changed on its own.
+        if (platform::request_memory_exceeded())
+          return platform::Result<void>(platform::fail(platform::request_memory_error()));
+        return transform_annotation(d, kRectOptions, transform, kAppearanceOptions, annotation);
+      });
 }
 
 }  // namespace quirepdf::pdf

@@ -11,6 +11,7 @@
 #include "pdf/log_targets.hpp"
 #include "platform/io_error.hpp"
 #include "platform/log.hpp"
+#include "platform/request_memory.hpp"
 #include "render.hpp"
 
 namespace quirepdf::pdf {
@@ -50,6 +51,8 @@ platform::Result<void> walk_node(cos::Document& document, const cos::Object* nod
     return malformed("Expected page tree node to be indirect reference, not " +
                      optional_debug(node));
   if (auto fresh = check_new_node(guard, *id); !fresh) return fresh;
+  // Each node and each page's changes stay in the document until it is saved.
+  if (platform::request_memory_exceeded()) return platform::fail(platform::request_memory_error());
 
   auto loaded = document.get_object(*id);
   if (!loaded) return platform::fail(std::move(loaded.error()));

@@ -1,0 +1,286 @@
+// The memory ceiling of a request, through the real engine: small files whose objects would
+// take many times their size are refused by name, the engine's peak memory (its VmHWM) stays
+// near the ceiling, and the engine answers the next request. The engine runs with a low
+// ceiling, so that the files reach it quickly under the sanitizers.
+#include <zlib.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "dense_pdf.hpp"
+#include "engine_fixtures.hpp"
+#include "engine_process.hpp"
+#include "server/os_string.hpp"
+#include "stamp_fixtures.hpp"
+
+namespace numerengine::testing {
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kCeiling = 32 * kMiB;
+constexpr const char* kRefusal = "the document needs more than 32 MiB of memory";
+
+// What the engine's heap may hold beyond the ceiling at its peak: the allocator's own overhead
+// and the last block taken before a check. Under AddressSanitizer every block also carries its
+// red zones and shadow, and freed blocks wait in quarantine before their memory is used again.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kPeakAllowance = 3 * kCeiling + 48 * kMiB;
+#else
+constexpr std::size_t kPeakAllowance = kCeiling + 24 * kMiB;
+#endif
+
+std::string deflated(const std::string& data) {
+  uLongf size = ::compressBound(data.size());
+  std::string out(size, '\0');
+  if (::compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(data.data()), data.size(), 9) != Z_OK)
+    throw std::runtime_error("compress2 failed");
+  out.resize(size);
+  return out;
+}
+
+std::string repeated(std::string_view text, std::size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// One page whose catalog (object 2) lies in object stream 1, with `filler` after it in the
+// stream: the whole stream is parsed when the catalog is read.
+std::string object_stream_pdf(const std::string& filler) {
+  const std::string header = "2 0 ";
+  const std::string data = deflated(header + "<</Type/Catalog/Pages 3 0 R>>\n" + filler);
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<std::size_t> offsets;
+  offsets.push_back(pdf.size());
+  pdf +=
+      fmt::format("1 0 obj\n<</Type/ObjStm/N 1/First {}/Filter/FlateDecode/Length {}>>\nstream\n",
+                  header.size(), data.size());
+  pdf += data + "\nendstream\nendobj\n";
+  offsets.push_back(pdf.size());
+  pdf += "3 0 obj\n<</Type/Pages/Kids[4 0 R]/Count 1>>\nendobj\n";
+  offsets.push_back(pdf.size());
+  pdf += "4 0 obj\n<</Type/Page/Parent 3 0 R/MediaBox[0 0 612 792]>>\nendobj\n";
+  const std::size_t xref = pdf.size();
+  // Rows of type, field 2 (4 bytes), field 3 (1 byte) for objects 0 to 5.
+  std::string rows;
+  const auto row = [&](int type, std::uint32_t field, int third) {
+    rows.push_back(static_cast<char>(type));
+    for (int shift = 24; shift >= 0; shift -= 8) rows.push_back(static_cast<char>(field >> shift));
+    rows.push_back(static_cast<char>(third));
+  };
+  row(0, 0, 255);
+  row(1, static_cast<std::uint32_t>(offsets[0]), 0);
+  row(2, 1, 0);
+  row(1, static_cast<std::uint32_t>(offsets[1]), 0);
+  row(1, static_cast<std::uint32_t>(offsets[2]), 0);
+  row(1, static_cast<std::uint32_t>(xref), 0);
+  pdf += fmt::format("5 0 obj\n<</Type/XRef/Size 6/W[1 4 1]/Root 2 0 R/Length {}>>\nstream\n",
+                     rows.size());
+  pdf += rows + "\nendstream\nendobj\n";
+  pdf += fmt::format("startxref\n{}\n%%EOF\n", xref);
+  return pdf;
+}
+
+// One page whose newest cross-reference stream has `older` sections before it, each of `rows`
+// free entries of three zero bytes: a few kilobytes compressed, all held while the document is
+// open.
+std::string xref_chain_pdf(int older, std::uint32_t rows) {
+  std::string pdf = "%PDF-1.5\n";
+  std::vector<std::size_t> offsets{0};
+  for (const char* body : {"<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+                           "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]>>"}) {
+    offsets.push_back(pdf.size());
+    pdf += fmt::format("{} 0 obj\n{}\nendobj\n", offsets.size() - 1, body);
+  }
+  const std::string zeros = deflated(std::string(std::size_t{3} * rows, '\0'));
+  std::optional<std::size_t> previous;
+  for (int i = 0; i < older; ++i) {
+    const std::size_t offset = pdf.size();
+    pdf += fmt::format("{} 0 obj\n<</Type/XRef/Size {}/W[1 1 1]/Filter/FlateDecode/Length {}{}>>\n",
+                       4 + i, rows, zeros.size(),
+                       previous ? fmt::format("/Prev {}", *previous) : std::string());
+    pdf += "stream\n" + zeros + "\nendstream\nendobj\n";
+    previous = offset;
+  }
+  const std::size_t xref = pdf.size();
+  std::string table;
+  const auto row = [&](int type, std::size_t field, int third) {
+    table.push_back(static_cast<char>(type));
+    for (int shift = 24; shift >= 0; shift -= 8) table.push_back(static_cast<char>(field >> shift));
+    table.push_back(static_cast<char>(third));
+  };
+  row(0, 0, 255);
+  for (int i = 1; i <= 3; ++i) row(1, offsets[i], 0);
+  row(1, xref, 0);
+  pdf += fmt::format("4 0 obj\n<</Type/XRef/Size 5/W[1 4 1]/Root 1 0 R/Prev {}/Length {}>>\n",
+                     *previous, table.size());
+  pdf += "stream\n" + table + "\nendstream\nendobj\n";
+  pdf += fmt::format("startxref\n{}\n%%EOF\n", xref);
+  return pdf;
+}
+
+// One page whose content stream decodes to `content`.
+std::string content_pdf(const std::string& content) {
+  const std::string data = deflated(content);
+  return pdf_of_objects({
+      "<</Type/Catalog/Pages 2 0 R>>",
+      "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>",
+      fmt::format("<</Filter/FlateDecode/Length {}>>\nstream\n{}\nendstream", data.size(), data),
+  });
+}
+
+std::size_t status_kib(pid_t pid, std::string_view field) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(field)) return std::stoull(line.substr(field.size() + 1)) * 1024;
+  ADD_FAILURE() << field << " not found";
+  return 0;
+}
+
+// A served engine with the low ceiling, whose peak memory is measured for each request.
+class Ceiling : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.emplace(dir.path(), std::vector<std::string>{"run-server", socket.string()},
+                   std::map<std::string, std::optional<std::string>>{
+                       {"XDG_DATA_HOME", (dir / "data").string()},
+                       {"NUMERENGINE_LOG", "warn"},
+                       {"NUMERENGINE_TEST_MEMORY_CEILING", std::to_string(kCeiling)}});
+    client = connect_when_listening(socket);
+    ASSERT_TRUE(client);
+    write_file(files / "plain.pdf", simple_pdf(3));
+  }
+
+  // The answer, and how far the engine's resident memory rose above where it stood before.
+  std::pair<numerel::ResponseWrapper, std::size_t> measured(
+      const numerel::RequestWrapper& request) {
+    const pid_t pid = engine->pid();
+    // "5" sets the peak back to the memory resident now.
+    std::ofstream(fmt::format("/proc/{}/clear_refs", pid)) << "5";
+    const std::size_t before = status_kib(pid, "VmRSS:");
+    numerel::ResponseWrapper response = exchange(*client, request);
+    const std::size_t peak = status_kib(pid, "VmHWM:");
+    return {std::move(response), peak > before ? peak - before : 0};
+  }
+
+  // The engine still answers: a count of a plain file.
+  void expect_still_serving() {
+    const numerel::ResponseWrapper counted =
+        exchange(*client, count_request(files / "plain.pdf", "next"));
+    ASSERT_TRUE(counted.has_count_pages()) << counted.DebugString();
+    EXPECT_EQ(counted.count_pages().page_count(), 3u);
+  }
+
+  numerel::RequestWrapper stamp_wrapper(const numerel::StampRequest& request) {
+    numerel::RequestWrapper wrapper;
+    wrapper.set_id("stamp");
+    wrapper.set_uri("/nmv/stamp");
+    *wrapper.mutable_stamp() = request;
+    return wrapper;
+  }
+
+  TempDir dir;
+  TempDir files;
+  std::filesystem::path socket = dir / "engine.sock";
+  std::optional<EngineProcess> engine;
+  std::optional<platform::LocalStream> client;
+};
+
+void expect_refused(const numerel::ResponseWrapper& response, const char* name) {
+  ASSERT_TRUE(response.has_error()) << name << ": " << response.DebugString();
+  EXPECT_EQ(response.error().error_code(), numerel::OtherIoError) << name;
+  EXPECT_EQ(response.error().notes().at("message"), kRefusal) << name;
+}
+
+TEST_F(Ceiling, SmallFilesOfManyObjectsAreRefusedByNameWithinTheCeiling) {
+  const struct {
+    const char* name;
+    std::string pdf;
+  } cases[] = {
+      // 3 million numbers: 6 MB of text, 150 MB of objects.
+      {"tiny-objects.pdf", object_stream_pdf(repeated("0 ", 3'000'000))},
+      // Arrays nested 200 deep, 20,000 times over: each empty array takes a list of its own.
+      {"nested-arrays.pdf",
+       object_stream_pdf(repeated(repeated("[", 200) + repeated("]", 200), 20'000))},
+      // One dictionary of a million keys: 12 MB of text, 2.4 MB compressed.
+      {"many-keys.pdf", object_stream_pdf([] {
+         std::string keys = "<<";
+         for (int i = 0; i < 1'000'000; ++i) keys += fmt::format("/k{:07} 0 ", i);
+         return keys + ">>";
+       }())},
+      // Three cross-reference sections of 42 MB each.
+      {"xref-chain.pdf", xref_chain_pdf(3, 14'000'000)},
+  };
+  for (const auto& c : cases) {
+    const std::string& pdf = c.pdf;
+    EXPECT_LT(pdf.size(), 3'000'000u) << c.name;
+    write_file(files / c.name, pdf);
+    const auto [response, rise] = measured(count_request(files / c.name, c.name));
+    expect_refused(response, c.name);
+    EXPECT_LT(rise, kPeakAllowance) << c.name;
+    expect_still_serving();
+  }
+  client.reset();
+  EXPECT_EQ(engine->wait(), 0);
+}
+
+TEST_F(Ceiling, AStampThatOutgrowsTheCeilingLeavesNothingToSave) {
+  // 200,000 pages in a few hundred kilobytes; their stamps take far more than the ceiling.
+  const DensePdf dense = dense_pdf(200'000, 200'000);
+  write_file(files / "pages.pdf", dense.bytes);
+  const std::vector<numerel::StampSpec> specs(200'000, stamp_spec("ABC", numerel::BottomRight));
+  // The request's own message takes memory before the request begins: measured on its own,
+  // by the same request for a file that is not there.
+  const auto [missing, message] =
+      measured(stamp_wrapper(stamp_request(files / "missing.pdf", specs)));
+  ASSERT_TRUE(missing.has_error());
+  EXPECT_EQ(missing.error().error_code(), numerel::NotFound);
+  const auto [response, rise] = measured(stamp_wrapper(stamp_request(files / "pages.pdf", specs)));
+  expect_refused(response, "pages.pdf");
+  EXPECT_LT(rise, kPeakAllowance + message);
+
+  numerel::RequestWrapper save;
+  save.set_uri("/nmv/save");
+  const numerel::ResponseWrapper saved = exchange(*client, save);
+  ASSERT_TRUE(saved.has_error());
+  EXPECT_EQ(saved.error().error_code(), numerel::NoPendingSave);
+  EXPECT_EQ(read_file(files / "pages.pdf"), dense.bytes);
+  expect_still_serving();
+}
+
+TEST_F(Ceiling, ContentOfMillionsOfOperatorsIsStampedWithinTheCeiling) {
+  // Content is scanned as it decodes, never parsed into objects.
+  write_file(files / "content.pdf", content_pdf(repeated("q 0 0 m Q\n", 2'000'000)));
+  const auto [response, rise] = measured(stamp_wrapper(
+      stamp_request(files / "content.pdf", {stamp_spec("ABC000001", numerel::BottomRight)})));
+  ASSERT_TRUE(response.has_stamp()) << response.DebugString();
+  EXPECT_EQ(response.stamp().page_stamped_count(), 1u);
+  EXPECT_LT(rise, kPeakAllowance);
+
+  numerel::RequestWrapper save;
+  save.set_uri("/nmv/save");
+  ASSERT_TRUE(exchange(*client, save).has_save());
+  EXPECT_NE(page_text(files / "content.pdf", 1).find("ABC000001"), std::string::npos);
+}
+
+TEST(CeilingCommandLine, CountPagesRefusesByName) {
+  TempDir dir;
+  write_file(dir / "nested.pdf",
+             object_stream_pdf(repeated(repeated("[", 100) + repeated("]", 100), 40'000)));
+  EngineProcess engine(
+      dir.path(), {"count-pages", (dir / "nested.pdf").string()},
+      {{"NUMERENGINE_TEST_MEMORY_CEILING", std::to_string(kCeiling)}, {"NUMERENGINE_LOG", "warn"}});
+  EXPECT_EQ(engine.wait(), 1);
+  EXPECT_EQ(engine.standard_error(), fmt::format("Error: {}\n", kRefusal));
+}
+
+}  // namespace
+}  // namespace numerengine::testing
