@@ -221,6 +221,13 @@ void Document::update_object(std::uint32_t number, std::uint16_t generation, Obj
   cache_.insert(id, std::move(object), true);
 }
 
+// Only an object of the file is frozen: new objects are compared with each other when they are
+// compacted, which needs them whole.
+void Document::settle_object(Id id) {
+  if (id.index < saved_object_count_) cache_.freeze_changed(id);
+  cache_.erase_clean(id);
+}
+
 void Document::set_trailer(Dictionary trailer) {
   if (!(trailer == trailer_)) trailer_changed_ = true;
   trailer_ = std::move(trailer);
@@ -231,8 +238,10 @@ void Document::set_trailer(Dictionary trailer) {
 // /Length meanwhile never replaces a changed entry (get_object keeps changed numbers).
 platform::Result<void> Document::load_streams_into_memory() {
   std::vector<Id> in_file;
-  cache_.for_each_changed([&](Id id, const Object& object) {
-    if (const Stream* stream = object.as_stream(); stream != nullptr && stream->source.is_file())
+  // A frozen object is never a stream.
+  cache_.for_each_changed_entry([&](Id id, const ObjectCache::Entry& entry) {
+    if (const Stream* stream = entry.object.as_stream();
+        stream != nullptr && stream->source.is_file())
       in_file.push_back(id);
   });
   for (const Id id : in_file) {
