@@ -217,6 +217,12 @@ void Document::update_object(std::uint32_t number, std::uint16_t generation, Obj
           id.text(), display_rendered(object), display_rendered(entry->object));
       return;
     }
+  } else if (number < saved_object_count_ && object.as_dictionary() != nullptr &&
+             !cache_.is_changed(number)) {
+    // A page walk settles the nodes it leaves, and a walk within a walk (for the pages that
+    // share their contents) settles the outer walk's nodes before it puts them back: a node
+    // put back as the file holds it stays unchanged.
+    if (auto held = get_object(id); held && held->eq(object)) return;
   }
   cache_.insert(id, std::move(object), true);
 }
