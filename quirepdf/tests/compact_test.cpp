@@ -50,7 +50,8 @@ TEST(Compact, ValueOrderNumbersAndMerges) {
 // Changes the tree node 2 to name new objects (two of them equal) and values of every kind.
 void change_node(Document& document) {
   const std::uint32_t stream = document.add_object(stream_of("x"));
-  const std::uint32_t first = document.add_object(Object(Dictionary{{Name("A"), Object::number(1)}}));
+  const std::uint32_t first =
+      document.add_object(Object(Dictionary{{Name("A"), Object::number(1)}}));
   const std::uint32_t second =
       document.add_object(Object(Dictionary{{Name("A"), Object::number(1)}}));
   document.update_object(

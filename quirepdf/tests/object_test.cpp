@@ -40,7 +40,8 @@ TEST(Name, FormFollowsLengthAndOnlyBytesMatter) {
   Name assigned("short");
   assigned = copied;
   Name moved = std::move(inline_name);
-  for (const Name* name : {&copied, &assigned, &moved}) EXPECT_EQ(name->as_bytes(), expected);
+  for (const Name* name : std::initializer_list<const Name*>{&copied, &assigned, &moved})
+    EXPECT_EQ(name->as_bytes(), expected);
 
   Name from_static = "Type"_n;
   EXPECT_EQ(from_static.form(), Name::Form::StaticBytes);

@@ -64,9 +64,8 @@ TEST(PageTree, WalksSettleTheirNodesAndNestedWalksChangeNothing) {
   int inner_walks = 0;
   ASSERT_TRUE(walk_pages(document, {}, [&](cos::Document& d, PageStack&) {
     ++inner_walks;
-    return walk_pages(d, {}, [](cos::Document&, PageStack&) -> platform::Result<void> {
-      return {};
-    });
+    return walk_pages(d, {},
+                      [](cos::Document&, PageStack&) -> platform::Result<void> { return {}; });
   }));
   EXPECT_EQ(inner_walks, 2);
   EXPECT_FALSE(document.has_changes());

@@ -31,9 +31,7 @@ namespace {
 
 // Room for a name of `length` bytes on the heap: at least 32 bytes, else the next power of two,
 // so that appending a byte at a time copies a long name only at powers of two.
-std::size_t heap_capacity(std::size_t length) {
-  return length <= 32 ? 32 : std::bit_ceil(length);
-}
+std::size_t heap_capacity(std::size_t length) { return length <= 32 ? 32 : std::bit_ceil(length); }
 
 }  // namespace
 

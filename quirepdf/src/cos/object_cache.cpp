@@ -29,8 +29,7 @@ std::optional<ObjectCache::Found> ObjectCache::lookup(Id id) const {
   const Entry* entry = find_in(changed_, id);
   if (entry == nullptr) entry = find_in(clean_, id);
   if (entry == nullptr) return std::nullopt;
-  if (entry->frozen)
-    return Found{nullptr, entry->frozen.get(), entry->frozen->is_compressible()};
+  if (entry->frozen) return Found{nullptr, entry->frozen.get(), entry->frozen->is_compressible()};
   return Found{&entry->object, nullptr, entry->object.is_compressible()};
 }
 

@@ -33,8 +33,8 @@ class EnteredNodes {
       return;
     }
     if (id.index >= bits_.size())
-      bits_.resize(std::min<std::size_t>(std::max<std::size_t>(id.index + 1, bits_.size() * 2),
-                                         limit_));
+      bits_.resize(
+          std::min<std::size_t>(std::max<std::size_t>(id.index + 1, bits_.size() * 2), limit_));
     bits_[id.index] = true;
   }
 
