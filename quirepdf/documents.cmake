@@ -7,6 +7,7 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/listed_objects_check.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_objects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/mutate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/frozen_object.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/object_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/read_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/read_write_seek.cpp

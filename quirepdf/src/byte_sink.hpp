@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "cos/id.hpp"
 #include "platform/io_error.hpp"
 
 namespace quirepdf {
@@ -16,6 +17,9 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual WriteResult write(std::string_view bytes) = 0;
+  // "{number} {generation} R"; a sink that keeps objects with their references apart takes
+  // them here.
+  virtual WriteResult write_reference(cos::Id id);
 
   template <class... Args>
   WriteResult print(fmt::format_string<Args...> format, Args&&... args) {

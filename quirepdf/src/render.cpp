@@ -159,6 +159,8 @@ WriteResult render_id(cos::Id id, std::string_view tail, ByteSink& sink) {
   return sink.write(std::string_view(text.data(), end));
 }
 
+WriteResult ByteSink::write_reference(cos::Id id) { return render_id(id, " R", *this); }
+
 WriteResult render(const Object& object, ByteSink& sink, unsigned depth) {
   switch (object.kind()) {
     case Kind::Name: return render_name(*object.as_name(), sink);
@@ -169,7 +171,7 @@ WriteResult render(const Object& object, ByteSink& sink, unsigned depth) {
     case Kind::False: return sink.write("false");
     case Kind::Number: return sink.write(cos::format_number(*object.as_number()));
     case Kind::Array: return render_array(*object.as_array(), sink, depth);
-    case Kind::Ref: return render_id(*object.as_ref(), " R", sink);
+    case Kind::Ref: return sink.write_reference(*object.as_ref());
     case Kind::Dictionary: return render_dictionary(*object.as_dictionary(), sink, depth);
     case Kind::Stream: return render_stream(*object.as_stream(), sink);
   }

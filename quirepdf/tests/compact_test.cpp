@@ -47,6 +47,54 @@ TEST(Compact, ValueOrderNumbersAndMerges) {
   EXPECT_FALSE(document.cache().is_changed(52));
 }
 
+// Changes the tree node 2 to name new objects (two of them equal) and values of every kind.
+void change_node(Document& document) {
+  const std::uint32_t stream = document.add_object(stream_of("x"));
+  const std::uint32_t first =
+      document.add_object(Object(Dictionary{{Name("A"), Object::number(1)}}));
+  const std::uint32_t second =
+      document.add_object(Object(Dictionary{{Name("A"), Object::number(1)}}));
+  document.update_object(
+      2, 0,
+      Object(Dictionary{
+          {Name("Type"), Object::name("Pages")},
+          {Name("Kids"), Array{Object(Id{second, 0}), Object(Id{stream, 0}), Object(Id{49, 0})}},
+          {Name("Odd name#/"), Array{Object::parens_string("a (b) \\ c\n"),
+                                     Object::hex_string(std::string("\x00\xff", 2)),
+                                     Object::number(-0.5), Object::boolean(true), Object()}},
+          {Name("Nested"), Dictionary{{Name("R"), Object(Id{first, 0})}}}}),
+      {});
+}
+
+// A changed object of the file kept as its bytes: its references follow the compaction without
+// reading it back, the save writes the same bytes as for the whole object, and asked for, it
+// reads back whole.
+TEST(Compact, FrozenObjectsFollowAndSaveAsWhole) {
+  Document whole = fixture();
+  Document frozen = fixture();
+  change_node(whole);
+  change_node(frozen);
+  frozen.settle_object({2, 0});
+  ASSERT_NE(frozen.cache().changed().at(2).frozen, nullptr);
+  whole.compact_new_objects();
+  frozen.compact_new_objects();
+  EXPECT_EQ(frozen.next_object_number(), 52u);
+  ASSERT_NE(frozen.cache().changed().at(2).frozen, nullptr);
+  EXPECT_EQ(quirepdf::testing::saved_update(frozen), quirepdf::testing::saved_update(whole));
+  EXPECT_EQ(shown(frozen, 2), shown(whole, 2));
+  EXPECT_NE(shown(frozen, 2).find("/Kids[50 0 R 51 0 R 49 0 R]"), std::string::npos)
+      << shown(frozen, 2);
+}
+
+TEST(Compact, SettlingDropsAnUnchangedObject) {
+  Document document = fixture();
+  ASSERT_TRUE(document.get_object({1, 0}));
+  ASSERT_TRUE(document.cache().clean().contains(1));
+  document.settle_object({1, 0});
+  EXPECT_FALSE(document.cache().clean().contains(1));
+  EXPECT_EQ(shown(document, 1), "<</Type/Catalog\n/Pages 2 0 R>>");
+}
+
 TEST(Compact, NothingNewLeavesTheDocumentAlone) {
   Document document = fixture();
   document.compact_new_objects();

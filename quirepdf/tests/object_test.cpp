@@ -22,14 +22,26 @@ using testing::parse_one;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Name, FormFollowsLengthAndOnlyBytesMatter) {
-  const std::string thirty(30, 'x');
-  Name inline_name(thirty);
+  const std::string longest(Name::kInlineCapacity, 'x');
+  Name inline_name(longest);
   EXPECT_EQ(inline_name.form(), Name::Form::InlineBytes);
-  EXPECT_EQ(Name(thirty + "x").form(), Name::Form::VecBytes);
+  EXPECT_EQ(Name(longest + "x").form(), Name::Form::VecBytes);
 
   inline_name.push('x');
   EXPECT_EQ(inline_name.form(), Name::Form::VecBytes);
-  EXPECT_EQ(inline_name.as_bytes(), thirty + "x");
+  EXPECT_EQ(inline_name.as_bytes(), longest + "x");
+  // Grown a byte at a time past every step of its heap room, and copied, it keeps its bytes.
+  std::string expected = longest + "x";
+  for (int i = 0; i < 200; ++i) {
+    inline_name.push(static_cast<char>('a' + i % 26));
+    expected.push_back(static_cast<char>('a' + i % 26));
+  }
+  const Name copied = inline_name;
+  Name assigned("short");
+  assigned = copied;
+  Name moved = std::move(inline_name);
+  for (const Name* name : std::initializer_list<const Name*>{&copied, &assigned, &moved})
+    EXPECT_EQ(name->as_bytes(), expected);
 
   Name from_static = "Type"_n;
   EXPECT_EQ(from_static.form(), Name::Form::StaticBytes);

@@ -53,6 +53,31 @@ struct Recorder {
   }
 };
 
+// A walk leaves nothing of a node behind in the cache but its change; a walk within a walk (as
+// when the first page asks which pages share their contents) changes nothing of the outer one.
+TEST(PageTree, WalksSettleTheirNodesAndNestedWalksChangeNothing) {
+  auto document = document_of({{1, "<</Type/Catalog/Pages 2 0 R>>"},
+                               {2, "<</Type/Pages/Kids[3 0 R 5 0 R]>>"},
+                               {3, "<</Type/Pages/Kids[4 0 R]>>"},
+                               {4, "<</Type/Page/N 4>>"},
+                               {5, "<</Type/Page/N 5>>"}});
+  int inner_walks = 0;
+  ASSERT_TRUE(walk_pages(document, {}, [&](cos::Document& d, PageStack&) {
+    ++inner_walks;
+    return walk_pages(d, {},
+                      [](cos::Document&, PageStack&) -> platform::Result<void> { return {}; });
+  }));
+  EXPECT_EQ(inner_walks, 2);
+  EXPECT_FALSE(document.has_changes());
+
+  Recorder recorder;
+  ASSERT_TRUE(walk_pages(document, {}, recorder.visit()));
+  for (std::uint32_t node : {2u, 3u}) EXPECT_FALSE(document.cache().clean().contains(node));
+  ASSERT_TRUE(document.cache().is_changed(4));
+  EXPECT_NE(document.cache().changed().at(4).frozen, nullptr);
+  EXPECT_EQ(shown(document, {4, 0}), "<</Type/Page\n/N 4\n/Seen true>>");
+}
+
 bool is_invalid_data(const platform::ErrorChain& error) {
   const auto* io = error.find<platform::IoError>();
   return io != nullptr && io->kind() == platform::IoErrorKind::InvalidData;

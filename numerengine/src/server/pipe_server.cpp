@@ -79,7 +79,7 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
       LOG_INFO(kTarget, "The client closed the pipe before its request was taken up");
       return {};
     }
-    std::optional<std::string> response = handle_message(state, **frame);
+    std::optional<std::string> response = handle_message(state, std::move(**frame));
     if (!response) continue;
     if (auto written = write_frame(pipe, *response); !written)
       return platform::fail(std::move(written.error()));

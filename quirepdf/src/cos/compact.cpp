@@ -1,7 +1,8 @@
 // Compaction of the objects added since loading, before they are saved.
 #include <algorithm>
 #include <numeric>
-#include <unordered_map>
+#include <optional>
+#include <vector>
 
 #include "cos/document.hpp"
 
@@ -10,7 +11,32 @@ namespace {
 
 constexpr int kMaxPasses = 3;
 
-using Renumbering = std::unordered_map<Id, Id>;
+// The new numbers of the new objects, one slot for each number from the first new one: a map
+// would cost some fifty bytes an object where a stamp adds an object for every page.
+class Renumbering {
+ public:
+  Renumbering(std::uint32_t first, std::uint32_t end) : first_(first), slots_(end - first) {}
+
+  void set(Id from, Id to) {
+    slots_.at(from.index - first_) = Slot{to.index, from.generation, to.generation, true};
+  }
+  std::optional<Id> find(Id from) const {
+    if (from.index < first_ || from.index - first_ >= slots_.size()) return std::nullopt;
+    const Slot& slot = slots_[from.index - first_];
+    if (!slot.present || slot.from_generation != from.generation) return std::nullopt;
+    return Id{slot.to_number, slot.to_generation};
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t to_number = 0;
+    std::uint16_t from_generation = 0;
+    std::uint16_t to_generation = 0;
+    bool present = false;
+  };
+  std::uint32_t first_;
+  std::vector<Slot> slots_;
+};
 
 void rewrite_references(Object& object, const Renumbering& renumbering);
 
@@ -20,8 +46,7 @@ void rewrite_dictionary(Dictionary& dictionary, const Renumbering& renumbering) 
 
 void rewrite_references(Object& object, const Renumbering& renumbering) {
   if (const auto id = object.as_ref()) {
-    if (const auto mapped = renumbering.find(*id); mapped != renumbering.end())
-      object = Object(mapped->second);
+    if (const auto mapped = renumbering.find(*id)) object = Object(*mapped);
   } else if (Array* array = object.as_array()) {
     for (Object& element : *array) rewrite_references(element, renumbering);
   } else if (Dictionary* dictionary = object.as_dictionary()) {
@@ -59,22 +84,31 @@ void Document::compact_new_objects() {
     std::vector<ObjectCache::Node> new_objects = cache_.take_changed_from(threshold);
     if (new_objects.empty()) return;
 
-    Renumbering renumbering(new_objects.size());
+    Renumbering renumbering(threshold, new_objects.back().key() + 1);
     std::vector<std::uint32_t> kept;  // positions in new_objects, in their new order
     for (const std::uint32_t i : content_order(new_objects)) {
       const Object& object = new_objects[i].mapped().object;
       if (!kept.empty() && object.cmp(new_objects[kept.back()].mapped().object) == 0) {
-        renumbering[id_of(new_objects[i])] = renumbering.at(id_of(new_objects[kept.back()]));
+        renumbering.set(id_of(new_objects[i]), *renumbering.find(id_of(new_objects[kept.back()])));
         continue;
       }
-      renumbering[id_of(new_objects[i])] =
-          Id{threshold + static_cast<std::uint32_t>(kept.size()), 0};
+      renumbering.set(id_of(new_objects[i]),
+                      Id{threshold + static_cast<std::uint32_t>(kept.size()), 0});
       kept.push_back(i);
     }
     const std::uint32_t before = next_object_number_;
     next_object_number_ = threshold + static_cast<std::uint32_t>(kept.size());
 
-    cache_.for_each_changed([&](Id, Object& object) { rewrite_references(object, renumbering); });
+    // Frozen objects are renumbered as they are, without reading them back.
+    cache_.for_each_changed_entry([&](Id, ObjectCache::Entry& entry) {
+      if (!entry.frozen) {
+        rewrite_references(entry.object, renumbering);
+        return;
+      }
+      entry.frozen->for_each_reference([&](Id& id) {
+        if (const auto mapped = renumbering.find(id)) id = *mapped;
+      });
+    });
     for (std::size_t k = 0; k < kept.size(); ++k) {
       ObjectCache::Node& node = new_objects[kept[k]];
       node.key() = threshold + static_cast<std::uint32_t>(k);

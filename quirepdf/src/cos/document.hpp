@@ -59,6 +59,10 @@ class Document final : public ObjectResolver {
   // Reads one object at its offset, or every object of its object stream. Caches nothing.
   platform::Result<LoadedObjects> load_objects(Id id);
 
+  // For an object that is done with until the save: a changed one is kept as the bytes it is
+  // written as, an unchanged one leaves the cache (asked for again, either is read again).
+  // A walk over every page so keeps far less than the pages' dictionaries.
+  void settle_object(Id id);
   // Stores a new object under the next free number (generation 0) and returns the number.
   std::uint32_t add_object(Object object);
   void update_object(std::uint32_t number, std::uint16_t generation, Object object,

@@ -226,8 +226,21 @@ void Document::update_object(std::uint32_t number, std::uint16_t generation, Obj
           id.text(), display_rendered(object), display_rendered(entry->object));
       return;
     }
+  } else if (number < saved_object_count_ && object.as_dictionary() != nullptr &&
+             !cache_.is_changed(number)) {
+    // A page walk settles the nodes it leaves, and a walk within a walk (for the pages that
+    // share their contents) settles the outer walk's nodes before it puts them back: a node
+    // put back as the file holds it stays unchanged.
+    if (auto held = get_object(id); held && held->eq(object)) return;
   }
   cache_.insert(id, std::move(object), true);
+}
+
+// Only an object of the file is frozen: new objects are compared with each other when they are
+// compacted, which needs them whole.
+void Document::settle_object(Id id) {
+  if (id.index < saved_object_count_) cache_.freeze_changed(id);
+  cache_.erase_clean(id);
 }
 
 void Document::set_trailer(Dictionary trailer) {
@@ -240,8 +253,10 @@ void Document::set_trailer(Dictionary trailer) {
 // /Length meanwhile never replaces a changed entry (get_object keeps changed numbers).
 platform::Result<void> Document::load_streams_into_memory() {
   std::vector<Id> in_file;
-  cache_.for_each_changed([&](Id id, const Object& object) {
-    if (const Stream* stream = object.as_stream(); stream != nullptr && stream->source.is_file())
+  // A frozen object is never a stream.
+  cache_.for_each_changed_entry([&](Id id, const ObjectCache::Entry& entry) {
+    if (const Stream* stream = entry.object.as_stream();
+        stream != nullptr && stream->source.is_file())
       in_file.push_back(id);
   });
   for (const Id id : in_file) {

@@ -142,8 +142,8 @@ const char* Object::kind_name() const noexcept {
 }
 
 const std::string* Object::as_string_bytes() const {
-  if (const auto* hex = std::get_if<HexString>(&value_)) return &hex->bytes;
-  if (const auto* parens = std::get_if<ParensString>(&value_)) return &parens->s;
+  if (const auto* hex = std::get_if<HexString>(&value_)) return hex->bytes.get();
+  if (const auto* parens = std::get_if<ParensString>(&value_)) return parens->s.get();
   return nullptr;
 }
 

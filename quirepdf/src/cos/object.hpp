@@ -162,11 +162,12 @@ class Object {
     Dictionary,
     Stream,
   };
+  // Strings are boxed, so that they do not make every object larger: an object is 32 bytes.
   struct HexString {
-    std::string bytes;
+    Box<std::string> bytes;
   };
   struct ParensString {
-    std::string s;
+    Box<std::string> s;
   };
   struct Null {};
   struct True {};
@@ -192,8 +193,12 @@ class Object {
     return value ? Object(Value(True{})) : Object(Value(False{}));
   }
   static Object number(double value) { return Object(Value(value)); }
-  static Object hex_string(std::string bytes) { return HexString{std::move(bytes)}; }
-  static Object parens_string(std::string bytes) { return ParensString{std::move(bytes)}; }
+  static Object hex_string(std::string bytes) {
+    return HexString{Box<std::string>(std::move(bytes))};
+  }
+  static Object parens_string(std::string bytes) {
+    return ParensString{Box<std::string>(std::move(bytes))};
+  }
   static Object name(std::string_view bytes) { return cos::Name(bytes); }
 
   Kind kind() const noexcept { return static_cast<Kind>(value_.index()); }
@@ -241,6 +246,8 @@ class Object {
   explicit Object(Value value) : value_(std::move(value)) {}
   Value value_;
 };
+
+static_assert(sizeof(Object) == 32);
 
 inline Object::Object(const Object&) = default;
 inline Object::Object(Object&&) noexcept = default;

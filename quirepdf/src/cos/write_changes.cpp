@@ -33,10 +33,20 @@ std::expected<std::uint64_t, platform::IoError> current_offset(Document& documen
   return *position - std::min(*position, document.header_offset());
 }
 
-WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
-  if (object.as_stream() != nullptr) {
+// What the cache holds for one number: an object, or the bytes of a frozen one.
+struct Cached {
+  const Object* object;
+  const FrozenObject* frozen;
+};
+
+WriteResult render_cached(const Cached& held, ByteSink& sink) {
+  return held.frozen != nullptr ? held.frozen->write(sink) : render(*held.object, sink, 0);
+}
+
+WriteResult write_object(ByteSink& sink, Id id, const Cached& held) {
+  if (held.object != nullptr && held.object->as_stream() != nullptr) {
     TRY(render_id(id, " obj\n", sink));
-    TRY(render(object, sink, 0));
+    TRY(render(*held.object, sink, 0));
     return sink.write("\nendobj\n");
   }
   // Any other object is put together first and handed on in one piece, so that the digest
@@ -45,15 +55,19 @@ WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
   thread_local StringSink whole;
   whole.clear();
   (void)render_id(id, " obj\n", whole);
-  (void)render(object, whole, 0);
+  (void)render_cached(held, whole);
   (void)whole.write("\nendobj\n");
   return sink.write(whole.bytes());
 }
 
-const Object& cached(const Document& document, Id id) {
+WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
+  return write_object(sink, id, Cached{&object, nullptr});
+}
+
+Cached cached(const Document& document, Id id) {
   const auto found = document.cache().lookup(id);
   if (!found) stop_program("A changed object is missing from the cache.");
-  return *found->object;
+  return {found->object, found->frozen};
 }
 
 struct ClassicEntry {
@@ -138,18 +152,18 @@ class ObjectStreamWriter {
         listed_(listed),
         number_(document.reserve_object_number()) {}
 
-  WriteResult add(Id id, const Object& object) {
+  WriteResult add(Id id, const Cached& object) {
     entries_[id] = {2, number_, count_};
     header_ += fmt::format("{} {}\n", id.index, body_.size());
     StringSink rendered;
-    TRY(render(object, rendered, 0));
+    TRY(render_cached(object, rendered));
     body_ += rendered.bytes();
     body_ += "\n";
     if (++count_ == kObjectsPerStream) return finish_stream();
     return {};
   }
 
-  WriteResult write_plain(Id id, const Object& object) {
+  WriteResult write_plain(Id id, const Cached& object) {
     auto offset = current_offset(document_, writer_);
     if (!offset) return std::unexpected(std::move(offset.error()));
     entries_[id] = {1, *offset, id.generation};
@@ -198,10 +212,11 @@ WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::v
   for (const Id id : ids) {
     const auto found = document.cache().lookup(id);
     if (!found) stop_program("A changed object is missing from the cache.");
+    const Cached object{found->object, found->frozen};
     if (id.generation == 0 && found->compressible)
-      TRY(streams.add(id, *found->object));
+      TRY(streams.add(id, object));
     else
-      TRY(streams.write_plain(id, *found->object));
+      TRY(streams.write_plain(id, object));
   }
   TRY(streams.close());
 

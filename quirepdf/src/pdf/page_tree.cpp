@@ -17,10 +17,40 @@
 namespace quirepdf::pdf {
 namespace {
 
+// Every node entered so far. A walk enters every page: a bit for each number the file can
+// hold costs far less than a set's entry, and a set takes what falls outside.
+// The bits grow with the numbers entered, up to 8 MiB: a file that lists one huge number
+// costs no more than that.
+class EnteredNodes {
+ public:
+  explicit EnteredNodes(std::uint32_t numbers) : limit_(std::min(numbers, kMaxBits)) {}
+  bool contains(cos::Id id) const {
+    if (!fits(id)) return others_.contains(id);
+    return id.index < bits_.size() && bits_[id.index];
+  }
+  void insert(cos::Id id) {
+    if (!fits(id)) {
+      others_.insert(id);
+      return;
+    }
+    if (id.index >= bits_.size())
+      bits_.resize(
+          std::min<std::size_t>(std::max<std::size_t>(id.index + 1, bits_.size() * 2), limit_));
+    bits_[id.index] = true;
+  }
+
+ private:
+  static constexpr std::uint32_t kMaxBits = 1u << 26;
+  bool fits(cos::Id id) const { return id.generation == 0 && id.index < limit_; }
+  std::uint32_t limit_;
+  std::vector<bool> bits_;
+  std::unordered_set<cos::Id> others_;
+};
+
 // Nodes of one walk: those on the way from the root, and every node entered so far.
 struct NodeGuard {
   std::vector<cos::Id> ancestors;
-  std::unordered_set<cos::Id> entered;
+  EnteredNodes entered;
 };
 
 std::unexpected<platform::ErrorChain> malformed(std::string text) {
@@ -82,6 +112,7 @@ platform::Result<void> walk_node(cos::Document& document, const cos::Object* nod
   guard.ancestors.pop_back();
   if (!walked) return walked;
   document.update_object(id->index, id->generation, cos::Object(std::move(finished)), options);
+  document.settle_object(*id);
   return {};
 }
 
@@ -114,7 +145,7 @@ platform::Result<void> walk_pages_from_root(cos::Document& document, cos::Object
 platform::Result<void> walk_page_node(cos::Document& document, const cos::Object* node,
                                       PageStack& stack, cos::MutateOptions options,
                                       const PageVisit& visit) {
-  NodeGuard guard;
+  NodeGuard guard{{}, EnteredNodes(document.next_object_number())};
   return walk_node(document, node, stack, options, visit, guard);
 }
 
