@@ -32,7 +32,9 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/whole_writes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_judge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_record.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_slots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_ring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/beside_journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/update_journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/journaled_append.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/write_changes.cpp)

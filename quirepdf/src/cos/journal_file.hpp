@@ -1,0 +1,43 @@
+#pragma once
+// The journal file: "updates.journal" in this user's own journal folder (mode 0700), a row of
+// entries of kJournalSlotSize bytes, each holding one record written in place. Every writer
+// (each engine) holds an open-file-description lock on the bytes of the entries it uses, for
+// as long as it uses them; an entry whose record has not ended and that nobody holds belongs
+// to a writer that died, and waits for the next opener of its document.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "platform/io_error.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace quirepdf::cos {
+
+class JournalFile {
+ public:
+  // The file in the folder open at `folder`, made when `create` is set; NotFound when there is
+  // none. Anything at its name that is not a record file of ours is never used.
+  static std::expected<JournalFile, platform::IoError> open(int folder, bool create);
+
+  // The bytes of every entry, read at once.
+  std::string read_all() const;
+  std::string read_entry(std::size_t index) const;
+  // Locks entry `index` for this open file now, or fails while another holds it.
+  bool try_lock(std::size_t index) const;
+  void unlock(std::size_t index) const;
+  // Writes entry `index` whole and waits until its bytes are on the disk.
+  std::expected<void, platform::IoError> write_durably(std::size_t index,
+                                                       std::string_view bytes) const;
+  // Turns the state line of entry `index` to `state`, in place, leaving the disk to the system.
+  bool write_state(std::size_t index, std::string_view state) const;
+
+  std::uint64_t device() const { return device_; }
+
+ private:
+  JournalFile(platform::UniqueFd fd, std::uint64_t device) : fd_(std::move(fd)), device_(device) {}
+  platform::UniqueFd fd_;
+  std::uint64_t device_;
+};
+
+}  // namespace quirepdf::cos
