@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -283,6 +284,8 @@ class Ring {
       held_.insert(index);
       (use == EntryUse::Free ? free_ : after_sync).push_back(index);
     }
+    // The lowest first, so that the file grows only when every entry before is in use.
+    std::ranges::sort(free_, std::greater{});
     if (after_sync.empty()) return;
     // Writers that died left whole updates waiting: one sync puts them on the disk.
     if (::syncfs(folder_.get()) != 0) {
@@ -293,6 +296,7 @@ class Ring {
       (void)file_->write_state(index, journal_ended_state());
       free_.push_back(index);
     }
+    std::ranges::sort(free_, std::greater{});
   }
 
   std::filesystem::path path_;
