@@ -49,10 +49,10 @@ TEST(JournalLookup, AnEngineListsItsJournalFolderOnceHoweverManyDocumentsItOpens
   const fs::path journals = data / "TallowmereSoftware" / "Numerel" / "journals";
   fs::create_directories(journals);
   fs::permissions(journals, fs::perms::owner_all, fs::perm_options::replace);
-  // The journal file, and slot files as the version before left them.
-  write_file(journals / "updates.journal", "");
+  // A journal file, and a slot file as the version before left it.
+  write_file(journals / "updates-0.journal", "");
   write_file(journals / "0.journal", "");
-  for (const auto& name : {"updates.journal", "0.journal"})
+  for (const auto& name : {"updates-0.journal", "0.journal"})
     fs::permissions(journals / name, fs::perms::owner_read | fs::perms::owner_write,
                     fs::perm_options::replace);
   fs::create_directory(dir / "docs");

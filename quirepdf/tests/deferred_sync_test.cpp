@@ -45,8 +45,8 @@ std::vector<JournalRecord> records_of(const std::filesystem::path& journals,
   struct stat info {};
   std::vector<JournalRecord> found;
   if (::stat(path.c_str(), &info) != 0) return found;
-  for (const std::string& entry : journal_entries(journals)) {
-    auto record = parse_journal_slot(entry);
+  for (const auto& entry : journal_entries(journals)) {
+    auto record = parse_journal_slot(entry.bytes);
     if (record && record->device == info.st_dev && record->inode == info.st_ino)
       found.push_back(std::move(*record));
   }

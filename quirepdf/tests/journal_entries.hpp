@@ -1,5 +1,5 @@
 #pragma once
-// The entries of the journal file in a journal folder, as a test reads and changes them.
+// The entries of the journal files in a journal folder, as a test reads and changes them.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,43 +7,55 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cos/journal_record.hpp"
 #include "platform/record_file.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace quirepdf::testing {
 
-inline std::filesystem::path journal_file(const std::filesystem::path& journals) {
-  return journals / "updates.journal";
+struct JournalEntry {
+  std::filesystem::path file;
+  std::size_t index = 0;
+  std::string bytes;
+};
+
+inline std::filesystem::path journal_file(const std::filesystem::path& journals, unsigned number) {
+  return journals / ("updates-" + std::to_string(number) + ".journal");
 }
 
-// Every entry's bytes.
-inline std::vector<std::string> journal_entries(const std::filesystem::path& journals) {
-  platform::UniqueFd fd(::open(journal_file(journals).c_str(), O_RDONLY | O_CLOEXEC));
-  std::vector<std::string> entries;
-  for (std::size_t at = 0; fd.valid(); at += cos::kJournalSlotSize) {
-    std::string entry = platform::read_at(fd.get(), at, cos::kJournalSlotSize);
-    if (entry.empty()) break;
-    entries.push_back(std::move(entry));
+// Every entry of every journal file, file by file.
+inline std::vector<JournalEntry> journal_entries(const std::filesystem::path& journals) {
+  std::vector<JournalEntry> entries;
+  for (unsigned number = 0; std::filesystem::exists(journal_file(journals, number)); ++number) {
+    const auto file = journal_file(journals, number);
+    platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    for (std::size_t index = 0; fd.valid(); ++index) {
+      std::string bytes = platform::read_at(fd.get(), index * cos::kJournalSlotSize,
+                                            cos::kJournalSlotSize);
+      if (bytes.empty()) break;
+      entries.push_back({file, index, std::move(bytes)});
+    }
   }
   return entries;
 }
 
-// Writes entry `index` in place, as a writer does (past the end, the file grows).
-inline bool write_journal_entry(const std::filesystem::path& journals, std::size_t index,
+// Writes an entry in place, as its writer does (past the end, the file grows).
+inline bool write_journal_entry(const std::filesystem::path& file, std::size_t index,
                                 const std::string& bytes) {
-  platform::UniqueFd fd(::open(journal_file(journals).c_str(), O_WRONLY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
   return fd.valid() && ::pwrite(fd.get(), bytes.data(), bytes.size(),
                                 static_cast<off_t>(index * cos::kJournalSlotSize)) ==
                            static_cast<ssize_t>(bytes.size());
 }
 
-// Puts `bytes` in a new entry behind the others; gives its index.
-inline std::size_t add_journal_entry(const std::filesystem::path& journals,
-                                     const std::string& bytes) {
-  const std::size_t index = journal_entries(journals).size();
-  if (!write_journal_entry(journals, index, bytes)) ADD_FAILURE() << "no journal file";
-  return index;
+// Puts `bytes` in a new entry behind the others of the first journal file.
+inline void add_journal_entry(const std::filesystem::path& journals, const std::string& bytes) {
+  const auto file = journal_file(journals, 0);
+  const auto size = std::filesystem::file_size(file);
+  const std::size_t index = (size + cos::kJournalSlotSize - 1) / cos::kJournalSlotSize;
+  if (!write_journal_entry(file, index, bytes)) ADD_FAILURE() << "no journal file";
 }
 
 }  // namespace quirepdf::testing

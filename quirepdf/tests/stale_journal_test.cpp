@@ -152,8 +152,8 @@ class StaleJournal : public ::testing::Test {
   // The journal of the save that `path` last had, as it would read had that save never ended,
   // put back in the journal file in an entry of its own.
   void put_back_finished_journal(const std::filesystem::path& path) {
-    for (const std::string& entry : journal_entries(journals)) {
-      auto record = parse_journal_slot(entry);
+    for (const auto& entry : journal_entries(journals)) {
+      auto record = parse_journal_slot(entry.bytes);
       struct stat info {};
       if (!record || ::stat(path.c_str(), &info) != 0 || record->inode != info.st_ino) continue;
       record->ended = false;
@@ -179,14 +179,14 @@ class StaleJournal : public ::testing::Test {
 TEST_F(StaleJournal, AJournalPutBackWhileASaveRunsCutsNothing) {
   ASSERT_TRUE(save_cut_short(path, "STAMP CUT", 10'000));
   std::string stale;
-  const auto entries = journal_entries(journals);
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const auto record = parse_journal_slot(entries[index]);
+  for (const auto& entry : journal_entries(journals)) {
+    const auto record = parse_journal_slot(entry.bytes);
     if (!record || record->ended) continue;
-    stale = entries[index];
+    stale = entry.bytes;
     auto ended = *record;
     ended.ended = true;
-    ASSERT_TRUE(quirepdf::testing::write_journal_entry(journals, index, journal_slot_bytes(ended)));
+    ASSERT_TRUE(
+        quirepdf::testing::write_journal_entry(entry.file, entry.index, journal_slot_bytes(ended)));
   }
   ASSERT_FALSE(stale.empty());
   const std::string torn = read_file(path);

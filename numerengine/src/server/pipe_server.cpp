@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kTarget = "numerengine::server";
 // Saves wait for one sync of their filesystem until the client has sent nothing for this long.
-constexpr int kIdleBeforeSyncMs = 5;
+constexpr int kIdleBeforeSyncMs = 50;
 
 std::unexpected<platform::ErrorChain> with_pipe(platform::IoError error, std::string_view what,
                                                 std::string_view pipe_name) {
@@ -69,7 +69,7 @@ platform::Result<void> run_server(std::string_view pipe_name) {
 platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& state) {
   while (true) {
     if (quirepdf::cos::journal_syncs_pending() && !request_within(pipe, kIdleBeforeSyncMs))
-      quirepdf::cos::settle_journal();
+      quirepdf::cos::start_journal_sync();
     auto frame = read_frame(pipe);
     if (!frame) {
       if (const FrameTooLong* too_long = frame.error().find<FrameTooLong>())

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "cos/journal_record.hpp"
 #include "platform/record_file.hpp"
@@ -13,7 +14,8 @@
 namespace quirepdf::cos {
 namespace {
 
-constexpr const char* kFileName = "updates.journal";
+// A writer's claim on a file is a lock on this byte, far behind any entry.
+constexpr off_t kClaimOffset = off_t{1} << 40;
 
 off_t entry_offset(std::size_t index) { return static_cast<off_t>(index * kJournalSlotSize); }
 
@@ -30,15 +32,22 @@ bool set_entry_lock(int fd, std::size_t index, short type) {
 
 }  // namespace
 
-std::expected<JournalFile, platform::IoError> JournalFile::open(int folder, bool create) {
+std::string JournalFile::name_of(unsigned number) {
+  return "updates-" + std::to_string(number) + ".journal";
+}
+
+std::expected<JournalFile, platform::IoError> JournalFile::open(int folder, unsigned number,
+                                                                bool create) {
+  const std::string name = name_of(number);
+  const char* file_name = name.c_str();
   const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-  platform::UniqueFd fd(::openat(folder, kFileName, flags));
+  platform::UniqueFd fd(::openat(folder, file_name, flags));
   bool made = false;
   if (!fd.valid() && errno == ENOENT && create) {
-    fd.reset(::openat(folder, kFileName, flags | O_CREAT | O_EXCL, 0600));
+    fd.reset(::openat(folder, file_name, flags | O_CREAT | O_EXCL, 0600));
     made = fd.valid();
     // Made by another writer meanwhile.
-    if (!fd.valid() && errno == EEXIST) fd.reset(::openat(folder, kFileName, flags));
+    if (!fd.valid() && errno == EEXIST) fd.reset(::openat(folder, file_name, flags));
   }
   if (!fd.valid()) return std::unexpected(platform::IoError::last_os_error());
   struct stat info {};
@@ -47,17 +56,28 @@ std::expected<JournalFile, platform::IoError> JournalFile::open(int folder, bool
     info.st_mode = (info.st_mode & ~07777) | 0600;
   if (const auto why = platform::not_own_record(info))
     return std::unexpected(platform::IoError(platform::IoErrorKind::PermissionDenied,
-                                             std::string(kFileName) + " is " + std::string(*why)));
+                                             std::string(file_name) + " is " + std::string(*why)));
   // Its name reaches the disk before any record in it has to.
   if (made) (void)::fsync(folder);
   return JournalFile(std::move(fd), static_cast<std::uint64_t>(info.st_dev));
+}
+
+bool JournalFile::try_claim() const {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kClaimOffset;
+  lock.l_len = 1;
+  while (::fcntl(fd_.get(), F_OFD_SETLK, &lock) != 0)
+    if (errno != EINTR) return false;
+  return true;
 }
 
 std::string JournalFile::read_all() const {
   std::string bytes;
   std::size_t filled = 0;
   // Entries are few: one read of a buffer that the file rarely outgrows.
-  for (std::size_t want = 64 * kJournalSlotSize;; want *= 2) {
+  for (std::size_t want = 32 * kJournalSlotSize;; want *= 2) {
     bytes.resize(want);
     while (filled < want) {
       const ssize_t got = ::pread(fd_.get(), bytes.data() + filled, want - filled,

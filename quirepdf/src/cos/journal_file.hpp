@@ -1,9 +1,10 @@
 #pragma once
-// The journal file: "updates.journal" in this user's own journal folder (mode 0700), a row of
-// entries of kJournalSlotSize bytes, each holding one record written in place. Every writer
-// (each engine) holds an open-file-description lock on the bytes of the entries it uses, for
-// as long as it uses them; an entry whose record has not ended and that nobody holds belongs
-// to a writer that died, and waits for the next opener of its document.
+// A journal file: "updates-{n}.journal" in this user's own journal folder (mode 0700), a row of
+// entries of kJournalSlotSize bytes, each holding one record written in place. Each writer (an
+// engine) claims a file of its own, so that its entries start at the file's start, and holds
+// an open-file-description lock on the bytes of each entry it uses, for as long as it uses it;
+// an entry whose record has not ended and that nobody holds belongs to a writer that died, and
+// waits for the next opener of its document.
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -16,9 +17,14 @@ namespace quirepdf::cos {
 
 class JournalFile {
  public:
-  // The file in the folder open at `folder`, made when `create` is set; NotFound when there is
-  // none. Anything at its name that is not a record file of ours is never used.
-  static std::expected<JournalFile, platform::IoError> open(int folder, bool create);
+  // File `number` in the folder open at `folder`, made when `create` is set; NotFound when
+  // there is none. Anything at its name that is not a record file of ours is never used.
+  static std::expected<JournalFile, platform::IoError> open(int folder, unsigned number,
+                                                            bool create);
+  static std::string name_of(unsigned number);
+
+  // Claims the file for this open file's writer now, or fails while another writer has it.
+  bool try_claim() const;
 
   // The bytes of every entry, read at once.
   std::string read_all() const;

@@ -5,8 +5,9 @@
 // A record reaches the disk before any byte of its update does. The update's own bytes need
 // not reach it at once: a record left over a whole update is harmless (the judge leaves such
 // an update as it is), so a document on the journal's filesystem is left to one sync of the
-// whole filesystem after several saves, or when the process has nothing else to do, and only
-// then do their records end. Documents elsewhere are synced save by save.
+// whole filesystem after several saves, or when the process has nothing else to do, made on a
+// thread of its own while the process goes on; only then do their records end. Documents
+// elsewhere are synced save by save.
 //
 // Journals of the version before, one record to a slot file "{n}.journal" in the same folder,
 // are read once, when the folder is first used, and looked at until their documents are opened.
@@ -31,12 +32,13 @@ const std::filesystem::path& journal_folder();
 // still hold it.
 struct FoundJournal {
   JournalRecord record;
-  std::size_t index = 0;  // its entry in the journal file
+  unsigned file = 0;      // the journal file that holds it
+  std::size_t index = 0;  // its entry there
   int slot_fd = -1;       // or the slot file of the version before that holds it
 };
 
 // The records, not held by this process, that name the file `device`, `inode` and have not
-// ended. Reads the journal file once; the folder is not listed.
+// ended. Reads each journal file once; the folder is not listed (but when first used).
 std::vector<FoundJournal> unended_journals_of(std::uint64_t device, std::uint64_t inode);
 // Takes `found` for this process when no other holds it, and reads its record again; nothing
 // when it is held, or no longer names the file or has ended.
@@ -62,7 +64,11 @@ void abandon_journal(std::size_t index);
 
 // Whether saves of this process wait for the sync of their filesystem.
 bool journal_syncs_pending();
-// Syncs the filesystem of the documents whose saves wait, and ends their records.
+// Starts the sync of the filesystem of the documents whose saves wait, on a thread of its own
+// that ends their records once it is done; this process goes on meanwhile.
+void start_journal_sync();
+// Syncs the filesystem of the documents whose saves wait, ends their records, and returns
+// once every sync started before is done too.
 void settle_journal();
 
 }  // namespace quirepdf::cos
