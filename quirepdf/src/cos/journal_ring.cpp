@@ -31,6 +31,8 @@ constexpr std::size_t kSavesPerSync = 16;
 // sync, and writers that died before their documents were opened again; past this many,
 // updates go without a journal.
 constexpr std::size_t kMostEntries = 1024;
+// The most entries a writer holds before its saves wait for the sync under way.
+constexpr std::size_t kMostHeld = 4 * kSavesPerSync;
 // Journal files are as many as writers at work at once.
 constexpr unsigned kMostFiles = 256;
 
@@ -168,10 +170,13 @@ class Ring {
     }
   }
 
-  std::expected<std::size_t, platform::IoError> take() {
+  std::expected<std::size_t, platform::IoError> take(std::unique_lock<std::mutex>& lock) {
     if (!open(true) || !claim_own_file())
       return std::unexpected(platform::IoError(platform::IoErrorKind::NotFound,
                                                "no journal file can be used"));
+    // While a slow sync runs, saves wait for it rather than spread over ever more entries.
+    if (free_.empty() && held_.size() >= kMostHeld && !syncing_.empty())
+      changed_.wait(lock, [this] { return !free_.empty() || syncing_.empty(); });
     if (free_.empty()) gather_entries();
     if (free_.empty())
       return std::unexpected(
@@ -462,8 +467,8 @@ void let_go_found_journal(const FoundJournal& found) {
 }
 
 std::expected<std::size_t, platform::IoError> take_journal_entry() {
-  std::scoped_lock lock(ring().mutex);
-  return ring().take();
+  std::unique_lock lock(ring().mutex);
+  return ring().take(lock);
 }
 
 std::expected<void, platform::IoError> write_begun_journal(std::size_t index,
