@@ -76,18 +76,21 @@ bool JournalFile::try_claim() const {
 std::string JournalFile::read_all() const {
   std::string bytes;
   std::size_t filled = 0;
-  // Entries are few: one read of a buffer that the file rarely outgrows.
-  for (std::size_t want = 32 * kJournalSlotSize;; want *= 2) {
+  // Files seldom grow between two reads: one read of a little more than the last one gave.
+  for (std::size_t want = seen_size_ + 4 * kJournalSlotSize;; want *= 2) {
     bytes.resize(want);
     while (filled < want) {
       const ssize_t got = ::pread(fd_.get(), bytes.data() + filled, want - filled,
                                   static_cast<off_t>(filled));
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
+      const std::size_t asked = want - filled;
+      if (got > 0) filled += static_cast<std::size_t>(got);
+      // A regular file gives less than asked only at its end.
+      if (got <= 0 || static_cast<std::size_t>(got) < asked) {
         bytes.resize(filled);
+        seen_size_ = filled;
         return bytes;
       }
-      filled += static_cast<std::size_t>(got);
     }
   }
 }

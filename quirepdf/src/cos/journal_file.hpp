@@ -44,6 +44,7 @@ class JournalFile {
   JournalFile(platform::UniqueFd fd, std::uint64_t device) : fd_(std::move(fd)), device_(device) {}
   platform::UniqueFd fd_;
   std::uint64_t device_;
+  mutable std::size_t seen_size_ = 0;  // what the last read_all() found
 };
 
 }  // namespace quirepdf::cos
