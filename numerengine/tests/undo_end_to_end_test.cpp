@@ -259,15 +259,20 @@ std::vector<std::string> journal_states(const fs::path& journals, const fs::path
 }
 
 // A save's bytes wait for one sync of their filesystem; an engine that gets no request for a
-// moment makes it, and the save's record ends without another save or the engine's end.
+// moment makes it, and the save's record ends (its entry may go with the free ones at the end
+// of the engine's journal file) without another save or the engine's end.
 TEST_F(UndoServed, AnIdleEngineSyncsItsSavesAndEndsTheirRecords) {
   stamp_and_save(file, 1, std::nullopt);
   const fs::path journals = engine_dir / "data" / "TallowmereSoftware" / "Numerel" / "journals";
+  const auto unended = [&] {
+    return std::ranges::count_if(journal_states(journals, file),
+                                 [](const std::string& state) { return state != "ended"; });
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (journal_states(journals, file) != std::vector<std::string>{"ended"} &&
-         std::chrono::steady_clock::now() < deadline)
+  while (unended() != 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(journal_states(journals, file), std::vector<std::string>{"ended"});
+  EXPECT_EQ(unended(), 0);
+  EXPECT_TRUE(fs::exists(journals / "updates-0.journal"));
   EXPECT_TRUE(client->count(file).has_count_pages());
 }
 

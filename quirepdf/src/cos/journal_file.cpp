@@ -126,6 +126,10 @@ std::expected<void, platform::IoError> JournalFile::write_durably(std::size_t in
   return {};
 }
 
+void JournalFile::cut_to(std::size_t count) const {
+  if (::ftruncate(fd_.get(), entry_offset(count)) == 0) seen_size_ = count * kJournalSlotSize;
+}
+
 bool JournalFile::write_state(std::size_t index, std::string_view state) const {
   const off_t at = entry_offset(index) + static_cast<off_t>(journal_state_offset());
   return ::pwrite(fd_.get(), state.data(), state.size(), at) == static_cast<ssize_t>(state.size());

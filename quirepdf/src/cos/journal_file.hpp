@@ -37,6 +37,8 @@ class JournalFile {
                                                        std::string_view bytes) const;
   // Turns the state line of entry `index` to `state`, in place, leaving the disk to the system.
   bool write_state(std::size_t index, std::string_view state) const;
+  // Drops the entries from `count` on.
+  void cut_to(std::size_t count) const;
 
   std::uint64_t device() const { return device_; }
 

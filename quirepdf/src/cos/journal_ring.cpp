@@ -223,6 +223,12 @@ class Ring {
 
   bool waiting() const { return !waiting_.empty(); }
 
+  // The process has nothing else to do: its saves are synced, and its file shrinks.
+  void settle_when_idle() {
+    shrink_when_settled_ = true;
+    hand_to_syncer();
+  }
+
   // Hands the saves that wait to the syncer, which syncs their filesystem while this process
   // goes on, then ends their records.
   void hand_to_syncer() {
@@ -261,8 +267,23 @@ class Ring {
         }
       }
       syncing_.erase(syncing_.begin(), syncing_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+      if (shrink_when_settled_ && syncing_.empty() && waiting_.empty()) {
+        shrink_when_settled_ = false;
+        shrink_own_file();
+      }
       changed_.notify_all();
     }
+  }
+
+  // Once idle, the file keeps no free entries at its end: openers read less of it. (The next
+  // saves grow it again.)
+  void shrink_own_file() {
+    const JournalFile& file = own_file();
+    std::size_t count = file.read_all().size() / kJournalSlotSize;
+    const std::set<std::size_t> free(free_.begin(), free_.end());
+    const std::size_t before = count;
+    while (count > 0 && free.contains(count - 1)) --count;
+    if (count < before) file.cut_to(count);
   }
 
   void stop_syncer(std::unique_lock<std::mutex>& lock) {
@@ -425,6 +446,7 @@ class Ring {
   std::vector<std::size_t> syncing_;  // held, their filesystem being synced
   std::condition_variable changed_;
   bool stopping_ = false;
+  bool shrink_when_settled_ = false;  // the process is idle
   std::thread syncer_;
 };
 
@@ -499,7 +521,7 @@ void settle_journal() {
 
 void start_journal_sync() {
   std::scoped_lock lock(ring().mutex);
-  ring().hand_to_syncer();
+  ring().settle_when_idle();
 }
 
 }  // namespace quirepdf::cos

@@ -65,7 +65,8 @@ void abandon_journal(std::size_t index);
 // Whether saves of this process wait for the sync of their filesystem.
 bool journal_syncs_pending();
 // Starts the sync of the filesystem of the documents whose saves wait, on a thread of its own
-// that ends their records once it is done; this process goes on meanwhile.
+// that ends their records once it is done (and drops the free entries at the end of this
+// process's journal file, which openers read); this process goes on meanwhile.
 void start_journal_sync();
 // Syncs the filesystem of the documents whose saves wait, ends their records, and returns
 // once every sync started before is done too.
