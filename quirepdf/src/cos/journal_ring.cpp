@@ -239,10 +239,14 @@ class Ring {
     changed_.notify_all();
   }
 
-  // Hands over what waits and returns once it is on the disk.
+  // Hands over what waits and returns once it is on the disk and the file has shrunk.
   void settle(std::unique_lock<std::mutex>& lock) {
-    hand_to_syncer();
+    settle_when_idle();
     changed_.wait(lock, [this] { return syncing_.empty(); });
+    if (shrink_when_settled_ && own_ && waiting_.empty()) {
+      shrink_when_settled_ = false;
+      shrink_own_file();
+    }
   }
 
  private:
