@@ -2,6 +2,7 @@
 // behind it and half way through one more leaves every document exact, and what a power cut
 // leaves (records that never ended, of this boot or an earlier one) is judged, never reused
 // blindly.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,7 +162,6 @@ TEST_F(DeferredSync, RecordsOfAnEarlierBootAreJudgedNotReused) {
   settle_journal();
   EXPECT_TRUE(any_unended(records_of(journals, whole)));
   EXPECT_TRUE(any_unended(records_of(journals, torn)));
-  const std::size_t entries = journal_entries(journals).size();
 
   ASSERT_TRUE(Document::open(whole).has_value());
   ASSERT_TRUE(Document::open(torn).has_value());
@@ -171,14 +171,22 @@ TEST_F(DeferredSync, RecordsOfAnEarlierBootAreJudgedNotReused) {
   EXPECT_FALSE(any_unended(records_of(journals, whole)));
   EXPECT_FALSE(any_unended(records_of(journals, torn)));
 
-  // The ended entries are used again: as many saves as there are entries add none, and write
-  // over both records.
+  // The ended entries are used again by writers that take their files: with the first file
+  // claimed by a writer at work (its claim is a lock far behind its entries), a writer's save
+  // goes to the dead writer's file of the whole update, and another's to the torn one's.
   set_journal_folder(journals);
-  for (std::size_t i = 0; i < entries; ++i)
-    ASSERT_TRUE(save_small_change(doc("later" + std::to_string(i) + ".pdf", small_pdf())));
-  EXPECT_EQ(journal_entries(journals).size(), entries);
+  platform::UniqueFd at_work(::open(quirepdf::testing::journal_file(journals, 0).c_str(),
+                                    O_RDWR | O_CLOEXEC));
+  struct flock claim {};
+  claim.l_type = F_WRLCK;
+  claim.l_whence = SEEK_SET;
+  claim.l_start = off_t{1} << 40;
+  claim.l_len = 1;
+  ASSERT_EQ(::fcntl(at_work.get(), F_OFD_SETLK, &claim), 0);
+  const std::size_t entries = journal_entries(journals).size();
+  ASSERT_TRUE(save_small_change(doc("later.pdf", small_pdf())).has_value());
   EXPECT_TRUE(records_of(journals, whole).empty());
-  EXPECT_TRUE(records_of(journals, torn).empty());
+  EXPECT_EQ(journal_entries(journals).size(), entries);
 }
 
 }  // namespace

@@ -50,12 +50,13 @@ inline bool write_journal_entry(const std::filesystem::path& file, std::size_t i
                            static_cast<ssize_t>(bytes.size());
 }
 
-// Puts `bytes` in a new entry behind the others of the first journal file.
+// Puts `bytes` in a journal file of its own, as a writer that died left it.
 inline void add_journal_entry(const std::filesystem::path& journals, const std::string& bytes) {
-  const auto file = journal_file(journals, 0);
-  const auto size = std::filesystem::file_size(file);
-  const std::size_t index = (size + cos::kJournalSlotSize - 1) / cos::kJournalSlotSize;
-  if (!write_journal_entry(file, index, bytes)) ADD_FAILURE() << "no journal file";
+  unsigned number = 0;
+  while (std::filesystem::exists(journal_file(journals, number))) ++number;
+  const auto file = journal_file(journals, number);
+  platform::UniqueFd made(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!made.valid() || !write_journal_entry(file, 0, bytes)) ADD_FAILURE() << "no journal file";
 }
 
 }  // namespace quirepdf::testing
