@@ -280,14 +280,27 @@ class Ring {
   }
 
   // Once idle, the file keeps no free entries at its end: openers read less of it. (The next
-  // saves grow it again.)
+  // saves grow it again.) An entry that another process holds, or whose record has not ended,
+  // stays with all before it.
   void shrink_own_file() {
     const JournalFile& file = own_file();
-    std::size_t count = file.read_all().size() / kJournalSlotSize;
+    const std::string bytes = file.read_all();
     const std::set<std::size_t> free(free_.begin(), free_.end());
-    const std::size_t before = count;
-    while (count > 0 && free.contains(count - 1)) --count;
+    std::vector<std::size_t> locked;
+    const std::size_t before = bytes.size() / kJournalSlotSize;
+    std::size_t count = before;
+    for (; count > 0; --count) {
+      const std::size_t index = count - 1;
+      if (free.contains(index)) continue;
+      const std::string_view seen =
+          std::string_view(bytes).substr(index * kJournalSlotSize, kJournalSlotSize);
+      if (held_.contains(index) || use_of(seen) != EntryUse::Free || !file.try_lock(index)) break;
+      locked.push_back(index);
+      // Read again now that no other writer can be changing it.
+      if (use_of(file.read_entry(index)) != EntryUse::Free) break;
+    }
     if (count < before) file.cut_to(count);
+    for (const std::size_t index : locked) file.unlock(index);
   }
 
   void stop_syncer(std::unique_lock<std::mutex>& lock) {
