@@ -33,7 +33,9 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/whole_writes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_judge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_record.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_slots.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_ring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/beside_journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/update_journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/journaled_append.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/write_changes.cpp)
@@ -47,6 +49,8 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/update_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stale_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/journal_judge_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/deferred_sync_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/beside_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/compact_test.cpp
     LIBRARIES quirepdf)
 endif()

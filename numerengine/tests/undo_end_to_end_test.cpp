@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cos/journal_record.hpp"
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
 #include "numerel_test/file_size_limit.hpp"
@@ -236,6 +237,43 @@ TEST_F(UndoServed, UnbalancedPageContentStillShowsTheStamp) {
     ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
     EXPECT_TRUE(same_bytes(file, original));
   }
+}
+
+// The states of the records in the engine's journal files that name `path`.
+std::vector<std::string> journal_states(const fs::path& journals, const fs::path& path) {
+  struct stat info {};
+  std::vector<std::string> states;
+  if (::stat(path.c_str(), &info) != 0) return states;
+  for (unsigned number = 0;; ++number) {
+    const fs::path file = journals / fmt::format("updates-{}.journal", number);
+    if (!fs::exists(file)) break;
+    const std::string bytes = read_file(file);
+    for (std::size_t at = 0; at < bytes.size(); at += quirepdf::cos::kJournalSlotSize) {
+      const auto record =
+          quirepdf::cos::parse_journal_slot(bytes.substr(at, quirepdf::cos::kJournalSlotSize));
+      if (record && record->device == info.st_dev && record->inode == info.st_ino)
+        states.push_back(record->ended ? "ended" : record->saved ? "saved" : "begun");
+    }
+  }
+  return states;
+}
+
+// A save's bytes wait for one sync of their filesystem; an engine that gets no request for a
+// moment makes it, and the save's record ends (its entry may go with the free ones at the end
+// of the engine's journal file) without another save or the engine's end.
+TEST_F(UndoServed, AnIdleEngineSyncsItsSavesAndEndsTheirRecords) {
+  stamp_and_save(file, 1, std::nullopt);
+  const fs::path journals = engine_dir / "data" / "TallowmereSoftware" / "Numerel" / "journals";
+  const auto unended = [&] {
+    return std::ranges::count_if(journal_states(journals, file),
+                                 [](const std::string& state) { return state != "ended"; });
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (unended() != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(unended(), 0);
+  EXPECT_TRUE(fs::exists(journals / "updates-0.journal"));
+  EXPECT_TRUE(client->count(file).has_count_pages());
 }
 
 // An engine killed half way through its save (for outgrowing its file size limit) leaves part of

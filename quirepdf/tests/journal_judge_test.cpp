@@ -12,7 +12,7 @@ constexpr std::string_view kUpdate =
     "\n%marker\n2 0 obj (stamp) endobj\nxref\n0 1\ntrailer <<>>\nstartxref\n60\n%%EOF\n";
 
 JournalRecord begun(std::uint64_t length = kBefore.size(), std::string opening = "\n%marker\n2 0") {
-  return {false, length, 7, 42, std::move(opening), "here"};
+  return {false, length, 7, 42, std::move(opening), "here", "", false};
 }
 
 JournaledDocument holding(std::string bytes, bool writable = true) {

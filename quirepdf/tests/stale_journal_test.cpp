@@ -16,9 +16,10 @@
 #include <fmt/format.h>
 
 #include "cos/journal_record.hpp"
-#include "cos/journal_slots.hpp"
+#include "cos/journal_ring.hpp"
 #include "cos/save.hpp"
 #include "cos/update_journal.hpp"
+#include "journal_entries.hpp"
 #include "pdf_builder.hpp"
 #include "save_fixtures.hpp"
 #include "temp_dir.hpp"
@@ -28,6 +29,8 @@ namespace quirepdf::cos {
 namespace {
 
 using numerel_test::folder_entries;
+using quirepdf::testing::add_journal_entry;
+using quirepdf::testing::journal_entries;
 using quirepdf::testing::PdfBuilder;
 using quirepdf::testing::read_file;
 using quirepdf::testing::run_tool_capturing;
@@ -147,16 +150,15 @@ class StaleJournal : public ::testing::Test {
   void TearDown() override { set_journal_folder({}); }
 
   // The journal of the save that `path` last had, as it would read had that save never ended,
-  // put back in the journal folder under a slot name of its own.
+  // put back in the journal file in an entry of its own.
   void put_back_finished_journal(const std::filesystem::path& path) {
-    for (const auto& entry : std::filesystem::directory_iterator(journals)) {
-      auto record = parse_journal_slot(read_file(entry.path()));
+    for (const auto& entry : journal_entries(journals)) {
+      auto record = parse_journal_slot(entry.bytes);
       struct stat info {};
       if (!record || ::stat(path.c_str(), &info) != 0 || record->inode != info.st_ino) continue;
       record->ended = false;
-      const auto stale = journals / "99.journal";
-      std::ofstream(stale, std::ios::binary) << journal_slot_bytes(*record);
-      ASSERT_EQ(::chmod(stale.c_str(), 0600), 0);
+      record->saved = false;
+      add_journal_entry(journals, journal_slot_bytes(*record));
       return;
     }
     FAIL() << "no journal of the save was found";
@@ -177,22 +179,20 @@ class StaleJournal : public ::testing::Test {
 TEST_F(StaleJournal, AJournalPutBackWhileASaveRunsCutsNothing) {
   ASSERT_TRUE(save_cut_short(path, "STAMP CUT", 10'000));
   std::string stale;
-  for (const auto& entry : std::filesystem::directory_iterator(journals)) {
-    const std::string bytes = read_file(entry.path());
-    const auto record = parse_journal_slot(bytes);
+  for (const auto& entry : journal_entries(journals)) {
+    const auto record = parse_journal_slot(entry.bytes);
     if (!record || record->ended) continue;
-    stale = bytes;
+    stale = entry.bytes;
     auto ended = *record;
     ended.ended = true;
-    std::ofstream(entry.path(), std::ios::binary) << journal_slot_bytes(ended);
+    ASSERT_TRUE(
+        quirepdf::testing::write_journal_entry(entry.file, entry.index, journal_slot_bytes(ended)));
   }
   ASSERT_FALSE(stale.empty());
   const std::string torn = read_file(path);
   std::string seen;
   const auto step = [&] {
-    const auto put_back = journals / "99.journal";
-    std::ofstream(put_back, std::ios::binary) << stale;
-    ASSERT_EQ(::chmod(put_back.c_str(), 0600), 0);
+    add_journal_entry(journals, stale);
     (void)Document::open(path);
     seen = read_file(path);
   };

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cos/journal_slots.hpp"
+#include "cos/journal_ring.hpp"
 #include "cos/save.hpp"
 #include "cos/update_journal.hpp"
 #include "platform/file_lock.hpp"
@@ -43,8 +43,7 @@ class Journaled : public ::testing::Test {
   std::size_t unended_journals(const std::filesystem::path& path) const {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return 0;
-    auto folder = JournalFolder::open(false);
-    return folder ? folder->unended_slots_of(info.st_dev, info.st_ino).size() : 0;
+    return unended_journals_of(info.st_dev, info.st_ino).size();
   }
 
   TempDir dir;

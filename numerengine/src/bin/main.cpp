@@ -5,7 +5,7 @@
 
 #include "bin/command_line.hpp"
 #include "bin/protobuf_log.hpp"
-#include "cos/journal_slots.hpp"
+#include "cos/journal_ring.hpp"
 #include "platform/log.hpp"
 #include "server/engine_folders.hpp"
 #include "server/memory_ceiling.hpp"
@@ -37,5 +37,8 @@ int main(int argc, char** argv) {
   // saved without a journal.
   if (auto journals = numerengine::server::journal_dir())
     quirepdf::cos::set_journal_folder(*journals);
-  return numerengine::run_command_line(argc, argv, memory_ceiling());
+  const int status = numerengine::run_command_line(argc, argv, memory_ceiling());
+  // Saves whose bytes still wait for their sync are on the disk before the engine ends.
+  quirepdf::cos::settle_journal();
+  return status;
 }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "cos/journal_ring.hpp"
 #include "magick/copy_note.hpp"
 #include "platform/log.hpp"
 #include "platform/pipe_name.hpp"
@@ -15,6 +16,8 @@ namespace numerengine::server {
 namespace {
 
 constexpr const char* kTarget = "numerengine::server";
+// Saves wait for one sync of their filesystem until the client has sent nothing for this long.
+constexpr int kIdleBeforeSyncMs = 50;
 
 std::unexpected<platform::ErrorChain> with_pipe(platform::IoError error, std::string_view what,
                                                 std::string_view pipe_name) {
@@ -27,6 +30,12 @@ std::unexpected<platform::ErrorChain> with_pipe(platform::IoError error, std::st
 bool client_has_gone(const platform::LocalStream& pipe) {
   pollfd watched{.fd = pipe.fd(), .events = 0, .revents = 0};
   return ::poll(&watched, 1, 0) == 1 && (watched.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+// Whether the client sends something within `ms` milliseconds.
+bool request_within(const platform::LocalStream& pipe, int ms) {
+  pollfd watched{.fd = pipe.fd(), .events = POLLIN, .revents = 0};
+  return ::poll(&watched, 1, ms) != 0;
 }
 
 }  // namespace
@@ -65,6 +74,8 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
   // whichever images they were of.
   magick::remove_left_copies();
   while (true) {
+    if (quirepdf::cos::journal_syncs_pending() && !request_within(pipe, kIdleBeforeSyncMs))
+      quirepdf::cos::start_journal_sync();
     auto frame = read_frame(pipe);
     if (!frame) {
       if (const FrameTooLong* too_long = frame.error().find<FrameTooLong>())

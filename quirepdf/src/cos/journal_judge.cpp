@@ -88,6 +88,9 @@ JournalVerdict judge_journal(const JournalRecord& record, std::string_view host,
                              const JournaledDocument& document) {
   using enum JournalAction;
   if (record.ended) return {Retire, "its update ended"};
+  if (record.opening.empty())
+    return {Retire, "an earlier version wrote it without the update's opening, which would tell "
+                    "its update from a later one"};
   if (record.host != host) return {Leave, "its update was begun on another machine"};
   if (record.device != document.device || record.inode != document.inode)
     return {Retire, "it names another file"};

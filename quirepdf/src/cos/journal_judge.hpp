@@ -31,7 +31,8 @@ struct JournalVerdict {
 
 // The document is cut only when the journal was written on `host` (this machine) for this very
 // file (device and inode), the file can be written, the bytes behind the recorded length begin
-// as the journal's update began, and nowhere hold a whole update: a finished update is never
+// as the journal's update began (a journal that recorded no opening cuts nothing), and nowhere
+// hold a whole update: a finished update is never
 // taken back, whatever journal names it.
 JournalVerdict judge_journal(const JournalRecord& record, std::string_view host,
                              const JournaledDocument& document);

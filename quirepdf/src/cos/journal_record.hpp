@@ -1,8 +1,8 @@
 #pragma once
-// What an update journal records, as it lies in a journal slot: the document's length before
-// the update, its device and inode, the first bytes of the update, the machine of its writer,
-// and whether the update has ended. A slot has a fixed size and is written in place, so that
-// reusing it changes no length and makes no name.
+// What an update journal records, as it lies in an entry of the journal file: the document's
+// length before the update, its device and inode, the first bytes of the update, the machine
+// and boot of its writer, and how far the update got. An entry has a fixed size and is written
+// in place, so that reusing it changes no length and makes no name.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +20,11 @@ struct JournalRecord {
   // Locks may hold only between processes of one machine, so only that machine may judge
   // its writer dead.
   std::string host;
+  // The boot of the system that wrote it (empty in journals of earlier versions): an update
+  // appended in an earlier boot may have lost its bytes with the power.
+  std::string boot;
+  // Appended whole, its bytes waiting in the system's cache for its writer's next sync.
+  bool saved = false;
 };
 
 // The most bytes of the update's opening that a journal records.
@@ -29,14 +34,24 @@ constexpr std::size_t kJournalSlotSize = 1024;
 
 // The slot's bytes for `record`: its text, then NUL bytes up to kJournalSlotSize.
 std::string journal_slot_bytes(const JournalRecord& record);
-// The record in a slot's bytes; nothing for an empty, partial or foreign one.
+// The record in a slot's bytes, as this version writes it or the one before (one record to a
+// file of its own); nothing for an empty, partial or foreign one.
 std::optional<JournalRecord> parse_journal_slot(std::string_view bytes);
+// Whether `bytes` begin as a record of this version that has not ended: a quick look before
+// parsing it.
+bool may_be_unended_slot(std::string_view bytes);
+// The record of a journal that earlier versions kept beside its document, with or without the
+// update's opening; nothing for anything else.
+std::optional<JournalRecord> parse_beside_journal(std::string_view bytes);
 
-// Where the state line lies in a slot, and the bytes that turn it to ended in place.
+// Where the state line lies in a slot, and the bytes that turn it to saved or ended in place.
 std::uint64_t journal_state_offset();
+std::string_view journal_saved_state();
 std::string_view journal_ended_state();
 
 // This machine's name, as journals record it.
 std::string journal_host();
+// This boot of the system, as journals record it; empty where the system does not tell.
+const std::string& journal_boot();
 
 }  // namespace quirepdf::cos

@@ -1,13 +1,13 @@
 #include "cos/update_journal.hpp"
 
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "cos/beside_journal.hpp"
 #include "cos/journal_judge.hpp"
-#include "cos/journal_slots.hpp"
+#include "cos/journal_ring.hpp"
 #include "cos/save.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/log.hpp"
@@ -18,15 +18,6 @@ namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::journal";
 
-// Turns the state of the journal slot open at `fd` to ended, in place.
-void mark_ended(int fd) {
-  const std::string_view ended = journal_ended_state();
-  if (::pwrite(fd, ended.data(), ended.size(), static_cast<off_t>(journal_state_offset())) !=
-      static_cast<ssize_t>(ended.size()))
-    LOG_WARN(kTarget, "could not mark a journal as ended: {}",
-             platform::IoError::last_os_error().text());
-}
-
 JournaledDocument journaled(const platform::File& document, const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
           static_cast<std::uint64_t>(info.st_size), document.writable(),
@@ -35,18 +26,46 @@ JournaledDocument journaled(const platform::File& document, const struct stat& i
           }};
 }
 
-// The verdict on `slot`'s journal for `document`, once the slot is locked and read again;
-// nothing when a writer holds the slot or its record ended or names another file meanwhile.
-std::optional<JournalVerdict> judge_locked_slot(OpenSlot& slot, const platform::File& document) {
-  if (::flock(slot.fd.get(), LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+// The verdict on `record` for `document`, as the document is now.
+std::optional<JournalVerdict> judge_now(const JournalRecord& record,
+                                        const platform::File& document) {
   struct stat info {};
   if (::fstat(document.fd(), &info) != 0) return std::nullopt;
-  slot.record = parse_journal_slot(platform::read_at(slot.fd.get(), 0, kJournalSlotSize));
-  if (!slot.record || slot.record->ended ||
-      slot.record->device != static_cast<std::uint64_t>(info.st_dev) ||
-      slot.record->inode != static_cast<std::uint64_t>(info.st_ino))
-    return std::nullopt;
-  return judge_journal(*slot.record, journal_host(), journaled(document, info));
+  return judge_journal(record, journal_host(), journaled(document, info));
+}
+
+// Does what the judge says about `record` to `document`, whose write lock the caller holds;
+// true when the journal has been answered and may end.
+bool carry_out(const JournalRecord& record, platform::File& document, const std::string& shown) {
+  const auto verdict = judge_now(record, document);
+  if (!verdict) return false;
+  if (verdict->action == JournalAction::Leave) {
+    LOG_WARN(kTarget, "{}: an update was cut short, and is left as it is: {}", shown,
+             verdict->reason);
+    return false;
+  }
+  const auto size = document.size().value_or(0);
+  if (verdict->action == JournalAction::Cut) {
+    if (auto cut = document.set_len(record.length); !cut) {
+      LOG_WARN(kTarget, "{}: could not take back an update that was cut short: {}", shown,
+               cut.error().text());
+      return false;
+    }
+    LOG_WARN(kTarget, "{}: took back an update that was cut short ({} bytes)", shown,
+             size - record.length);
+  } else {
+    LOG_WARN(kTarget,
+             "{}: the journal of an update that did not end is retired, the document left as it "
+             "is: {}",
+             shown, verdict->reason);
+  }
+  // What the document now holds reaches the disk before its journal ends.
+  if (auto synced = document.sync_data(); !synced) {
+    LOG_WARN(kTarget, "{}: could not sync it; its journal stays: {}", shown,
+             synced.error().text());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -55,17 +74,15 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
     const std::filesystem::path& document_path, const platform::File& file, std::uint64_t length,
     std::string_view opening) {
   // A file open for reading only refuses the append; there is nothing to take back.
-  if (!file.writable() || opening.empty()) return std::nullopt;
+  if (!file.writable() || opening.empty() || journal_folder().empty()) return std::nullopt;
   const std::string shown = display_path(document_path);
-  auto folder = JournalFolder::open(true);
-  if (!folder) {
-    LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", shown, folder.error().text());
-    return std::nullopt;
-  }
   struct stat document {};
   if (::fstat(file.fd(), &document) != 0) return std::nullopt;
-  for (OpenSlot& slot : folder->unended_slots_of(document.st_dev, document.st_ino)) {
-    const auto verdict = judge_locked_slot(slot, file);
+  for (FoundJournal& found : unended_journals_of(document.st_dev, document.st_ino)) {
+    const auto record = take_found_journal(found, document.st_dev, document.st_ino);
+    if (!record) continue;
+    const auto verdict = judge_now(*record, file);
+    let_go_found_journal(found);
     if (verdict && verdict->action != JournalAction::Retire)
       return std::unexpected(platform::IoError(
           platform::IoErrorKind::AlreadyExists,
@@ -74,53 +91,45 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
               std::string(verdict->reason) + "): open it again to take it back"));
   }
 
-  auto slot = folder->claim();
-  if (!slot) {
-    LOG_WARN(kTarget, "{}: this update goes without a journal: {}", shown, slot.error().text());
+  auto entry = take_journal_entry();
+  if (!entry) {
+    if (entry.error().kind() == platform::IoErrorKind::NotFound) {
+      LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", shown,
+                entry.error().text());
+    } else {
+      LOG_WARN(kTarget, "{}: this update goes without a journal: {}", shown, entry.error().text());
+    }
     return std::nullopt;
   }
-  const JournalRecord record{false,
-                             length,
-                             static_cast<std::uint64_t>(document.st_dev),
-                             static_cast<std::uint64_t>(document.st_ino),
-                             std::string(opening.substr(0, kOpeningSize)),
-                             journal_host()};
-  const std::string bytes = journal_slot_bytes(record);
-  // Written in place over a record that ended: the slot keeps its length, so only its bytes
-  // need to reach the disk, unless its name is new.
-  const ssize_t written = ::pwrite(slot->fd.get(), bytes.data(), bytes.size(), 0);
-  if (written != static_cast<ssize_t>(bytes.size()) ||
-      (slot->made ? ::fsync(slot->fd.get()) : ::fdatasync(slot->fd.get())) != 0) {
-    LOG_WARN(kTarget, "{}: this update goes without a journal: {}", shown,
-             written >= 0 && written != static_cast<ssize_t>(bytes.size())
-                 ? "the journal could not be written whole"
-                 : platform::IoError::last_os_error().text());
-    mark_ended(slot->fd.get());
+  JournalRecord record;
+  record.length = length;
+  record.device = static_cast<std::uint64_t>(document.st_dev);
+  record.inode = static_cast<std::uint64_t>(document.st_ino);
+  record.opening = std::string(opening.substr(0, kOpeningSize));
+  record.host = journal_host();
+  record.boot = journal_boot();
+  if (auto written = write_begun_journal(*entry, record); !written) {
+    LOG_WARN(kTarget, "{}: this update goes without a journal: {}", shown, written.error().text());
     return std::nullopt;
   }
-  if (slot->made) folder->sync_names();
-  return UpdateJournal(std::move(slot->fd));
+  return UpdateJournal(*entry);
+}
+
+UpdateJournal::~UpdateJournal() {
+  if (entry_) abandon_journal(*entry_);
 }
 
 void UpdateJournal::end(const platform::File& document) && {
-  if (!slot_.valid()) return;
-  if (auto synced = document.sync_data(); !synced) {
-    LOG_WARN(kTarget, "an update could not be synced; its journal stays: {}",
-             synced.error().text());
-  } else {
-    mark_ended(slot_.get());
-  }
-  slot_.reset();
+  if (entry_) complete_journal(*std::exchange(entry_, {}), document);
 }
 
 void recover_interrupted_update(const std::filesystem::path& document_path,
                                 platform::File& document) {
-  auto folder = JournalFolder::open(false);
-  if (!folder) return;
   struct stat info {};
   if (::fstat(document.fd(), &info) != 0) return;
-  std::vector<OpenSlot> slots = folder->unended_slots_of(info.st_dev, info.st_ino);
-  if (slots.empty()) return;
+  std::vector<FoundJournal> found = unended_journals_of(info.st_dev, info.st_ino);
+  std::optional<BesideJournal> beside = find_beside_journal(document_path, info);
+  if (found.empty() && !beside) return;
   const std::string shown = display_path(document_path);
   // Held by a writer at work, or by a reader: what the journal speaks for is decided later.
   auto lock = platform::WriteLock::try_take(document.fd());
@@ -130,37 +139,17 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
              lock.error().text());
     return;
   }
-  for (OpenSlot& slot : slots) {
-    const auto verdict = judge_locked_slot(slot, document);
-    if (!verdict) continue;
-    if (verdict->action == JournalAction::Leave) {
-      LOG_WARN(kTarget, "{}: an update was cut short, and is left as it is: {}", shown,
-               verdict->reason);
-      continue;
-    }
-    const auto size = document.size().value_or(0);
-    if (verdict->action == JournalAction::Cut) {
-      if (auto cut = document.set_len(slot.record->length); !cut) {
-        LOG_WARN(kTarget, "{}: could not take back an update that was cut short: {}", shown,
-                 cut.error().text());
-        continue;
-      }
-      LOG_WARN(kTarget, "{}: took back an update that was cut short ({} bytes)", shown,
-               size - slot.record->length);
+  for (FoundJournal& journal : found) {
+    const auto record = take_found_journal(journal, info.st_dev, info.st_ino);
+    if (!record) continue;
+    if (carry_out(*record, document, shown)) {
+      end_found_journal(journal);
     } else {
-      LOG_WARN(kTarget,
-               "{}: the journal of an update that did not end is retired, the document "
-               "left as it is: {}",
-               shown, verdict->reason);
+      let_go_found_journal(journal);
     }
-    // What the document now holds reaches the disk before its journal ends.
-    if (auto synced = document.sync_data(); !synced) {
-      LOG_WARN(kTarget, "{}: could not sync it; its journal stays: {}", shown,
-               synced.error().text());
-      continue;
-    }
-    mark_ended(slot.fd.get());
   }
+  if (beside && take_beside_journal(*beside) && carry_out(beside->record, document, shown))
+    remove_beside_journal(*beside);
 }
 
 }  // namespace quirepdf::cos

@@ -12,18 +12,19 @@
 // the document runs, and another process's read lock can only put a recovery off.
 //
 // The journal reaches the disk before the update's first byte does, and the update reaches
-// it before the journal says ended, so that after a power cut too the document is either as
-// it was, or holds the whole update, or is cut back at its next opening.
+// it before the journal says ended (see journal_ring.hpp for when), so that after a power cut
+// too the document is either as it was, or holds the whole update, or is cut back at its next
+// opening.
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "cos/journal_record.hpp"
 #include "platform/file.hpp"
 #include "platform/io_error.hpp"
-#include "platform/unique_fd.hpp"
 
 namespace quirepdf::cos {
 
@@ -41,24 +42,28 @@ class UpdateJournal {
       const std::filesystem::path& document_path, const platform::File& file, std::uint64_t length,
       std::string_view opening);
 
-  UpdateJournal(UpdateJournal&&) noexcept = default;
-  UpdateJournal& operator=(UpdateJournal&&) noexcept = default;
+  UpdateJournal(UpdateJournal&& other) noexcept : entry_(std::exchange(other.entry_, {})) {}
+  UpdateJournal& operator=(UpdateJournal&& other) noexcept {
+    if (this != &other) std::swap(entry_, other.entry_);
+    return *this;
+  }
   // A journal that was not ended stays, as after a crash: the next opener decides.
-  ~UpdateJournal() = default;
+  ~UpdateJournal();
 
   // The update of `document` is complete, or was cut back out: its bytes go to the disk, then
   // the journal ends. A document that cannot be synced keeps its journal for the next opener.
   void end(const platform::File& document) &&;
 
  private:
-  explicit UpdateJournal(platform::UniqueFd slot) : slot_(std::move(slot)) {}
-  platform::UniqueFd slot_;  // open, and so locked, until the journal ends
+  explicit UpdateJournal(std::size_t entry) : entry_(entry) {}
+  std::optional<std::size_t> entry_;  // held, and so locked, until the journal ends
 };
 
 // Takes back an update whose writer died half way: cuts `document`, the file just opened at
 // `document_path`, back to the length its journal recorded, and ends the journal. Only a
 // journal of this file is looked at, and only while nobody else holds a lock on the file; what
-// is done follows `judge_journal`.
+// is done follows `judge_journal`. A journal that an earlier version left beside the document
+// is judged alike, and goes.
 void recover_interrupted_update(const std::filesystem::path& document_path,
                                 platform::File& document);
 

@@ -1,0 +1,544 @@
+#include "cos/journal_ring.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "cos/journal_file.hpp"
+#include "platform/log.hpp"
+#include "platform/private_folder.hpp"
+#include "platform/record_file.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+constexpr const char* kTarget = "quirepdf::cos::journal";
+constexpr std::string_view kSlotExtension = ".journal";
+// Saves whose bytes wait for one sync of their filesystem: one sync for this many documents.
+constexpr std::size_t kSavesPerSync = 16;
+// Entries are as many as writers at work at once, each with the saves that wait for its next
+// sync, and writers that died before their documents were opened again; past this many,
+// updates go without a journal.
+constexpr std::size_t kMostEntries = 1024;
+// The most entries a writer holds before its saves wait for the sync under way.
+constexpr std::size_t kMostHeld = 4 * kSavesPerSync;
+// Journal files are as many as writers at work at once.
+constexpr unsigned kMostFiles = 256;
+
+// What an entry can be used for by a writer that got its lock.
+enum class EntryUse { Free, AfterSync, Kept };
+
+EntryUse use_of(std::string_view bytes) {
+  const auto record = parse_journal_slot(bytes);
+  if (!record || record->ended) return EntryUse::Free;
+  // A whole update of a writer that died in this boot: its bytes are in the system's cache,
+  // on the disk after one sync. One of an earlier boot may have lost them with the power.
+  if (record->saved && !record->boot.empty() && record->boot == journal_boot())
+    return EntryUse::AfterSync;
+  return EntryUse::Kept;
+}
+
+bool names(const JournalRecord& record, std::uint64_t device, std::uint64_t inode) {
+  return !record.ended && record.device == device && record.inode == inode;
+}
+
+// The number of a journal file's name "updates-{n}.journal"; nothing for another name.
+std::optional<unsigned> journal_file_number(std::string_view name) {
+  constexpr std::string_view kPrefix = "updates-";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSlotExtension)) return std::nullopt;
+  name = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSlotExtension.size());
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+  if (error != std::errc() || name.empty() || end != name.data() + name.size() ||
+      number >= kMostFiles)
+    return std::nullopt;
+  return number;
+}
+
+// A slot file of the version before, "{n}.journal".
+bool is_slot_name(std::string_view name) {
+  if (!name.ends_with(kSlotExtension)) return false;
+  name.remove_suffix(kSlotExtension.size());
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
+  return error == std::errc() && !name.empty() && end == name.data() + name.size();
+}
+
+struct OldSlot {
+  std::string name;
+  platform::UniqueFd fd;
+};
+
+class Ring {
+ public:
+  ~Ring() {
+    std::unique_lock lock(mutex);
+    settle(lock);
+    stop_syncer(lock);
+  }
+
+  // Held for every call, and by the syncer whenever it is not syncing.
+  std::mutex mutex;
+
+  void reset(std::unique_lock<std::mutex>& lock, std::filesystem::path folder) {
+    settle(lock);
+    stop_syncer(lock);
+    waiting_.clear();
+    free_.clear();
+    held_.clear();
+    old_slots_.clear();
+    files_.clear();  // their locks go with them
+    own_.reset();
+    folder_.reset();
+    path_ = std::move(folder);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+  std::vector<FoundJournal> unended_of(std::uint64_t device, std::uint64_t inode) {
+    std::vector<FoundJournal> found;
+    if (!open(false)) return found;
+    for (const auto& [number, file] : files_) {
+      const std::string bytes = file.read_all();
+      for (std::size_t at = 0, index = 0; at < bytes.size(); at += kJournalSlotSize, ++index) {
+        const std::string_view entry = std::string_view(bytes).substr(at, kJournalSlotSize);
+        if ((own_ == number && held_.contains(index)) || !may_be_unended_slot(entry)) continue;
+        auto record = parse_journal_slot(entry);
+        if (record && names(*record, device, inode))
+          found.push_back({std::move(*record), number, index, -1});
+      }
+    }
+    for (const OldSlot& slot : old_slots_) {
+      auto record = parse_journal_slot(platform::read_at(slot.fd.get(), 0, kJournalSlotSize));
+      if (record && names(*record, device, inode))
+        found.push_back({std::move(*record), 0, 0, slot.fd.get()});
+    }
+    return found;
+  }
+
+  std::optional<JournalRecord> take_found(FoundJournal& found, std::uint64_t device,
+                                          std::uint64_t inode) {
+    const JournalFile* file = file_of(found);
+    const bool taken = found.slot_fd >= 0 ? ::flock(found.slot_fd, LOCK_EX | LOCK_NB) == 0
+                                          : file != nullptr && file->try_lock(found.index);
+    if (!taken) return std::nullopt;
+    auto record = parse_journal_slot(found.slot_fd >= 0 ? platform::read_at(found.slot_fd, 0,
+                                                                            kJournalSlotSize)
+                                                        : file->read_entry(found.index));
+    if (!record || !names(*record, device, inode)) {
+      let_go(found);
+      return std::nullopt;
+    }
+    found.record = *record;
+    return record;
+  }
+
+  void end_found(const FoundJournal& found) {
+    if (found.slot_fd < 0) {
+      const JournalFile* file = file_of(found);
+      if (file != nullptr && !file->write_state(found.index, journal_ended_state()))
+        LOG_WARN(kTarget, "could not mark a journal as ended: {}",
+                 platform::IoError::last_os_error().text());
+      let_go(found);
+      return;
+    }
+    // A slot of the version before has nothing more to say: it goes.
+    const auto slot = std::ranges::find(old_slots_, found.slot_fd,
+                                        [](const OldSlot& old) { return old.fd.get(); });
+    if (slot == old_slots_.end()) return;
+    (void)::pwrite(slot->fd.get(), journal_ended_state().data(), journal_ended_state().size(),
+                   static_cast<off_t>(journal_state_offset()));
+    (void)::unlinkat(folder_.get(), slot->name.c_str(), 0);
+    old_slots_.erase(slot);
+  }
+
+  void let_go(const FoundJournal& found) {
+    if (found.slot_fd >= 0) {
+      (void)::flock(found.slot_fd, LOCK_UN);
+    } else if (const JournalFile* file = file_of(found)) {
+      file->unlock(found.index);
+    }
+  }
+
+  std::expected<std::size_t, platform::IoError> take(std::unique_lock<std::mutex>& lock) {
+    if (!open(true) || !claim_own_file())
+      return std::unexpected(platform::IoError(platform::IoErrorKind::NotFound,
+                                               "no journal file can be used"));
+    // While a slow sync runs, saves wait for it rather than spread over ever more entries.
+    if (free_.empty() && held_.size() >= kMostHeld && !syncing_.empty())
+      changed_.wait(lock, [this] { return !free_.empty() || syncing_.empty(); });
+    if (free_.empty()) gather_entries();
+    if (free_.empty())
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::Other, "every journal entry is taken"));
+    const std::size_t index = free_.back();
+    free_.pop_back();
+    return index;
+  }
+
+  std::expected<void, platform::IoError> write_begun(std::size_t index,
+                                                     const JournalRecord& record) {
+    auto written = own_file().write_durably(index, journal_slot_bytes(record));
+    if (!written) {
+      // Whatever reached the entry speaks for no update.
+      (void)own_file().write_state(index, journal_ended_state());
+      free_.push_back(index);
+    }
+    return written;
+  }
+
+  void complete(std::size_t index, const platform::File& document) {
+    struct stat info {};
+    if (::fstat(document.fd(), &info) == 0 &&
+        static_cast<std::uint64_t>(info.st_dev) == own_file().device()) {
+      (void)own_file().write_state(index, journal_saved_state());
+      waiting_.push_back(index);
+      if (waiting_.size() >= kSavesPerSync) hand_to_syncer();
+      return;
+    }
+    if (auto synced = document.sync_data(); !synced) {
+      LOG_WARN(kTarget, "an update could not be synced; its journal stays: {}",
+               synced.error().text());
+      abandon(index);
+      return;
+    }
+    (void)own_file().write_state(index, journal_ended_state());
+    free_.push_back(index);
+  }
+
+  void abandon(std::size_t index) {
+    held_.erase(index);
+    own_file().unlock(index);
+  }
+
+  bool waiting() const { return !waiting_.empty(); }
+
+  // The process has nothing else to do: its saves are synced, and its file shrinks.
+  void settle_when_idle() {
+    shrink_when_settled_ = true;
+    hand_to_syncer();
+  }
+
+  // Hands the saves that wait to the syncer, which syncs their filesystem while this process
+  // goes on, then ends their records.
+  void hand_to_syncer() {
+    if (waiting_.empty()) return;
+    syncing_.insert(syncing_.end(), waiting_.begin(), waiting_.end());
+    waiting_.clear();
+    if (!syncer_.joinable()) syncer_ = std::thread([this] { sync_loop(); });
+    changed_.notify_all();
+  }
+
+  // Hands over what waits and returns once it is on the disk and the file has shrunk.
+  void settle(std::unique_lock<std::mutex>& lock) {
+    settle_when_idle();
+    changed_.wait(lock, [this] { return syncing_.empty(); });
+    if (shrink_when_settled_ && own_ && waiting_.empty()) {
+      shrink_when_settled_ = false;
+      shrink_own_file();
+    }
+  }
+
+ private:
+  void sync_loop() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      changed_.wait(lock, [this] { return stopping_ || !syncing_.empty(); });
+      if (syncing_.empty()) return;
+      const std::vector<std::size_t> batch = syncing_;
+      const int folder = folder_.get();
+      lock.unlock();
+      const bool synced = ::syncfs(folder) == 0;
+      const platform::IoError failure = platform::IoError::last_os_error();
+      lock.lock();
+      if (!synced)
+        LOG_WARN(kTarget, "updates could not be synced; their journals stay: {}", failure.text());
+      for (const std::size_t index : batch) {
+        if (synced && own_file().write_state(index, journal_ended_state())) {
+          free_.push_back(index);
+        } else {
+          abandon(index);
+        }
+      }
+      syncing_.erase(syncing_.begin(), syncing_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+      if (shrink_when_settled_ && syncing_.empty() && waiting_.empty()) {
+        shrink_when_settled_ = false;
+        shrink_own_file();
+      }
+      changed_.notify_all();
+    }
+  }
+
+  // Once idle, the file keeps no free entries at its end: openers read less of it. (The next
+  // saves grow it again.) An entry that another process holds, or whose record has not ended,
+  // stays with all before it.
+  void shrink_own_file() {
+    const JournalFile& file = own_file();
+    const std::string bytes = file.read_all();
+    const std::set<std::size_t> free(free_.begin(), free_.end());
+    std::vector<std::size_t> locked;
+    const std::size_t before = bytes.size() / kJournalSlotSize;
+    std::size_t count = before;
+    for (; count > 0; --count) {
+      const std::size_t index = count - 1;
+      if (free.contains(index)) continue;
+      const std::string_view seen =
+          std::string_view(bytes).substr(index * kJournalSlotSize, kJournalSlotSize);
+      if (held_.contains(index) || use_of(seen) != EntryUse::Free || !file.try_lock(index)) break;
+      locked.push_back(index);
+      // Read again now that no other writer can be changing it.
+      if (use_of(file.read_entry(index)) != EntryUse::Free) break;
+    }
+    if (count < before) file.cut_to(count);
+    for (const std::size_t index : locked) file.unlock(index);
+  }
+
+  void stop_syncer(std::unique_lock<std::mutex>& lock) {
+    if (!syncer_.joinable()) return;
+    stopping_ = true;
+    changed_.notify_all();
+    lock.unlock();
+    syncer_.join();
+    lock.lock();
+    stopping_ = false;
+  }
+
+  // Opens the folder, made when `create` is set, and the journal files that other writers
+  // made since the last look: the folder is listed once, then only the next file's name is
+  // looked up (files are numbered from 0 and never removed).
+  bool open(bool create) {
+    if (path_.empty()) return false;
+    if (!folder_.valid()) {
+      struct stat info {};
+      if (!create && ::stat(path_.c_str(), &info) != 0) return false;
+      auto folder = platform::open_private_folder(path_, create);
+      if (!folder) {
+        LOG_DEBUG(kTarget, "{}: no journal folder: {}", path_.string(), folder.error().text());
+        return false;
+      }
+      folder_ = std::move(*folder);
+      read_folder();
+    }
+    for (struct stat info {};
+         ::fstatat(folder_.get(), JournalFile::name_of(next_number()).c_str(), &info,
+                   AT_SYMLINK_NOFOLLOW) == 0;)
+      if (!add_file(next_number())) break;
+    return true;
+  }
+
+  // The lowest number that no known journal file has.
+  unsigned next_number() const {
+    unsigned number = 0;
+    while (files_.contains(number) || unusable_.contains(number)) ++number;
+    return number;
+  }
+
+  bool add_file(unsigned number) {
+    auto file = JournalFile::open(folder_.get(), number, false);
+    if (!file) {
+      LOG_DEBUG(kTarget, "{}: {} cannot be used: {}", path_.string(), JournalFile::name_of(number),
+                file.error().text());
+      unusable_.insert(number);
+      return false;
+    }
+    files_.emplace(number, std::move(*file));
+    return true;
+  }
+
+  // A journal file of this process's own: one that no other writer has claimed, or a new one.
+  bool claim_own_file() {
+    if (own_) return true;
+    for (unsigned number = 0; number < kMostFiles; ++number) {
+      if (unusable_.contains(number)) continue;
+      auto known = files_.find(number);
+      if (known == files_.end()) {
+        auto file = JournalFile::open(folder_.get(), number, true);
+        if (!file) {
+          unusable_.insert(number);
+          continue;
+        }
+        known = files_.emplace(number, std::move(*file)).first;
+      }
+      if (known->second.try_claim()) {
+        own_ = number;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  JournalFile& own_file() { return files_.at(*own_); }
+
+  const JournalFile* file_of(const FoundJournal& found) const {
+    const auto file = files_.find(found.file);
+    return file == files_.end() ? nullptr : &file->second;
+  }
+
+  // The journal files, and slot files of the version before: those whose record has not ended
+  // are kept open, those whose record ended and that nobody uses go.
+  void read_folder() {
+    const int listed = ::openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return;
+    DIR* folder = ::fdopendir(listed);
+    if (folder == nullptr) {
+      ::close(listed);
+      return;
+    }
+    std::vector<std::string> slot_names;
+    std::vector<unsigned> numbers;
+    while (const dirent* entry = ::readdir(folder)) {
+      if (is_slot_name(entry->d_name)) slot_names.emplace_back(entry->d_name);
+      if (const auto number = journal_file_number(entry->d_name)) numbers.push_back(*number);
+    }
+    ::closedir(folder);
+    for (const unsigned number : numbers) (void)add_file(number);
+    for (std::string& name : slot_names) {
+      platform::UniqueFd fd(::openat(folder_.get(), name.c_str(),
+                                     O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      struct stat info {};
+      if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || platform::not_own_record(info)) continue;
+      const auto record = parse_journal_slot(platform::read_at(fd.get(), 0, kJournalSlotSize));
+      if (record && !record->ended) {
+        old_slots_.push_back({std::move(name), std::move(fd)});
+      } else if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        (void)::unlinkat(folder_.get(), name.c_str(), 0);
+      }
+    }
+  }
+
+  // Takes the entries that no other writer holds and that are free, or free after one sync.
+  void gather_entries() {
+    JournalFile& file = own_file();
+    const std::string bytes = file.read_all();
+    std::vector<std::size_t> after_sync;
+    for (std::size_t index = 0; index < kMostEntries && free_.empty(); ++index) {
+      if (held_.contains(index)) continue;
+      const std::size_t at = index * kJournalSlotSize;
+      const std::string_view seen =
+          at < bytes.size() ? std::string_view(bytes).substr(at, kJournalSlotSize) : "";
+      if (use_of(seen) == EntryUse::Kept || !file.try_lock(index)) continue;
+      // Read again now that no other writer can be changing it.
+      const EntryUse use = use_of(file.read_entry(index));
+      if (use == EntryUse::Kept) {
+        file.unlock(index);
+        continue;
+      }
+      held_.insert(index);
+      (use == EntryUse::Free ? free_ : after_sync).push_back(index);
+    }
+    // The lowest first, so that the file grows only when every entry before is in use.
+    std::ranges::sort(free_, std::greater{});
+    if (after_sync.empty()) return;
+    // Writers that died left whole updates waiting: one sync puts them on the disk.
+    if (::syncfs(folder_.get()) != 0) {
+      for (const std::size_t index : after_sync) abandon(index);
+      return;
+    }
+    for (const std::size_t index : after_sync) {
+      (void)file.write_state(index, journal_ended_state());
+      free_.push_back(index);
+    }
+    std::ranges::sort(free_, std::greater{});
+  }
+
+  std::filesystem::path path_;
+  platform::UniqueFd folder_;
+  std::map<unsigned, JournalFile> files_;
+  std::set<unsigned> unusable_;  // numbers whose name holds something else
+  std::optional<unsigned> own_;  // the file this process claimed
+  std::vector<OldSlot> old_slots_;
+  std::set<std::size_t> held_;       // locked by this process
+  std::vector<std::size_t> free_;     // held, their records ended
+  std::vector<std::size_t> waiting_;  // held, their updates waiting for the next sync
+  std::vector<std::size_t> syncing_;  // held, their filesystem being synced
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  bool shrink_when_settled_ = false;  // the process is idle
+  std::thread syncer_;
+};
+
+Ring& ring() {
+  static Ring the_ring;
+  return the_ring;
+}
+
+}  // namespace
+
+void set_journal_folder(std::filesystem::path folder) {
+  std::unique_lock lock(ring().mutex);
+  ring().reset(lock, std::move(folder));
+}
+
+const std::filesystem::path& journal_folder() {
+  std::scoped_lock lock(ring().mutex);
+  return ring().path();
+}
+
+std::vector<FoundJournal> unended_journals_of(std::uint64_t device, std::uint64_t inode) {
+  std::scoped_lock lock(ring().mutex);
+  return ring().unended_of(device, inode);
+}
+
+std::optional<JournalRecord> take_found_journal(FoundJournal& found, std::uint64_t device,
+                                                std::uint64_t inode) {
+  std::scoped_lock lock(ring().mutex);
+  return ring().take_found(found, device, inode);
+}
+
+void end_found_journal(const FoundJournal& found) {
+  std::scoped_lock lock(ring().mutex);
+  ring().end_found(found);
+}
+
+void let_go_found_journal(const FoundJournal& found) {
+  std::scoped_lock lock(ring().mutex);
+  ring().let_go(found);
+}
+
+std::expected<std::size_t, platform::IoError> take_journal_entry() {
+  std::unique_lock lock(ring().mutex);
+  return ring().take(lock);
+}
+
+std::expected<void, platform::IoError> write_begun_journal(std::size_t index,
+                                                           const JournalRecord& record) {
+  std::scoped_lock lock(ring().mutex);
+  return ring().write_begun(index, record);
+}
+
+void complete_journal(std::size_t index, const platform::File& document) {
+  std::scoped_lock lock(ring().mutex);
+  ring().complete(index, document);
+}
+
+void abandon_journal(std::size_t index) {
+  std::scoped_lock lock(ring().mutex);
+  ring().abandon(index);
+}
+
+bool journal_syncs_pending() {
+  std::scoped_lock lock(ring().mutex);
+  return ring().waiting();
+}
+
+void settle_journal() {
+  std::unique_lock lock(ring().mutex);
+  ring().settle(lock);
+}
+
+void start_journal_sync() {
+  std::scoped_lock lock(ring().mutex);
+  ring().settle_when_idle();
+}
+
+}  // namespace quirepdf::cos

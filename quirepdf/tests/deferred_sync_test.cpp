@@ -1,0 +1,193 @@
+// Saves whose bytes wait for one sync of their filesystem: a writer killed with such saves
+// behind it and half way through one more leaves every document exact, and what a power cut
+// leaves (records that never ended, of this boot or an earlier one) is judged, never reused
+// blindly.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "cos/journal_record.hpp"
+#include "cos/journal_ring.hpp"
+#include "cos/save.hpp"
+#include "journal_entries.hpp"
+#include "save_fixtures.hpp"
+#include "temp_dir.hpp"
+#include "tool_run.hpp"
+
+namespace quirepdf::cos {
+namespace {
+
+using quirepdf::testing::journal_entries;
+using quirepdf::testing::read_file;
+using quirepdf::testing::small_pdf;
+using quirepdf::testing::TempDir;
+
+int qpdf_check(const std::filesystem::path& file) {
+  return quirepdf::testing::run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
+}
+
+platform::Result<void> save_small_change(const std::filesystem::path& path) {
+  auto document = Document::open(path);
+  if (!document) return std::unexpected(std::move(document.error()));
+  document->add_object(Object::parens_string("saved"));
+  auto rng = boxed_thread_rng();
+  return save_changes(*document, "\n", *rng);
+}
+
+// The records in the journal file that name the file at `path`, ended or not.
+std::vector<JournalRecord> records_of(const std::filesystem::path& journals,
+                                      const std::filesystem::path& path) {
+  struct stat info {};
+  std::vector<JournalRecord> found;
+  if (::stat(path.c_str(), &info) != 0) return found;
+  for (const auto& entry : journal_entries(journals)) {
+    auto record = parse_journal_slot(entry.bytes);
+    if (record && record->device == info.st_dev && record->inode == info.st_ino)
+      found.push_back(std::move(*record));
+  }
+  return found;
+}
+
+bool any_unended(const std::vector<JournalRecord>& records) {
+  return std::ranges::any_of(records, [](const JournalRecord& r) { return !r.ended; });
+}
+
+class DeferredSync : public ::testing::Test {
+ protected:
+  void SetUp() override { set_journal_folder(journals); }
+  void TearDown() override { set_journal_folder({}); }
+
+  std::filesystem::path doc(const std::string& name, const std::string& bytes) {
+    std::ofstream(docs / name, std::ios::binary) << bytes;
+    return docs / name;
+  }
+
+  TempDir dir;
+  std::filesystem::path journals = dir.path() / "journals";
+  std::filesystem::path docs = [this] {
+    std::filesystem::create_directory(dir.path() / "docs");
+    return dir.path() / "docs";
+  }();
+};
+
+// A writer saves two documents, whose bytes then wait for their sync, and dies half way
+// through a third save. The two keep their whole updates, byte for byte, the third comes back
+// as it was, and the records of the dead writer's waiting saves are taken back into use.
+TEST_F(DeferredSync, AWriterKilledWithSavesWaitingForTheirSyncLeavesEveryDocumentExact) {
+  const auto first = doc("first.pdf", small_pdf());
+  const auto second = doc("second.pdf", small_pdf());
+  const auto third = doc("third.pdf", small_pdf() + "%" + std::string(20'000, 'p') + "\n");
+  const std::string third_before = read_file(third);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // Room for the small saves, not for the large change of the third document.
+    const rlimit file_limit{third_before.size() + 2'000, third_before.size() + 2'000};
+    if (::setrlimit(RLIMIT_FSIZE, &file_limit) != 0) ::_exit(90);
+    if (!save_small_change(first) || !save_small_change(second)) ::_exit(91);
+    auto document = Document::open(third);
+    if (!document) ::_exit(92);
+    document->add_object(Object::parens_string(std::string(200'000, 'x')));
+    auto rng = boxed_thread_rng();
+    (void)save_changes(*document, "\n", *rng);
+    ::_exit(93);  // not reached: the system kills the writer for outgrowing its limit
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+  // The two whole saves wait for their sync: their records say so, not ended.
+  for (const auto& path : {first, second}) {
+    const auto records = records_of(journals, path);
+    ASSERT_EQ(records.size(), 1u) << path;
+    EXPECT_TRUE(records[0].saved && !records[0].ended) << path;
+    EXPECT_EQ(records[0].boot, journal_boot());
+  }
+  const std::string first_saved = read_file(first);
+  const std::string second_saved = read_file(second);
+  ASSERT_GT(first_saved.size(), small_pdf().size());
+  ASSERT_NE(read_file(third), third_before);
+  const std::size_t entries = journal_entries(journals).size();
+
+  // Another writer takes the dead one's waiting records back into use after one sync; openers
+  // leave the whole updates and cut back the torn one.
+  const auto fourth = doc("fourth.pdf", small_pdf());
+  ASSERT_TRUE(save_small_change(fourth).has_value());
+  EXPECT_FALSE(any_unended(records_of(journals, first)));
+  EXPECT_EQ(journal_entries(journals).size(), entries);
+  for (const auto& path : {first, second, third}) ASSERT_TRUE(Document::open(path).has_value());
+  EXPECT_EQ(read_file(first), first_saved);
+  EXPECT_EQ(read_file(second), second_saved);
+  EXPECT_EQ(read_file(third), third_before);
+  for (const auto& path : {first, second, fourth}) EXPECT_EQ(qpdf_check(path), 0) << path;
+  for (const auto& path : {first, second, third})
+    EXPECT_FALSE(any_unended(records_of(journals, path))) << path;
+}
+
+// What a power cut leaves: records that never ended, written in an earlier boot. A record over
+// a whole update leaves the document as it is and is used again; a record over a torn update,
+// though it says its update was saved, is never reused by a writer: the opener cuts it back.
+TEST_F(DeferredSync, RecordsOfAnEarlierBootAreJudgedNotReused) {
+  // A whole update, saved and synced; the same update torn, as a power cut may leave it.
+  const auto whole = doc("whole.pdf", small_pdf());
+  ASSERT_TRUE(save_small_change(whole).has_value());
+  settle_journal();
+  const std::string update = read_file(whole).substr(small_pdf().size());
+  const auto torn = doc("torn.pdf", small_pdf() + update.substr(0, 20));
+  const auto record_of = [&](const std::filesystem::path& path, bool saved) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    JournalRecord record;
+    record.length = small_pdf().size();
+    record.device = info.st_dev;
+    record.inode = info.st_ino;
+    record.opening = update.substr(0, 12);
+    record.host = journal_host();
+    record.boot = "00000000-0000-0000-0000-000000000000";
+    record.saved = saved;
+    return journal_slot_bytes(record);
+  };
+  quirepdf::testing::add_journal_entry(journals, record_of(whole, false));
+  quirepdf::testing::add_journal_entry(journals, record_of(torn, true));
+
+  // Writers at work take neither record: both stay unended while new saves are made.
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(save_small_change(doc("busy" + std::to_string(i) + ".pdf", small_pdf())));
+  settle_journal();
+  EXPECT_TRUE(any_unended(records_of(journals, whole)));
+  EXPECT_TRUE(any_unended(records_of(journals, torn)));
+
+  ASSERT_TRUE(Document::open(whole).has_value());
+  ASSERT_TRUE(Document::open(torn).has_value());
+  EXPECT_EQ(qpdf_check(whole), 0);
+  EXPECT_EQ(read_file(whole), small_pdf() + update);
+  EXPECT_EQ(read_file(torn), small_pdf());
+  EXPECT_FALSE(any_unended(records_of(journals, whole)));
+  EXPECT_FALSE(any_unended(records_of(journals, torn)));
+
+  // The ended entries are used again by writers that take their files: with the first file
+  // claimed by a writer at work (its claim is a lock far behind its entries), a writer's save
+  // goes to the dead writer's file of the whole update, and another's to the torn one's.
+  set_journal_folder(journals);
+  platform::UniqueFd at_work(::open(quirepdf::testing::journal_file(journals, 0).c_str(),
+                                    O_RDWR | O_CLOEXEC));
+  struct flock claim {};
+  claim.l_type = F_WRLCK;
+  claim.l_whence = SEEK_SET;
+  claim.l_start = off_t{1} << 40;
+  claim.l_len = 1;
+  ASSERT_EQ(::fcntl(at_work.get(), F_OFD_SETLK, &claim), 0);
+  const std::size_t entries = journal_entries(journals).size();
+  ASSERT_TRUE(save_small_change(doc("later.pdf", small_pdf())).has_value());
+  EXPECT_TRUE(records_of(journals, whole).empty());
+  EXPECT_EQ(journal_entries(journals).size(), entries);
+}
+
+}  // namespace
+}  // namespace quirepdf::cos
