@@ -87,6 +87,16 @@ class ParseState {
   std::size_t take(std::span<char> out);
   // Starts a token with the peeked byte.
   void begin_token();
+  // The peeked byte and the bytes read ahead after it, for a reader that matches a few tokens at
+  // once; empty when nothing is read ahead.
+  std::string_view buffered() const {
+    if (!ahead_ || !peeked_ || failure_ || ahead_->at == 0) return {};
+    return {ahead_->bytes.data() + ahead_->at - 1, ahead_->end - ahead_->at + 1};
+  }
+  // Consumes the first `count` bytes of `buffered()`, fewer than it holds so that one is left to
+  // peek. The token text becomes the bytes from `token_start` to the new peeked one, as when
+  // the last token started there and was read byte by byte.
+  void consume_buffered(std::size_t count, std::size_t token_start);
 
   // "{label}:{position} {token text}", for messages.
   std::string position_text() const;

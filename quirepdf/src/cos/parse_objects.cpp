@@ -1,4 +1,6 @@
 // Objects, sequences with references, arrays and dictionaries.
+#include <limits>
+
 #include "cos/parser.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
@@ -99,13 +101,55 @@ std::optional<ParsedObject> read_object(ParseState& state) {
   }
 }
 
+// "N G R" taken at once from the read-ahead, as the token readers would take it: the kids of
+// page trees and most entries of large arrays. Anything else, a triple that the read-ahead
+// cuts, or tracing (which logs every token) leaves it to the token readers.
+std::optional<Id> read_reference(ParseState& state) {
+  const std::string_view bytes = state.buffered();
+  std::size_t at = 0;
+  // A run of digits that a byte outside any token ends, as parse_number reads an integer.
+  const auto integer = [&](std::uint64_t limit) -> std::optional<std::uint64_t> {
+    constexpr std::size_t kMaxDigits = 10;
+    const std::size_t start = at;
+    std::uint64_t value = 0;
+    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && at - start < kMaxDigits)
+      value = value * 10 + static_cast<std::uint64_t>(bytes[at++] - '0');
+    if (at == start || at == bytes.size() || is_regular(static_cast<unsigned char>(bytes[at])))
+      return std::nullopt;
+    return std::min(value, limit);
+  };
+  const auto spaces = [&] {
+    const std::size_t start = at;
+    while (at < bytes.size() && is_whitespace(static_cast<unsigned char>(bytes[at]))) ++at;
+    return at > start;
+  };
+  const auto index = integer(std::numeric_limits<std::uint32_t>::max());
+  if (!index || !spaces()) return std::nullopt;
+  const auto generation = integer(std::numeric_limits<std::uint16_t>::max());
+  if (!generation || !spaces()) return std::nullopt;
+  const std::size_t keyword = at;
+  if (at + 1 >= bytes.size() || bytes[at] != 'R' ||
+      is_regular(static_cast<unsigned char>(bytes[at + 1])))
+    return std::nullopt;
+  state.consume_buffered(keyword + 1, keyword);
+  return Id{static_cast<std::uint32_t>(*index), static_cast<std::uint16_t>(*generation)};
+}
+
 Array read_objects(ParseState& state) {
   Array objects;
   // Most dictionaries and arrays hold a few entries: one allocation instead of four.
   objects.items().reserve(8);
   std::size_t trailing_integers = 0;
+  const bool tracing = platform::log::enabled(platform::log::Level::Trace);
   while (true) {
     state.skip_whitespace();
+    if (const auto c = state.peek(); !tracing && c && *c >= '0' && *c <= '9') {
+      if (const auto reference = read_reference(state)) {
+        objects.push(Object(*reference));
+        trailing_integers = 0;
+        continue;
+      }
+    }
     if (state.peek_is('R')) {
       expect_keyword(state, "R");
       if (trailing_integers >= 2) {
