@@ -1,7 +1,7 @@
 #include "cos/decoded_stream.hpp"
 
 #include <limits>
-#include <vector>
+#include <memory>
 
 #include "buffered_reader.hpp"
 #include "cos/filter_chain.hpp"
@@ -28,12 +28,15 @@ platform::Result<DecodedSize> read_decoded(Document& document, const Stream& str
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   SizeLimitedReader limited(std::move(*decoded), limit);
   DecodedSize size;
-  std::vector<char> buffer(std::size_t{1} << 16);
+  // Left uninitialised: it is read into before it is used, and clearing 64 KiB for every
+  // content stream of a document costs more than reading the stream.
+  constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   while (true) {
-    auto count = limited.read(buffer);
+    auto count = limited.read(std::span<char>(buffer.get(), kBufferSize));
     if (!count || *count == 0) break;
     size.bytes += *count;
-    sink(std::span<const char>(buffer.data(), *count));
+    sink(std::span<const char>(buffer.get(), *count));
   }
   size.within = !limited.exceeded();
   return size;

@@ -43,9 +43,11 @@ class FlateFilter final : public ByteReader {
   std::size_t end_early();
 
   std::unique_ptr<ByteReader> inner_;
-  z_stream zlib_{};
-  bool zlib_ready_ = false;
-  std::array<unsigned char, 8192> input_{};
+  // Taken from the thread's spare decoders and given back at the end: setting one up allocates
+  // its 32 KiB window anew, which costs more than inflating one page's content stream.
+  std::unique_ptr<z_stream> zlib_;
+  // Read into before each use, so left uncleared.
+  std::array<unsigned char, 8192> input_;
   bool input_ended_ = false;
   State state_ = State::Inflating;
   // Set once the input ended inside the DEFLATE data or its checksum.
