@@ -1,7 +1,7 @@
 #include "cos/decoded_stream.hpp"
 
+#include <array>
 #include <limits>
-#include <memory>
 
 #include "buffered_reader.hpp"
 #include "cos/filter_chain.hpp"
@@ -28,15 +28,15 @@ platform::Result<DecodedSize> read_decoded(Document& document, const Stream& str
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   SizeLimitedReader limited(std::move(*decoded), limit);
   DecodedSize size;
-  // Left uninitialised: it is read into before it is used, and clearing 64 KiB for every
-  // content stream of a document costs more than reading the stream.
-  constexpr std::size_t kBufferSize = std::size_t{1} << 16;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  // On the stack and left uncleared: it is read into before it is used, and taking and
+  // clearing a buffer from the heap for every content stream of a document costs more than
+  // decoding the stream.
+  std::array<char, std::size_t{1} << 14> buffer;
   while (true) {
-    auto count = limited.read(std::span<char>(buffer.get(), kBufferSize));
+    auto count = limited.read(buffer);
     if (!count || *count == 0) break;
     size.bytes += *count;
-    sink(std::span<const char>(buffer.get(), *count));
+    sink(std::span<const char>(buffer.data(), *count));
   }
   size.within = !limited.exceeded();
   return size;

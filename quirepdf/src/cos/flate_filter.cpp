@@ -9,6 +9,11 @@
 #include "platform/log.hpp"
 
 namespace quirepdf::cos {
+struct FlateFilter::Decoder {
+  z_stream zlib{};
+  std::array<unsigned char, 8192> input;  // read into before each use
+};
+
 namespace {
 
 using platform::IoError;
@@ -26,38 +31,39 @@ class SpareDecoders {
   SpareDecoders(const SpareDecoders&) = delete;
   SpareDecoders& operator=(const SpareDecoders&) = delete;
   ~SpareDecoders() {
-    for (auto& decoder : spares_) inflateEnd(decoder.get());
+    for (auto& decoder : spares_) inflateEnd(&decoder->zlib);
   }
 
   // A decoder in its starting state; null when zlib cannot make one.
-  std::unique_ptr<z_stream> take() {
+  std::unique_ptr<FlateFilter::Decoder> take() {
     while (!spares_.empty()) {
-      std::unique_ptr<z_stream> decoder = std::move(spares_.back());
+      std::unique_ptr<FlateFilter::Decoder> decoder = std::move(spares_.back());
       spares_.pop_back();
-      if (inflateReset2(decoder.get(), kRawWindowBits) == Z_OK) {
+      z_stream& zlib = decoder->zlib;
+      if (inflateReset2(&zlib, kRawWindowBits) == Z_OK) {
         // A reset leaves the buffers of the last use, which are gone.
-        decoder->next_in = nullptr;
-        decoder->avail_in = 0;
-        decoder->next_out = nullptr;
-        decoder->avail_out = 0;
+        zlib.next_in = nullptr;
+        zlib.avail_in = 0;
+        zlib.next_out = nullptr;
+        zlib.avail_out = 0;
         return decoder;
       }
-      inflateEnd(decoder.get());
+      inflateEnd(&zlib);
     }
-    auto decoder = std::make_unique<z_stream>();
-    if (inflateInit2(decoder.get(), kRawWindowBits) != Z_OK) return nullptr;
+    auto decoder = std::make_unique<FlateFilter::Decoder>();
+    if (inflateInit2(&decoder->zlib, kRawWindowBits) != Z_OK) return nullptr;
     return decoder;
   }
-  void give_back(std::unique_ptr<z_stream> decoder) {
+  void give_back(std::unique_ptr<FlateFilter::Decoder> decoder) {
     if (spares_.size() < kSpareDecoders) {
       spares_.push_back(std::move(decoder));
       return;
     }
-    inflateEnd(decoder.get());
+    inflateEnd(&decoder->zlib);
   }
 
  private:
-  std::vector<std::unique_ptr<z_stream>> spares_;
+  std::vector<std::unique_ptr<FlateFilter::Decoder>> spares_;
 };
 
 thread_local SpareDecoders spare_decoders;
@@ -95,16 +101,18 @@ std::expected<std::unique_ptr<ByteReader>, IoError> FlateFilter::open(
         "Preset dictionaries are not supported: dictionary_id=0x{:X}", big_endian(bytes))));
   }
   auto filter = std::make_unique<FlateFilter>(Key(), std::move(inner));
-  filter->zlib_ = spare_decoders.take();
-  if (!filter->zlib_)
+  filter->decoder_ = spare_decoders.take();
+  if (!filter->decoder_)
     return std::unexpected(IoError(IoErrorKind::OutOfMemory, "cannot start the DEFLATE decoder"));
+  filter->zlib_ = &filter->decoder_->zlib;
+  filter->input_ = filter->decoder_->input;
   return filter;
 }
 
 FlateFilter::FlateFilter(Key, std::unique_ptr<ByteReader> inner) : inner_(std::move(inner)) {}
 
 FlateFilter::~FlateFilter() {
-  if (zlib_) spare_decoders.give_back(std::move(zlib_));
+  if (decoder_) spare_decoders.give_back(std::move(decoder_));
 }
 
 std::expected<void, IoError> FlateFilter::fill_input() {
@@ -159,7 +167,7 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
     // zlib is asked first: bits it already holds may still give bytes when no input is left.
     zlib_->next_out = reinterpret_cast<Bytef*>(buffer.data());
     zlib_->avail_out = size;
-    const int status = inflate(zlib_.get(), Z_NO_FLUSH);
+    const int status = inflate(zlib_, Z_NO_FLUSH);
     const uInt produced = size - zlib_->avail_out;
     adler_ = static_cast<std::uint32_t>(
         adler32(adler_, reinterpret_cast<const Bytef*>(buffer.data()), produced));
