@@ -104,6 +104,11 @@ class ParseState {
   // A read failure or refused input ends the input; the readers report it as their result.
   const std::optional<platform::IoError>& failure() const { return failure_; }
 
+  // Arrays are read and checked as usual but kept empty, for a reader that wants only the
+  // other values of an object.
+  void skim_arrays() { keep_arrays_ = false; }
+  bool keeps_arrays() const { return keep_arrays_; }
+
   // Counts one more level of nesting; false (and the input ends) when it is too deep.
   bool enter_nesting();
   void leave_nesting() { --nesting_; }
@@ -140,6 +145,7 @@ class ParseState {
   std::string token_;
   std::optional<platform::IoError> failure_;
   unsigned nesting_ = 0;
+  bool keep_arrays_ = true;
   std::unique_ptr<Ahead> ahead_;  // only when reading ahead
 };
 

@@ -50,13 +50,13 @@ HandlerResult<void> check_stated_count(quirepdf::cos::Document& document, std::u
                   listed)));
 }
 
-// Reads every object at its offset without keeping it: counting asks for each object once, and
-// the page tree's root may list a million kids that a kept copy would hold twice.
+// Reads every object at its offset without keeping it, and without the arrays inside it: the
+// count needs neither, and the page tree's root may list a million kids.
 class ReadOnce final : public quirepdf::cos::ObjectResolver {
  public:
   explicit ReadOnce(quirepdf::cos::Document& document) : document_(document) {}
   platform::Result<quirepdf::cos::Object> get_object(quirepdf::cos::Id id) override {
-    return document_.get_object_once(id);
+    return document_.get_object_without_arrays(id);
   }
 
  private:

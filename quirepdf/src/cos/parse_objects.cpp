@@ -10,14 +10,14 @@ namespace quirepdf::cos {
 namespace {
 
 std::optional<ParsedObject> read_object(ParseState& state);
-Array read_objects(ParseState& state);
+Array read_objects(ParseState& state, bool keep = true);
 
 Array read_array(ParseState& state) {
   constexpr const char* kTarget = "quirepdf::cos::array";
   LOG_TRACE(kTarget, "{}: Parsed [", state.position_text());
   if (!state.enter_nesting()) return {};
   state.advance();
-  Array array = read_objects(state);
+  Array array = read_objects(state, state.keeps_arrays());
   state.leave_nesting();
   if (state.peek_is(']')) {
     LOG_TRACE(kTarget, "{}: Parsed ]", state.position_text());
@@ -135,13 +135,20 @@ std::optional<Id> read_reference(ParseState& state) {
   return Id{static_cast<std::uint32_t>(*index), static_cast<std::uint16_t>(*generation)};
 }
 
-Array read_objects(ParseState& state) {
+// Unless `keep`, only the last two objects are kept at any time (an "R" after them makes them a
+// reference), and none at the end.
+Array read_objects(ParseState& state, bool keep) {
+  constexpr std::size_t kSkimmedHeld = 64;
   Array objects;
   // Most dictionaries and arrays hold a few entries: one allocation instead of four.
   objects.items().reserve(8);
   std::size_t trailing_integers = 0;
   const bool tracing = platform::log::enabled(platform::log::Level::Trace);
   while (true) {
+    if (!keep && objects.size() >= kSkimmedHeld) {
+      auto& items = objects.items();
+      items.erase(items.begin(), items.end() - 2);
+    }
     state.skip_whitespace();
     if (const auto c = state.peek(); !tracing && c && *c >= '0' && *c <= '9') {
       if (const auto reference = read_reference(state)) {
@@ -174,6 +181,7 @@ Array read_objects(ParseState& state) {
     trailing_integers = parsed->is_integer ? trailing_integers + 1 : 0;
     objects.push(std::move(parsed->object));
   }
+  if (!keep) return {};
   return objects;
 }
 
