@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <string>
+
+#include "platform/saturate.hpp"
 
 namespace platform {
 namespace {
@@ -126,6 +129,15 @@ std::expected<std::uint64_t, IoError> File::size() const {
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0) return std::unexpected(IoError::last_os_error());
   return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::uint64_t File::bytes_held() const {
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) != 0) return 0;
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  const std::uint64_t allocated = saturating_mul(
+      static_cast<std::uint64_t>(std::max<blkcnt_t>(info.st_blocks, 0)), std::uint64_t{512});
+  return std::min(size, allocated);
 }
 
 std::expected<void, IoError> File::set_len(std::uint64_t length) {

@@ -128,6 +128,14 @@ void ParseState::begin_token() {
   if (peeked_) token_.push_back(static_cast<char>(*peeked_));
 }
 
+void ParseState::consume_buffered(std::size_t count, std::size_t token_start) {
+  const char* const first = ahead_->bytes.data() + ahead_->at - 1;
+  token_.assign(first + token_start, std::min(count - token_start + 1, kMaxTokenText));
+  position_ += count;
+  ahead_->at += count;
+  peeked_ = static_cast<unsigned char>(first[count]);
+}
+
 std::string ParseState::position_text() const {
   std::string shown;
   for (char c : token_) {

@@ -88,12 +88,27 @@ class ParseState {
   std::size_t take(std::span<char> out);
   // Starts a token with the peeked byte.
   void begin_token();
+  // The peeked byte and the bytes read ahead after it, for a reader that matches a few tokens at
+  // once; empty when nothing is read ahead.
+  std::string_view buffered() const {
+    if (!ahead_ || !peeked_ || failure_ || ahead_->at == 0) return {};
+    return {ahead_->bytes.data() + ahead_->at - 1, ahead_->end - ahead_->at + 1};
+  }
+  // Consumes the first `count` bytes of `buffered()`, fewer than it holds so that one is left to
+  // peek. The token text becomes the bytes from `token_start` to the new peeked one, as when
+  // the last token started there and was read byte by byte.
+  void consume_buffered(std::size_t count, std::size_t token_start);
 
   // "{label}:{position} {token text}", for messages.
   std::string position_text() const;
 
   // A read failure or refused input ends the input; the readers report it as their result.
   const std::optional<platform::IoError>& failure() const { return failure_; }
+
+  // Arrays are read and checked as usual but kept empty, for a reader that wants only the
+  // other values of an object.
+  void skim_arrays() { keep_arrays_ = false; }
+  bool keeps_arrays() const { return keep_arrays_; }
 
   // Counts one more level of nesting; false (and the input ends) when it is too deep.
   bool enter_nesting();
@@ -145,6 +160,7 @@ class ParseState {
   std::string token_;
   std::optional<platform::IoError> failure_;
   unsigned nesting_ = 0;
+  bool keep_arrays_ = true;
   std::unique_ptr<Ahead> ahead_;  // only when reading ahead
 };
 

@@ -59,6 +59,20 @@ TEST(Document, LoadsAndReadsObjectsLazily) {
   EXPECT_FALSE(document.is_encrypted());
 }
 
+// Read without its arrays, an object keeps its other values and is not cached; read whole
+// later, it has them all.
+TEST(Document, ObjectsReadWithoutArrays) {
+  Document document = must_load(simple_pdf());
+  auto pages = document.get_object_without_arrays({2, 0});
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(display_rendered(*pages), "<</Type/Pages\n/Count 1\n/Kids[]>>");
+  EXPECT_TRUE(document.cache().clean().empty());
+  EXPECT_EQ(shown(document, {2, 0}), "<</Type/Pages\n/Count 1\n/Kids[3 0 R]>>");
+  auto cached = document.get_object_without_arrays({2, 0});
+  ASSERT_TRUE(cached);
+  EXPECT_EQ(display_rendered(*cached), "<</Type/Pages\n/Count 1\n/Kids[3 0 R]>>");
+}
+
 // A save replaces the document's file box. The bytes read ahead from the file before are not
 // taken for the new file's, however many times each box has been taken.
 TEST(Document, ReadAheadIsNotTrustedAcrossAReplacedFile) {

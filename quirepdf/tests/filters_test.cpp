@@ -1,4 +1,5 @@
 // The decoding stages, one filter at a time, on hand-made data.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,67 @@ TEST(FlateFilter, ChecksumAndEarlyEnd) {
                       "07"),
              {"hello", "invalid block type"}},
         });
+}
+
+// zlib's own one-shot compression, with Huffman tables of its own choosing.
+std::string zlib_compressed(const std::string& data) {
+  std::string out(compressBound(static_cast<uLong>(data.size())), '\0');
+  uLongf size = static_cast<uLongf>(out.size());
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                      reinterpret_cast<const Bytef*>(data.data()),
+                      static_cast<uLong>(data.size()), Z_BEST_COMPRESSION),
+            Z_OK);
+  out.resize(size);
+  return out;
+}
+
+// Decoders are kept by the thread and reset for the next stream: a stream must decode the same
+// whatever the streams before it did (ended, failed, cut short), also while another is open.
+TEST(FlateFilter, DecodersStartAfreshForEveryStream) {
+  std::string text;
+  for (int line = 0; line < 2000; ++line) text += "(Line " + std::to_string(line) + ") '\n";
+  const std::string big = zlib_compressed(text);
+  const std::string small = zlib_compressed("BT /F1 12 Tf (ACME000001) Tj ET");
+  const std::string corrupt = from_hex("7801") + "\x07";
+  // Cut in half, the stream gives what a fresh decoder gives of that half.
+  const std::size_t cut_at = decode("<</Filter /FlateDecode>>", big.substr(0, big.size() / 2)).bytes.size();
+  ASSERT_GT(cut_at, 0U);
+  ASSERT_LT(cut_at, text.size());
+  const std::vector<std::pair<std::string, Decoded>> streams{
+      {big, {text, ""}},
+      {big.substr(0, big.size() / 2), {text.substr(0, cut_at), ""}},
+      {corrupt, {"", "invalid block type"}},
+      {small, {"BT /F1 12 Tf (ACME000001) Tj ET", ""}},
+      {kStoredHello, {"hello", ""}},
+      {big, {text, ""}},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [raw, expected] : streams)
+      EXPECT_EQ(decode("<</Filter /FlateDecode>>", raw), expected) << round << " " << raw.size();
+
+  // Two open at once, read in turns.
+  quirepdf::testing::FakeStore store;
+  auto chain = filter_chain(store, quirepdf::testing::parse_dictionary("<</Filter /FlateDecode>>"));
+  ASSERT_TRUE(chain);
+  SliceReader first_raw(big);
+  SliceReader second_raw(small);
+  auto first = open_decoder(*chain, first_raw, kMaxDecodedStreamBytes);
+  auto second = open_decoder(*chain, second_raw, kMaxDecodedStreamBytes);
+  ASSERT_TRUE(first && second);
+  std::string first_out;
+  std::string second_out;
+  std::array<char, 100> piece{};
+  for (bool more = true; more;) {
+    auto from_first = (*first)->read(piece);
+    ASSERT_TRUE(from_first);
+    first_out.append(piece.data(), *from_first);
+    auto from_second = (*second)->read(piece);
+    ASSERT_TRUE(from_second);
+    second_out.append(piece.data(), *from_second);
+    more = *from_first > 0 || *from_second > 0;
+  }
+  EXPECT_EQ(first_out, text);
+  EXPECT_EQ(second_out, "BT /F1 12 Tf (ACME000001) Tj ET");
 }
 
 // The compressor is kept and reset between uses: each result must still equal zlib's one-shot

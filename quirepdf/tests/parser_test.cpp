@@ -367,6 +367,81 @@ TEST(Parser, ReadingAheadReadsNamesAsByteByByte) {
   }
 }
 
+// "N G R" is taken at once from the read-ahead (when not tracing): the objects, positions and
+// warnings, with the token text they show, must be those of reading byte by byte.
+TEST(Parser, ReadingAheadReadsReferencesAsByteByByte) {
+  const std::vector<std::string> inputs{
+      "[1 0 R 2 0 R]",
+      "[1 2 3 R]",
+      "[1 0 R 0 R]",
+      "[1 0 Rx 2 0 R]",
+      "[1 0 R(a)/N 3 0 R<</A 4 0 R>>]",
+      "[4294967296 70000 R 99999999999 0 R 1 0 R]",
+      "[01 00 R 1\x00\t0\r\nR 1 0 %c\nR]",
+      "<</A 1 0 R >",
+      "[1 0 R",
+      std::string(500, ' ') + "[1 0 R 2 0 R 3 0 R 4 0 R 5 0 R]",
+      std::string(509, ' ') + "1 0 R R",
+  };
+  const auto parsed = [](ParseState& state) {
+    Capture capture(Level::Warn);
+    auto objects = parse_objects(state);
+    std::string shown = objects ? display_rendered(Object(std::move(*objects))) : "failed";
+    return std::pair(shown + " @" + std::to_string(state.position()),
+                     capture.messages(Level::Warn));
+  };
+  std::size_t warned = 0;
+  for (const std::string& input : inputs) {
+    SliceReader plain(input);
+    ParseState byte_by_byte(plain, "t");
+    SeekableSlice file(input);
+    auto ahead = ParseState::reading_ahead(file, "t");
+    const auto expected = parsed(byte_by_byte);
+    EXPECT_EQ(parsed(ahead), expected) << input;
+    if (!expected.second.empty()) ++warned;
+  }
+  EXPECT_GE(warned, 4U);
+}
+
+// Skimmed, arrays are read with the same checks and warnings but kept empty.
+TEST(Parser, SkimmedArraysAreCheckedButEmpty) {
+  const std::string input = "<</Count 3 /Kids [1 0 R 2 0 R 0 R [4 5] <</A [6]>>] /B [7 0 R]>>";
+  const auto parsed = [&](bool skim) {
+    Capture capture(Level::Warn);
+    SeekableSlice file(input);
+    auto state = ParseState::reading_ahead(file, "t");
+    if (skim) state.skim_arrays();
+    auto objects = parse_objects(state);
+    std::string shown = objects ? display_rendered(Object(std::move(*objects))) : "failed";
+    return std::pair(shown, capture.messages(Level::Warn));
+  };
+  const auto kept = parsed(false);
+  const auto skimmed = parsed(true);
+  EXPECT_EQ(skimmed.first, "[<</B[]/Count 3/Kids[]>>]");
+  EXPECT_NE(kept.first, skimmed.first);
+  EXPECT_EQ(skimmed.second, kept.second);
+  EXPECT_EQ(skimmed.second.size(), 1U);
+
+  // A thousand kids, and nesting too deep inside them fails as it does when kept.
+  std::string many = "<</Kids [";
+  for (int kid = 0; kid < 1000; ++kid) many += std::to_string(kid + 1) + " 0 R ";
+  many += "] /Count 1000>>";
+  const std::string deep = "<</Kids [" + std::string(300, '[') + "]>>";
+  for (const std::string& text : {many, deep}) {
+    SeekableSlice file(text);
+    auto state = ParseState::reading_ahead(file, "t");
+    state.skim_arrays();
+    auto objects = parse_objects(state);
+    if (text == many) {
+      ASSERT_TRUE(objects);
+      EXPECT_EQ(display_rendered(Object(std::move(*objects))), "[<</Count 1000/Kids[]>>]");
+    } else {
+      ASSERT_FALSE(objects);
+      EXPECT_EQ(objects.error().kind(), platform::IoErrorKind::InvalidData);
+    }
+  }
+}
+
 // Delivers its bytes, then fails.
 class BrokenReader final : public ByteReader {
  public:

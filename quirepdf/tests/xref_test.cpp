@@ -74,6 +74,46 @@ TEST(XrefTable, OnlyTheNearestSubsectionIsConsulted) {
   EXPECT_EQ(section->max_object_number(), 4u);
 }
 
+// The walk over listed numbers reads each entry where it lies; it must give what lookup_raw
+// gives, a later subsection's entries where two overlap, and stop when told.
+TEST(XrefTable, VisitsEachListedNumberAsLookupFindsIt) {
+  std::string table = "xref\n0 6\n";
+  for (int i = 0; i < 6; ++i) table += "00000001" + std::to_string(10 + i) + " 00000 n\r\n";
+  table += "3 2\n0000000000 00001 f\r\n00000x0400 00000 n\r\n9 1\n0000000900 00002 n\r\n";
+  auto section = section_of(table + kTrailer);
+  std::vector<std::uint32_t> seen;
+  section->visit_listed([&](std::uint32_t number, const XrefEntry& entry) {
+    seen.push_back(number);
+    EXPECT_EQ(entry, section->lookup_raw(number)) << number;
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 9}));
+  EXPECT_EQ(section->lookup_raw(3), kFree);
+  EXPECT_EQ(section->lookup_raw(5), kNotPresent);
+  std::size_t visits = 0;
+  section->visit_listed([&](std::uint32_t, const XrefEntry&) { return ++visits < 2; });
+  EXPECT_EQ(visits, 2u);
+}
+
+// Room for the entries is made at once only up to what the caller says the file holds: a count
+// of billions in a small file reads as it does without any room made.
+TEST(XrefTable, RoomForEntriesIsBoundedByTheFile) {
+  const std::string claim =
+      "xref\n0 4000000000\n0000000000 65535 f\r\n0000000015 00000 n\r\n" + kTrailer + "%%EOF";
+  const auto read_with_room = [&](std::uint64_t room) {
+    Capture capture;
+    MemoryReadWriteSeek file(claim);
+    BufferedReader reader(file);
+    NullResolver resolver;
+    auto loaded = read_xref_section(reader, "x.pdf", resolver, room);
+    std::string shown = loaded ? "read" : loaded.error().text();
+    return std::pair(shown, capture.messages(Level::Warn, kTarget));
+  };
+  const auto without_room = read_with_room(0);
+  EXPECT_FALSE(without_room.second.empty());
+  EXPECT_EQ(read_with_room(claim.size()), without_room);
+}
+
 TEST(XrefTable, LineFields) {
   struct Case {
     std::string line;

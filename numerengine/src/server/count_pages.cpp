@@ -1,8 +1,5 @@
 #include "server/count_pages.hpp"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -12,6 +9,7 @@
 #include "cos/listed_objects_check.hpp"
 #include "cos/path_lookup.hpp"
 #include "cos/read_write_seek.hpp"
+#include "cos/resolver.hpp"
 #include "cos/save.hpp"
 #include "cos/xref_section.hpp"
 #include "magick/copy_note.hpp"
@@ -30,16 +28,6 @@ constexpr const char* kTarget = "numerengine::server::count";
 
 using numerlib::server::Error;
 
-// The bytes that the file's storage really holds: a sparse file's holes hold none.
-std::uint64_t bytes_held(const platform::File& file) {
-  struct stat status {};
-  if (::fstat(file.fd(), &status) != 0) return 0;
-  const auto size = static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0));
-  const std::uint64_t allocated = platform::saturating_mul(
-      static_cast<std::uint64_t>(std::max<blkcnt_t>(status.st_blocks, 0)), std::uint64_t{512});
-  return std::min(size, allocated);
-}
-
 // Whether the stated count can be true. Every page is an object of its own, at a place of its
 // own (an offset, or a slot of an object stream) that the cross-reference data list, so no
 // valid file states more pages than it lists objects at distinct places; packed into
@@ -50,7 +38,7 @@ HandlerResult<void> check_stated_count(quirepdf::cos::Document& document, std::u
   std::uint64_t held = 0;
   {
     quirepdf::cos::TakenFile file(document.file(), "count");
-    if (const platform::File* disk = file->disk_file()) held = bytes_held(*disk);
+    if (const platform::File* disk = file->disk_file()) held = disk->bytes_held();
   }
   if (count <= held) return {};
   const std::uint64_t listed = distinct_places(document.xref_sections(), count);
@@ -60,6 +48,19 @@ HandlerResult<void> check_stated_count(quirepdf::cos::Document& document, std::u
       fmt::format("the page tree claims {} pages, but the file lists only {} objects", count,
                   listed)));
 }
+
+// Reads every object at its offset without keeping it, and without the arrays inside it: the
+// count needs neither, and the page tree's root may list a million kids.
+class ReadOnce final : public quirepdf::cos::ObjectResolver {
+ public:
+  explicit ReadOnce(quirepdf::cos::Document& document) : document_(document) {}
+  platform::Result<quirepdf::cos::Object> get_object(quirepdf::cos::Id id) override {
+    return document_.get_object_without_arrays(id);
+  }
+
+ private:
+  quirepdf::cos::Document& document_;
+};
 
 // The count that the page tree's root states: read, not counted, but refused when the file
 // cannot hold that many pages, since the desktop sizes its stamp requests by it.
@@ -71,7 +72,8 @@ HandlerResult<std::uint32_t> count_pdf_pages(const std::filesystem::path& path) 
   // A file that the stamp refuses for its listed objects is not counted either.
   if (auto sizes = quirepdf::cos::check_listed_objects(*document); !sizes)
     return std::unexpected(numerlib::server::from_error_chain(std::move(sizes.error())));
-  auto count = quirepdf::cos::lookup<std::uint64_t>(*document, document->trailer(),
+  ReadOnce resolver(*document);
+  auto count = quirepdf::cos::lookup<std::uint64_t>(resolver, document->trailer(),
                                                     {"Root", "Pages", "Count"});
   if (!count) return std::unexpected(numerlib::server::from_error_chain(std::move(count.error())));
   if (auto possible = check_stated_count(*document, *count); !possible)

@@ -47,6 +47,9 @@ class File {
   std::expected<void, IoError> write_all(std::string_view bytes);
   std::expected<std::uint64_t, IoError> seek(std::int64_t offset, int whence);
   std::expected<std::uint64_t, IoError> size() const;
+  // The bytes that the file's storage really holds: a sparse file's holes hold none (0 when
+  // the file cannot be asked).
+  std::uint64_t bytes_held() const;
   std::expected<void, IoError> set_len(std::uint64_t length);
   std::expected<void, IoError> sync();
   // The file's bytes and its length on the disk (not its times): what a crash must not lose.

@@ -1,7 +1,7 @@
 #include "cos/decoded_stream.hpp"
 
+#include <array>
 #include <limits>
-#include <vector>
 
 #include "buffered_reader.hpp"
 #include "cos/filter_chain.hpp"
@@ -28,7 +28,10 @@ platform::Result<DecodedSize> read_decoded(Document& document, const Stream& str
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   SizeLimitedReader limited(std::move(*decoded), limit);
   DecodedSize size;
-  std::vector<char> buffer(std::size_t{1} << 16);
+  // On the stack and left uncleared: it is read into before it is used, and taking and
+  // clearing a buffer from the heap for every content stream of a document costs more than
+  // decoding the stream.
+  std::array<char, std::size_t{1} << 14> buffer;
   while (true) {
     auto count = limited.read(buffer);
     if (!count || *count == 0) break;

@@ -56,6 +56,10 @@ class Document final : public ObjectResolver {
   // array: read at its offset, it is not kept, so that the cache does not grow by an object a
   // page. An object of an object stream is cached as get_object caches it.
   platform::Result<Object> get_object_once(Id id);
+  // As get_object_once, but the arrays inside an object read at its offset are read and
+  // checked without being kept: each is empty. For a caller that wants only the other values
+  // of a dictionary, as the stated count of a page tree whose root lists a million kids.
+  platform::Result<Object> get_object_without_arrays(Id id);
   // Reads one object at its offset, or every object of its object stream. Caches nothing.
   platform::Result<LoadedObjects> load_objects(Id id);
 
@@ -117,7 +121,8 @@ class Document final : public ObjectResolver {
   Document() = default;
   // The answer of the first section that knows the Id.
   XrefEntry effective_entry(Id id) const;
-  platform::Result<LoadedObjects> load_from_offset(Id id, std::uint64_t offset);
+  platform::Result<LoadedObjects> load_from_offset(Id id, std::uint64_t offset,
+                                                   bool keep_arrays = true);
   platform::Result<LoadedObjects> load_from_object_stream(Id id, std::uint32_t stream_number);
 
   std::filesystem::path path_;

@@ -48,6 +48,8 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
   // Sections newest first: each one's /XRefStm before its /Prev, depth first. An offset read
   // before is not read again, so a chain that loops back ends.
   NullResolver no_objects;
+  const platform::File* disk = file->disk_file();
+  const std::uint64_t held = disk != nullptr ? disk->bytes_held() : 0;
   std::set<std::uint64_t> read_offsets;
   std::vector<std::uint64_t> pending{startxref->value};
   bool newest = true;
@@ -62,7 +64,7 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
     const std::uint64_t position = platform::saturating_add(document.header_offset_, offset);
     if (auto moved = reader.seek_to(position); !moved)
       return platform::fail(std::move(moved.error()));
-    auto loaded = read_xref_section(reader, document.label_, no_objects);
+    auto loaded = read_xref_section(reader, document.label_, no_objects, held);
     if (!loaded)
       return platform::fail(
           std::move(loaded.error()),

@@ -103,6 +103,16 @@ platform::Result<Object> Document::get_object_once(Id id) {
   return std::move(loaded->objects.front().second);
 }
 
+platform::Result<Object> Document::get_object_without_arrays(Id id) {
+  if (const ObjectCache::Entry* entry = cache_.find(id)) return entry->object;
+  const XrefEntry entry = effective_entry(id);
+  const auto* offset = entry.offset();
+  if (offset == nullptr || cache_.is_changed(id.index)) return get_object(id);
+  auto loaded = load_from_offset(id, offset->offset, false);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return std::move(loaded->objects.front().second);
+}
+
 platform::Result<LoadedObjects> Document::load_objects(Id id) {
   const XrefEntry entry = effective_entry(id);
   if (const auto* offset = entry.offset()) return load_from_offset(id, offset->offset);
@@ -113,12 +123,14 @@ platform::Result<LoadedObjects> Document::load_objects(Id id) {
   return LoadedObjects{{{id, Object()}}, std::nullopt};
 }
 
-platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t offset) {
+platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t offset,
+                                                         bool keep_arrays) {
   TakenFile file(file_, "load_objects()::Offset");
   WindowReader reader(window_, file_, *file);
   if (auto moved = reader.seek_to(platform::saturating_add(header_offset_, offset)); !moved)
     return platform::fail(std::move(moved.error()));
   ParseState state = ParseState::reading_ahead(reader, label_);
+  if (!keep_arrays) state.skim_arrays();
   auto parsed = parse_indirect_object(state);
   if (!parsed) return platform::fail(std::move(parsed.error()));
   // Built in place: a list initializer would copy the object, as its elements are constant.

@@ -2,16 +2,71 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "platform/log.hpp"
 
 namespace quirepdf::cos {
+struct FlateFilter::Decoder {
+  z_stream zlib{};
+  std::array<unsigned char, 8192> input;  // read into before each use
+};
+
 namespace {
 
 using platform::IoError;
 using platform::IoErrorKind;
+
+// Raw DEFLATE with the largest window: the zlib header has been read, the trailer is ours.
+constexpr int kRawWindowBits = -15;
+// Enough for a filter chain with a second FlateDecode, or an object stream read meanwhile.
+constexpr std::size_t kSpareDecoders = 2;
+
+// The thread's decoders that filters have finished with, ready for a reset.
+class SpareDecoders {
+ public:
+  SpareDecoders() = default;
+  SpareDecoders(const SpareDecoders&) = delete;
+  SpareDecoders& operator=(const SpareDecoders&) = delete;
+  ~SpareDecoders() {
+    for (auto& decoder : spares_) inflateEnd(&decoder->zlib);
+  }
+
+  // A decoder in its starting state; null when zlib cannot make one.
+  std::unique_ptr<FlateFilter::Decoder> take() {
+    while (!spares_.empty()) {
+      std::unique_ptr<FlateFilter::Decoder> decoder = std::move(spares_.back());
+      spares_.pop_back();
+      z_stream& zlib = decoder->zlib;
+      if (inflateReset2(&zlib, kRawWindowBits) == Z_OK) {
+        // A reset leaves the buffers of the last use, which are gone.
+        zlib.next_in = nullptr;
+        zlib.avail_in = 0;
+        zlib.next_out = nullptr;
+        zlib.avail_out = 0;
+        return decoder;
+      }
+      inflateEnd(&zlib);
+    }
+    auto decoder = std::make_unique<FlateFilter::Decoder>();
+    if (inflateInit2(&decoder->zlib, kRawWindowBits) != Z_OK) return nullptr;
+    return decoder;
+  }
+  void give_back(std::unique_ptr<FlateFilter::Decoder> decoder) {
+    if (spares_.size() < kSpareDecoders) {
+      spares_.push_back(std::move(decoder));
+      return;
+    }
+    inflateEnd(&decoder->zlib);
+  }
+
+ private:
+  std::vector<std::unique_ptr<FlateFilter::Decoder>> spares_;
+};
+
+thread_local SpareDecoders spare_decoders;
 
 std::uint32_t big_endian(const std::array<unsigned char, 4>& bytes) {
   return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
@@ -46,24 +101,25 @@ std::expected<std::unique_ptr<ByteReader>, IoError> FlateFilter::open(
         "Preset dictionaries are not supported: dictionary_id=0x{:X}", big_endian(bytes))));
   }
   auto filter = std::make_unique<FlateFilter>(Key(), std::move(inner));
-  // Raw DEFLATE with the largest window: the header has been read, the trailer is ours.
-  if (inflateInit2(&filter->zlib_, -15) != Z_OK)
+  filter->decoder_ = spare_decoders.take();
+  if (!filter->decoder_)
     return std::unexpected(IoError(IoErrorKind::OutOfMemory, "cannot start the DEFLATE decoder"));
-  filter->zlib_ready_ = true;
+  filter->zlib_ = &filter->decoder_->zlib;
+  filter->input_ = filter->decoder_->input;
   return filter;
 }
 
 FlateFilter::FlateFilter(Key, std::unique_ptr<ByteReader> inner) : inner_(std::move(inner)) {}
 
 FlateFilter::~FlateFilter() {
-  if (zlib_ready_) inflateEnd(&zlib_);
+  if (decoder_) spare_decoders.give_back(std::move(decoder_));
 }
 
 std::expected<void, IoError> FlateFilter::fill_input() {
   auto count = inner_->read(std::span<char>(reinterpret_cast<char*>(input_.data()), input_.size()));
   if (!count) return std::unexpected(std::move(count.error()));
-  zlib_.next_in = input_.data();
-  zlib_.avail_in = static_cast<uInt>(*count);
+  zlib_->next_in = input_.data();
+  zlib_->avail_in = static_cast<uInt>(*count);
   if (*count == 0) input_ended_ = true;
   return {};
 }
@@ -81,7 +137,7 @@ std::expected<std::size_t, IoError> FlateFilter::check_trailer() {
   std::array<unsigned char, 4> stored{};
   std::size_t have = 0;
   while (have < stored.size()) {
-    if (zlib_.avail_in == 0) {
+    if (zlib_->avail_in == 0) {
       if (input_ended_) return end_early();
       if (auto filled = fill_input(); !filled) {
         if (filled.error().kind() == IoErrorKind::UnexpectedEof) return end_early();
@@ -89,11 +145,11 @@ std::expected<std::size_t, IoError> FlateFilter::check_trailer() {
       }
       continue;
     }
-    const std::size_t take = std::min<std::size_t>(stored.size() - have, zlib_.avail_in);
-    std::memcpy(stored.data() + have, zlib_.next_in, take);
+    const std::size_t take = std::min<std::size_t>(stored.size() - have, zlib_->avail_in);
+    std::memcpy(stored.data() + have, zlib_->next_in, take);
     have += take;
-    zlib_.next_in += take;
-    zlib_.avail_in -= static_cast<uInt>(take);
+    zlib_->next_in += take;
+    zlib_->avail_in -= static_cast<uInt>(take);
   }
   if (big_endian(stored) != adler_)
     return std::unexpected(IoError::invalid_data(fmt::format(
@@ -109,10 +165,10 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
   const auto size = static_cast<uInt>(std::min<std::size_t>(buffer.size(), 1U << 30));
   while (true) {
     // zlib is asked first: bits it already holds may still give bytes when no input is left.
-    zlib_.next_out = reinterpret_cast<Bytef*>(buffer.data());
-    zlib_.avail_out = size;
-    const int status = inflate(&zlib_, Z_NO_FLUSH);
-    const uInt produced = size - zlib_.avail_out;
+    zlib_->next_out = reinterpret_cast<Bytef*>(buffer.data());
+    zlib_->avail_out = size;
+    const int status = inflate(zlib_, Z_NO_FLUSH);
+    const uInt produced = size - zlib_->avail_out;
     adler_ = static_cast<std::uint32_t>(
         adler32(adler_, reinterpret_cast<const Bytef*>(buffer.data()), produced));
     switch (status) {
@@ -123,7 +179,7 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
       case Z_OK:
       case Z_BUF_ERROR:
         if (produced > 0) return produced;
-        if (zlib_.avail_in > 0) {
+        if (zlib_->avail_in > 0) {
           if (status == Z_OK) continue;  // input consumed without output yet
           failure_ = IoError(IoErrorKind::InvalidData, "corrupt deflate stream");
           break;
@@ -139,7 +195,7 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
         break;
       default:
         failure_ = IoError(IoErrorKind::InvalidData,
-                           zlib_.msg != nullptr ? zlib_.msg : "corrupt deflate stream");
+                           zlib_->msg != nullptr ? zlib_->msg : "corrupt deflate stream");
         break;
     }
     // The bytes decoded before the error are given first.

@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include <zlib.h>
 
@@ -17,6 +18,8 @@ namespace quirepdf::cos {
 
 class FlateFilter final : public ByteReader {
  public:
+  struct Decoder;
+
   // Reads and checks the two-byte zlib header at once.
   static std::expected<std::unique_ptr<ByteReader>, platform::IoError> open(
       std::unique_ptr<ByteReader> inner);
@@ -43,9 +46,12 @@ class FlateFilter final : public ByteReader {
   std::size_t end_early();
 
   std::unique_ptr<ByteReader> inner_;
-  z_stream zlib_{};
-  bool zlib_ready_ = false;
-  std::array<unsigned char, 8192> input_{};
+  // Taken from the thread's spare decoders and given back at the end: setting one up allocates
+  // its 32 KiB window anew, and a block as large as the input buffer makes the allocator tidy
+  // its free lists, which together cost more than inflating one page's content stream.
+  std::unique_ptr<Decoder> decoder_;
+  z_stream* zlib_ = nullptr;  // decoder_'s
+  std::span<unsigned char> input_;  // decoder_'s, read into before each use
   bool input_ended_ = false;
   State state_ = State::Inflating;
   // Set once the input ended inside the DEFLATE data or its checksum.

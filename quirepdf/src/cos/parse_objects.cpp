@@ -1,5 +1,6 @@
 // Objects, sequences with references, arrays and dictionaries.
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace quirepdf::cos {
 namespace {
 
 std::optional<ParsedObject> read_object(ParseState& state);
-Array read_objects(ParseState& state);
+Array read_objects(ParseState& state, bool keep = true);
 
 // A dictionary of more entries than this is filled in key order: filled in the order of the
 // text, each entry would move every entry after it, and a file may list a million keys from
@@ -65,7 +66,7 @@ Array read_array(ParseState& state) {
   LOG_TRACE(kTarget, "{}: Parsed [", state.position_text());
   if (!state.enter_nesting()) return {};
   state.advance();
-  Array array = read_objects(state);
+  Array array = read_objects(state, state.keeps_arrays());
   state.leave_nesting();
   if (state.peek_is(']')) {
     LOG_TRACE(kTarget, "{}: Parsed ]", state.position_text());
@@ -143,13 +144,70 @@ std::optional<ParsedObject> read_object(ParseState& state) {
   }
 }
 
-Array read_objects(ParseState& state) {
+// "N G R" taken at once from the read-ahead, as the token readers would take it: the kids of
+// page trees and most entries of large arrays. Anything else, a triple that the read-ahead
+// cuts, or tracing (which logs every token) leaves it to the token readers.
+std::optional<Id> read_reference(ParseState& state) {
+  const std::string_view bytes = state.buffered();
+  std::size_t at = 0;
+  // A run of digits that a byte outside any token ends, as parse_number reads an integer.
+  const auto integer = [&](std::uint64_t limit) -> std::optional<std::uint64_t> {
+    constexpr std::size_t kMaxDigits = 10;
+    const std::size_t start = at;
+    std::uint64_t value = 0;
+    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && at - start < kMaxDigits)
+      value = value * 10 + static_cast<std::uint64_t>(bytes[at++] - '0');
+    if (at == start || at == bytes.size() || is_regular(static_cast<unsigned char>(bytes[at])))
+      return std::nullopt;
+    return std::min(value, limit);
+  };
+  const auto spaces = [&] {
+    const std::size_t start = at;
+    while (at < bytes.size() && is_whitespace(static_cast<unsigned char>(bytes[at]))) ++at;
+    return at > start;
+  };
+  const auto index = integer(std::numeric_limits<std::uint32_t>::max());
+  if (!index || !spaces()) return std::nullopt;
+  const auto generation = integer(std::numeric_limits<std::uint16_t>::max());
+  if (!generation || !spaces()) return std::nullopt;
+  const std::size_t keyword = at;
+  if (at + 1 >= bytes.size() || bytes[at] != 'R' ||
+      is_regular(static_cast<unsigned char>(bytes[at + 1])))
+    return std::nullopt;
+  state.consume_buffered(keyword + 1, keyword);
+  return Id{static_cast<std::uint32_t>(*index), static_cast<std::uint16_t>(*generation)};
+}
+
+// Unless `keep`, only the last two objects are kept at any time (an "R" after them makes them a
+// reference), and none at the end.
+Array read_objects(ParseState& state, bool keep) {
+  constexpr std::size_t kSkimmedHeld = 64;
   Array objects;
   // Most dictionaries and arrays hold a few entries: one allocation instead of four.
   objects.items().reserve(8);
   std::size_t trailing_integers = 0;
+  const bool tracing = platform::log::enabled(platform::log::Level::Trace);
+  // Checked for each object, and before the list doubles: one list may hold millions.
+  const auto within_memory = [&] {
+    const auto& items = objects.items();
+    if (platform::request_memory_exceeded() || items.size() == items.capacity()) [[unlikely]]
+      return state.within_memory(2 * items.capacity() * sizeof(Object));
+    return true;
+  };
   while (true) {
+    if (!keep && objects.size() >= kSkimmedHeld) {
+      auto& items = objects.items();
+      items.erase(items.begin(), items.end() - 2);
+    }
     state.skip_whitespace();
+    if (const auto c = state.peek(); !tracing && c && *c >= '0' && *c <= '9') {
+      if (const auto reference = read_reference(state)) {
+        objects.push(Object(*reference));
+        trailing_integers = 0;
+        if (!within_memory()) break;
+        continue;
+      }
+    }
     if (state.peek_is('R')) {
       expect_keyword(state, "R");
       if (trailing_integers >= 2) {
@@ -173,12 +231,9 @@ Array read_objects(ParseState& state) {
     if (!parsed) break;
     trailing_integers = parsed->is_integer ? trailing_integers + 1 : 0;
     objects.push(std::move(parsed->object));
-    // Checked for each object, and before the list doubles: one list may hold millions.
-    const auto& items = objects.items();
-    if (platform::request_memory_exceeded() || items.size() == items.capacity()) [[unlikely]] {
-      if (!state.within_memory(2 * items.capacity() * sizeof(Object))) break;
-    }
+    if (!within_memory()) break;
   }
+  if (!keep) return {};
   return objects;
 }
 

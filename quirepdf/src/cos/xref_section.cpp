@@ -68,7 +68,7 @@ XrefEntry XrefSection::lookup(Id id) const {
 }
 
 platform::Result<LoadedSection> read_xref_section(SeekableReader& file, std::string label,
-                                                  ObjectResolver& resolver) {
+                                                  ObjectResolver& resolver, std::uint64_t room) {
   ParseState state = ParseState::over_file(file, std::move(label));
   state.skip_whitespace();
   const auto first = state.peek();
@@ -78,7 +78,7 @@ platform::Result<LoadedSection> read_xref_section(SeekableReader& file, std::str
     return platform::fail(platform::IoError(platform::IoErrorKind::InvalidInput));
   }
   if (*first == 'x') {
-    auto table = XrefTable::parse(state);
+    auto table = XrefTable::parse(state, room);
     if (!table) return platform::fail(std::move(table.error()));
     auto trailer = parse_trailer(state);
     if (!trailer) return platform::fail(std::move(trailer.error()));

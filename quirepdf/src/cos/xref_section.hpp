@@ -82,9 +82,11 @@ struct LoadedSection {
   Dictionary trailer;
 };
 
-// Reads the section at the reader's position (the caller seeks there first).
+// Reads the section at the reader's position (the caller seeks there first). `room`: how many
+// bytes a classic table's entries may be given before they are read (the bytes the file holds).
 platform::Result<LoadedSection> read_xref_section(SeekableReader& file, std::string label,
-                                                  ObjectResolver& resolver);
+                                                  ObjectResolver& resolver,
+                                                  std::uint64_t room = 0);
 
 // The trailer's /Prev when it is a number (saturated to 64 bits).
 std::optional<std::uint64_t> trailer_prev(const Dictionary& trailer);

@@ -27,8 +27,13 @@ std::optional<std::uint64_t> parse_field(std::string_view bytes) {
 }
 
 // The raw entries of one subsection, 20 bytes each, taken without any skipping. They are read
-// a block at a time: a count from the file sizes nothing before its bytes have been read.
-void read_entries(ParseState& state, std::uint64_t count, std::string& entries) {
+// a block at a time: a count from the file sizes nothing larger than `room` before its bytes
+// have been read. Room made for entries that never came is given back.
+void read_entries(ParseState& state, std::uint64_t count, std::uint64_t room,
+                  std::string& entries) {
+  // Growing a string of millions of entries step by step copies it several times over.
+  entries.reserve(static_cast<std::size_t>(
+      std::min(platform::saturating_mul(count, std::uint64_t{XrefTable::kEntrySize}), room)));
   constexpr std::uint64_t kEntriesPerBlock = 512;
   std::array<char, kEntriesPerBlock * XrefTable::kEntrySize> block{};
   for (std::uint64_t left = count; left > 0;) {
@@ -46,6 +51,7 @@ void read_entries(ParseState& state, std::uint64_t count, std::string& entries) 
                                                              "failed to fill whole buffer");
       LOG_WARN(kTarget, "{}: Error while reading xref table: {}", state.position_text(),
                error.text());
+      entries.shrink_to_fit();
       return;
     }
     left -= wanted;
@@ -54,7 +60,7 @@ void read_entries(ParseState& state, std::uint64_t count, std::string& entries) 
 
 }  // namespace
 
-std::expected<XrefTable, platform::IoError> XrefTable::parse(ParseState& state) {
+std::expected<XrefTable, platform::IoError> XrefTable::parse(ParseState& state, std::uint64_t room) {
   state.skip_whitespace();
   expect_keyword(state, "xref");
   XrefTable table;
@@ -78,7 +84,7 @@ std::expected<XrefTable, platform::IoError> XrefTable::parse(ParseState& state) 
     }
     state.skip_whitespace();
     std::string entries;
-    read_entries(state, platform::saturating_cast<std::uint64_t>(count.value), entries);
+    read_entries(state, platform::saturating_cast<std::uint64_t>(count.value), room, entries);
     table.subsections_[platform::saturating_cast<std::uint32_t>(first.value)] = std::move(entries);
     if (!state.within_memory()) break;
   }
@@ -88,15 +94,10 @@ std::expected<XrefTable, platform::IoError> XrefTable::parse(ParseState& state) 
   return table;
 }
 
-XrefEntry XrefTable::lookup_raw(std::uint32_t number) const {
-  auto found = subsections_.upper_bound(number);
-  if (found == subsections_.begin()) return {XrefEntry::NotPresent{}};
-  --found;
-  const std::uint64_t at = std::uint64_t{number - found->first} * kEntrySize;
-  const std::string& entries = found->second;
-  if (at >= entries.size()) return {XrefEntry::NotPresent{}};
-  const std::string_view line(entries.data() + at, kEntrySize);
+namespace {
 
+// The entry that one 20-byte line of the table gives.
+XrefEntry entry_of_line(std::uint32_t number, std::string_view line) {
   if (line[17] == 'f') {
     LOG_TRACE(kTarget, "Object {} marked as free in xref table.", number);
     return {XrefEntry::Free{}};
@@ -118,6 +119,35 @@ XrefEntry XrefTable::lookup_raw(std::uint32_t number) const {
   LOG_WARN(kTarget, "Failed to parse line in xref table for object {}: {}", number,
            byte_text(line));
   return {XrefEntry::NotPresent{}};
+}
+
+}  // namespace
+
+XrefEntry XrefTable::lookup_raw(std::uint32_t number) const {
+  auto found = subsections_.upper_bound(number);
+  if (found == subsections_.begin()) return {XrefEntry::NotPresent{}};
+  --found;
+  const std::uint64_t at = std::uint64_t{number - found->first} * kEntrySize;
+  const std::string& entries = found->second;
+  if (at >= entries.size()) return {XrefEntry::NotPresent{}};
+  return entry_of_line(number, std::string_view(entries.data() + at, kEntrySize));
+}
+
+// The same walk as visit_subsections, reading each entry where it lies: a number within a
+// subsection's own part is the one lookup_raw finds there.
+void XrefTable::visit_listed(const ListedVisitor& visit) const {
+  for (auto it = subsections_.begin(); it != subsections_.end(); ++it) {
+    const auto next = std::next(it);
+    const std::string& entries = it->second;
+    std::uint64_t end = std::uint64_t{it->first} + entries.size() / kEntrySize;
+    end = std::min<std::uint64_t>(end, next != subsections_.end() ? std::uint64_t{next->first}
+                                                                 : std::uint64_t{UINT32_MAX} + 1);
+    const char* line = entries.data();
+    for (std::uint64_t number = it->first; number < end; ++number, line += kEntrySize) {
+      const auto n = static_cast<std::uint32_t>(number);
+      if (!visit(n, entry_of_line(n, std::string_view(line, kEntrySize)))) return;
+    }
+  }
 }
 
 std::uint32_t XrefTable::max_object_number() const {

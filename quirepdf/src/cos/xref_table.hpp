@@ -11,13 +11,14 @@ class XrefTable final : public XrefSection {
  public:
   static constexpr std::size_t kEntrySize = 20;
 
-  static std::expected<XrefTable, platform::IoError> parse(ParseState& state);
+  // `room`: how many bytes the entries may be given before they are read, at most what the
+  // file holds.
+  static std::expected<XrefTable, platform::IoError> parse(ParseState& state,
+                                                           std::uint64_t room = 0);
 
   XrefEntry lookup_raw(std::uint32_t number) const override;
   std::uint32_t max_object_number() const override;
-  void visit_listed(const ListedVisitor& visit) const override {
-    visit_subsections(subsections_, kEntrySize, *this, visit);
-  }
+  void visit_listed(const ListedVisitor& visit) const override;
   bool is_classic() const override { return true; }
 
  private:

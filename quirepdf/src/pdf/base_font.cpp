@@ -13,20 +13,29 @@ namespace {
 
 class TableMetrics final : public BaseFontMetrics {
  public:
-  explicit constexpr TableMetrics(const FontMetricsTable& table) : table_(table) {}
+  // The pairs of each left byte are found once here: a stamp asks for every pair of its text
+  // twice, on every page.
+  explicit TableMetrics(const FontMetricsTable& table) : table_(table) {
+    std::size_t at = 0;
+    for (unsigned left = 0; left < 256; ++left) {
+      first_[left] = at;
+      while (at < table_.kerning.size() && table_.kerning[at].left == left) ++at;
+    }
+    first_[256] = at;
+  }
 
   std::int32_t width(std::uint8_t code) const override { return table_.widths[code]; }
 
   std::int32_t kern(std::uint8_t left, std::uint8_t right) const override {
-    const auto key = std::pair(left, right);
-    const auto found = std::ranges::lower_bound(
-        table_.kerning, key, {}, [](const KerningPair& p) { return std::pair(p.left, p.right); });
-    if (found == table_.kerning.end() || found->left != left || found->right != right) return 0;
+    const auto pairs = table_.kerning.subspan(first_[left], first_[left + 1] - first_[left]);
+    const auto found = std::ranges::lower_bound(pairs, right, {}, &KerningPair::right);
+    if (found == pairs.end() || found->right != right) return 0;
     return found->adjustment;
   }
 
  private:
   const FontMetricsTable& table_;
+  std::array<std::size_t, 257> first_{};  // where the pairs of each left byte begin
 };
 
 // Courier and its faces: every glyph is 600 wide and nothing kerns.

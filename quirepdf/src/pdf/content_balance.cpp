@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "cos/decoded_stream.hpp"
@@ -18,8 +19,37 @@ constexpr const char* kTarget = "quirepdf::pdf::pages";
 // "ID" (which starts an inline image's data, skipped up to its "EI").
 class NestingScanner {
  public:
+  // Byte by byte through `step`, but the long runs that change nothing (the bytes of a token,
+  // a string, a comment) are passed over in tight loops: every page's content goes through here.
   void feed(std::span<const char> bytes) {
-    for (const char c : bytes) step(static_cast<unsigned char>(c));
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = at + bytes.size();
+    while (at != end) {
+      switch (state_) {
+        case State::Normal:
+          while (at != end && kRegular[*at]) {
+            if (token_length_ < token_.size()) token_[token_length_] = static_cast<char>(*at);
+            ++token_length_;
+            ++at;
+          }
+          break;
+        case State::Literal:
+          at = string_special(at, end);
+          break;
+        case State::Name:
+          while (at != end && kRegular[*at]) ++at;
+          break;
+        case State::Comment:
+          while (at != end && *at != '\n' && *at != '\r') ++at;
+          break;
+        case State::Hex:
+          while (at != end && *at != '>') ++at;
+          break;
+        default: break;
+      }
+      if (at == end) return;
+      step(*at++);
+    }
   }
   NestingSummary finish() {
     end_token();
@@ -28,6 +58,26 @@ class NestingScanner {
 
  private:
   enum class State { Normal, Comment, Literal, LiteralEscape, Hex, AfterLess, Name, InlineData };
+
+  // The first "(", ")" or backslash: text is mostly strings, whose closing parenthesis
+  // memchr finds many bytes at a time.
+  static const unsigned char* string_special(const unsigned char* at, const unsigned char* end) {
+    const auto find = [](const unsigned char* from, const unsigned char* to, int byte) {
+      const void* found = std::memchr(from, byte, static_cast<std::size_t>(to - from));
+      return found != nullptr ? static_cast<const unsigned char*>(found) : to;
+    };
+    const unsigned char* first = find(at, end, ')');
+    first = find(at, first, '(');
+    return find(at, first, '\\');
+  }
+
+  // The bytes of tokens, looked up rather than compared with every delimiter.
+  static constexpr std::array<bool, 256> kRegular = [] {
+    std::array<bool, 256> regular{};
+    for (unsigned c = 0; c < regular.size(); ++c)
+      regular[c] = is_regular(static_cast<unsigned char>(c));
+    return regular;
+  }();
 
   void step(unsigned char c) {
     switch (state_) {
@@ -52,13 +102,13 @@ class NestingScanner {
         if (c == '>') state_ = State::Normal;
         return;
       case State::Name:
-        if (is_regular(c)) return;
+        if (kRegular[c]) return;
         state_ = State::Normal;
         break;
       case State::InlineData: inline_data(c); return;
       case State::Normal: break;
     }
-    if (is_regular(c)) {
+    if (kRegular[c]) {
       if (token_length_ < token_.size()) token_[token_length_] = static_cast<char>(c);
       ++token_length_;
       return;
