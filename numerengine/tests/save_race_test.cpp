@@ -1,0 +1,256 @@
+// A long save of a large document in a team folder, with a second user of the machine doing
+// all she can to the document's journal, and a second engine of the document's owner opening,
+// counting and stamping the same document while the save runs: every save ends whole. Both
+// users are real users made for the test, and the engines run as the owner.
+#include <dirent.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "dense_pdf.hpp"
+#include "engine_fixtures.hpp"
+#include "engine_process.hpp"
+#include "numerel_test/victim_and_attacker.hpp"
+#include "server/os_string.hpp"
+#include "undo_fixtures.hpp"
+
+namespace numerengine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using numerlib::server::os_string_from_path;
+
+constexpr std::uint32_t kPages = 20000;
+// Pages stamped a round: an update of more than a megabyte, written over many writes.
+constexpr int kStampedPages = 3000;
+constexpr int kRounds = 3;
+
+// An engine of the document's owner, with its folders in `data`.
+class OwnersEngine {
+ public:
+  OwnersEngine(const fs::path& engine_dir, const fs::path& data)
+      : engine_(engine_dir, {"run-server", (engine_dir / "engine.sock").string()},
+                {{"XDG_DATA_HOME", data.string()}, {"NUMERENGINE_LOG", "warn"}}),
+        stream_(connect_when_listening(engine_dir / "engine.sock")) {}
+
+  bool connected() const { return stream_.has_value(); }
+
+  numerel::ResponseWrapper stamp(const fs::path& file, int pages, const std::string& prefix) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/stamp");
+    numerel::StampRequest& stamp = *request.mutable_stamp();
+    *stamp.mutable_file_path() = os_string_from_path(file);
+    for (int i = 0; i < pages; ++i) {
+      numerel::StampSpec& spec = *stamp.add_stamp_specs();
+      spec.set_text(fmt::format("{}{:06}", prefix, i + 1));
+      spec.set_location(numerel::BottomRight);
+      spec.set_font_size_in_points(11);
+      spec.set_distance_in_points(10);
+    }
+    stamp.set_font("Helvetica");
+    return exchange(*stream_, request);
+  }
+
+  numerel::ResponseWrapper save() {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/save");
+    request.mutable_save();
+    return exchange(*stream_, request);
+  }
+
+  numerel::ResponseWrapper count(const fs::path& file) {
+    return exchange(*stream_, count_request(file, "count"));
+  }
+
+ private:
+  EngineProcess engine_;
+  std::optional<platform::LocalStream> stream_;
+};
+
+// The longest run of zero bytes in `bytes`.
+std::size_t longest_zero_run(std::string_view bytes) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (const char c : bytes) {
+    run = c == '\0' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// What the second user tries against the journal of `document`, over and over until `stop`
+// exists: the owner's journal folder (whose path she learns as anyone may), and the names
+// beside the document where a journal could be looked for. 0 while nothing of the owner's
+// journal folder let her in; 1 when it did.
+int attack_the_journal(const fs::path& journals, const fs::path& document, const fs::path& stop) {
+  const fs::path folder = document.parent_path();
+  const std::string name = document.filename().string();
+  const fs::path beside[] = {folder / ("." + name + ".save-journal"), folder / (name + ".journal"),
+                             folder / ("." + name + ".journal")};
+  struct stat info {};
+  int attempt = 0;
+  while (::lstat(stop.c_str(), &info) != 0) {
+    // The owner's own folder: neither listed, nor read, nor written.
+    if (DIR* listing = ::opendir(journals.c_str()); listing != nullptr) {
+      ::closedir(listing);
+      return 1;
+    }
+    for (const char* slot : {"0.journal", "1.journal", "x.journal"}) {
+      const int fd = ::open((journals / slot).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        return 1;
+      }
+    }
+    // Journals of the old form beside the document, for its file and length 0: put, swapped
+    // in by rename, replaced by links to the document, and taken away.
+    const std::string forged = fmt::format(
+        "quirepdf update journal 2\nstate begun\nlength 0\ndevice {}\ninode {}\nhost x\n",
+        ::stat(document.c_str(), &info) == 0 ? info.st_dev : 0, info.st_ino);
+    const fs::path& target = beside[attempt % 3];
+    const fs::path staged = folder / fmt::format(".staged{}", attempt);
+    if (const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd >= 0) {
+      (void)!::write(fd, forged.data(), forged.size());
+      ::close(fd);
+      ::rename(staged.c_str(), target.c_str());
+    }
+    if (attempt % 4 == 1) {
+      ::unlink(target.c_str());
+      (void)!::symlink(document.c_str(), target.c_str());
+    }
+    if (attempt % 5 == 2)
+      for (const fs::path& path : beside) ::unlink(path.c_str());
+    ++attempt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (const fs::path& path : beside) ::unlink(path.c_str());
+  return 0;
+}
+
+// The owner's rounds: engine A stamps `document` and saves it, while engine B opens, counts and
+// stamps it until A's save has answered; then the save is judged. 0 when every round's save
+// ended whole; otherwise 10 * round + what failed.
+int save_rounds(const fs::path& home, const fs::path& document) {
+  OwnersEngine a(home / "engine A", home / "data");
+  OwnersEngine b(home / "engine B", home / "data");
+  if (!a.connected() || !b.connected()) return 1;
+  for (int round = 1; round <= kRounds; ++round) {
+    const int failed = 10 * round;
+    const std::string prefix = fmt::format("ROUND{}-", round);
+    if (!a.stamp(document, kStampedPages, prefix).has_stamp()) return failed + 1;
+    const std::string before = read_file(document);
+    std::atomic<bool> answered = false;
+    numerel::ResponseWrapper saved;
+    std::thread saver([&] {
+      saved = a.save();
+      answered = true;
+    });
+    int openings = 0;
+    while (!answered) {
+      b.count(document);
+      b.stamp(document, 1, "OTHER");
+      ++openings;
+    }
+    saver.join();
+    if (!saved.has_save()) return failed + 2;
+    if (openings == 0) return failed + 3;
+    const std::string after = read_file(document);
+    if (after.size() < before.size() + 1'000'000 || !after.starts_with(before)) return failed + 4;
+    if (longest_zero_run(std::string_view(after).substr(before.size())) >= 512) return failed + 5;
+    if (!qpdf_checks_clean(document)) return failed + 6;
+    const ToolRun text = run_tool("pdftotext", {"-f", "1", "-l", "1", document.string(), "-"});
+    if (text.output.find(prefix + "000001") == std::string::npos) return failed + 7;
+  }
+  return 0;
+}
+
+class SaveRace : public numerel_test::VictimAndAttackerTest {
+ protected:
+  // Starts the attacker's `body` in a child process of its own, while the test goes on: the
+  // test has no other thread when it forks, so the child inherits no lock held by one.
+  pid_t start_as_attacker(const std::function<int()>& body) const {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    const gid_t groups[] = {attacker->gid(), team->gid()};
+    if (::setgroups(2, groups) != 0 ||
+        ::setresgid(attacker->gid(), attacker->gid(), attacker->gid()) != 0 ||
+        ::setresuid(attacker->uid(), attacker->uid(), attacker->uid()) != 0)
+      ::_exit(125);
+    ::_exit(body());
+  }
+
+  // The exit code of `child`, waited for at most `limit`; -1 when it had to be killed.
+  static int exit_code(pid_t child, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) != child) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// The owner's journal folder is hers alone: the second user can neither list it nor make or
+// open a journal in it, and whatever she puts beside the document is no journal to any engine.
+// A second engine of the owner that opens the document while a save runs cuts nothing, as the
+// save holds the document's lock: each round's update is there whole, qpdf finds the file
+// clean and its first page shows the round's stamp.
+TEST_F(SaveRace, ALongSaveEndsWholeWhateverTheOtherUserAndASecondEngineDo) {
+  if (!Ready()) return;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  const fs::path home = dir / "alice";
+  fs::create_directories(home / "engine A");
+  fs::create_directories(home / "engine B");
+  for (const fs::path& path : {home, home / "engine A", home / "engine B"})
+    ASSERT_EQ(::chown(path.c_str(), victim->uid(), victim->gid()), 0);
+  ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+  const fs::path shared = dir / "team";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), 0, team->gid()), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+  const fs::path document = shared / "exhibits.pdf";
+  write_file(document, dense_pdf(kPages, kPages).bytes);
+  ASSERT_EQ(::chown(document.c_str(), victim->uid(), victim->gid()), 0);
+  ASSERT_EQ(::chmod(document.c_str(), 0644), 0);
+
+  const fs::path stop = dir / "stop";
+  const fs::path journals = home / "data" / "TallowmereSoftware" / "Numerel" / "journals";
+  const pid_t attacking =
+      start_as_attacker([&] { return attack_the_journal(journals, document, stop); });
+  ASSERT_GT(attacking, 0);
+  const int rounds =
+      victim->run([&] { return save_rounds(home, document); }, std::chrono::seconds(240));
+  write_file(stop, "");
+  const int attacked = exit_code(attacking, std::chrono::seconds(30));
+
+  EXPECT_EQ(rounds, 0);
+  EXPECT_EQ(attacked, 0) << "the other user reached the owner's journal folder";
+  struct stat folder {};
+  ASSERT_EQ(::stat(journals.c_str(), &folder), 0) << "the saves kept no journal";
+  EXPECT_EQ(folder.st_uid, victim->uid());
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  EXPECT_TRUE(qpdf_checks_clean(document));
+  EXPECT_EQ(folder_listing(shared), std::vector<std::string>{"exhibits.pdf"});
+}
+
+}  // namespace
+}  // namespace numerengine::testing
