@@ -19,6 +19,8 @@
 #include <functional>
 #include <thread>
 
+#include "cos/document.hpp"
+#include "cos/journal_slots.hpp"
 #include "dense_pdf.hpp"
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
@@ -33,17 +35,32 @@ namespace fs = std::filesystem;
 using numerlib::server::os_string_from_path;
 
 constexpr std::uint32_t kPages = 20000;
-// Pages stamped a round: an update of more than a megabyte, written over many writes.
-constexpr int kStampedPages = 3000;
+// Pages stamped a round: an update of more than the megabyte that the engine writes at once,
+// so that its file holds part of it between two writes.
+constexpr int kStampedPages = 4000;
 constexpr int kRounds = 3;
+constexpr std::size_t kLeastUpdate = 1'100'000;
 
-// An engine of the document's owner, with its folders in `data`.
+// An engine of the document's owner, with its folders in `data`, started by `launcher` when
+// one is given. It ends when its client goes.
 class OwnersEngine {
  public:
-  OwnersEngine(const fs::path& engine_dir, const fs::path& data)
+  OwnersEngine(const fs::path& engine_dir, const fs::path& data,
+               const std::vector<std::string>& launcher = {})
       : engine_(engine_dir, {"run-server", (engine_dir / "engine.sock").string()},
-                {{"XDG_DATA_HOME", data.string()}, {"NUMERENGINE_LOG", "warn"}}),
+                {{"XDG_DATA_HOME", data.string()},
+                 {"NUMERENGINE_LOG", "warn"},
+                 // The leak check at the end stops the program with ptrace, as strace does.
+                 {"ASAN_OPTIONS", "detect_leaks=0"}},
+                launcher),
         stream_(connect_when_listening(engine_dir / "engine.sock")) {}
+  OwnersEngine(const OwnersEngine&) = delete;
+  OwnersEngine& operator=(const OwnersEngine&) = delete;
+  // A launcher killed would leave the engine running: the engine is let end on its own.
+  ~OwnersEngine() {
+    stream_.reset();
+    engine_.wait(std::chrono::seconds(30));
+  }
 
   bool connected() const { return stream_.has_value(); }
 
@@ -140,11 +157,39 @@ int attack_the_journal(const fs::path& journals, const fs::path& document, const
   return 0;
 }
 
-// The owner's rounds: engine A stamps `document` and saves it, while engine B opens, counts and
-// stamps it until A's save has answered; then the save is judged. 0 when every round's save
-// ended whole; otherwise 10 * round + what failed.
-int save_rounds(const fs::path& home, const fs::path& document) {
-  OwnersEngine a(home / "engine A", home / "data");
+// Copies each engine's journal slot in `journals` that has not ended to a slot name of its
+// own, as a journal could turn up again under another name by any mishap: a copy of the
+// running save's journal, that nobody holds, names the document with the length it had before
+// the save. `copies` counts the names used; true once one was copied.
+bool copy_unended_journals(const fs::path& journals, int& copies) {
+  bool copied = false;
+  std::error_code failed;
+  for (const auto& entry : fs::directory_iterator(journals, failed)) {
+    if (entry.path().filename().string().starts_with("9")) continue;  // a copy
+    const std::string bytes = read_file(entry.path());
+    if (bytes.find("state begun\n") == std::string::npos) continue;
+    const fs::path copy = journals / fmt::format("{}.journal", 9000 + copies++);
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    copied = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+  }
+  return copied;
+}
+
+// The owner's rounds: engine A stamps `document` and saves it; until the save has answered,
+// engine B opens, counts and stamps the document over and over, and in between it is opened
+// as any engine of the owner opens it, right after the running save's journal was copied
+// under a new name. Then the save is judged. 0 when every round's save ended whole;
+// otherwise 10 * round + what failed.
+int save_rounds(const fs::path& home, const fs::path& document, const fs::path& journals) {
+  quirepdf::cos::set_journal_folder(journals);
+  int copies = 0;
+  // Every write of A's waits a while, the update's too: its journal speaks for a running
+  // save for long enough that the openings in between meet it.
+  OwnersEngine a(home / "engine A", home / "data",
+                 {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                  "inject=write:delay_enter=200000"});
   OwnersEngine b(home / "engine B", home / "data");
   if (!a.connected() || !b.connected()) return 1;
   for (int round = 1; round <= kRounds; ++round) {
@@ -158,17 +203,35 @@ int save_rounds(const fs::path& home, const fs::path& document) {
       saved = a.save();
       answered = true;
     });
-    int openings = 0;
+    int engine_openings = 0;
+    std::thread other([&] {
+      while (!answered) {
+        b.count(document);
+        b.stamp(document, 1, "OTHER");
+        ++engine_openings;
+      }
+    });
+    // Copied whenever the update has grown: a copy made before any of it reached the file
+    // is retired by the next opening, as that update never reached the document.
+    int copied = 0;
+    std::uintmax_t seen = before.size();
     while (!answered) {
-      b.count(document);
-      b.stamp(document, 1, "OTHER");
-      ++openings;
+      std::error_code unread;
+      const std::uintmax_t size = fs::file_size(document, unread);
+      if (!unread && size > seen && copied < 8) {
+        seen = size;
+        copied += copy_unended_journals(journals, copies) ? 1 : 0;
+      }
+      (void)quirepdf::cos::Document::open(document);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    other.join();
     saver.join();
     if (!saved.has_save()) return failed + 2;
-    if (openings == 0) return failed + 3;
+    if (engine_openings == 0 || copied == 0) return failed + 3;
     const std::string after = read_file(document);
-    if (after.size() < before.size() + 1'000'000 || !after.starts_with(before)) return failed + 4;
+    if (!after.starts_with(before)) return failed + 4;
+    if (after.size() < before.size() + kLeastUpdate) return failed + 8;
     if (longest_zero_run(std::string_view(after).substr(before.size())) >= 512) return failed + 5;
     if (!qpdf_checks_clean(document)) return failed + 6;
     const ToolRun text = run_tool("pdftotext", {"-f", "1", "-l", "1", document.string(), "-"});
@@ -238,7 +301,7 @@ TEST_F(SaveRace, ALongSaveEndsWholeWhateverTheOtherUserAndASecondEngineDo) {
       start_as_attacker([&] { return attack_the_journal(journals, document, stop); });
   ASSERT_GT(attacking, 0);
   const int rounds =
-      victim->run([&] { return save_rounds(home, document); }, std::chrono::seconds(240));
+      victim->run([&] { return save_rounds(home, document, journals); }, std::chrono::seconds(240));
   write_file(stop, "");
   const int attacked = exit_code(attacking, std::chrono::seconds(30));
 
