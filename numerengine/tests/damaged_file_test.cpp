@@ -10,6 +10,7 @@
 
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
+#include "server/end_of_revision_marker.hpp"
 #include "server/os_string.hpp"
 #include "stamp_fixtures.hpp"
 
@@ -88,6 +89,7 @@ TEST_F(DamagedFile, ZerosAreRefusedByNameAndTheFileStaysAsItWas) {
   ASSERT_TRUE(save().has_save());
   const std::string whole = read_file(stamped);
   const std::size_t xref = last_startxref(whole);
+  const std::size_t kMarker = server::kEndOfRevisionMarker.size();
   ASSERT_GT(xref, original.size());
   const std::map<std::string, std::string> offsets = qpdf_offsets(stamped);
   // Where the update's objects begin, and the original's page tree root, which the update
@@ -109,10 +111,12 @@ TEST_F(DamagedFile, ZerosAreRefusedByNameAndTheFileStaysAsItWas) {
        whole.size() - 40,
        {"cross-reference data", "offset " + std::to_string(xref), "zeros"}},
       {"an object of the original zeroed", tree, whole.find("endobj", tree), {}},
+      // Only the marker in front of the update is left; zeros right behind the end, with
+      // nothing written there, would be padding.
       {"update and end zeroed",
-       original.size(),
+       original.size() + kMarker,
        whole.size(),
-       {fmt::format("{} zero bytes", whole.size() - original.size()), "update", "lost"}},
+       {fmt::format("{} zero bytes", whole.size() - original.size() - kMarker), "update", "lost"}},
   };
   const std::regex object_named(
       R"(object (\d+) of .* is listed at offset (\d+), but the bytes there are zeros)");

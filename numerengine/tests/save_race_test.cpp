@@ -25,6 +25,7 @@
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
 #include "numerel_test/victim_and_attacker.hpp"
+#include "platform/unique_fd.hpp"
 #include "server/os_string.hpp"
 #include "undo_fixtures.hpp"
 
@@ -80,10 +81,12 @@ class OwnersEngine {
     return exchange(*stream_, request);
   }
 
-  numerel::ResponseWrapper save() {
+  numerel::ResponseWrapper save(const fs::path& new_path = {}) {
     numerel::RequestWrapper request;
     request.set_uri("/nmv/save");
     request.mutable_save();
+    if (!new_path.empty())
+      *request.mutable_save()->mutable_file_path() = os_string_from_path(new_path);
     return exchange(*stream_, request);
   }
 
@@ -313,6 +316,48 @@ TEST_F(SaveRace, ALongSaveEndsWholeWhateverTheOtherUserAndASecondEngineDo) {
   EXPECT_EQ(folder.st_mode & 07777, 0700u);
   EXPECT_TRUE(qpdf_checks_clean(document));
   EXPECT_EQ(folder_listing(shared), std::vector<std::string>{"exhibits.pdf"});
+}
+
+// A save under a new name whose rename fails after the checks (strace makes it fail, a second
+// after the update went in) takes its update back out only under the document's write lock:
+// while another program reads the document under a read lock, the update stays whole rather
+// than being cut under the reader, and the save answers the rename's failure.
+TEST(FailedRename, TheUpdateIsNotCutUnderAnotherProgramsLock) {
+  TempDir dir;
+  fs::create_directory(dir / "engine");
+  const fs::path document = dir / "doc.pdf";
+  write_file(document, simple_pdf(3));
+  const std::uintmax_t original = fs::file_size(document);
+  OwnersEngine engine(dir / "engine", dir / "data",
+                      {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
+                       "inject=renameat2:error=EXDEV:delay_enter=1000000"});
+  ASSERT_TRUE(engine.connected());
+  ASSERT_TRUE(engine.stamp(document, 3, "KEPT").has_stamp());
+  numerel::ResponseWrapper saved;
+  std::thread saver([&] { saved = engine.save(dir / "renamed.pdf"); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fs::file_size(document) == original && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  platform::UniqueFd reader(::open(document.c_str(), O_RDONLY | O_CLOEXEC));
+  struct flock shared {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  // Taken as soon as the save lets its lock go.
+  bool locked = false;
+  while (reader.valid() && !locked && std::chrono::steady_clock::now() < deadline) {
+    locked = ::fcntl(reader.get(), F_OFD_SETLK, &shared) == 0;
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::string with_update = read_file(document);
+  saver.join();
+  reader.reset();
+  ASSERT_TRUE(locked);
+  ASSERT_GT(with_update.size(), original);
+  ASSERT_TRUE(saved.has_error()) << saved.DebugString();
+  EXPECT_EQ(saved.error().notes().at("message").rfind("rename(", 0), 0u);
+  EXPECT_EQ(read_file(document), with_update) << "the update was cut under the reader's lock";
+  EXPECT_TRUE(qpdf_checks_clean(document));
+  EXPECT_FALSE(fs::exists(dir / "renamed.pdf"));
 }
 
 }  // namespace
