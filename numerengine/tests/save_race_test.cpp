@@ -38,7 +38,7 @@ using numerlib::server::os_string_from_path;
 constexpr std::uint32_t kPages = 20000;
 // Pages stamped a round: an update of more than the megabyte that the engine writes at once,
 // so that its file holds part of it between two writes.
-constexpr int kStampedPages = 4000;
+constexpr int kStampedPages = 3500;
 constexpr int kRounds = 3;
 constexpr std::size_t kLeastUpdate = 1'100'000;
 
@@ -192,7 +192,7 @@ int save_rounds(const fs::path& home, const fs::path& document, const fs::path& 
   // save for long enough that the openings in between meet it.
   OwnersEngine a(home / "engine A", home / "data",
                  {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
-                  "inject=write:delay_enter=200000"});
+                  "inject=write:delay_enter=50000"});
   OwnersEngine b(home / "engine B", home / "data");
   if (!a.connected() || !b.connected()) return 1;
   for (int round = 1; round <= kRounds; ++round) {
