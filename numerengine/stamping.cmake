@@ -34,6 +34,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/engine_process.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_end_to_end_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/damaged_file_test.cpp
     LIBRARIES numerengine_core numerel_engine_client)
   add_dependencies(numerengine_stamp_end_to_end_tests numerengine)
 endif()

@@ -22,6 +22,8 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/undo_private_data_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/undo_end_to_end_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/journal_lookup_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/dense_pdf.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/save_race_test.cpp
     LIBRARIES numerengine_core numerel_engine_client)
   add_dependencies(numerengine_undo_tests numerengine)
 endif()

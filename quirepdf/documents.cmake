@@ -2,6 +2,7 @@
 target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/buffered_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/reverse_find.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/damaged_places.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/decoded_stream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_load.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/listed_objects_check.cpp
@@ -28,6 +29,7 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/buffered_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/compact.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/deflate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save_helpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/whole_writes.cpp

@@ -1,7 +1,8 @@
 // A journal speaks only for the save that wrote it, and only while nobody writes its file. A
 // journal that outlived its save and turns up again (put back in the journal folder, with its
 // state set back to begun), while a later save runs or after a later save was cut short, cuts
-// no finished update; a cut-short update is still taken back by its own journal.
+// no finished update; a cut-short update is still taken back by its own journal. A copy that
+// takes the document's place is made under the document's lock alike.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +220,77 @@ TEST_F(StaleJournal, AJournalPutBackAfterASaveWasCutShortCutsOnlyTheTornUpdate) 
   ASSERT_TRUE(Document::open(path).has_value());
   EXPECT_EQ(read_file(path), finished);
   EXPECT_NE(page_text(path).find("STAMP ONE"), std::string::npos) << page_text(path);
+}
+
+// The document's file, running `step` at the first read after it was armed.
+class ReadStepFile final : public ReadWriteSeek {
+ public:
+  ReadStepFile(platform::File file, std::shared_ptr<std::function<void()>> step)
+      : file_(std::move(file)), step_(std::move(step)) {}
+  std::expected<std::size_t, platform::IoError> read(std::span<char> buffer) override {
+    if (*step_) std::exchange(*step_, nullptr)();
+    return file_.read(buffer);
+  }
+  std::expected<std::size_t, platform::IoError> write(std::string_view bytes) override {
+    return file_.write(bytes);
+  }
+  std::expected<std::uint64_t, platform::IoError> seek(SeekFrom from,
+                                                       std::int64_t offset) override {
+    return file_.seek(from, offset);
+  }
+  std::expected<void, platform::IoError> flush() override { return file_.flush(); }
+  std::expected<void, platform::IoError> set_len(std::uint64_t length) override {
+    return file_.set_len(length);
+  }
+  std::expected<void, platform::IoError> sync() override { return file_.sync(); }
+  bool wants_buffer() const override { return true; }
+  const platform::File* disk_file() const override { return file_.disk_file(); }
+
+ private:
+  FileReadWriteSeek file_;
+  std::shared_ptr<std::function<void()>> step_;
+};
+
+// A save that cannot write the document in place copies it and puts the copy in its place. A
+// cut-short update's journal that turns up while the copy is made would have another opener
+// cut the original under it: the original stays locked until the copy has taken its place, so
+// nothing is cut, and the copy holds the original's bytes and the new update whole.
+TEST_F(StaleJournal, AJournalPutBackWhileACopyIsMadeCutsNothing) {
+  ASSERT_TRUE(save_cut_short(path, "STAMP CUT", 10'000));
+  std::string stale;
+  for (const auto& entry : std::filesystem::directory_iterator(journals)) {
+    const std::string bytes = read_file(entry.path());
+    const auto record = parse_journal_slot(bytes);
+    if (!record || record->ended) continue;
+    stale = bytes;
+    auto ended = *record;
+    ended.ended = true;
+    std::ofstream(entry.path(), std::ios::binary) << journal_slot_bytes(ended);
+  }
+  ASSERT_FALSE(stale.empty());
+  const std::string torn = read_file(path);
+
+  auto step = std::make_shared<std::function<void()>>();
+  auto file = platform::File::open_document(path);
+  ASSERT_TRUE(file.has_value());
+  auto document = Document::load(std::make_unique<ReadStepFile>(std::move(*file), step), path);
+  ASSERT_TRUE(document.has_value());
+  stamp_page(*document, "STAMP COPY", 200'000);
+  std::string seen;
+  *step = [&] {
+    const auto put_back = journals / "99.journal";
+    std::ofstream(put_back, std::ios::binary) << stale;
+    ASSERT_EQ(::chmod(put_back.c_str(), 0600), 0);
+    (void)Document::open(path);
+    seen = read_file(path);
+  };
+  auto rng = boxed_thread_rng();
+  ASSERT_TRUE(save_as(*document, "\n%marker\n", *rng).has_value());
+  EXPECT_EQ(seen, torn) << "the opener cut the original while it was copied";
+  EXPECT_TRUE(read_file(path).starts_with(torn));
+  EXPECT_EQ(qpdf_check(path), 0);
+  EXPECT_NE(page_text(path).find("STAMP COPY"), std::string::npos) << page_text(path);
+  EXPECT_EQ(folder_entries(dir.path() / "docs"), std::vector<std::string>{"doc.pdf"});
 }
 
 }  // namespace

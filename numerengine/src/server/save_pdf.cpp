@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "cos/document_lock.hpp"
 #include "cos/mutate.hpp"
 #include "cos/save.hpp"
 #include "cos/text_string.hpp"
@@ -101,15 +103,45 @@ HandlerResult<std::string> checked_rename(const std::filesystem::path& from,
   return old_name;
 }
 
+// The document's length right after its save.
+std::optional<std::uint64_t> saved_length(cos::Document& document) {
+  cos::TakenFile file(document.file(), "save_pdf(), saved length");
+  auto end = file->seek(cos::ReadWriteSeek::SeekFrom::End, 0);
+  if (!end) return std::nullopt;
+  return *end;
+}
+
 // After a rename that failed behind the checks, the update comes back out, so that a save that
-// answers an error leaves the document's bytes as they were.
-void cut_back(cos::Document& document, std::uint64_t length) {
+// answers an error leaves the document's bytes as they were. It comes out as it went in, under
+// the document's write lock, and only while the file still ends where the save left it: an
+// opener or another save may have changed its length after the save let the lock go, and
+// cutting then would take their bytes, or fill the file up with zeros.
+void cut_back(cos::Document& document, std::uint64_t length, std::optional<std::uint64_t> saved) {
   cos::TakenFile file(document.file(), "save_pdf(), cut back");
+  const std::string shown = cos::display_path(document.path());
+  std::optional<platform::WriteLock> lock;
+  if (const platform::File* disk = file->disk_file()) {
+    auto taken = cos::lock_document(*disk);
+    if (!taken) {
+      LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}", shown,
+               taken.error().text());
+      return;
+    }
+    lock = std::move(*taken);
+  }
+  const auto now = file->seek(cos::ReadWriteSeek::SeekFrom::End, 0);
+  if (!saved || !now || *now != *saved) {
+    LOG_WARN(kTarget,
+             "{}: the update stays in after the failed rename: the file changed after it was "
+             "saved",
+             shown);
+    return;
+  }
   auto cut = file->set_len(length);
   if (cut) cut = file->sync();
   if (!cut)
-    LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}",
-             cos::display_path(document.path()), cut.error().text());
+    LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}", shown,
+             cut.error().text());
 }
 
 platform::Result<void> record_old_name(cos::Document& document, const std::string& old_name) {
@@ -149,8 +181,9 @@ HandlerResult<numerel::SaveResponse> save_pdf(PendingSave::Pdf pending,
 
   // Renamed while still open, so that a failed rename can take the update back out.
   if (renaming) {
+    const auto saved = saved_length(document);
     if (auto renamed = rename_without_replacing(old_path, new_path); !renamed) {
-      cut_back(document, static_cast<std::uint64_t>(pending.stamped.size));
+      cut_back(document, static_cast<std::uint64_t>(pending.stamped.size), saved);
       return std::unexpected(rename_failure(std::move(renamed.error()), old_path, new_path));
     }
   }

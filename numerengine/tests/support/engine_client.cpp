@@ -31,7 +31,8 @@ std::filesystem::path engine_binary() { return NUMERENGINE_BINARY; }
 
 EngineProcess::EngineProcess(const std::filesystem::path& dir,
                              const std::vector<std::string>& arguments,
-                             const std::map<std::string, std::optional<std::string>>& environment)
+                             const std::map<std::string, std::optional<std::string>>& environment,
+                             const std::vector<std::string>& launcher)
     : out_(dir / "engine.out"), err_(dir / "engine.err") {
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -41,7 +42,8 @@ EngineProcess::EngineProcess(const std::filesystem::path& dir,
   for (const auto& [name, value] : environment)
     if (value) variables.push_back(name + "=" + *value);
 
-  std::vector<std::string> argv_text{engine_binary().string()};
+  std::vector<std::string> argv_text = launcher;
+  argv_text.push_back(engine_binary().string());
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv, envp;
   for (auto& text : argv_text) argv.push_back(text.data());
@@ -54,7 +56,7 @@ EngineProcess::EngineProcess(const std::filesystem::path& dir,
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int error = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     pid_ = -1;

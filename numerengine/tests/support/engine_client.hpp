@@ -21,9 +21,11 @@ namespace numerengine::testing {
 class EngineProcess {
  public:
   // Starts the engine with `arguments`. `environment` is added to (or, with nullopt, taken
-  // from) the test's own; standard output and error go to files in `dir`.
+  // from) the test's own; standard output and error go to files in `dir`. A `launcher` (a
+  // program found on PATH and its arguments, as strace) starts the engine instead.
   EngineProcess(const std::filesystem::path& dir, const std::vector<std::string>& arguments,
-                const std::map<std::string, std::optional<std::string>>& environment = {});
+                const std::map<std::string, std::optional<std::string>>& environment = {},
+                const std::vector<std::string>& launcher = {});
   ~EngineProcess();
   EngineProcess(const EngineProcess&) = delete;
   EngineProcess& operator=(const EngineProcess&) = delete;

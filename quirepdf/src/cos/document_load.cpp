@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "buffered_reader.hpp"
+#include "cos/damaged_places.hpp"
 #include "cos/document.hpp"
 #include "cos/parser.hpp"
 #include "cos/startxref.hpp"
@@ -44,6 +45,13 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
   auto startxref = read_startxref(*file, reader, document.label_);
   if (!startxref) return std::unexpected(std::move(startxref.error()));
   document.startxref_ = startxref->value;
+  if (auto size = file->seek(ReadWriteSeek::SeekFrom::End, 0); !size) {
+    return platform::fail(std::move(size.error()));
+  } else if (auto whole =
+                 check_zeroed_end(reader, startxref->keyword_offset, *size, document.label_);
+             !whole) {
+    return std::unexpected(std::move(whole.error()));
+  }
 
   // Sections newest first: each one's /XRefStm before its /Prev, depth first. An offset read
   // before is not read again, so a chain that loops back ends.
@@ -64,6 +72,8 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
     const std::uint64_t position = platform::saturating_add(document.header_offset_, offset);
     if (auto moved = reader.seek_to(position); !moved)
       return platform::fail(std::move(moved.error()));
+    if (auto there = check_section_place(reader, position, offset, document.label_); !there)
+      return std::unexpected(std::move(there.error()));
     auto loaded = read_xref_section(reader, document.label_, no_objects, held);
     if (!loaded)
       return platform::fail(

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "buffered_reader.hpp"
+#include "cos/damaged_places.hpp"
 #include "cos/document.hpp"
 #include "cos/filter_chain.hpp"
 #include "cos/limited_reader.hpp"
@@ -127,11 +128,20 @@ platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t 
                                                          bool keep_arrays) {
   TakenFile file(file_, "load_objects()::Offset");
   WindowReader reader(window_, file_, *file);
-  if (auto moved = reader.seek_to(platform::saturating_add(header_offset_, offset)); !moved)
+  const std::uint64_t position = platform::saturating_add(header_offset_, offset);
+  if (auto moved = reader.seek_to(position); !moved)
     return platform::fail(std::move(moved.error()));
-  ParseState state = ParseState::reading_ahead(reader, label_);
-  if (!keep_arrays) state.skim_arrays();
-  auto parsed = parse_indirect_object(state);
+  ParseResult<IndirectObject> parsed = [&] {
+    ParseState state = ParseState::reading_ahead(reader, label_);
+    if (!keep_arrays) state.skim_arrays();
+    return parse_indirect_object(state);
+  }();
+  // Something else than this object's header at its place: refused by name where the bytes
+  // there are lost or another object's, rather than read as whatever follows.
+  if (!parsed || parsed->id.index != id.index) {
+    if (auto there = check_object_place(reader, position, id, offset, label_); !there)
+      return std::unexpected(std::move(there.error()));
+  }
   if (!parsed) return platform::fail(std::move(parsed.error()));
   // Built in place: a list initializer would copy the object, as its elements are constant.
   LoadedObjects loaded;

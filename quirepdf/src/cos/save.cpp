@@ -11,6 +11,7 @@
 
 #include "buffered_reader.hpp"
 #include "buffered_writer.hpp"
+#include "cos/document_lock.hpp"
 #include "cos/journaled_append.hpp"
 #include "cos/write_changes.hpp"
 #include "platform/file.hpp"
@@ -22,9 +23,6 @@ namespace quirepdf::cos {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::doc";
-// How long a save waits for another writer of the same file, or an opener taking back a
-// cut-short update, to finish.
-constexpr std::chrono::milliseconds kLockPatience{2000};
 
 // How one update is appended: the label under which the file is taken, the context of a
 // failure of the changes, whether the separator goes first, and whether the file is the user's
@@ -48,17 +46,9 @@ platform::Result<void> append_update(Document& document, std::string_view separa
   // taken until its journal ends.
   std::optional<platform::WriteLock> lock;
   if (plan.in_place && file->disk_file() != nullptr) {
-    auto taken = platform::WriteLock::take_within(file->disk_file()->fd(), kLockPatience);
-    if (taken) {
-      lock = std::move(*taken);
-    } else if (taken.error().kind() == platform::IoErrorKind::WouldBlock) {
-      return platform::fail(
-          platform::IoError(platform::IoErrorKind::WouldBlock,
-                            "another save of this document is under way, or another program "
-                            "holds a lock on it"),
-          "Lock the document for its update.");
-    }
-    // A file open for reading only refuses the append itself, which the caller answers.
+    auto taken = lock_document(*file->disk_file());
+    if (!taken) return std::unexpected(std::move(taken.error()));
+    lock = std::move(*taken);
   }
   auto end = file->seek(ReadWriteSeek::SeekFrom::End, 0);
   if (!end) return platform::fail(std::move(end.error()), "Seek to end of file.");
@@ -123,6 +113,28 @@ platform::Result<platform::File> copy_to(Document& document, const std::filesyst
   return std::move(copy.file());
 }
 
+// The original of a copy, opened again to be locked: the document's own descriptor closes
+// before the copy takes the original's place, and the lock must last until then.
+struct LockedOriginal {
+  std::optional<platform::File> file;
+  std::optional<platform::WriteLock> lock;  // after `file`: released before the file closes
+};
+
+platform::Result<LockedOriginal> lock_original(Document& document) {
+  TakenFile file(document.file(), "save_as(), lock");
+  const platform::File* disk = file->disk_file();
+  if (disk == nullptr) return LockedOriginal{};
+  auto again = platform::File::open_document(disk->descriptor_path());
+  if (!again)
+    return platform::fail(std::move(again.error()),
+                          "Open " + display_path(document.path()) + " to lock it");
+  LockedOriginal locked{std::move(*again), std::nullopt};
+  auto lock = lock_document(*locked.file);
+  if (!lock) return std::unexpected(std::move(lock.error()));
+  locked.lock = std::move(*lock);
+  return locked;
+}
+
 }  // namespace
 
 platform::Result<void> save_changes(Document& document, std::string_view separator,
@@ -151,6 +163,10 @@ platform::Result<void> save_as(Document& document, std::string_view separator,
     return platform::fail(platform::IoError::last_os_error(),
                           "access(" + display_path(original) + ", W_OK)");
 
+  // Locked from before its bytes are copied until the copy has taken its place: an opener
+  // cutting it back meanwhile would leave the copy with bytes the original no longer has.
+  auto original_lock = lock_original(document);
+  if (!original_lock) return std::unexpected(std::move(original_lock.error()));
   auto copy = copy_to(document, temp);
   if (!copy) return platform::fail(std::move(copy.error()), in_temp);
   const auto copied_length = copy->size();

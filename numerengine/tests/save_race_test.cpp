@@ -1,0 +1,364 @@
+// A long save of a large document in a team folder, with a second user of the machine doing
+// all she can to the document's journal, and a second engine of the document's owner opening,
+// counting and stamping the same document while the save runs: every save ends whole. Both
+// users are real users made for the test, and the engines run as the owner.
+#include <dirent.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "cos/document.hpp"
+#include "cos/journal_slots.hpp"
+#include "dense_pdf.hpp"
+#include "engine_fixtures.hpp"
+#include "engine_process.hpp"
+#include "numerel_test/victim_and_attacker.hpp"
+#include "platform/unique_fd.hpp"
+#include "server/os_string.hpp"
+#include "undo_fixtures.hpp"
+
+namespace numerengine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using numerlib::server::os_string_from_path;
+
+constexpr std::uint32_t kPages = 20000;
+// Pages stamped a round: an update of more than the megabyte that the engine writes at once,
+// so that its file holds part of it between two writes.
+constexpr int kStampedPages = 3500;
+constexpr int kRounds = 3;
+constexpr std::size_t kLeastUpdate = 1'100'000;
+
+// An engine of the document's owner, with its folders in `data`, started by `launcher` when
+// one is given. It ends when its client goes.
+class OwnersEngine {
+ public:
+  OwnersEngine(const fs::path& engine_dir, const fs::path& data,
+               const std::vector<std::string>& launcher = {})
+      : engine_(engine_dir, {"run-server", (engine_dir / "engine.sock").string()},
+                {{"XDG_DATA_HOME", data.string()},
+                 {"NUMERENGINE_LOG", "warn"},
+                 // The leak check at the end stops the program with ptrace, as strace does.
+                 {"ASAN_OPTIONS", "detect_leaks=0"}},
+                launcher),
+        stream_(connect_when_listening(engine_dir / "engine.sock")) {}
+  OwnersEngine(const OwnersEngine&) = delete;
+  OwnersEngine& operator=(const OwnersEngine&) = delete;
+  // A launcher killed would leave the engine running: the engine is let end on its own.
+  ~OwnersEngine() {
+    stream_.reset();
+    engine_.wait(std::chrono::seconds(30));
+  }
+
+  bool connected() const { return stream_.has_value(); }
+
+  numerel::ResponseWrapper stamp(const fs::path& file, int pages, const std::string& prefix) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/stamp");
+    numerel::StampRequest& stamp = *request.mutable_stamp();
+    *stamp.mutable_file_path() = os_string_from_path(file);
+    for (int i = 0; i < pages; ++i) {
+      numerel::StampSpec& spec = *stamp.add_stamp_specs();
+      spec.set_text(fmt::format("{}{:06}", prefix, i + 1));
+      spec.set_location(numerel::BottomRight);
+      spec.set_font_size_in_points(11);
+      spec.set_distance_in_points(10);
+    }
+    stamp.set_font("Helvetica");
+    return exchange(*stream_, request);
+  }
+
+  numerel::ResponseWrapper save(const fs::path& new_path = {}) {
+    numerel::RequestWrapper request;
+    request.set_uri("/nmv/save");
+    request.mutable_save();
+    if (!new_path.empty())
+      *request.mutable_save()->mutable_file_path() = os_string_from_path(new_path);
+    return exchange(*stream_, request);
+  }
+
+  numerel::ResponseWrapper count(const fs::path& file) {
+    return exchange(*stream_, count_request(file, "count"));
+  }
+
+ private:
+  EngineProcess engine_;
+  std::optional<platform::LocalStream> stream_;
+};
+
+// The longest run of zero bytes in `bytes`.
+std::size_t longest_zero_run(std::string_view bytes) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (const char c : bytes) {
+    run = c == '\0' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+// What the second user tries against the journal of `document`, over and over until `stop`
+// exists: the owner's journal folder (whose path she learns as anyone may), and the names
+// beside the document where a journal could be looked for. 0 while nothing of the owner's
+// journal folder let her in; 1 when it did.
+int attack_the_journal(const fs::path& journals, const fs::path& document, const fs::path& stop) {
+  const fs::path folder = document.parent_path();
+  const std::string name = document.filename().string();
+  const fs::path beside[] = {folder / ("." + name + ".save-journal"), folder / (name + ".journal"),
+                             folder / ("." + name + ".journal")};
+  struct stat info {};
+  int attempt = 0;
+  while (::lstat(stop.c_str(), &info) != 0) {
+    // The owner's own folder: neither listed, nor read, nor written.
+    if (DIR* listing = ::opendir(journals.c_str()); listing != nullptr) {
+      ::closedir(listing);
+      return 1;
+    }
+    for (const char* slot : {"0.journal", "1.journal", "x.journal"}) {
+      const int fd = ::open((journals / slot).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        return 1;
+      }
+    }
+    // Journals of the old form beside the document, for its file and length 0: put, swapped
+    // in by rename, replaced by links to the document, and taken away.
+    const std::string forged = fmt::format(
+        "quirepdf update journal 2\nstate begun\nlength 0\ndevice {}\ninode {}\nhost x\n",
+        ::stat(document.c_str(), &info) == 0 ? info.st_dev : 0, info.st_ino);
+    const fs::path& target = beside[attempt % 3];
+    const fs::path staged = folder / fmt::format(".staged{}", attempt);
+    if (const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd >= 0) {
+      (void)!::write(fd, forged.data(), forged.size());
+      ::close(fd);
+      ::rename(staged.c_str(), target.c_str());
+    }
+    if (attempt % 4 == 1) {
+      ::unlink(target.c_str());
+      (void)!::symlink(document.c_str(), target.c_str());
+    }
+    if (attempt % 5 == 2)
+      for (const fs::path& path : beside) ::unlink(path.c_str());
+    ++attempt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (const fs::path& path : beside) ::unlink(path.c_str());
+  return 0;
+}
+
+// Copies each engine's journal slot in `journals` that has not ended to a slot name of its
+// own, as a journal could turn up again under another name by any mishap: a copy of the
+// running save's journal, that nobody holds, names the document with the length it had before
+// the save. `copies` counts the names used; true once one was copied.
+bool copy_unended_journals(const fs::path& journals, int& copies) {
+  bool copied = false;
+  std::error_code failed;
+  for (const auto& entry : fs::directory_iterator(journals, failed)) {
+    if (entry.path().filename().string().starts_with("9")) continue;  // a copy
+    const std::string bytes = read_file(entry.path());
+    if (bytes.find("state begun\n") == std::string::npos) continue;
+    const fs::path copy = journals / fmt::format("{}.journal", 9000 + copies++);
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    copied = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(fd);
+  }
+  return copied;
+}
+
+// The owner's rounds: engine A stamps `document` and saves it; until the save has answered,
+// engine B opens, counts and stamps the document over and over, and in between it is opened
+// as any engine of the owner opens it, right after the running save's journal was copied
+// under a new name. Then the save is judged. 0 when every round's save ended whole;
+// otherwise 10 * round + what failed.
+int save_rounds(const fs::path& home, const fs::path& document, const fs::path& journals) {
+  quirepdf::cos::set_journal_folder(journals);
+  int copies = 0;
+  // Every write of A's waits a while, the update's too: its journal speaks for a running
+  // save for long enough that the openings in between meet it.
+  OwnersEngine a(home / "engine A", home / "data",
+                 {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                  "inject=write:delay_enter=50000"});
+  OwnersEngine b(home / "engine B", home / "data");
+  if (!a.connected() || !b.connected()) return 1;
+  for (int round = 1; round <= kRounds; ++round) {
+    const int failed = 10 * round;
+    const std::string prefix = fmt::format("ROUND{}-", round);
+    if (!a.stamp(document, kStampedPages, prefix).has_stamp()) return failed + 1;
+    const std::string before = read_file(document);
+    std::atomic<bool> answered = false;
+    numerel::ResponseWrapper saved;
+    std::thread saver([&] {
+      saved = a.save();
+      answered = true;
+    });
+    int engine_openings = 0;
+    std::thread other([&] {
+      while (!answered) {
+        b.count(document);
+        b.stamp(document, 1, "OTHER");
+        ++engine_openings;
+      }
+    });
+    // Copied whenever the update has grown: a copy made before any of it reached the file
+    // is retired by the next opening, as that update never reached the document.
+    int copied = 0;
+    std::uintmax_t seen = before.size();
+    while (!answered) {
+      std::error_code unread;
+      const std::uintmax_t size = fs::file_size(document, unread);
+      if (!unread && size > seen && copied < 8) {
+        seen = size;
+        copied += copy_unended_journals(journals, copies) ? 1 : 0;
+      }
+      (void)quirepdf::cos::Document::open(document);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    other.join();
+    saver.join();
+    if (!saved.has_save()) return failed + 2;
+    if (engine_openings == 0 || copied == 0) return failed + 3;
+    const std::string after = read_file(document);
+    if (!after.starts_with(before)) return failed + 4;
+    if (after.size() < before.size() + kLeastUpdate) return failed + 8;
+    if (longest_zero_run(std::string_view(after).substr(before.size())) >= 512) return failed + 5;
+    if (!qpdf_checks_clean(document)) return failed + 6;
+    const ToolRun text = run_tool("pdftotext", {"-f", "1", "-l", "1", document.string(), "-"});
+    if (text.output.find(prefix + "000001") == std::string::npos) return failed + 7;
+  }
+  return 0;
+}
+
+class SaveRace : public numerel_test::VictimAndAttackerTest {
+ protected:
+  // Starts the attacker's `body` in a child process of its own, while the test goes on: the
+  // test has no other thread when it forks, so the child inherits no lock held by one.
+  pid_t start_as_attacker(const std::function<int()>& body) const {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    const gid_t groups[] = {attacker->gid(), team->gid()};
+    if (::setgroups(2, groups) != 0 ||
+        ::setresgid(attacker->gid(), attacker->gid(), attacker->gid()) != 0 ||
+        ::setresuid(attacker->uid(), attacker->uid(), attacker->uid()) != 0)
+      ::_exit(125);
+    ::_exit(body());
+  }
+
+  // The exit code of `child`, waited for at most `limit`; -1 when it had to be killed.
+  static int exit_code(pid_t child, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) != child) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+};
+
+// The owner's journal folder is hers alone: the second user can neither list it nor make or
+// open a journal in it, and whatever she puts beside the document is no journal to any engine.
+// A second engine of the owner that opens the document while a save runs cuts nothing, as the
+// save holds the document's lock: each round's update is there whole, qpdf finds the file
+// clean and its first page shows the round's stamp.
+TEST_F(SaveRace, ALongSaveEndsWholeWhateverTheOtherUserAndASecondEngineDo) {
+  if (!Ready()) return;
+  TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+  const fs::path home = dir / "alice";
+  fs::create_directories(home / "engine A");
+  fs::create_directories(home / "engine B");
+  for (const fs::path& path : {home, home / "engine A", home / "engine B"})
+    ASSERT_EQ(::chown(path.c_str(), victim->uid(), victim->gid()), 0);
+  ASSERT_EQ(::chmod(home.c_str(), 0755), 0);
+  const fs::path shared = dir / "team";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chown(shared.c_str(), 0, team->gid()), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 02775), 0);
+  const fs::path document = shared / "exhibits.pdf";
+  write_file(document, dense_pdf(kPages, kPages).bytes);
+  ASSERT_EQ(::chown(document.c_str(), victim->uid(), victim->gid()), 0);
+  ASSERT_EQ(::chmod(document.c_str(), 0644), 0);
+
+  const fs::path stop = dir / "stop";
+  const fs::path journals = home / "data" / "TallowmereSoftware" / "Numerel" / "journals";
+  const pid_t attacking =
+      start_as_attacker([&] { return attack_the_journal(journals, document, stop); });
+  ASSERT_GT(attacking, 0);
+  const int rounds =
+      victim->run([&] { return save_rounds(home, document, journals); }, std::chrono::seconds(240));
+  write_file(stop, "");
+  const int attacked = exit_code(attacking, std::chrono::seconds(30));
+
+  EXPECT_EQ(rounds, 0);
+  EXPECT_EQ(attacked, 0) << "the other user reached the owner's journal folder";
+  struct stat folder {};
+  ASSERT_EQ(::stat(journals.c_str(), &folder), 0) << "the saves kept no journal";
+  EXPECT_EQ(folder.st_uid, victim->uid());
+  EXPECT_EQ(folder.st_mode & 07777, 0700u);
+  EXPECT_TRUE(qpdf_checks_clean(document));
+  EXPECT_EQ(folder_listing(shared), std::vector<std::string>{"exhibits.pdf"});
+}
+
+// A save under a new name whose rename fails after the checks (strace makes it fail, a second
+// after the update went in) takes its update back out only under the document's write lock:
+// while another program reads the document under a read lock, the update stays whole rather
+// than being cut under the reader, and the save answers the rename's failure.
+TEST(FailedRename, TheUpdateIsNotCutUnderAnotherProgramsLock) {
+  TempDir dir;
+  fs::create_directory(dir / "engine");
+  const fs::path document = dir / "doc.pdf";
+  write_file(document, simple_pdf(3));
+  const std::uintmax_t original = fs::file_size(document);
+  OwnersEngine engine(dir / "engine", dir / "data",
+                      {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
+                       "inject=renameat2:error=EXDEV:delay_enter=1000000"});
+  ASSERT_TRUE(engine.connected());
+  ASSERT_TRUE(engine.stamp(document, 3, "KEPT").has_stamp());
+  numerel::ResponseWrapper saved;
+  std::thread saver([&] { saved = engine.save(dir / "renamed.pdf"); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fs::file_size(document) == original && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  platform::UniqueFd reader(::open(document.c_str(), O_RDONLY | O_CLOEXEC));
+  struct flock shared {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  // Taken as soon as the save lets its lock go.
+  bool locked = false;
+  while (reader.valid() && !locked && std::chrono::steady_clock::now() < deadline) {
+    locked = ::fcntl(reader.get(), F_OFD_SETLK, &shared) == 0;
+    if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::string with_update = read_file(document);
+  saver.join();
+  reader.reset();
+  ASSERT_TRUE(locked);
+  ASSERT_GT(with_update.size(), original);
+  ASSERT_TRUE(saved.has_error()) << saved.DebugString();
+  EXPECT_EQ(saved.error().notes().at("message").rfind("rename(", 0), 0u);
+  EXPECT_EQ(read_file(document), with_update) << "the update was cut under the reader's lock";
+  EXPECT_TRUE(qpdf_checks_clean(document));
+  EXPECT_FALSE(fs::exists(dir / "renamed.pdf"));
+}
+
+}  // namespace
+}  // namespace numerengine::testing
