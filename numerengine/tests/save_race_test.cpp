@@ -17,10 +17,13 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "cos/document.hpp"
-#include "cos/journal_slots.hpp"
+#include "cos/journal_ring.hpp"
 #include "dense_pdf.hpp"
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
@@ -160,22 +163,31 @@ int attack_the_journal(const fs::path& journals, const fs::path& document, const
   return 0;
 }
 
-// Copies each engine's journal slot in `journals` that has not ended to a slot name of its
-// own, as a journal could turn up again under another name by any mishap: a copy of the
-// running save's journal, that nobody holds, names the document with the length it had before
-// the save. `copies` counts the names used; true once one was copied.
+// Copies each engine's journal file in `journals` that holds a record not ended to the next
+// free journal name, as a journal could turn up again under another name by any mishap: a copy
+// of the running save's record, that nobody holds, names the document with the length it had
+// before the save. `copies` counts the copies made; true once one was copied.
 bool copy_unended_journals(const fs::path& journals, int& copies) {
+  static std::set<std::string> made;
   bool copied = false;
   std::error_code failed;
-  for (const auto& entry : fs::directory_iterator(journals, failed)) {
-    if (entry.path().filename().string().starts_with("9")) continue;  // a copy
-    const std::string bytes = read_file(entry.path());
+  std::vector<fs::path> originals;
+  for (const auto& entry : fs::directory_iterator(journals, failed))
+    if (!made.contains(entry.path().filename().string())) originals.push_back(entry.path());
+  for (const fs::path& original : originals) {
+    const std::string bytes = read_file(original);
     if (bytes.find("state begun\n") == std::string::npos) continue;
-    const fs::path copy = journals / fmt::format("{}.journal", 9000 + copies++);
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) continue;
-    copied = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ::close(fd);
+    for (int number = 0; number < 256; ++number) {
+      const std::string name = fmt::format("updates-{}.journal", number);
+      const int fd =
+          ::open((journals / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) continue;
+      made.insert(name);
+      ++copies;
+      copied = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      ::close(fd);
+      break;
+    }
   }
   return copied;
 }
