@@ -373,15 +373,20 @@ TEST_F(StampRun, AnEngineKilledMidRunFailsOnlyItsDocument) {
 // after takes the half-written update back.
 TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
   constexpr int kCount = 3;
-  const std::vector<RunDocument> documents = NumberedDocuments(kCount, 2);
+  // An engine started under the limit may take over the journal file of one that died, whose
+  // record stays: the limit leaves room for a record of each engine, and the pages make every
+  // update larger than that room, so that each engine dies at its append, not at its record.
+  constexpr int kPages = 100;
+  const std::vector<RunDocument> documents = NumberedDocuments(kCount, kPages);
   std::uintmax_t largest = 0;
   for (int i = 0; i < kCount; ++i)
     largest = std::max(largest, std::filesystem::file_size(docs / Name(i)));
   pool.reset();
   {
-    // Room for the update's journal (a slot of its own folder), not for the update. Engines
+    // Room for the updates' journal records, not for an update. Engines
     // that replace the dead ones start without the limit.
-    numerel_test::ScopedFileSizeLimit limit(std::max<std::uintmax_t>(largest, 1024) + 200);
+    numerel_test::ScopedFileSizeLimit limit(
+        std::max<std::uintmax_t>(largest, std::uintmax_t{EnginePool::kEngineCount} * 1024) + 200);
     StartPool(et::engine_binary(), EnginePool::kEngineCount);
   }
   // Every engine idle before the run, so that each document goes to one started under the
@@ -397,7 +402,7 @@ TEST_F(StampRun, ASaveCutShortByItsEnginesDeathIsTakenBackBeforeTheRunEnds) {
   for (int i = 0; i < kCount; ++i) {
     SCOPED_TRACE(Name(i));
     char unused[32];
-    std::snprintf(unused, sizeof unused, "%06d-%06d", 2 * i + 1, 2 * i + 2);
+    std::snprintf(unused, sizeof unused, "%06d-%06d", kPages * i + 1, kPages * (i + 1));
     EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(docs / Name(i)) + ":\r\n" +
                                  unused +
                                  " not used: The engine closed its pipe before it replied. The "
