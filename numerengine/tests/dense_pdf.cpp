@@ -47,16 +47,6 @@ std::string up_predicted(std::string_view data, std::size_t columns) {
   return out;
 }
 
-std::string deflated(const std::string& data) {
-  uLongf size = ::compressBound(data.size());
-  std::string out(size, '\0');
-  if (::compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.data()), data.size(), 9) != Z_OK)
-    throw std::runtime_error("compress2 failed");
-  out.resize(size);
-  return out;
-}
-
 std::string kid_list(std::uint32_t first, std::uint32_t count) {
   std::string list;
   for (std::uint32_t kid = first; kid < first + count; ++kid)
@@ -128,6 +118,16 @@ class DenseWriter {
 };
 
 }  // namespace
+
+std::string deflated(const std::string& data) {
+  uLongf size = ::compressBound(data.size());
+  std::string out(size, '\0');
+  if (::compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                  reinterpret_cast<const Bytef*>(data.data()), data.size(), 9) != Z_OK)
+    throw std::runtime_error("compress2 failed");
+  out.resize(size);
+  return out;
+}
 
 DensePdf dense_pdf(std::uint32_t pages, std::uint64_t stated_count) {
   const std::uint32_t nodes = (pages + kKidsPerNode - 1) / kKidsPerNode;

@@ -23,4 +23,7 @@ DensePdf dense_pdf(std::uint32_t pages, std::uint64_t stated_count);
 // `listed` more objects, every one at the page's offset: many numbers, few objects.
 std::string one_place_pdf(std::uint32_t listed);
 
+// `data` compressed with zlib at its best.
+std::string deflated(const std::string& data);
+
 }  // namespace numerengine::testing

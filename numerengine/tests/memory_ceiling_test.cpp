@@ -33,16 +33,6 @@ constexpr std::size_t kPeakAllowance = 3 * kCeiling + 48 * kMiB;
 constexpr std::size_t kPeakAllowance = kCeiling + 24 * kMiB;
 #endif
 
-std::string deflated(const std::string& data) {
-  uLongf size = ::compressBound(data.size());
-  std::string out(size, '\0');
-  if (::compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                  reinterpret_cast<const Bytef*>(data.data()), data.size(), 9) != Z_OK)
-    throw std::runtime_error("compress2 failed");
-  out.resize(size);
-  return out;
-}
-
 std::string repeated(std::string_view text, std::size_t times) {
   std::string out;
   out.reserve(text.size() * times);
