@@ -1,9 +1,10 @@
 #pragma once
 // Bytes appended in blocks of mapped memory: a long request grows without copying what it
 // holds already, and its memory goes back to the system the moment it is destroyed, whatever
-// the allocator keeps for later.
+// the allocator keeps for later. The first 64 KiB are held in ordinary memory.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,8 +30,10 @@ class ByteBlocks {
     char* data;
     std::size_t used;
   };
+  void AppendToBlocks(std::string_view bytes);
   void Unmap() noexcept;
 
+  std::string head_;  // all bytes while there is no block
   std::vector<Block> blocks_;
   std::uint64_t size_ = 0;
 };
