@@ -19,6 +19,8 @@ packages=(
   ruby-prawn
   # independent checks used by the tests
   qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools python3-pil
+  # strace slows or fails chosen calls of an engine in the tests that race its saves
+  strace
   # peers and the protocol client of the stamping benchmark (bench/stamp)
   python3-pypdf python3-protobuf
 )
