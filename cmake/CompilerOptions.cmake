@@ -21,6 +21,12 @@ if(NUMEREL_TSAN)
   endif()
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # protobuf's headers give a map field two more members under ThreadSanitizer, which the
+  # system's uninstrumented library does not have: with them, reading any map by reflection
+  # reads past its end. libstdc++ is told by its own macro, and our annotations ask
+  # NUMEREL_TSAN.
+  add_compile_options(-U__SANITIZE_THREAD__)
+  add_compile_definitions(_GLIBCXX_TSAN=1 NUMEREL_TSAN=1)
 endif()
 
 if(NUMEREL_FUZZ)

@@ -31,6 +31,9 @@ std::uint64_t Value(const std::string& out, const std::string& key) {
 // The probe runs with the sanitizer's quarantine off, so that memory freed is memory given
 // back.
 TEST(StampMemory, ALargeDocumentTakesFewBytesAPageBeyondItsRequestAndGivesThemBack) {
+#if defined(NUMEREL_TSAN)
+  GTEST_SKIP() << "ThreadSanitizer's allocator keeps what is freed: memory is measured elsewhere";
+#endif
   constexpr std::uint32_t kPages = 100'000;
   et::TempDir dir;
   et::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.path().string()};

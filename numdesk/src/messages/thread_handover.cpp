@@ -1,6 +1,6 @@
 #include "messages/thread_handover.hpp"
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(NUMEREL_TSAN)
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
 #endif
@@ -8,7 +8,7 @@ extern "C" void __tsan_release(void* address);
 namespace numdesk {
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(NUMEREL_TSAN)
 // The window thread's queue, as the one lock that Qt takes for each of its events.
 char window_queue;
 
@@ -27,25 +27,25 @@ class HandoverFilter : public QObject {
 }  // namespace
 
 void MarkHandover() {
-#if defined(__SANITIZE_THREAD__)
+#if defined(NUMEREL_TSAN)
   __tsan_release(&window_queue);
 #endif
 }
 
 void MarkAnswer([[maybe_unused]] const void* call) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(NUMEREL_TSAN)
   __tsan_release(const_cast<void*>(call));
 #endif
 }
 
 void TakeUpAnswer([[maybe_unused]] const void* call) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(NUMEREL_TSAN)
   __tsan_acquire(const_cast<void*>(call));
 #endif
 }
 
 void TakeUpHandovers([[maybe_unused]] QCoreApplication& application) {
-#if defined(__SANITIZE_THREAD__)
+#if defined(NUMEREL_TSAN)
   // An application's filters see every event of the objects on its thread first.
   application.installEventFilter(new HandoverFilter(&application));
 #endif
