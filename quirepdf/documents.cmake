@@ -52,6 +52,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/stale_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/journal_judge_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/deferred_sync_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/prepared_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/beside_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/compact_test.cpp
     LIBRARIES quirepdf)

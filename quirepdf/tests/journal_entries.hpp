@@ -25,7 +25,7 @@ inline std::filesystem::path journal_file(const std::filesystem::path& journals,
   return journals / ("updates-" + std::to_string(number) + ".journal");
 }
 
-// Every entry of every journal file, file by file.
+// Every entry of every journal file that was ever written, file by file.
 inline std::vector<JournalEntry> journal_entries(const std::filesystem::path& journals) {
   std::vector<JournalEntry> entries;
   for (unsigned number = 0; std::filesystem::exists(journal_file(journals, number)); ++number) {
@@ -35,6 +35,8 @@ inline std::vector<JournalEntry> journal_entries(const std::filesystem::path& jo
       std::string bytes = platform::read_at(fd.get(), index * cos::kJournalSlotSize,
                                             cos::kJournalSlotSize);
       if (bytes.empty()) break;
+      // Laid out ahead of use and never written: no entry yet.
+      if (bytes.find_first_not_of('\0') == std::string::npos) continue;
       entries.push_back({file, index, std::move(bytes)});
     }
   }

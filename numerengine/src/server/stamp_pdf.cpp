@@ -5,6 +5,7 @@
 #include "cos/path_lookup.hpp"
 #include "pdf/font_registry.hpp"
 #include "server/document_info.hpp"
+#include "server/end_of_revision_marker.hpp"
 #include "server/error_translation.hpp"
 #include "server/numerel.pb.h"
 #include "server/os_string.hpp"
@@ -75,6 +76,8 @@ HandlerResult<StampedPdf> stamp_pdf(const numerel::StampRequest& request,
   if (auto refused = unwritable_length(request)) return std::unexpected(std::move(*refused));
   auto document = cos::Document::open(numerlib::server::path_from_os_string(request.file_path()));
   if (!document) return std::unexpected(from_error_chain(std::move(document.error())));
+  // The save's journal record reaches the disk while the pages are stamped.
+  document->prepare_update_journal(kEndOfRevisionMarker);
   auto response = stamp_document(request, *document, stamp_date, rng);
   if (!response) return std::unexpected(std::move(response.error()));
   return StampedPdf{std::move(*response), std::move(*document)};

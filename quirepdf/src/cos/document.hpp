@@ -15,6 +15,7 @@
 #include "cos/read_window.hpp"
 #include "cos/read_write_seek.hpp"
 #include "cos/resolver.hpp"
+#include "cos/update_journal.hpp"
 #include "cos/stream_limits.hpp"
 #include "cos/xref_section.hpp"
 #include "platform/error_chain.hpp"
@@ -112,6 +113,11 @@ class Document final : public ObjectResolver {
   ObjectCache& cache() { return cache_; }
   const ObjectCache& cache() const { return cache_; }
   ReadWriteSeekBox& file() { return file_; }
+  // Starts the journal's record of an update that a later save will append in place beginning
+  // with `opening`, while the caller goes on to make the changes; the save then need not wait
+  // for the disk. The record ends if no such save follows.
+  void prepare_update_journal(std::string_view opening);
+  std::optional<PreparedJournal> take_prepared_journal() { return std::exchange(prepared_journal_, {}); }
   // The most bytes an object stream may decode to before reading it fails (kMaxObjectStreamBytes
   // unless set otherwise).
   void set_object_stream_limit(std::uint64_t bytes) { object_stream_limit_ = bytes; }
@@ -132,6 +138,7 @@ class Document final : public ObjectResolver {
   PdfVersion version_{1, 4};
   ReadWriteSeekBox file_;
   ReadWindow window_;  // around the objects loaded last
+  std::optional<PreparedJournal> prepared_journal_;
   std::uint64_t startxref_ = 0;
   Dictionary trailer_;
   ObjectCache cache_;

@@ -29,6 +29,12 @@ platform::Result<Document> Document::open(const std::filesystem::path& path) {
   return load(std::make_unique<FileReadWriteSeek>(std::move(*file)), path);
 }
 
+void Document::prepare_update_journal(std::string_view opening) {
+  TakenFile file(file_, "prepare_update_journal()");
+  if (const platform::File* disk = file->disk_file())
+    prepared_journal_ = PreparedJournal::begin(*disk, opening);
+}
+
 platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
                                           const std::filesystem::path& path) {
   Document document;

@@ -73,23 +73,22 @@ bool JournalFile::try_claim() const {
   return true;
 }
 
-std::string JournalFile::read_all() const {
-  std::string bytes;
+std::string_view JournalFile::read_all() const {
+  // Files seldom grow between two reads: one read of a little more than the last one gave,
+  // into the buffer of the last read (its bytes are overwritten, never cleared).
   std::size_t filled = 0;
-  // Files seldom grow between two reads: one read of a little more than the last one gave.
-  for (std::size_t want = seen_size_ + 4 * kJournalSlotSize;; want *= 2) {
-    bytes.resize(want);
+  for (std::size_t want = read_.size() + 4 * kJournalSlotSize;; want *= 2) {
+    if (read_.size() < want) read_.resize(want);
     while (filled < want) {
-      const ssize_t got = ::pread(fd_.get(), bytes.data() + filled, want - filled,
+      const ssize_t got = ::pread(fd_.get(), read_.data() + filled, want - filled,
                                   static_cast<off_t>(filled));
       if (got < 0 && errno == EINTR) continue;
       const std::size_t asked = want - filled;
       if (got > 0) filled += static_cast<std::size_t>(got);
       // A regular file gives less than asked only at its end.
       if (got <= 0 || static_cast<std::size_t>(got) < asked) {
-        bytes.resize(filled);
-        seen_size_ = filled;
-        return bytes;
+        read_.resize(filled);
+        return read_;
       }
     }
   }
@@ -127,7 +126,24 @@ std::expected<void, platform::IoError> JournalFile::write_durably(std::size_t in
 }
 
 void JournalFile::cut_to(std::size_t count) const {
-  if (::ftruncate(fd_.get(), entry_offset(count)) == 0) seen_size_ = count * kJournalSlotSize;
+  if (::ftruncate(fd_.get(), entry_offset(count)) == 0 && read_.size() > count * kJournalSlotSize)
+    read_.resize(count * kJournalSlotSize);
+}
+
+std::expected<void, platform::IoError> JournalFile::lay_out(std::size_t count) const {
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) != 0) return std::unexpected(platform::IoError::last_os_error());
+  const auto have = static_cast<std::size_t>(info.st_size);
+  const std::size_t want = count * kJournalSlotSize;
+  if (have >= want) return {};
+  // Written, not allocated: an allocated block that was never written is turned into a
+  // written one by the first record in it, a change of the block map that needs the commit.
+  const std::string empty(want - have, '\0');
+  if (::pwrite(fd_.get(), empty.data(), empty.size(), static_cast<off_t>(have)) !=
+      static_cast<ssize_t>(empty.size()))
+    return std::unexpected(platform::IoError::last_os_error());
+  if (::fdatasync(fd_.get()) != 0) return std::unexpected(platform::IoError::last_os_error());
+  return {};
 }
 
 bool JournalFile::write_state(std::size_t index, std::string_view state) const {

@@ -26,8 +26,8 @@ class JournalFile {
   // Claims the file for this open file's writer now, or fails while another writer has it.
   bool try_claim() const;
 
-  // The bytes of every entry, read at once.
-  std::string read_all() const;
+  // The bytes of every entry, read at once into a buffer that the next read reuses.
+  std::string_view read_all() const;
   std::string read_entry(std::size_t index) const;
   // Locks entry `index` for this open file now, or fails while another holds it.
   bool try_lock(std::size_t index) const;
@@ -39,6 +39,10 @@ class JournalFile {
   bool write_state(std::size_t index, std::string_view state) const;
   // Drops the entries from `count` on.
   void cut_to(std::size_t count) const;
+  // Makes the first `count` entries real blocks on the disk, written empty, so that writing a
+  // record in place changes no length and no block map and so needs no commit of the
+  // filesystem's own journal: only the record's bytes go to the disk.
+  std::expected<void, platform::IoError> lay_out(std::size_t count) const;
 
   std::uint64_t device() const { return device_; }
 
@@ -46,7 +50,7 @@ class JournalFile {
   JournalFile(platform::UniqueFd fd, std::uint64_t device) : fd_(std::move(fd)), device_(device) {}
   platform::UniqueFd fd_;
   std::uint64_t device_;
-  mutable std::size_t seen_size_ = 0;  // what the last read_all() found
+  mutable std::string read_;  // what the last read_all() found
 };
 
 }  // namespace quirepdf::cos

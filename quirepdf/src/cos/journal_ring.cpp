@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -35,6 +36,9 @@ constexpr std::size_t kMostEntries = 1024;
 constexpr std::size_t kMostHeld = 4 * kSavesPerSync;
 // Journal files are as many as writers at work at once.
 constexpr unsigned kMostFiles = 256;
+// The entries of a writer's own file that are laid out on the disk when it claims the file
+// and kept when it shrinks: those a writer uses while its saves wait for the sync before.
+constexpr std::size_t kLaidOutEntries = 2 * kSavesPerSync;
 
 // What an entry can be used for by a writer that got its lock.
 enum class EntryUse { Free, AfterSync, Kept };
@@ -84,6 +88,7 @@ class Ring {
  public:
   ~Ring() {
     std::unique_lock lock(mutex);
+    stop_recorder(lock);
     settle(lock);
     stop_syncer(lock);
   }
@@ -92,8 +97,10 @@ class Ring {
   std::mutex mutex;
 
   void reset(std::unique_lock<std::mutex>& lock, std::filesystem::path folder) {
+    stop_recorder(lock);
     settle(lock);
     stop_syncer(lock);
+    recorded_.clear();
     waiting_.clear();
     free_.clear();
     held_.clear();
@@ -109,9 +116,9 @@ class Ring {
     std::vector<FoundJournal> found;
     if (!open(false)) return found;
     for (const auto& [number, file] : files_) {
-      const std::string bytes = file.read_all();
+      const std::string_view bytes = file.read_all();
       for (std::size_t at = 0, index = 0; at < bytes.size(); at += kJournalSlotSize, ++index) {
-        const std::string_view entry = std::string_view(bytes).substr(at, kJournalSlotSize);
+        const std::string_view entry = bytes.substr(at, kJournalSlotSize);
         if ((own_ == number && held_.contains(index)) || !may_be_unended_slot(entry)) continue;
         auto record = parse_journal_slot(entry);
         if (record && names(*record, device, inode))
@@ -197,6 +204,46 @@ class Ring {
     return written;
   }
 
+  void start_begun(std::size_t index, const JournalRecord& record) {
+    recorded_.erase(index);
+    // A child forked from a process with a recorder has none of its own: it writes at once.
+    if (recorder_.joinable() && recorder_process_ != ::getpid()) {
+      recorded_.insert_or_assign(index, own_file().write_durably(index, journal_slot_bytes(record)));
+      return;
+    }
+    recording_.push_back({index, journal_slot_bytes(record)});
+    if (!recorder_.joinable()) {
+      recorder_process_ = ::getpid();
+      recorder_ = std::thread([this] { record_loop(); });
+    }
+    changed_.notify_all();
+  }
+
+  std::expected<void, platform::IoError> wait_begun(std::unique_lock<std::mutex>& lock,
+                                                    std::size_t index) {
+    const auto queued = [&] {
+      return std::ranges::any_of(recording_, [&](const auto& job) { return job.first == index; });
+    };
+    changed_.wait(lock, [&] { return recorded_.contains(index) || !queued(); });
+    // Not known after the folder changed: the entry went with the folder before.
+    if (!recorded_.contains(index) || !own_)
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::NotFound, "the journal folder changed"));
+    auto result = std::move(recorded_.extract(index).mapped());
+    if (!result) {
+      // Whatever reached the entry speaks for no update.
+      (void)own_file().write_state(index, journal_ended_state());
+      free_.push_back(index);
+    }
+    return result;
+  }
+
+  void drop_begun(std::unique_lock<std::mutex>& lock, std::size_t index) {
+    if (!wait_begun(lock, index)) return;
+    (void)own_file().write_state(index, journal_ended_state());
+    free_.push_back(index);
+  }
+
   void complete(std::size_t index, const platform::File& document) {
     struct stat info {};
     if (::fstat(document.fd(), &info) == 0 &&
@@ -250,6 +297,36 @@ class Ring {
   }
 
  private:
+  // Writes the records started by `start_begun`, one after another, each on the disk before
+  // it counts as written.
+  void record_loop() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      changed_.wait(lock, [this] { return stopping_recorder_ || !recording_.empty(); });
+      if (recording_.empty()) return;
+      // Left in the queue while it is written, so that a waiter knows it is under way.
+      const auto& [index, bytes] = recording_.front();
+      const JournalFile& file = own_file();
+      lock.unlock();
+      auto written = file.write_durably(index, bytes);
+      lock.lock();
+      recorded_.insert_or_assign(index, std::move(written));
+      recording_.pop_front();
+      changed_.notify_all();
+    }
+  }
+
+  // Waits for the records under way, then ends the thread that writes them.
+  void stop_recorder(std::unique_lock<std::mutex>& lock) {
+    if (!recorder_.joinable()) return;
+    stopping_recorder_ = true;
+    changed_.notify_all();
+    lock.unlock();
+    recorder_.join();
+    lock.lock();
+    stopping_recorder_ = false;
+  }
+
   void sync_loop() {
     std::unique_lock lock(mutex);
     while (true) {
@@ -279,21 +356,20 @@ class Ring {
     }
   }
 
-  // Once idle, the file keeps no free entries at its end: openers read less of it. (The next
-  // saves grow it again.) An entry that another process holds, or whose record has not ended,
+  // Once idle, the file keeps no free entries at its end beyond those laid out: openers read
+  // less of it. An entry that another process holds, or whose record has not ended,
   // stays with all before it.
   void shrink_own_file() {
     const JournalFile& file = own_file();
-    const std::string bytes = file.read_all();
+    const std::string_view bytes = file.read_all();
     const std::set<std::size_t> free(free_.begin(), free_.end());
     std::vector<std::size_t> locked;
     const std::size_t before = bytes.size() / kJournalSlotSize;
     std::size_t count = before;
-    for (; count > 0; --count) {
+    for (; count > kLaidOutEntries; --count) {
       const std::size_t index = count - 1;
       if (free.contains(index)) continue;
-      const std::string_view seen =
-          std::string_view(bytes).substr(index * kJournalSlotSize, kJournalSlotSize);
+      const std::string_view seen = bytes.substr(index * kJournalSlotSize, kJournalSlotSize);
       if (held_.contains(index) || use_of(seen) != EntryUse::Free || !file.try_lock(index)) break;
       locked.push_back(index);
       // Read again now that no other writer can be changing it.
@@ -371,6 +447,10 @@ class Ring {
       }
       if (known->second.try_claim()) {
         own_ = number;
+        // Without it, records that grow the file cost a commit each: they still work.
+        if (auto laid_out = known->second.lay_out(kLaidOutEntries); !laid_out)
+          LOG_DEBUG(kTarget, "{}: entries not laid out: {}", path_.string(),
+                    laid_out.error().text());
         return true;
       }
     }
@@ -419,13 +499,13 @@ class Ring {
   // Takes the entries that no other writer holds and that are free, or free after one sync.
   void gather_entries() {
     JournalFile& file = own_file();
-    const std::string bytes = file.read_all();
+    const std::string_view bytes = file.read_all();
     std::vector<std::size_t> after_sync;
     for (std::size_t index = 0; index < kMostEntries && free_.empty(); ++index) {
       if (held_.contains(index)) continue;
       const std::size_t at = index * kJournalSlotSize;
       const std::string_view seen =
-          at < bytes.size() ? std::string_view(bytes).substr(at, kJournalSlotSize) : "";
+          at < bytes.size() ? bytes.substr(at, kJournalSlotSize) : "";
       if (use_of(seen) == EntryUse::Kept || !file.try_lock(index)) continue;
       // Read again now that no other writer can be changing it.
       const EntryUse use = use_of(file.read_entry(index));
@@ -461,8 +541,14 @@ class Ring {
   std::vector<std::size_t> free_;     // held, their records ended
   std::vector<std::size_t> waiting_;  // held, their updates waiting for the next sync
   std::vector<std::size_t> syncing_;  // held, their filesystem being synced
+  // Records being written by the recorder, and how each that was written went.
+  std::deque<std::pair<std::size_t, std::string>> recording_;
+  std::map<std::size_t, std::expected<void, platform::IoError>> recorded_;
   std::condition_variable changed_;
   bool stopping_ = false;
+  bool stopping_recorder_ = false;
+  std::thread recorder_;
+  pid_t recorder_process_ = 0;
   bool shrink_when_settled_ = false;  // the process is idle
   std::thread syncer_;
 };
@@ -514,6 +600,21 @@ std::expected<void, platform::IoError> write_begun_journal(std::size_t index,
                                                            const JournalRecord& record) {
   std::scoped_lock lock(ring().mutex);
   return ring().write_begun(index, record);
+}
+
+void start_begun_journal(std::size_t index, const JournalRecord& record) {
+  std::scoped_lock lock(ring().mutex);
+  ring().start_begun(index, record);
+}
+
+std::expected<void, platform::IoError> wait_begun_journal(std::size_t index) {
+  std::unique_lock lock(ring().mutex);
+  return ring().wait_begun(lock, index);
+}
+
+void drop_begun_journal(std::size_t index) {
+  std::unique_lock lock(ring().mutex);
+  ring().drop_begun(lock, index);
 }
 
 void complete_journal(std::size_t index, const platform::File& document) {

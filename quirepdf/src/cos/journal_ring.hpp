@@ -54,6 +54,14 @@ std::expected<std::size_t, platform::IoError> take_journal_entry();
 // Writes the record of an update about to begin; it is on the disk when this returns.
 std::expected<void, platform::IoError> write_begun_journal(std::size_t index,
                                                            const JournalRecord& record);
+// Starts writing the record of an update that may begin later, on a thread of its own, and
+// returns at once; `wait_begun_journal` returns once it is on the disk, or why it is not (the
+// entry is then let go as free).
+void start_begun_journal(std::size_t index, const JournalRecord& record);
+std::expected<void, platform::IoError> wait_begun_journal(std::size_t index);
+// The update that entry `index` was begun for never began: once its record is written, it
+// ends, and the entry is free again.
+void drop_begun_journal(std::size_t index);
 // The update of `document` that entry `index` records is complete, or was cut back out: its
 // record ends once the document's bytes are on the disk, now or with the next sync of its
 // filesystem. A document that cannot be synced keeps its record for the next opener.

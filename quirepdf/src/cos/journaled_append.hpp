@@ -14,9 +14,11 @@ namespace quirepdf::cos {
 
 class JournaledAppend final : public ReadWriteSeek {
  public:
-  // `file` is the document's disk file at `path`, positioned at its end, `length`.
-  JournaledAppend(ReadWriteSeek& file, std::filesystem::path path, std::uint64_t length)
-      : file_(file), path_(std::move(path)), length_(length) {}
+  // `file` is the document's disk file at `path`, positioned at its end, `length`; `prepared`
+  // is the record begun for this update before, if any.
+  JournaledAppend(ReadWriteSeek& file, std::filesystem::path path, std::uint64_t length,
+                  std::optional<PreparedJournal> prepared = std::nullopt)
+      : file_(file), path_(std::move(path)), length_(length), prepared_(std::move(prepared)) {}
 
   std::expected<std::size_t, platform::IoError> read(std::span<char> buffer) override;
   std::expected<std::size_t, platform::IoError> write(std::string_view bytes) override;
@@ -42,6 +44,7 @@ class JournaledAppend final : public ReadWriteSeek {
   std::uint64_t length_;
   bool released_ = false;
   std::string held_;
+  std::optional<PreparedJournal> prepared_;
   std::optional<UpdateJournal> journal_;
   std::optional<platform::IoError> refusal_;
 };

@@ -54,7 +54,7 @@ platform::Result<void> append_update(Document& document, std::string_view separa
   if (!end) return platform::fail(std::move(end.error()), "Seek to end of file.");
   std::optional<JournaledAppend> journaled;
   if (plan.in_place && file->disk_file() != nullptr)
-    journaled.emplace(*file, document.path(), *end);
+    journaled.emplace(*file, document.path(), *end, document.take_prepared_journal());
   ReadWriteSeek& target = journaled ? static_cast<ReadWriteSeek&>(*journaled) : *file;
 
   platform::Result<void> written;

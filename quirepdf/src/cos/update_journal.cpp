@@ -72,7 +72,7 @@ bool carry_out(const JournalRecord& record, platform::File& document, const std:
 
 std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::begin(
     const std::filesystem::path& document_path, const platform::File& file, std::uint64_t length,
-    std::string_view opening) {
+    std::string_view opening, std::optional<PreparedJournal> prepared) {
   // A file open for reading only refuses the append; there is nothing to take back.
   if (!file.writable() || opening.empty() || journal_folder().empty()) return std::nullopt;
   const std::string shown = display_path(document_path);
@@ -91,6 +91,31 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
               std::string(verdict->reason) + "): open it again to take it back"));
   }
 
+  JournalRecord record;
+  record.length = length;
+  record.device = static_cast<std::uint64_t>(document.st_dev);
+  record.inode = static_cast<std::uint64_t>(document.st_ino);
+  record.opening = std::string(opening.substr(0, kOpeningSize));
+  record.host = journal_host();
+  record.boot = journal_boot();
+
+  if (prepared && prepared->entry_) {
+    const std::size_t entry = *std::exchange(prepared->entry_, {});
+    const JournalRecord& before = prepared->record_;
+    if (auto written = wait_begun_journal(entry); written) {
+      if (before.length == length && before.device == record.device &&
+          before.inode == record.inode && opening.starts_with(before.opening))
+        return UpdateJournal(entry);
+      // Prepared for another update than this one: this one's record takes its place.
+      if (auto rewritten = write_begun_journal(entry, record); !rewritten) {
+        LOG_WARN(kTarget, "{}: this update goes without a journal: {}", shown,
+                 rewritten.error().text());
+        return std::nullopt;
+      }
+      return UpdateJournal(entry);
+    }
+  }
+
   auto entry = take_journal_entry();
   if (!entry) {
     if (entry.error().kind() == platform::IoErrorKind::NotFound) {
@@ -101,18 +126,34 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
     }
     return std::nullopt;
   }
-  JournalRecord record;
-  record.length = length;
-  record.device = static_cast<std::uint64_t>(document.st_dev);
-  record.inode = static_cast<std::uint64_t>(document.st_ino);
-  record.opening = std::string(opening.substr(0, kOpeningSize));
-  record.host = journal_host();
-  record.boot = journal_boot();
   if (auto written = write_begun_journal(*entry, record); !written) {
     LOG_WARN(kTarget, "{}: this update goes without a journal: {}", shown, written.error().text());
     return std::nullopt;
   }
   return UpdateJournal(*entry);
+}
+
+std::optional<PreparedJournal> PreparedJournal::begin(const platform::File& file,
+                                                      std::string_view opening) {
+  if (!file.writable() || opening.empty() || journal_folder().empty()) return std::nullopt;
+  struct stat document {};
+  if (::fstat(file.fd(), &document) != 0) return std::nullopt;
+  // Without an entry now, the save takes one itself.
+  auto entry = take_journal_entry();
+  if (!entry) return std::nullopt;
+  JournalRecord record;
+  record.length = static_cast<std::uint64_t>(document.st_size);
+  record.device = static_cast<std::uint64_t>(document.st_dev);
+  record.inode = static_cast<std::uint64_t>(document.st_ino);
+  record.opening = std::string(opening.substr(0, UpdateJournal::kOpeningSize));
+  record.host = journal_host();
+  record.boot = journal_boot();
+  start_begun_journal(*entry, record);
+  return PreparedJournal(*entry, std::move(record));
+}
+
+PreparedJournal::~PreparedJournal() {
+  if (entry_) drop_begun_journal(*entry_);
 }
 
 UpdateJournal::~UpdateJournal() {

@@ -28,6 +28,35 @@
 
 namespace quirepdf::cos {
 
+// The record of an update that a save may append later, written while the caller goes on
+// (as while the document is stamped), so that the save finds it on the disk and need not wait
+// for it. Dropped without a save, its record ends.
+class PreparedJournal {
+ public:
+  // Starts the record of an update of the open document `file`, as long as it is now, that
+  // will begin with `opening`; nothing where no journal is kept or the file is read-only.
+  static std::optional<PreparedJournal> begin(const platform::File& file,
+                                              std::string_view opening);
+
+  PreparedJournal(PreparedJournal&& other) noexcept
+      : entry_(std::exchange(other.entry_, {})), record_(std::move(other.record_)) {}
+  PreparedJournal& operator=(PreparedJournal&& other) noexcept {
+    if (this != &other) {
+      std::swap(entry_, other.entry_);
+      std::swap(record_, other.record_);
+    }
+    return *this;
+  }
+  ~PreparedJournal();
+
+ private:
+  friend class UpdateJournal;
+  PreparedJournal(std::size_t entry, JournalRecord record)
+      : entry_(entry), record_(std::move(record)) {}
+  std::optional<std::size_t> entry_;  // held until its update ends, or it is dropped
+  JournalRecord record_;
+};
+
 class UpdateJournal {
  public:
   // The most bytes of the update's opening that a journal records.
@@ -37,10 +66,11 @@ class UpdateJournal {
   // with `opening` (its first kOpeningSize bytes count); the caller holds the document's write
   // lock. Gives no journal where none can be written (no journal folder): the update then goes
   // on as before. Fails when an earlier update of this document was cut short and not taken
-  // back yet: appending behind it would bury it.
+  // back yet: appending behind it would bury it. A `prepared` record of this very update is
+  // used as it is; one of another is written over.
   static std::expected<std::optional<UpdateJournal>, platform::IoError> begin(
       const std::filesystem::path& document_path, const platform::File& file, std::uint64_t length,
-      std::string_view opening);
+      std::string_view opening, std::optional<PreparedJournal> prepared = std::nullopt);
 
   UpdateJournal(UpdateJournal&& other) noexcept : entry_(std::exchange(other.entry_, {})) {}
   UpdateJournal& operator=(UpdateJournal&& other) noexcept {
