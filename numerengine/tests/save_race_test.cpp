@@ -227,19 +227,27 @@ int save_rounds(const fs::path& home, const fs::path& document, const fs::path& 
       }
     });
     // Copied whenever the update has grown: a copy made before any of it reached the file
-    // is retired by the next opening, as that update never reached the document.
+    // is retired by the next opening, as that update never reached the document. Watched on
+    // a thread of its own, as an opening of the whole document may outlast the update's
+    // few writes.
     int copied = 0;
-    std::uintmax_t seen = before.size();
-    while (!answered) {
-      std::error_code unread;
-      const std::uintmax_t size = fs::file_size(document, unread);
-      if (!unread && size > seen && copied < 8) {
-        seen = size;
-        copied += copy_unended_journals(journals, copies) ? 1 : 0;
+    std::thread copier([&] {
+      std::uintmax_t seen = before.size();
+      while (!answered) {
+        std::error_code unread;
+        const std::uintmax_t size = fs::file_size(document, unread);
+        if (!unread && size > seen && copied < 8) {
+          seen = size;
+          copied += copy_unended_journals(journals, copies) ? 1 : 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
+    });
+    while (!answered) {
       (void)quirepdf::cos::Document::open(document);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    copier.join();
     other.join();
     saver.join();
     if (!saved.has_save()) return failed + 2;

@@ -1,4 +1,4 @@
-// Saves whose bytes wait for one sync of their filesystem: a writer killed with such saves
+// Saves whose bytes wait to be synced together: a writer killed with such saves
 // behind it and half way through one more leaves every document exact, and what a power cut
 // leaves (records that never ended, of this boot or an earlier one) is judged, never reused
 // blindly.
@@ -130,6 +130,43 @@ TEST_F(DeferredSync, AWriterKilledWithSavesWaitingForTheirSyncLeavesEveryDocumen
     EXPECT_FALSE(any_unended(records_of(journals, path))) << path;
 }
 
+// A dead writer's save of a document on another filesystem than the journal's: a sync of the
+// journal's filesystem does not put it on the disk, so another writer leaves its record, and
+// the document's own next opener syncs it and ends the record, the update kept whole.
+TEST_F(DeferredSync, ADeadWritersSaveOnAnotherFilesystemWaitsForItsDocumentsOpener) {
+  std::string elsewhere_name = "/dev/shm/numerel-test-XXXXXX";
+  struct stat shm {};
+  struct stat here {};
+  if (::stat("/dev/shm", &shm) != 0 || ::stat(docs.c_str(), &here) != 0 ||
+      shm.st_dev == here.st_dev || ::mkdtemp(elsewhere_name.data()) == nullptr)
+    GTEST_SKIP() << "no second filesystem in /dev/shm";
+  const std::filesystem::path elsewhere = elsewhere_name;
+  struct Removed {
+    std::filesystem::path path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{elsewhere};
+  const auto away = elsewhere / "away.pdf";
+  std::ofstream(away, std::ios::binary) << small_pdf();
+
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(save_small_change(away) ? 0 : 91);  // its save left waiting
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string saved = read_file(away);
+  ASSERT_GT(saved.size(), small_pdf().size());
+  ASSERT_TRUE(any_unended(records_of(journals, away)));
+
+  ASSERT_TRUE(save_small_change(doc("here.pdf", small_pdf())).has_value());
+  settle_journal();
+  EXPECT_TRUE(any_unended(records_of(journals, away)));
+
+  ASSERT_TRUE(Document::open(away).has_value());
+  EXPECT_FALSE(any_unended(records_of(journals, away)));
+  EXPECT_EQ(read_file(away), saved);
+  EXPECT_EQ(qpdf_check(away), 0);
+}
+
 // What a power cut leaves: records that never ended, written in an earlier boot. A record over
 // a whole update leaves the document as it is and is used again; a record over a torn update,
 // though it says its update was saved, is never reused by a writer: the opener cuts it back.
@@ -175,8 +212,8 @@ TEST_F(DeferredSync, RecordsOfAnEarlierBootAreJudgedNotReused) {
   // claimed by a writer at work (its claim is a lock far behind its entries), a writer's save
   // goes to the dead writer's file of the whole update, and another's to the torn one's.
   set_journal_folder(journals);
-  platform::UniqueFd at_work(::open(quirepdf::testing::journal_file(journals, 0).c_str(),
-                                    O_RDWR | O_CLOEXEC));
+  platform::UniqueFd at_work(
+      ::open(quirepdf::testing::journal_file(journals, 0).c_str(), O_RDWR | O_CLOEXEC));
   struct flock claim {};
   claim.l_type = F_WRLCK;
   claim.l_whence = SEEK_SET;

@@ -32,8 +32,8 @@ inline std::vector<JournalEntry> journal_entries(const std::filesystem::path& jo
     const auto file = journal_file(journals, number);
     platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     for (std::size_t index = 0; fd.valid(); ++index) {
-      std::string bytes = platform::read_at(fd.get(), index * cos::kJournalSlotSize,
-                                            cos::kJournalSlotSize);
+      std::string bytes =
+          platform::read_at(fd.get(), index * cos::kJournalSlotSize, cos::kJournalSlotSize);
       if (bytes.empty()) break;
       // Laid out ahead of use and never written: no entry yet.
       if (bytes.find_first_not_of('\0') == std::string::npos) continue;

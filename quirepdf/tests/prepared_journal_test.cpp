@@ -145,7 +145,8 @@ TEST_F(PreparedJournalTest, ARecordPreparedForASaveThatNeverComesEndsAndItsEntry
   // journal files do not grow past the entries laid out for them.
   const auto journal_bytes = [&] {
     std::uintmax_t bytes = 0;
-    for (const auto& file : std::filesystem::directory_iterator(journals)) bytes += file.file_size();
+    for (const auto& file : std::filesystem::directory_iterator(journals))
+      bytes += file.file_size();
     return bytes;
   };
   const auto laid_out = journal_bytes();

@@ -117,7 +117,9 @@ class Document final : public ObjectResolver {
   // with `opening`, while the caller goes on to make the changes; the save then need not wait
   // for the disk. The record ends if no such save follows.
   void prepare_update_journal(std::string_view opening);
-  std::optional<PreparedJournal> take_prepared_journal() { return std::exchange(prepared_journal_, {}); }
+  std::optional<PreparedJournal> take_prepared_journal() {
+    return std::exchange(prepared_journal_, {});
+  }
   // The most bytes an object stream may decode to before reading it fails (kMaxObjectStreamBytes
   // unless set otherwise).
   void set_object_stream_limit(std::uint64_t bytes) { object_stream_limit_ = bytes; }

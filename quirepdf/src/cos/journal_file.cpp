@@ -80,8 +80,8 @@ std::string_view JournalFile::read_all() const {
   for (std::size_t want = read_.size() + 4 * kJournalSlotSize;; want *= 2) {
     if (read_.size() < want) read_.resize(want);
     while (filled < want) {
-      const ssize_t got = ::pread(fd_.get(), read_.data() + filled, want - filled,
-                                  static_cast<off_t>(filled));
+      const ssize_t got =
+          ::pread(fd_.get(), read_.data() + filled, want - filled, static_cast<off_t>(filled));
       if (got < 0 && errno == EINTR) continue;
       const std::size_t asked = want - filled;
       if (got > 0) filled += static_cast<std::size_t>(got);

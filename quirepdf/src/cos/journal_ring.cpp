@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -43,12 +44,15 @@ constexpr std::size_t kLaidOutEntries = 2 * kSavesPerSync;
 // What an entry can be used for by a writer that got its lock.
 enum class EntryUse { Free, AfterSync, Kept };
 
-EntryUse use_of(std::string_view bytes) {
+// `device` is the journal's own filesystem, the one that a sync of it puts on the disk.
+EntryUse use_of(std::string_view bytes, std::uint64_t device) {
   const auto record = parse_journal_slot(bytes);
   if (!record || record->ended) return EntryUse::Free;
   // A whole update of a writer that died in this boot: its bytes are in the system's cache,
-  // on the disk after one sync. One of an earlier boot may have lost them with the power.
-  if (record->saved && !record->boot.empty() && record->boot == journal_boot())
+  // on the disk after one sync of their filesystem. One of an earlier boot may have lost them
+  // with the power; one on another filesystem waits for its document's next opener.
+  if (record->saved && !record->boot.empty() && record->boot == journal_boot() &&
+      record->device == device)
     return EntryUse::AfterSync;
   return EntryUse::Kept;
 }
@@ -78,6 +82,12 @@ bool is_slot_name(std::string_view name) {
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), number);
   return error == std::errc() && !name.empty() && end == name.data() + name.size();
 }
+
+// A whole update whose record ends once its document's bytes are on the disk.
+struct WaitingSave {
+  std::size_t index;
+  platform::UniqueFd document;
+};
 
 struct OldSlot {
   std::string name;
@@ -139,9 +149,9 @@ class Ring {
     const bool taken = found.slot_fd >= 0 ? ::flock(found.slot_fd, LOCK_EX | LOCK_NB) == 0
                                           : file != nullptr && file->try_lock(found.index);
     if (!taken) return std::nullopt;
-    auto record = parse_journal_slot(found.slot_fd >= 0 ? platform::read_at(found.slot_fd, 0,
-                                                                            kJournalSlotSize)
-                                                        : file->read_entry(found.index));
+    auto record = parse_journal_slot(found.slot_fd >= 0
+                                         ? platform::read_at(found.slot_fd, 0, kJournalSlotSize)
+                                         : file->read_entry(found.index));
     if (!record || !names(*record, device, inode)) {
       let_go(found);
       return std::nullopt;
@@ -179,8 +189,8 @@ class Ring {
 
   std::expected<std::size_t, platform::IoError> take(std::unique_lock<std::mutex>& lock) {
     if (!open(true) || !claim_own_file())
-      return std::unexpected(platform::IoError(platform::IoErrorKind::NotFound,
-                                               "no journal file can be used"));
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::NotFound, "no journal file can be used"));
     // While a slow sync runs, saves wait for it rather than spread over ever more entries.
     if (free_.empty() && held_.size() >= kMostHeld && !syncing_.empty())
       changed_.wait(lock, [this] { return !free_.empty() || syncing_.empty(); });
@@ -208,7 +218,8 @@ class Ring {
     recorded_.erase(index);
     // A child forked from a process with a recorder has none of its own: it writes at once.
     if (recorder_.joinable() && recorder_process_ != ::getpid()) {
-      recorded_.insert_or_assign(index, own_file().write_durably(index, journal_slot_bytes(record)));
+      recorded_.insert_or_assign(index,
+                                 own_file().write_durably(index, journal_slot_bytes(record)));
       return;
     }
     recording_.push_back({index, journal_slot_bytes(record)});
@@ -245,11 +256,11 @@ class Ring {
   }
 
   void complete(std::size_t index, const platform::File& document) {
-    struct stat info {};
-    if (::fstat(document.fd(), &info) == 0 &&
-        static_cast<std::uint64_t>(info.st_dev) == own_file().device()) {
+    // The update waits for the next sync, with a descriptor of its own that the sync uses.
+    platform::UniqueFd waiting(::fcntl(document.fd(), F_DUPFD_CLOEXEC, 0));
+    if (waiting.valid()) {
       (void)own_file().write_state(index, journal_saved_state());
-      waiting_.push_back(index);
+      waiting_.push_back({index, std::move(waiting)});
       if (waiting_.size() >= kSavesPerSync) hand_to_syncer();
       return;
     }
@@ -280,7 +291,7 @@ class Ring {
   // goes on, then ends their records.
   void hand_to_syncer() {
     if (waiting_.empty()) return;
-    syncing_.insert(syncing_.end(), waiting_.begin(), waiting_.end());
+    std::ranges::move(waiting_, std::back_inserter(syncing_));
     waiting_.clear();
     if (!syncer_.joinable()) syncer_ = std::thread([this] { sync_loop(); });
     changed_.notify_all();
@@ -332,22 +343,33 @@ class Ring {
     while (true) {
       changed_.wait(lock, [this] { return stopping_ || !syncing_.empty(); });
       if (syncing_.empty()) return;
-      const std::vector<std::size_t> batch = syncing_;
-      const int folder = folder_.get();
+      // Only these documents' own bytes: a sync of their whole filesystem would wait for
+      // whatever else is being written there.
+      std::vector<int> batch;
+      for (const WaitingSave& save : syncing_) batch.push_back(save.document.get());
       lock.unlock();
-      const bool synced = ::syncfs(folder) == 0;
-      const platform::IoError failure = platform::IoError::last_os_error();
+      for (const int document : batch)
+        (void)::sync_file_range(document, 0, 0, SYNC_FILE_RANGE_WRITE);
+      std::vector<std::optional<platform::IoError>> failures;
+      for (const int document : batch)
+        failures.push_back(::fdatasync(document) == 0
+                               ? std::nullopt
+                               : std::optional(platform::IoError::last_os_error()));
       lock.lock();
-      if (!synced)
-        LOG_WARN(kTarget, "updates could not be synced; their journals stay: {}", failure.text());
-      for (const std::size_t index : batch) {
-        if (synced && own_file().write_state(index, journal_ended_state())) {
+      for (std::size_t at = 0; at < batch.size(); ++at) {
+        const std::size_t index = syncing_[at].index;
+        if (failures[at]) {
+          LOG_WARN(kTarget, "an update could not be synced; its journal stays: {}",
+                   failures[at]->text());
+          abandon(index);
+        } else if (own_file().write_state(index, journal_ended_state())) {
           free_.push_back(index);
         } else {
           abandon(index);
         }
       }
-      syncing_.erase(syncing_.begin(), syncing_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
+      syncing_.erase(syncing_.begin(),
+                     syncing_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
       if (shrink_when_settled_ && syncing_.empty() && waiting_.empty()) {
         shrink_when_settled_ = false;
         shrink_own_file();
@@ -370,10 +392,12 @@ class Ring {
       const std::size_t index = count - 1;
       if (free.contains(index)) continue;
       const std::string_view seen = bytes.substr(index * kJournalSlotSize, kJournalSlotSize);
-      if (held_.contains(index) || use_of(seen) != EntryUse::Free || !file.try_lock(index)) break;
+      if (held_.contains(index) || use_of(seen, file.device()) != EntryUse::Free ||
+          !file.try_lock(index))
+        break;
       locked.push_back(index);
       // Read again now that no other writer can be changing it.
-      if (use_of(file.read_entry(index)) != EntryUse::Free) break;
+      if (use_of(file.read_entry(index), file.device()) != EntryUse::Free) break;
     }
     if (count < before) file.cut_to(count);
     for (const std::size_t index : locked) file.unlock(index);
@@ -405,9 +429,8 @@ class Ring {
       folder_ = std::move(*folder);
       read_folder();
     }
-    for (struct stat info {};
-         ::fstatat(folder_.get(), JournalFile::name_of(next_number()).c_str(), &info,
-                   AT_SYMLINK_NOFOLLOW) == 0;)
+    for (struct stat info{}; ::fstatat(folder_.get(), JournalFile::name_of(next_number()).c_str(),
+                                       &info, AT_SYMLINK_NOFOLLOW) == 0;)
       if (!add_file(next_number())) break;
     return true;
   }
@@ -504,11 +527,10 @@ class Ring {
     for (std::size_t index = 0; index < kMostEntries && free_.empty(); ++index) {
       if (held_.contains(index)) continue;
       const std::size_t at = index * kJournalSlotSize;
-      const std::string_view seen =
-          at < bytes.size() ? bytes.substr(at, kJournalSlotSize) : "";
-      if (use_of(seen) == EntryUse::Kept || !file.try_lock(index)) continue;
+      const std::string_view seen = at < bytes.size() ? bytes.substr(at, kJournalSlotSize) : "";
+      if (use_of(seen, file.device()) == EntryUse::Kept || !file.try_lock(index)) continue;
       // Read again now that no other writer can be changing it.
-      const EntryUse use = use_of(file.read_entry(index));
+      const EntryUse use = use_of(file.read_entry(index), file.device());
       if (use == EntryUse::Kept) {
         file.unlock(index);
         continue;
@@ -537,10 +559,11 @@ class Ring {
   std::set<unsigned> unusable_;  // numbers whose name holds something else
   std::optional<unsigned> own_;  // the file this process claimed
   std::vector<OldSlot> old_slots_;
-  std::set<std::size_t> held_;       // locked by this process
-  std::vector<std::size_t> free_;     // held, their records ended
-  std::vector<std::size_t> waiting_;  // held, their updates waiting for the next sync
-  std::vector<std::size_t> syncing_;  // held, their filesystem being synced
+  std::set<std::size_t> held_;     // locked by this process
+  std::vector<std::size_t> free_;  // held, their records ended
+  // Held, their updates waiting for the next sync, and being synced.
+  std::vector<WaitingSave> waiting_;
+  std::vector<WaitingSave> syncing_;
   // Records being written by the recorder, and how each that was written went.
   std::deque<std::pair<std::size_t, std::string>> recording_;
   std::map<std::size_t, std::expected<void, platform::IoError>> recorded_;

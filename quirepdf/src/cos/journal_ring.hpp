@@ -1,13 +1,13 @@
 #pragma once
 // This process's side of the journal file: the entries it holds, the lookup of records that
-// name a document, and the updates whose bytes wait for one sync of their filesystem.
+// name a document, and the updates whose bytes wait to be synced together.
 //
-// A record reaches the disk before any byte of its update does. The update's own bytes need
-// not reach it at once: a record left over a whole update is harmless (the judge leaves such
-// an update as it is), so a document on the journal's filesystem is left to one sync of the
-// whole filesystem after several saves, or when the process has nothing else to do, made on a
-// thread of its own while the process goes on; only then do their records end. Documents
-// elsewhere are synced save by save.
+// A record reaches the disk before any byte of its update does; a record begun ahead of its
+// update (while the document is changed) is written by a thread of its own meanwhile. The
+// update's own bytes need not reach the disk at once: a record left over a whole update is
+// harmless (the judge leaves such an update as it is), so the documents of several saves are
+// synced together, after several saves or when the process has nothing else to do, by a thread
+// of its own while the process goes on; only then do their records end.
 //
 // Journals of the version before, one record to a slot file "{n}.journal" in the same folder,
 // are read once, when the folder is first used, and looked at until their documents are opened.
@@ -63,20 +63,20 @@ std::expected<void, platform::IoError> wait_begun_journal(std::size_t index);
 // ends, and the entry is free again.
 void drop_begun_journal(std::size_t index);
 // The update of `document` that entry `index` records is complete, or was cut back out: its
-// record ends once the document's bytes are on the disk, now or with the next sync of its
-// filesystem. A document that cannot be synced keeps its record for the next opener.
+// record ends once the document's bytes are on the disk, with the next sync of the documents
+// that wait. A document that cannot be synced keeps its record for the next opener.
 void complete_journal(std::size_t index, const platform::File& document);
 // The update that entry `index` records was left as it is (cut short): the record stays for
 // the next opener, and the entry is let go.
 void abandon_journal(std::size_t index);
 
-// Whether saves of this process wait for the sync of their filesystem.
+// Whether saves of this process wait for their documents' sync.
 bool journal_syncs_pending();
-// Starts the sync of the filesystem of the documents whose saves wait, on a thread of its own
+// Starts the sync of the documents whose saves wait, on a thread of its own
 // that ends their records once it is done (and drops the free entries at the end of this
 // process's journal file, which openers read); this process goes on meanwhile.
 void start_journal_sync();
-// Syncs the filesystem of the documents whose saves wait, ends their records, and returns
+// Syncs the documents whose saves wait, ends their records, and returns
 // once every sync started before is done too.
 void settle_journal();
 

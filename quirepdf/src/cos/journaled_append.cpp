@@ -12,7 +12,8 @@ std::expected<void, platform::IoError> JournaledAppend::release() {
   if (refusal_) return std::unexpected(*refusal_);
   // Nothing written yet: nothing to record, and the next write is held as the first.
   if (held_.empty()) return {};
-  auto begun = UpdateJournal::begin(path_, *file_.disk_file(), length_, held_, std::move(prepared_));
+  auto begun =
+      UpdateJournal::begin(path_, *file_.disk_file(), length_, held_, std::move(prepared_));
   if (!begun) {
     refusal_ = begun.error();
     return std::unexpected(std::move(begun.error()));

@@ -61,8 +61,7 @@ bool carry_out(const JournalRecord& record, platform::File& document, const std:
   }
   // What the document now holds reaches the disk before its journal ends.
   if (auto synced = document.sync_data(); !synced) {
-    LOG_WARN(kTarget, "{}: could not sync it; its journal stays: {}", shown,
-             synced.error().text());
+    LOG_WARN(kTarget, "{}: could not sync it; its journal stays: {}", shown, synced.error().text());
     return false;
   }
   return true;
@@ -119,8 +118,7 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
   auto entry = take_journal_entry();
   if (!entry) {
     if (entry.error().kind() == platform::IoErrorKind::NotFound) {
-      LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", shown,
-                entry.error().text());
+      LOG_DEBUG(kTarget, "{}: this update goes without a journal: {}", shown, entry.error().text());
     } else {
       LOG_WARN(kTarget, "{}: this update goes without a journal: {}", shown, entry.error().text());
     }

@@ -35,8 +35,7 @@ class PreparedJournal {
  public:
   // Starts the record of an update of the open document `file`, as long as it is now, that
   // will begin with `opening`; nothing where no journal is kept or the file is read-only.
-  static std::optional<PreparedJournal> begin(const platform::File& file,
-                                              std::string_view opening);
+  static std::optional<PreparedJournal> begin(const platform::File& file, std::string_view opening);
 
   PreparedJournal(PreparedJournal&& other) noexcept
       : entry_(std::exchange(other.entry_, {})), record_(std::move(other.record_)) {}
