@@ -43,7 +43,8 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/write_changes.cpp)
 
 if(NUMEREL_TESTS)
-  numerel_add_test(quirepdf_save_tests
+  # THREADED: the journal writes records and syncs documents on threads of its own.
+  numerel_add_test(quirepdf_save_tests THREADED
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/mutate_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/write_changes_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/file_access_test.cpp
