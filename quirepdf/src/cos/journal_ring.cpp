@@ -227,15 +227,16 @@ class Ring {
       recorder_process_ = ::getpid();
       recorder_ = std::thread([this] { record_loop(); });
     }
-    changed_.notify_all();
   }
+  // Wakes the recorder for the records started; called without the lock.
+  void wake_recorder() { to_record_.notify_one(); }
 
   std::expected<void, platform::IoError> wait_begun(std::unique_lock<std::mutex>& lock,
                                                     std::size_t index) {
     const auto queued = [&] {
       return std::ranges::any_of(recording_, [&](const auto& job) { return job.first == index; });
     };
-    changed_.wait(lock, [&] { return recorded_.contains(index) || !queued(); });
+    recorded_cv_.wait(lock, [&] { return recorded_.contains(index) || !queued(); });
     // Not known after the folder changed: the entry went with the folder before.
     if (!recorded_.contains(index) || !own_)
       return std::unexpected(
@@ -313,7 +314,7 @@ class Ring {
   void record_loop() {
     std::unique_lock lock(mutex);
     while (true) {
-      changed_.wait(lock, [this] { return stopping_recorder_ || !recording_.empty(); });
+      to_record_.wait(lock, [this] { return stopping_recorder_ || !recording_.empty(); });
       if (recording_.empty()) return;
       // Left in the queue while it is written, so that a waiter knows it is under way.
       const auto& [index, bytes] = recording_.front();
@@ -323,7 +324,10 @@ class Ring {
       lock.lock();
       recorded_.insert_or_assign(index, std::move(written));
       recording_.pop_front();
-      changed_.notify_all();
+      // Told once the lock is free, so that a waiter does not wake only to wait for it.
+      lock.unlock();
+      recorded_cv_.notify_all();
+      lock.lock();
     }
   }
 
@@ -331,7 +335,7 @@ class Ring {
   void stop_recorder(std::unique_lock<std::mutex>& lock) {
     if (!recorder_.joinable()) return;
     stopping_recorder_ = true;
-    changed_.notify_all();
+    to_record_.notify_one();
     lock.unlock();
     recorder_.join();
     lock.lock();
@@ -567,7 +571,9 @@ class Ring {
   // Records being written by the recorder, and how each that was written went.
   std::deque<std::pair<std::size_t, std::string>> recording_;
   std::map<std::size_t, std::expected<void, platform::IoError>> recorded_;
-  std::condition_variable changed_;
+  std::condition_variable changed_;      // the syncer's work and what it has done
+  std::condition_variable to_record_;    // the recorder's work
+  std::condition_variable recorded_cv_;  // what the recorder has done
   bool stopping_ = false;
   bool stopping_recorder_ = false;
   std::thread recorder_;
@@ -626,8 +632,11 @@ std::expected<void, platform::IoError> write_begun_journal(std::size_t index,
 }
 
 void start_begun_journal(std::size_t index, const JournalRecord& record) {
-  std::scoped_lock lock(ring().mutex);
-  ring().start_begun(index, record);
+  {
+    std::scoped_lock lock(ring().mutex);
+    ring().start_begun(index, record);
+  }
+  ring().wake_recorder();
 }
 
 std::expected<void, platform::IoError> wait_begun_journal(std::size_t index) {
