@@ -112,6 +112,8 @@ class Document final : public ObjectResolver {
   ObjectCache& cache() { return cache_; }
   const ObjectCache& cache() const { return cache_; }
   ReadWriteSeekBox& file() { return file_; }
+  // The bytes around the objects loaded last: a stream's data lie right after its dictionary.
+  ReadWindow& read_window() { return window_; }
   // The most bytes an object stream may decode to before reading it fails (kMaxObjectStreamBytes
   // unless set otherwise).
   void set_object_stream_limit(std::uint64_t bytes) { object_stream_limit_ = bytes; }
