@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <bit>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cos/decoded_stream.hpp"
 #include "parse_state.hpp"
@@ -34,16 +38,16 @@ class NestingScanner {
           }
           break;
         case State::Literal:
-          at = string_special(at, end);
+          at = find_first_of(at, end, '(', ')', '\\');
           break;
         case State::Name:
           while (at != end && kRegular[*at]) ++at;
           break;
         case State::Comment:
-          while (at != end && *at != '\n' && *at != '\r') ++at;
+          at = find_first_of(at, end, '\n', '\r', '\r');
           break;
         case State::Hex:
-          while (at != end && *at != '>') ++at;
+          at = find_first_of(at, end, '>', '>', '>');
           break;
         default: break;
       }
@@ -59,16 +63,25 @@ class NestingScanner {
  private:
   enum class State { Normal, Comment, Literal, LiteralEscape, Hex, AfterLess, Name, InlineData };
 
-  // The first "(", ")" or backslash: text is mostly strings, whose closing parenthesis
-  // memchr finds many bytes at a time.
-  static const unsigned char* string_special(const unsigned char* at, const unsigned char* end) {
-    const auto find = [](const unsigned char* from, const unsigned char* to, int byte) {
-      const void* found = std::memchr(from, byte, static_cast<std::size_t>(to - from));
-      return found != nullptr ? static_cast<const unsigned char*>(found) : to;
-    };
-    const unsigned char* first = find(at, end, ')');
-    first = find(at, first, '(');
-    return find(at, first, '\\');
+  // The first of the bytes `a`, `b` and `c` from `at` on, or `end`: text is mostly strings,
+  // whose closing parenthesis is found 16 bytes at a time.
+  static const unsigned char* find_first_of(const unsigned char* at, const unsigned char* end,
+                                            unsigned char a, unsigned char b, unsigned char c) {
+#if defined(__SSE2__)
+    const __m128i want_a = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i want_b = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i want_c = _mm_set1_epi8(static_cast<char>(c));
+    for (; end - at >= 16; at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i found = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(block, want_a), _mm_cmpeq_epi8(block, want_b)),
+          _mm_cmpeq_epi8(block, want_c));
+      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0)
+        return at + std::countr_zero(mask);
+    }
+#endif
+    while (at != end && *at != a && *at != b && *at != c) ++at;
+    return at;
   }
 
   // The bytes of tokens, looked up rather than compared with every delimiter.
