@@ -192,9 +192,15 @@ std::optional<NestingSummary> stream_nesting(cos::Document& document, const cos:
   return scanner.finish();
 }
 
-// The references in the page's /Contents, in drawing order.
-std::vector<cos::Id> content_references(cos::Document& document, const PageStack& stack) {
-  std::vector<cos::Id> references;
+// The references in the page's /Contents, in drawing order. A lone stream comes with the
+// object loaded to tell it from an array, so that it is not loaded (and copied) twice.
+struct ContentReferences {
+  std::vector<cos::Id> ids;
+  cos::Object lone;  // the stream of a /Contents that refers to one; null otherwise
+};
+
+ContentReferences content_references(cos::Document& document, const PageStack& stack) {
+  ContentReferences references;
   auto contents = lookup_page_key(document, stack, "Contents");
   if (!contents) return references;
   const cos::Array* array = contents->as_array();
@@ -204,11 +210,15 @@ std::vector<cos::Id> content_references(cos::Document& document, const PageStack
     if (!loaded) return references;
     target = std::move(*loaded);
     array = target.as_array();
-    if (array == nullptr) references.push_back(*reference);
+    if (array == nullptr) {
+      references.ids.push_back(*reference);
+      references.lone = std::move(target);
+      return references;
+    }
   }
   if (array != nullptr)
     for (const cos::Object& item : *array)
-      if (const auto reference = item.as_ref()) references.push_back(*reference);
+      if (const auto reference = item.as_ref()) references.ids.push_back(*reference);
   return references;
 }
 
@@ -229,10 +239,13 @@ std::optional<ContentBalance> page_content_balance(cos::Document& document, cons
                                                    ContentBalanceCache& cache) {
   std::int64_t depth = 0;
   std::int64_t lowest = 0;
-  for (const cos::Id reference : content_references(document, stack)) {
+  ContentReferences references = content_references(document, stack);
+  for (const cos::Id reference : references.ids) {
     auto found = cache.by_stream.find(reference.index);
     if (found == cache.by_stream.end()) {
-      auto object = document.get_object(reference);
+      platform::Result<cos::Object> object =
+          references.ids.size() == 1 ? platform::Result<cos::Object>(std::move(references.lone))
+                                     : document.get_object(reference);
       const cos::Stream* stream = object ? object->as_stream() : nullptr;
       // Not a stream: nothing that a viewer draws.
       if (stream == nullptr) continue;
