@@ -199,14 +199,24 @@ struct ContentReferences {
   cos::Object lone;  // the stream of a /Contents that refers to one; null otherwise
 };
 
-ContentReferences content_references(cos::Document& document, const PageStack& stack) {
+ContentReferences content_references(cos::Document& document, const PageStack& stack,
+                                     const ContentBalanceCache& cache) {
   ContentReferences references;
   auto contents = lookup_page_key(document, stack, "Contents");
   if (!contents) return references;
   const cos::Array* array = contents->as_array();
   cos::Object target;
   if (const auto reference = contents->as_ref()) {
-    auto loaded = document.get_object(*reference);
+    // A stream read for an earlier page (shared by many): its summary is all that is needed.
+    if (cache.is_read_stream(*reference)) {
+      references.ids.push_back(*reference);
+      return references;
+    }
+    // Not kept: the page's own content is read once, for its operators, and would otherwise
+    // stay in the cache until the save, an object for every page.
+    auto loaded = document.get_object_once(*reference);
+    // An array is kept as before: many pages may share it, and the wrapper reads it again.
+    if (loaded && loaded->as_array() != nullptr) loaded = document.get_object(*reference);
     if (!loaded) return references;
     target = std::move(*loaded);
     array = target.as_array();
@@ -239,13 +249,14 @@ std::optional<ContentBalance> page_content_balance(cos::Document& document, cons
                                                    ContentBalanceCache& cache) {
   std::int64_t depth = 0;
   std::int64_t lowest = 0;
-  ContentReferences references = content_references(document, stack);
+  ContentReferences references = content_references(document, stack, cache);
   for (const cos::Id reference : references.ids) {
     auto found = cache.by_stream.find(reference.index);
     if (found == cache.by_stream.end()) {
       platform::Result<cos::Object> object =
-          references.ids.size() == 1 ? platform::Result<cos::Object>(std::move(references.lone))
-                                     : document.get_object(reference);
+          references.lone.as_stream() != nullptr
+              ? platform::Result<cos::Object>(std::move(references.lone))
+              : document.get_object(reference);
       const cos::Stream* stream = object ? object->as_stream() : nullptr;
       // Not a stream: nothing that a viewer draws.
       if (stream == nullptr) continue;
@@ -255,10 +266,13 @@ std::optional<ContentBalance> page_content_balance(cos::Document& document, cons
                  reference.text());
         return std::nullopt;
       }
-      found = cache.by_stream.emplace(reference.index, *summary).first;
+      found = cache.by_stream
+                  .emplace(reference.index,
+                           ContentBalanceCache::ReadStream{*summary, reference.generation})
+                  .first;
     }
-    lowest = std::min(lowest, depth + found->second.lowest);
-    depth += found->second.net;
+    lowest = std::min(lowest, depth + found->second.summary.lowest);
+    depth += found->second.summary.net;
   }
   const auto unmatched = static_cast<std::uint64_t>(-lowest);
   return ContentBalance{unmatched, static_cast<std::uint64_t>(depth - lowest)};
