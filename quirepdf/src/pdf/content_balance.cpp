@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -144,21 +145,21 @@ class NestingScanner {
     }
   }
 
+  // Only "q", "Q" and "ID" act; most tokens end here with a test of their length.
   void end_token() {
-    const std::string_view token(token_.data(), std::min(token_length_, token_.size()));
-    const bool whole = token_length_ <= token_.size();
-    token_length_ = 0;
-    if (!whole) return;
-    if (token == "q") {
-      ++depth_;
-    } else if (token == "Q") {
-      --depth_;
-      summary_.lowest = std::min(summary_.lowest, depth_);
-    } else if (token == "ID") {
+    const std::size_t length = std::exchange(token_length_, 0);
+    if (length == 1) {
+      if (token_[0] == 'q') {
+        ++depth_;
+      } else if (token_[0] == 'Q') {
+        --depth_;
+        summary_.lowest = std::min(summary_.lowest, depth_);
+      }
+      summary_.net = depth_;
+    } else if (length == 2 && token_[0] == 'I' && token_[1] == 'D') {
       state_ = State::InlineData;
       recent_ = {' ', ' ', ' '};
     }
-    summary_.net = depth_;
   }
 
   // The data end at white space, "EI", and white space or a delimiter.
