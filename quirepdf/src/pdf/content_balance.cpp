@@ -32,9 +32,21 @@ class NestingScanner {
     while (at != end) {
       switch (state_) {
         case State::Normal:
-          while (at != end && kRegular[*at]) {
-            if (token_length_ < token_.size()) token_[token_length_] = static_cast<char>(*at);
-            ++token_length_;
+          // Tokens and the white space between them; a delimiter goes to `step`.
+          while (at != end) {
+            if (kRegular[*at]) {
+              if (token_length_ < token_.size()) token_[token_length_] = static_cast<char>(*at);
+              ++token_length_;
+            } else if (is_whitespace(*at)) {
+              // As `step` does: after "ID", this byte belongs to the operator, not the data.
+              end_token();
+              if (state_ != State::Normal) {
+                ++at;
+                break;
+              }
+            } else {
+              break;
+            }
             ++at;
           }
           break;
