@@ -184,12 +184,13 @@ TEST(Adler32, SameAsZlib) {
     byte = static_cast<unsigned char>(state >> 16);
   }
   const std::vector<unsigned char> largest(bytes.size(), 0xFF);
-  for (const auto* data : std::initializer_list<const std::vector<unsigned char>*>{&bytes, &largest}) {
+  for (const auto* data :
+       std::initializer_list<const std::vector<unsigned char>*>{&bytes, &largest}) {
     for (const std::size_t length : std::initializer_list<std::size_t>{
              0, 1, 15, 16, 17, 31, 100, 5551, 5552, 5553, 5568, 11104, 11121, data->size()}) {
       for (const std::uint32_t start : {1U, 0xFFF0FFF0U, 0x12345678U}) {
-        const auto expected = static_cast<std::uint32_t>(
-            adler32(start, data->data(), static_cast<uInt>(length)));
+        const auto expected =
+            static_cast<std::uint32_t>(adler32(start, data->data(), static_cast<uInt>(length)));
         EXPECT_EQ(adler32_update(start, std::span(data->data(), length)), expected)
             << length << " " << start << " " << (data == &largest);
       }

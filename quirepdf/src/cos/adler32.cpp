@@ -28,17 +28,17 @@ const unsigned char* add_blocks(const unsigned char* at, std::size_t blocks, std
   const __m128i zero = _mm_setzero_si128();
   const __m128i front_weights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
   const __m128i back_weights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-  __m128i byte_sums = zero;     // the bytes of this run so far
-  __m128i before_sums = zero;   // byte_sums as each block began, added up
+  __m128i byte_sums = zero;    // the bytes of this run so far
+  __m128i before_sums = zero;  // byte_sums as each block began, added up
   __m128i weighted = zero;
   for (std::size_t i = 0; i < blocks; ++i, at += 16) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     before_sums = _mm_add_epi32(before_sums, byte_sums);
     byte_sums = _mm_add_epi32(byte_sums, _mm_sad_epu8(block, zero));
-    weighted = _mm_add_epi32(weighted,
-                             _mm_madd_epi16(_mm_unpacklo_epi8(block, zero), front_weights));
-    weighted = _mm_add_epi32(weighted,
-                             _mm_madd_epi16(_mm_unpackhi_epi8(block, zero), back_weights));
+    weighted =
+        _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(block, zero), front_weights));
+    weighted =
+        _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(block, zero), back_weights));
   }
   const std::uint64_t count = 16 * std::uint64_t{blocks};
   second = static_cast<std::uint32_t>(
