@@ -1,5 +1,6 @@
 # Stream data, filters and key-path lookup: sources and tests.
 target_sources(quirepdf PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/adler32.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/ascii85_filter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/decode_parms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/filter_chain.cpp

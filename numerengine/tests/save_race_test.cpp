@@ -39,8 +39,8 @@ namespace fs = std::filesystem;
 using numerlib::server::os_string_from_path;
 
 constexpr std::uint32_t kPages = 20000;
-// Pages stamped a round: an update of more than the megabyte that the engine writes at once,
-// so that its file holds part of it between two writes.
+// Pages stamped a round: an update of more than a megabyte, which the engine writes in many
+// pieces, so that its file holds part of it between two writes.
 constexpr int kStampedPages = 3500;
 constexpr int kRounds = 3;
 constexpr std::size_t kLeastUpdate = 1'100'000;

@@ -1,6 +1,8 @@
 #pragma once
-// Writes to a document's file through a buffer of 1 MiB, so that an update of a few thousand
-// pages goes out in a write or two. The position is asked of the file once, then counted.
+// Writes to a document's file through a buffer of 64 KiB: an update of a few thousand pages
+// goes out in a dozen writes, which cost less than the fresh memory that a buffer holding all
+// of it takes (and the copy of it that the update's journal holds back until the first write).
+// The position is asked of the file once, then counted.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +14,7 @@ namespace quirepdf {
 
 class BufferedWriter final : public ByteSink {
  public:
-  static constexpr std::size_t kCapacity = 1 << 20;
+  static constexpr std::size_t kCapacity = 64 * 1024;
 
   explicit BufferedWriter(cos::ReadWriteSeek& file) : file_(file) { buffer_.reserve(kCapacity); }
   // One more attempt to write what is still buffered; its failure is ignored.

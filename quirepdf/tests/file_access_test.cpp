@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "buffered_writer.hpp"
 #include "cos/document.hpp"
 #include "cos/save.hpp"
 #include "pdf_builder.hpp"
@@ -169,7 +170,9 @@ TEST(FileAccess, AWalkThatSwitchesBetweenPlacesReadsTheFileAboutOnce) {
   EXPECT_LE(calls->bytes_read, 2 * bytes.size());
 }
 
-TEST(FileAccess, AnUpdateOfManyObjectsGoesOutInOneWrite) {
+// Not a write an object: the update goes out in buffers of BufferedWriter::kCapacity, each
+// full but the last.
+TEST(FileAccess, AnUpdateOfManyObjectsGoesOutInFullBuffers) {
   auto calls = std::make_shared<Calls>();
   Document document = load_counted(quirepdf::testing::small_pdf(), calls);
   Array kids;
@@ -187,13 +190,15 @@ TEST(FileAccess, AnUpdateOfManyObjectsGoesOutInOneWrite) {
   auto rng = boxed_thread_rng();
   auto saved = save_changes(document, "", *rng);
   ASSERT_TRUE(saved) << saved.error().text();
-  EXPECT_EQ(calls->writes, 1);
 
   std::string written;
   {
     TakenFile file(document.file(), "test");
     written = dynamic_cast<CountingFile&>(*file).bytes();
   }
+  const std::size_t update = written.size() - quirepdf::testing::small_pdf().size();
+  ASSERT_GT(update, BufferedWriter::kCapacity);
+  EXPECT_EQ(calls->writes, (update + BufferedWriter::kCapacity - 1) / BufferedWriter::kCapacity);
   quirepdf::testing::TempDir folder;
   const auto path = folder.write("saved.pdf", written);
   const auto checked = quirepdf::testing::run_tool_capturing({"qpdf", "--check", path.string()});

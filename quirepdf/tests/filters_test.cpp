@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "cos/adler32.hpp"
 #include "cos/deflate.hpp"
 #include "decode_helpers.hpp"
 #include "platform/log.hpp"
@@ -171,6 +172,30 @@ TEST(FlateFilter, HeaderChecks) {
              {"", "setup: Preset dictionaries are not supported: dictionary_id=0x102ABCD"}},
             {from_hex("78bb01"), {"", "setup: failed to fill whole buffer"}},
         });
+}
+
+// Against zlib's own: lengths around the 16-byte blocks and the runs after which the sums
+// are reduced, the largest bytes (the sums' worst case), and checksums carried on.
+TEST(Adler32, SameAsZlib) {
+  std::vector<unsigned char> bytes(3 * 5552 + 40);
+  std::uint32_t state = 12345;
+  for (auto& byte : bytes) {
+    state = state * 1103515245 + 12345;
+    byte = static_cast<unsigned char>(state >> 16);
+  }
+  const std::vector<unsigned char> largest(bytes.size(), 0xFF);
+  for (const auto* data :
+       std::initializer_list<const std::vector<unsigned char>*>{&bytes, &largest}) {
+    for (const std::size_t length : std::initializer_list<std::size_t>{
+             0, 1, 15, 16, 17, 31, 100, 5551, 5552, 5553, 5568, 11104, 11121, data->size()}) {
+      for (const std::uint32_t start : {1U, 0xFFF0FFF0U, 0x12345678U}) {
+        const auto expected =
+            static_cast<std::uint32_t>(adler32(start, data->data(), static_cast<uInt>(length)));
+        EXPECT_EQ(adler32_update(start, std::span(data->data(), length)), expected)
+            << length << " " << start << " " << (data == &largest);
+      }
+    }
+  }
 }
 
 TEST(FlateFilter, ChecksumAndEarlyEnd) {

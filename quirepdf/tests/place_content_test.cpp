@@ -43,7 +43,7 @@ std::set<std::uint32_t> changed_numbers(const cos::Document& document) {
 // strings, dictionaries or an inline image's data.
 TEST(ContentNesting, OnlyOperatorsCount) {
   const struct {
-    const char* content;
+    std::string content;
     std::int64_t lowest;
     std::int64_t net;
   } cases[] = {
@@ -58,6 +58,16 @@ TEST(ContentNesting, OnlyOperatorsCount) {
       {"BI /W 1 /H 1 ID Q EIQ\nEI\nq", 0, 1},
       {"QQ qq q\tQ", 0, 0},
       {"", 0, 0},
+      // Strings, comments and hex strings longer than the blocks they are searched in.
+      {"(a string of more than sixteen bytes: Q) Q q (then \\) one ( nested q ) and \\( q) q",
+       -1, 1},
+      {"% a comment of more than sixteen bytes q q q\rQ", -1, -1},
+      {"<5151515151515151515151515151515151> Q", -1, -1},
+      {"qq IDx q Qx", 0, 1},
+      // One white-space byte after "ID" is the operator's; the data start with the next.
+      {"BI ID\n\nQ EI Q", -1, -1},
+      // Across the pieces the content is read in.
+      {std::string(4090, ' ') + "(Q Q Q Q Q Q Q) Q % q q q q\nq", -1, 0},
   };
   for (const auto& c : cases) {
     cos::SliceReader reader(c.content);

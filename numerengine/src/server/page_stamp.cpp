@@ -65,7 +65,7 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
   for (std::uint64_t i = 0; i < balance.unmatched_restores; ++i) front += "q\n";
 
   if (auto wrapped = pdf::wrap_page_contents(document, std::move(front), stack, std::move(*back),
-                                             style.shared_contents, &style.fronts);
+                                             style.shared_contents, &style.fronts, &style.balances);
       !wrapped)
     return wrapped;
   if (auto added = add_stamp_resources(document, stack, style.resource, style.font,

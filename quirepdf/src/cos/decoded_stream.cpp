@@ -3,9 +3,9 @@
 #include <array>
 #include <limits>
 
-#include "buffered_reader.hpp"
 #include "cos/filter_chain.hpp"
 #include "cos/limited_reader.hpp"
+#include "cos/read_window.hpp"
 #include "cos/stream_data.hpp"
 
 namespace quirepdf::cos {
@@ -18,7 +18,9 @@ platform::Result<DecodedSize> read_decoded(Document& document, const Stream& str
   auto chain = filter_chain(document, stream.dictionary);
   if (!chain) return std::unexpected(std::move(chain.error()));
   TakenFile file(document.file(), "read_decoded");
-  BufferedReader reader(*file);
+  // Through the document's window: the stream's dictionary was read from it just now, and its
+  // data (a page's content is a few hundred bytes) are mostly held there already.
+  WindowReader reader(document.read_window(), document.file(), *file);
   if (const auto* in_file = stream.source.as_file()) {
     if (auto moved = reader.seek_to(in_file->offset); !moved)
       return platform::fail(std::move(moved.error()));

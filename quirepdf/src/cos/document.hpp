@@ -120,6 +120,8 @@ class Document final : public ObjectResolver {
   std::optional<PreparedJournal> take_prepared_journal() {
     return std::exchange(prepared_journal_, {});
   }
+  // The bytes around the objects loaded last: a stream's data lie right after its dictionary.
+  ReadWindow& read_window() { return window_; }
   // The most bytes an object stream may decode to before reading it fails (kMaxObjectStreamBytes
   // unless set otherwise).
   void set_object_stream_limit(std::uint64_t bytes) { object_stream_limit_ = bytes; }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "cos/adler32.hpp"
 #include "platform/log.hpp"
 
 namespace quirepdf::cos {
@@ -169,8 +170,8 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
     zlib_->avail_out = size;
     const int status = inflate(zlib_, Z_NO_FLUSH);
     const uInt produced = size - zlib_->avail_out;
-    adler_ = static_cast<std::uint32_t>(
-        adler32(adler_, reinterpret_cast<const Bytef*>(buffer.data()), produced));
+    adler_ = adler32_update(
+        adler_, std::span(reinterpret_cast<const unsigned char*>(buffer.data()), produced));
     switch (status) {
       case Z_STREAM_END:
         state_ = State::Checksum;

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <bit>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cos/decoded_stream.hpp"
 #include "parse_state.hpp"
@@ -27,23 +32,35 @@ class NestingScanner {
     while (at != end) {
       switch (state_) {
         case State::Normal:
-          while (at != end && kRegular[*at]) {
-            if (token_length_ < token_.size()) token_[token_length_] = static_cast<char>(*at);
-            ++token_length_;
+          // Tokens and the white space between them; a delimiter goes to `step`.
+          while (at != end) {
+            if (kRegular[*at]) {
+              if (token_length_ < token_.size()) token_[token_length_] = static_cast<char>(*at);
+              ++token_length_;
+            } else if (is_whitespace(*at)) {
+              // As `step` does: after "ID", this byte belongs to the operator, not the data.
+              end_token();
+              if (state_ != State::Normal) {
+                ++at;
+                break;
+              }
+            } else {
+              break;
+            }
             ++at;
           }
           break;
         case State::Literal:
-          at = string_special(at, end);
+          at = find_first_of(at, end, '(', ')', '\\');
           break;
         case State::Name:
           while (at != end && kRegular[*at]) ++at;
           break;
         case State::Comment:
-          while (at != end && *at != '\n' && *at != '\r') ++at;
+          at = find_first_of(at, end, '\n', '\r', '\r');
           break;
         case State::Hex:
-          while (at != end && *at != '>') ++at;
+          at = find_first_of(at, end, '>', '>', '>');
           break;
         default: break;
       }
@@ -59,16 +76,25 @@ class NestingScanner {
  private:
   enum class State { Normal, Comment, Literal, LiteralEscape, Hex, AfterLess, Name, InlineData };
 
-  // The first "(", ")" or backslash: text is mostly strings, whose closing parenthesis
-  // memchr finds many bytes at a time.
-  static const unsigned char* string_special(const unsigned char* at, const unsigned char* end) {
-    const auto find = [](const unsigned char* from, const unsigned char* to, int byte) {
-      const void* found = std::memchr(from, byte, static_cast<std::size_t>(to - from));
-      return found != nullptr ? static_cast<const unsigned char*>(found) : to;
-    };
-    const unsigned char* first = find(at, end, ')');
-    first = find(at, first, '(');
-    return find(at, first, '\\');
+  // The first of the bytes `a`, `b` and `c` from `at` on, or `end`: text is mostly strings,
+  // whose closing parenthesis is found 16 bytes at a time.
+  static const unsigned char* find_first_of(const unsigned char* at, const unsigned char* end,
+                                            unsigned char a, unsigned char b, unsigned char c) {
+#if defined(__SSE2__)
+    const __m128i want_a = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i want_b = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i want_c = _mm_set1_epi8(static_cast<char>(c));
+    for (; end - at >= 16; at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i found = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(block, want_a), _mm_cmpeq_epi8(block, want_b)),
+          _mm_cmpeq_epi8(block, want_c));
+      if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0)
+        return at + std::countr_zero(mask);
+    }
+#endif
+    while (at != end && *at != a && *at != b && *at != c) ++at;
+    return at;
   }
 
   // The bytes of tokens, looked up rather than compared with every delimiter.
@@ -131,21 +157,21 @@ class NestingScanner {
     }
   }
 
+  // Only "q", "Q" and "ID" act; most tokens end here with a test of their length.
   void end_token() {
-    const std::string_view token(token_.data(), std::min(token_length_, token_.size()));
-    const bool whole = token_length_ <= token_.size();
-    token_length_ = 0;
-    if (!whole) return;
-    if (token == "q") {
-      ++depth_;
-    } else if (token == "Q") {
-      --depth_;
-      summary_.lowest = std::min(summary_.lowest, depth_);
-    } else if (token == "ID") {
+    const std::size_t length = std::exchange(token_length_, 0);
+    if (length == 1) {
+      if (token_[0] == 'q') {
+        ++depth_;
+      } else if (token_[0] == 'Q') {
+        --depth_;
+        summary_.lowest = std::min(summary_.lowest, depth_);
+      }
+      summary_.net = depth_;
+    } else if (length == 2 && token_[0] == 'I' && token_[1] == 'D') {
       state_ = State::InlineData;
       recent_ = {' ', ' ', ' '};
     }
-    summary_.net = depth_;
   }
 
   // The data end at white space, "EI", and white space or a delimiter.
@@ -179,23 +205,43 @@ std::optional<NestingSummary> stream_nesting(cos::Document& document, const cos:
   return scanner.finish();
 }
 
-// The references in the page's /Contents, in drawing order.
-std::vector<cos::Id> content_references(cos::Document& document, const PageStack& stack) {
-  std::vector<cos::Id> references;
+// The references in the page's /Contents, in drawing order. A lone stream comes with the
+// object loaded to tell it from an array, so that it is not loaded (and copied) twice.
+struct ContentReferences {
+  std::vector<cos::Id> ids;
+  cos::Object lone;  // the stream of a /Contents that refers to one; null otherwise
+};
+
+ContentReferences content_references(cos::Document& document, const PageStack& stack,
+                                     const ContentBalanceCache& cache) {
+  ContentReferences references;
   auto contents = lookup_page_key(document, stack, "Contents");
   if (!contents) return references;
   const cos::Array* array = contents->as_array();
   cos::Object target;
   if (const auto reference = contents->as_ref()) {
-    auto loaded = document.get_object(*reference);
+    // A stream read for an earlier page (shared by many): its summary is all that is needed.
+    if (cache.is_read_stream(*reference)) {
+      references.ids.push_back(*reference);
+      return references;
+    }
+    // Not kept: the page's own content is read once, for its operators, and would otherwise
+    // stay in the cache until the save, an object for every page.
+    auto loaded = document.get_object_once(*reference);
+    // An array is kept as before: many pages may share it, and the wrapper reads it again.
+    if (loaded && loaded->as_array() != nullptr) loaded = document.get_object(*reference);
     if (!loaded) return references;
     target = std::move(*loaded);
     array = target.as_array();
-    if (array == nullptr) references.push_back(*reference);
+    if (array == nullptr) {
+      references.ids.push_back(*reference);
+      references.lone = std::move(target);
+      return references;
+    }
   }
   if (array != nullptr)
     for (const cos::Object& item : *array)
-      if (const auto reference = item.as_ref()) references.push_back(*reference);
+      if (const auto reference = item.as_ref()) references.ids.push_back(*reference);
   return references;
 }
 
@@ -216,10 +262,14 @@ std::optional<ContentBalance> page_content_balance(cos::Document& document, cons
                                                    ContentBalanceCache& cache) {
   std::int64_t depth = 0;
   std::int64_t lowest = 0;
-  for (const cos::Id reference : content_references(document, stack)) {
+  ContentReferences references = content_references(document, stack, cache);
+  for (const cos::Id reference : references.ids) {
     auto found = cache.by_stream.find(reference.index);
     if (found == cache.by_stream.end()) {
-      auto object = document.get_object(reference);
+      platform::Result<cos::Object> object =
+          references.lone.as_stream() != nullptr
+              ? platform::Result<cos::Object>(std::move(references.lone))
+              : document.get_object(reference);
       const cos::Stream* stream = object ? object->as_stream() : nullptr;
       // Not a stream: nothing that a viewer draws.
       if (stream == nullptr) continue;
@@ -229,10 +279,13 @@ std::optional<ContentBalance> page_content_balance(cos::Document& document, cons
                  reference.text());
         return std::nullopt;
       }
-      found = cache.by_stream.emplace(reference.index, *summary).first;
+      found = cache.by_stream
+                  .emplace(reference.index,
+                           ContentBalanceCache::ReadStream{*summary, reference.generation})
+                  .first;
     }
-    lowest = std::min(lowest, depth + found->second.lowest);
-    depth += found->second.net;
+    lowest = std::min(lowest, depth + found->second.summary.lowest);
+    depth += found->second.summary.net;
   }
   const auto unmatched = static_cast<std::uint64_t>(-lowest);
   return ContentBalance{unmatched, static_cast<std::uint64_t>(depth - lowest)};

@@ -35,8 +35,19 @@ platform::Result<NestingSummary> content_nesting(cos::ByteReader& content);
 // them together decode at most `budget` bytes.
 struct ContentBalanceCache {
   explicit ContentBalanceCache(std::uint64_t budget) : bytes_left(budget) {}
-  std::unordered_map<std::uint32_t, NestingSummary> by_stream;  // by object number
+  struct ReadStream {
+    NestingSummary summary;
+    std::uint16_t generation = 0;  // of the reference it was loaded by
+  };
+  std::unordered_map<std::uint32_t, ReadStream> by_stream;  // by object number
   std::uint64_t bytes_left;
+
+  // Whether `id` was loaded as a stream and read: a page whose /Contents refers to it needs
+  // it neither loaded again to be told from an array, nor kept in the document's cache.
+  bool is_read_stream(cos::Id id) const {
+    const auto found = by_stream.find(id.index);
+    return found != by_stream.end() && found->second.generation == id.generation;
+  }
 };
 
 // The balance of the page's content (all its streams read as one). Nothing when the content

@@ -60,13 +60,15 @@ platform::Result<void> add_content_streams(cos::Document& document, std::string 
 
 platform::Result<void> wrap_page_contents(cos::Document& document, std::string front,
                                           PageStack& stack, std::string back,
-                                          SharedContents& shared, ReusedFronts* fronts) {
+                                          SharedContents& shared, ReusedFronts* fronts,
+                                          const ContentBalanceCache* read) {
   using cos::literals::operator""_n;
   auto contents = lookup_page_key(document, stack, "Contents");
   if (!contents) return platform::fail(std::move(contents.error()));
   const auto reference = contents->as_ref();
+  const bool read_stream = reference && read != nullptr && read->is_read_stream(*reference);
   cos::Object target;
-  if (reference) {
+  if (reference && !read_stream) {
     auto loaded = document.get_object_once(*reference);
     if (!loaded) return platform::fail(std::move(loaded.error()));
     target = std::move(*loaded);
@@ -88,7 +90,7 @@ platform::Result<void> wrap_page_contents(cos::Document& document, std::string f
       return {};
     }
     wrapped = std::move(*array);
-  } else if (reference && target.as_stream() != nullptr) {
+  } else if (read_stream || (reference && target.as_stream() != nullptr)) {
     wrapped.push(cos::Object(*reference));
   }
   if (auto added =

@@ -7,6 +7,7 @@
 
 #include "cos/document.hpp"
 #include "cos/object.hpp"
+#include "pdf/content_balance.hpp"
 #include "pdf/page_tree.hpp"
 #include "pdf/shared_contents.hpp"
 #include "platform/error_chain.hpp"
@@ -34,9 +35,11 @@ platform::Result<void> add_content_streams(cos::Document& document, std::string 
 // streams where it is and the page stays as it was; a shared one is copied into the page with
 // them, so no page shows another's additions. A direct array grows in the page, and a stream
 // becomes the middle of a new array. A /Contents that is neither an array nor a stream is
-// dropped. `fronts` as for add_content_streams.
+// dropped. `fronts` as for add_content_streams. A stream that `read` holds is known to be one
+// without loading it.
 platform::Result<void> wrap_page_contents(cos::Document& document, std::string front,
                                           PageStack& stack, std::string back,
-                                          SharedContents& shared, ReusedFronts* fronts = nullptr);
+                                          SharedContents& shared, ReusedFronts* fronts = nullptr,
+                                          const ContentBalanceCache* read = nullptr);
 
 }  // namespace quirepdf::pdf
