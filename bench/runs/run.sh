@@ -4,12 +4,17 @@
 #   large        50 PDFs of 200 to 2,000 pages
 #   interleaved  100 PDFs with 40 JPEGs spread between them
 #   mixed        DOCUMENTS documents (default 300), a JPEG every fifth
+#   many         10,000 PDFs of 2 pages (copies of one file), as a large stamp run sends them
 # Each list runs ROUNDS times (default 3); the medians give the ratio five/one, documents/s
 # and pages/s. With BASELINE=REV the same lists also run through the stamp run of that
 # revision (built in build/bench/baseline), interleaved round by round with this build's, so
-# that a machine shared with other work loads both alike. The engines run at the level the
-# desktop gives them; NUMERENGINE_LOG=LEVEL runs them at another, and the output names it.
-#   [BASELINE=REV] [ROUNDS=N] [LISTS="small large ..."] bench/runs/run.sh [DOCUMENTS]
+# that a machine shared with other work loads both alike; BASELINE_ENGINE=REV does the same
+# with that revision's engine (built in build/bench/baseline-engine) under this stamp run.
+# The engines run at the level the desktop gives them; NUMERENGINE_LOG=LEVEL runs them at
+# another, and the output names it. The documents and the engines' journals lie under build/,
+# on the disk: run it where the users' documents would lie, not on a memory filesystem.
+#   [BASELINE=REV] [BASELINE_ENGINE=REV] [ROUNDS=N] [LISTS="small large ..."] \
+#     bench/runs/run.sh [DOCUMENTS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 count=${1:-300}
@@ -32,6 +37,16 @@ if [[ -n ${BASELINE:-} ]]; then
   (cd "$base_src" && cmake --preset release >/dev/null &&
     cmake --build --preset release --target stamp_run_bench >/dev/null)
   baseline_bench=$base_src/build/release/bench/stamp_run_bench
+fi
+
+baseline_engine=
+if [[ -n ${BASELINE_ENGINE:-} ]]; then
+  base_src=$PWD/build/bench/baseline-engine
+  if [[ ! -d $base_src ]]; then git worktree add --detach "$base_src" "$BASELINE_ENGINE" >/dev/null; fi
+  git -C "$base_src" checkout -q --detach "$BASELINE_ENGINE"
+  (cd "$base_src" && cmake --preset release >/dev/null &&
+    cmake --build --preset release --target numerengine >/dev/null)
+  baseline_engine=$base_src/build/release/numerengine/numerengine
 fi
 
 pdf() {  # pdf NAME PAGES
@@ -59,6 +74,14 @@ list_files() {
       for ((i = 1; i <= count; i++)); do
         if ((i % 5 == 0)); then jpeg "photo$i"; else pdf "doc$i" $((i % 20 + 1)); fi
       done ;;
+    many)
+      local one
+      one=$(pdf two-pages 2)
+      mkdir -p "$sources/many"
+      for ((i = 1; i <= 10000; i++)); do
+        [[ -f $sources/many/$i.pdf ]] || cp "$one" "$sources/many/$i.pdf"
+        echo "$sources/many/$i.pdf"
+      done ;;
   esac
 }
 
@@ -81,7 +104,7 @@ seconds_of() { sed -n "s/^$1: *\([0-9.]*\) s.*/\1/p"; }
 printf '%-12s %5s %7s | %-9s %7s %9s %9s | %7s %7s\n' list docs pages build five/one docs/s pages/s 'one s' 'five s'
 for list in $lists; do
   mapfile -t files < <(list_files "$list")
-  declare -a five=() one=() base_five=() base_one=()
+  declare -a five=() one=() base_five=() base_one=() engine_five=() engine_one=()
   pages=0
   for ((round = 1; round <= rounds; round++)); do
     out=$(./build/release/bench/stamp_run_bench "$engine" "$work/stamped" "${files[@]}")
@@ -93,6 +116,11 @@ for list in $lists; do
       base_five+=("$(seconds_of 'five engines' <<<"$out")")
       base_one+=("$(seconds_of 'one engine' <<<"$out")")
     fi
+    if [[ -n $baseline_engine ]]; then
+      out=$(./build/release/bench/stamp_run_bench "$baseline_engine" "$work/stamped" "${files[@]}")
+      engine_five+=("$(seconds_of 'five engines' <<<"$out")")
+      engine_one+=("$(seconds_of 'one engine' <<<"$out")")
+    fi
   done
   row() {  # row BUILD FIVE_SECONDS ONE_SECONDS
     awk -v l="$list" -v d="${#files[@]}" -v p="$pages" -v b="$1" -v f="$2" -v o="$3" 'BEGIN {
@@ -102,7 +130,11 @@ for list in $lists; do
   if [[ -n $baseline_bench ]]; then
     row "$BASELINE" "$(printf '%s\n' "${base_five[@]}" | median)" "$(printf '%s\n' "${base_one[@]}" | median)"
   fi
-  unset five one base_five base_one
+  if [[ -n $baseline_engine ]]; then
+    row "e:$BASELINE_ENGINE" "$(printf '%s\n' "${engine_five[@]}" | median)" \
+      "$(printf '%s\n' "${engine_one[@]}" | median)"
+  fi
+  unset five one base_five base_one engine_five engine_one
 done
 log_level_note
 echo "medians of $rounds rounds; cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg)"
