@@ -64,12 +64,6 @@ WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
   return write_object(sink, id, Cached{&object, nullptr});
 }
 
-Cached cached(const Document& document, Id id) {
-  const auto found = document.cache().lookup(id);
-  if (!found) stop_program("A changed object is missing from the cache.");
-  return {found->object, found->frozen};
-}
-
 struct ClassicEntry {
   std::uint32_t number;
   std::uint16_t generation;
@@ -93,13 +87,18 @@ std::string classic_row(const ClassicEntry& entry) {
   return row;
 }
 
-WriteResult write_classic(Document& document, BufferedWriter& writer, const std::vector<Id>& ids,
-                          Digest64& digest, std::uint64_t& section_offset) {
+// The changed objects are written as the cache holds them, in ascending order, without a list
+// of their numbers or a search for each: a stamp changes two objects for every page.
+WriteResult write_classic(Document& document, BufferedWriter& writer, Digest64& digest,
+                          std::uint64_t& section_offset) {
   const std::uint64_t old_startxref = document.startxref();
+  const auto& changed = document.cache().changed();
   std::vector<ClassicEntry> entries;
+  entries.reserve(changed.size() + 1);
   if (old_startxref == 0) entries.push_back({0, 65535, 0});
   HashingPassthrough hashing(digest, writer);
-  for (const Id id : ids) {
+  for (const auto& [number, entry] : changed) {
+    const Id id{number, entry.generation};
     auto offset = current_offset(document, writer);
     if (!offset) return std::unexpected(std::move(offset.error()));
     if (*offset > kMaxClassicOffset)
@@ -107,7 +106,8 @@ WriteResult write_classic(Document& document, BufferedWriter& writer, const std:
           platform::IoErrorKind::Other,
           fmt::format("offset {} does not fit a cross-reference table", *offset)));
     entries.push_back({id.index, id.generation, *offset});
-    TRY(write_object(hashing, id, cached(document, id)));
+    const Cached held{entry.frozen ? nullptr : &entry.object, entry.frozen.get()};
+    TRY(write_object(hashing, id, held));
   }
 
   auto offset = current_offset(document, writer);
@@ -331,16 +331,17 @@ WriteResult write_changes(Document& document, BufferedWriter& writer) {
     TRY(writer.print("%PDF-{}.{}\n", document.version().major, document.version().minor));
   const bool classic = std::ranges::any_of(
       document.xref_sections(), [](const auto& section) { return section->is_classic(); });
-  std::vector<Id> ids;
-  for (const auto& [number, entry] : document.cache().changed())
-    ids.push_back(Id{number, entry.generation});
-
   Digest64 digest;
   std::uint64_t section_offset = 0;
-  if (classic)
-    TRY(write_classic(document, writer, ids, digest, section_offset));
-  else
+  if (classic) {
+    TRY(write_classic(document, writer, digest, section_offset));
+  } else {
+    std::vector<Id> ids;
+    ids.reserve(document.cache().changed().size());
+    for (const auto& [number, entry] : document.cache().changed())
+      ids.push_back(Id{number, entry.generation});
     TRY(write_stream_form(document, writer, std::move(ids), digest, section_offset));
+  }
 
   TRY(writer.print("\nstartxref\n{}\n%%EOF\n", section_offset));
   TRY(writer.flush());
