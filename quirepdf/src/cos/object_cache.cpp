@@ -36,7 +36,7 @@ std::optional<ObjectCache::Found> ObjectCache::lookup(Id id) const {
 void ObjectCache::freeze_changed(Id id) {
   Entry* entry = find_in(changed_, id);
   if (entry == nullptr || entry->frozen || entry->object.as_stream() != nullptr) return;
-  entry->frozen = std::make_unique<FrozenObject>(FrozenObject::freeze(entry->object));
+  entry->frozen = FrozenObject::freeze(entry->object);
   entry->object = Object();
 }
 
