@@ -1,7 +1,7 @@
 #include "cos/write_changes.hpp"
 
 #include <algorithm>
-#include <map>
+#include <vector>
 
 #include "cos/deflate.hpp"
 #include "render.hpp"
@@ -141,10 +141,39 @@ struct StreamEntry {
   std::uint64_t third;
 };
 
+// The entries of a cross-reference stream by Id, the last one set for an Id being the one that
+// counts. Kept as a list sorted once at the end: a tree of them would take some eighty bytes an
+// object, two objects a page for a stamp.
+class StreamEntries {
+ public:
+  explicit StreamEntries(std::size_t expected) { entries_.reserve(expected); }
+  void set(Id id, StreamEntry entry) { entries_.emplace_back(id, entry); }
+  // Called once, after the last set and before the first find.
+  void finish() {
+    std::ranges::stable_sort(entries_, {}, [](const auto& pair) { return pair.first; });
+    // Of equal Ids the last set is kept.
+    auto kept = entries_.begin();
+    for (auto at = entries_.begin(); at != entries_.end(); ++at) {
+      if (at + 1 != entries_.end() && (at + 1)->first == at->first) continue;
+      *kept++ = *at;
+    }
+    entries_.erase(kept, entries_.end());
+  }
+  const StreamEntry* find(Id id) const {
+    const auto found = std::ranges::lower_bound(entries_, id, {},
+                                                [](const auto& pair) { return pair.first; });
+    return found != entries_.end() && found->first == id ? &found->second : nullptr;
+  }
+  const std::vector<std::pair<Id, StreamEntry>>& all() const { return entries_; }
+
+ private:
+  std::vector<std::pair<Id, StreamEntry>> entries_;
+};
+
 class ObjectStreamWriter {
  public:
   ObjectStreamWriter(Document& document, BufferedWriter& writer, Digest64& digest,
-                     std::map<Id, StreamEntry>& entries, std::vector<Id>& listed)
+                     StreamEntries& entries, std::vector<Id>& listed)
       : document_(document),
         writer_(writer),
         hashing_(digest, writer),
@@ -153,7 +182,7 @@ class ObjectStreamWriter {
         number_(document.reserve_object_number()) {}
 
   WriteResult add(Id id, const Cached& object) {
-    entries_[id] = {2, number_, count_};
+    entries_.set(id, {2, number_, count_});
     header_ += fmt::format("{} {}\n", id.index, body_.size());
     StringSink rendered;
     TRY(render_cached(object, rendered));
@@ -166,7 +195,7 @@ class ObjectStreamWriter {
   WriteResult write_plain(Id id, const Cached& object) {
     auto offset = current_offset(document_, writer_);
     if (!offset) return std::unexpected(std::move(offset.error()));
-    entries_[id] = {1, *offset, id.generation};
+    entries_.set(id, {1, *offset, id.generation});
     return write_object(hashing_, id, object);
   }
 
@@ -182,7 +211,7 @@ class ObjectStreamWriter {
     const Id id{number_, 0};
     auto offset = current_offset(document_, writer_);
     if (!offset) return std::unexpected(std::move(offset.error()));
-    entries_[id] = {1, *offset, 0};
+    entries_.set(id, {1, *offset, 0});
     listed_.push_back(id);
     TRY(write_object(hashing_, id, Object(build_object_stream(body_, header_, count_))));
     header_.clear();
@@ -195,7 +224,7 @@ class ObjectStreamWriter {
   Document& document_;
   BufferedWriter& writer_;
   HashingPassthrough hashing_;
-  std::map<Id, StreamEntry>& entries_;
+  StreamEntries& entries_;
   std::vector<Id>& listed_;
   std::uint32_t number_;
   std::string header_;
@@ -206,8 +235,12 @@ class ObjectStreamWriter {
 WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::vector<Id> ids,
                               Digest64& digest, std::uint64_t& section_offset) {
   const std::uint64_t old_startxref = document.startxref();
-  std::map<Id, StreamEntry> entries;
-  std::vector<Id> listed = ids;
+  // Room for each object, one stream for each kObjectsPerStream of them, the free head and the
+  // cross-reference stream itself.
+  StreamEntries entries(ids.size() + ids.size() / kObjectsPerStream + 3);
+  std::vector<Id> listed;
+  listed.reserve(ids.size() + ids.size() / kObjectsPerStream + 3);
+  listed = ids;
   ObjectStreamWriter streams(document, writer, digest, entries, listed);
   for (const Id id : ids) {
     const auto found = document.cache().lookup(id);
@@ -221,29 +254,31 @@ WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::v
   TRY(streams.close());
 
   if (old_startxref == 0) {
-    entries[Id{0, 65535}] = {0, 0, 65535};
+    entries.set(Id{0, 65535}, {0, 0, 65535});
     listed.insert(listed.begin(), Id{0, 65535});
   }
   const Id xref_id{document.reserve_object_number(), 0};
   auto offset = current_offset(document, writer);
   if (!offset) return std::unexpected(std::move(offset.error()));
   section_offset = *offset;
-  entries[xref_id] = {1, *offset, 0};
+  entries.set(xref_id, {1, *offset, 0});
   listed.push_back(xref_id);
+  entries.finish();
 
   std::uint64_t largest_second = 0;
   std::uint64_t largest_third = 0;
-  for (const auto& [id, entry] : entries) {
+  for (const auto& [id, entry] : entries.all()) {
     largest_second = std::max(largest_second, entry.second);
     largest_third = std::max(largest_third, entry.third);
   }
   const std::size_t w1 = bytes_needed(largest_second);
   const std::size_t w2 = bytes_needed(largest_third);
   std::string rows;
+  rows.reserve(listed.size() * (1 + w1 + w2));
   for (const Id id : listed) {
-    const auto found = entries.find(id);
-    if (found == entries.end()) stop_program("A listed object has no cross-reference entry.");
-    const StreamEntry& entry = found->second;
+    const StreamEntry* found = entries.find(id);
+    if (found == nullptr) stop_program("A listed object has no cross-reference entry.");
+    const StreamEntry& entry = *found;
     rows += be_bytes(entry.type, 1) + be_bytes(entry.second, w1) + be_bytes(entry.third, w2);
   }
   auto compressed = deflate_bytes(rows);
