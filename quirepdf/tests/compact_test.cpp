@@ -47,6 +47,30 @@ TEST(Compact, ValueOrderNumbersAndMerges) {
   EXPECT_FALSE(document.cache().is_changed(52));
 }
 
+// New objects in runs already in order, runs of one, equal objects in different runs, and an
+// odd number of runs: they are numbered in content order, each value once, and every
+// reference names the number of its value.
+TEST(Compact, RunsInOrderMergeIntoContentOrder) {
+  const std::vector<std::string> added = {"d", "e", "f", "a", "b", "e", "z", "c", "a", "g",
+                                          "h", "b", "b", "y", "x", "w", "c", "d"};
+  Document document = fixture();
+  Array kids;
+  for (const std::string& value : added)
+    kids.push(Object(Id{document.add_object(Object::parens_string(value)), 0}));
+  document.update_object(2, 0, Object(std::move(kids)), {});
+  document.compact_new_objects();
+
+  const std::string distinct = "abcdefghwxyz";
+  ASSERT_EQ(document.next_object_number(), 50u + distinct.size());
+  for (std::size_t i = 0; i < distinct.size(); ++i)
+    EXPECT_EQ(shown(document, 50 + static_cast<std::uint32_t>(i)),
+              "(" + distinct.substr(i, 1) + ")");
+  const Object pages = *document.get_object({2, 0});
+  ASSERT_EQ(pages.as_array()->size(), added.size());
+  for (std::size_t i = 0; i < added.size(); ++i)
+    EXPECT_EQ(shown(document, (*pages.as_array())[i].as_ref()->index), "(" + added[i] + ")");
+}
+
 // Changes the tree node 2 to name new objects (two of them equal) and values of every kind.
 void change_node(Document& document) {
   const std::uint32_t stream = document.add_object(stream_of("x"));

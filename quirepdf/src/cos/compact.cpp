@@ -57,16 +57,43 @@ void rewrite_references(Object& object, const Renumbering& renumbering) {
 }
 
 // The positions of the objects in content order, equal objects in their given order. Sorting
-// positions rather than the objects spares moving each object many times.
+// positions rather than the objects spares moving each object many times. The objects mostly
+// come in runs already in order (a stamp's streams follow its numbers; objects numbered once
+// before): the runs are found and merged, which costs a comparison or two per object where a
+// sort of a million objects costs twenty, each reading two objects far apart in memory. Merging
+// neighbouring runs with std::merge keeps equal objects in their given order, as a stable sort
+// does.
 std::vector<std::uint32_t> content_order(const std::vector<ObjectCache::Node>& nodes) {
   std::vector<std::uint32_t> order(nodes.size());
   std::iota(order.begin(), order.end(), 0u);
   const auto by_object = [&](std::uint32_t a, std::uint32_t b) {
     return nodes[a].mapped().object.cmp(nodes[b].mapped().object) < 0;
   };
-  // Objects often come already in order (numbered once before): checking costs one comparison
-  // per object, sorting many.
-  if (!std::ranges::is_sorted(order, by_object)) std::ranges::stable_sort(order, by_object);
+  std::vector<std::size_t> runs{0};  // where each run starts, then the end
+  for (std::size_t i = 1; i < order.size(); ++i)
+    if (by_object(order[i], order[i - 1])) runs.push_back(i);
+  runs.push_back(order.size());
+  if (runs.size() <= 2) return order;
+
+  std::vector<std::uint32_t> merged(order.size());
+  while (runs.size() > 2) {
+    std::vector<std::size_t> next{0};
+    for (std::size_t k = 0; k + 1 < runs.size(); k += 2) {
+      const auto first = order.begin() + static_cast<std::ptrdiff_t>(runs[k]);
+      const auto middle = order.begin() + static_cast<std::ptrdiff_t>(runs[k + 1]);
+      const auto into = merged.begin() + static_cast<std::ptrdiff_t>(runs[k]);
+      if (k + 2 < runs.size()) {
+        const auto last = order.begin() + static_cast<std::ptrdiff_t>(runs[k + 2]);
+        std::merge(first, middle, middle, last, into, by_object);
+        next.push_back(runs[k + 2]);
+      } else {
+        std::copy(first, middle, into);
+        next.push_back(runs[k + 1]);
+      }
+    }
+    order.swap(merged);
+    runs = std::move(next);
+  }
   return order;
 }
 

@@ -1,5 +1,10 @@
 #include "cos/frozen_object.hpp"
 
+#include <algorithm>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "cos/byte_reader.hpp"
 #include "cos/parser.hpp"
 #include "parse_state.hpp"
@@ -29,27 +34,36 @@ class FreezingSink final : public ByteSink {
 
 }  // namespace
 
-FrozenObject FrozenObject::freeze(const Object& object) {
-  FrozenObject frozen;
-  std::vector<std::pair<std::uint32_t, Id>> references;
-  FreezingSink sink(frozen.text_, references);
+std::unique_ptr<FrozenObject> FrozenObject::freeze(const Object& object) {
+  // Rendered into reused buffers first: only the object's own allocation is kept.
+  thread_local std::string text;
+  thread_local std::vector<std::pair<std::uint32_t, Id>> found;
+  text.clear();
+  found.clear();
+  FreezingSink sink(text, found);
   (void)render(object, sink, 0);  // the sink cannot fail
-  frozen.text_.shrink_to_fit();
-  frozen.references_.reserve(references.size());
-  for (const auto& [at, id] : references) frozen.references_.push_back({at, id});
-  frozen.compressible_ = object.is_compressible();
-  return frozen;
+  static_assert(alignof(Reference) <= alignof(FrozenObject));
+  const std::size_t size =
+      sizeof(FrozenObject) + found.size() * sizeof(Reference) + text.size();
+  void* place = ::operator new(size);
+  auto* frozen = new (place) FrozenObject(static_cast<std::uint32_t>(found.size()),
+                                          static_cast<std::uint32_t>(text.size()),
+                                          object.is_compressible());
+  Reference* references = frozen->references().data();
+  for (std::size_t i = 0; i < found.size(); ++i) references[i] = {found[i].first, found[i].second};
+  std::copy(text.begin(), text.end(), reinterpret_cast<char*>(references + found.size()));
+  return std::unique_ptr<FrozenObject>(frozen);
 }
 
 WriteResult FrozenObject::write(ByteSink& sink) const {
-  const std::string_view text = text_;
+  const std::string_view all = text();
   std::size_t written = 0;
-  for (const Reference& reference : references_) {
-    if (auto done = sink.write(text.substr(written, reference.at - written)); !done) return done;
+  for (const Reference& reference : references()) {
+    if (auto done = sink.write(all.substr(written, reference.at - written)); !done) return done;
     if (auto done = sink.write_reference(reference.id); !done) return done;
     written = reference.at;
   }
-  return sink.write(text.substr(written));
+  return sink.write(all.substr(written));
 }
 
 Object FrozenObject::thaw() const {

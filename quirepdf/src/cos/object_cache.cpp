@@ -36,7 +36,7 @@ std::optional<ObjectCache::Found> ObjectCache::lookup(Id id) const {
 void ObjectCache::freeze_changed(Id id) {
   Entry* entry = find_in(changed_, id);
   if (entry == nullptr || entry->frozen || entry->object.as_stream() != nullptr) return;
-  entry->frozen = std::make_unique<FrozenObject>(FrozenObject::freeze(entry->object));
+  entry->frozen = FrozenObject::freeze(entry->object);
   entry->object = Object();
 }
 
@@ -52,12 +52,13 @@ void ObjectCache::erase_clean(Id id) {
 }
 
 // Each entry moves with its storage: a save of many changes allocates no second set of them.
+// The smaller map's entries go into the larger one, which after a stamp holds an entry for every
+// page: its nodes stay where they are rather than each being searched for and placed again.
 void ObjectCache::commit() {
-  while (!changed_.empty()) {
-    Node node = changed_.extract(changed_.begin());
-    clean_.erase(node.key());
-    clean_.insert(std::move(node));
-  }
+  for (auto at = clean_.begin(); at != clean_.end();)
+    at = changed_.contains(at->first) ? clean_.erase(at) : std::next(at);
+  if (clean_.size() < changed_.size()) clean_.swap(changed_);
+  while (!changed_.empty()) clean_.insert(changed_.extract(changed_.begin()));
 }
 
 std::vector<ObjectCache::Node> ObjectCache::take_changed_from(std::uint32_t first) {
@@ -75,10 +76,12 @@ Object* ObjectCache::changed_object(Id id) {
   return &entry->object;
 }
 
+// A renumbering puts the entries back in ascending order above every other number: the end is
+// where each goes, found without a search.
 void ObjectCache::put_back(Node node) {
   clean_.erase(node.key());
-  changed_.erase(node.key());
-  changed_.insert(std::move(node));
+  if (!changed_.empty() && changed_.rbegin()->first >= node.key()) changed_.erase(node.key());
+  changed_.insert(changed_.end(), std::move(node));
 }
 
 }  // namespace quirepdf::cos

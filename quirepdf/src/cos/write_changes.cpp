@@ -1,7 +1,7 @@
 #include "cos/write_changes.hpp"
 
 #include <algorithm>
-#include <map>
+#include <vector>
 
 #include "cos/deflate.hpp"
 #include "render.hpp"
@@ -64,12 +64,6 @@ WriteResult write_object(ByteSink& sink, Id id, const Object& object) {
   return write_object(sink, id, Cached{&object, nullptr});
 }
 
-Cached cached(const Document& document, Id id) {
-  const auto found = document.cache().lookup(id);
-  if (!found) stop_program("A changed object is missing from the cache.");
-  return {found->object, found->frozen};
-}
-
 struct ClassicEntry {
   std::uint32_t number;
   std::uint16_t generation;
@@ -93,13 +87,18 @@ std::string classic_row(const ClassicEntry& entry) {
   return row;
 }
 
-WriteResult write_classic(Document& document, BufferedWriter& writer, const std::vector<Id>& ids,
-                          Digest64& digest, std::uint64_t& section_offset) {
+// The changed objects are written as the cache holds them, in ascending order, without a list
+// of their numbers or a search for each: a stamp changes two objects for every page.
+WriteResult write_classic(Document& document, BufferedWriter& writer, Digest64& digest,
+                          std::uint64_t& section_offset) {
   const std::uint64_t old_startxref = document.startxref();
+  const auto& changed = document.cache().changed();
   std::vector<ClassicEntry> entries;
+  entries.reserve(changed.size() + 1);
   if (old_startxref == 0) entries.push_back({0, 65535, 0});
   HashingPassthrough hashing(digest, writer);
-  for (const Id id : ids) {
+  for (const auto& [number, entry] : changed) {
+    const Id id{number, entry.generation};
     auto offset = current_offset(document, writer);
     if (!offset) return std::unexpected(std::move(offset.error()));
     if (*offset > kMaxClassicOffset)
@@ -107,7 +106,8 @@ WriteResult write_classic(Document& document, BufferedWriter& writer, const std:
           platform::IoErrorKind::Other,
           fmt::format("offset {} does not fit a cross-reference table", *offset)));
     entries.push_back({id.index, id.generation, *offset});
-    TRY(write_object(hashing, id, cached(document, id)));
+    const Cached held{entry.frozen ? nullptr : &entry.object, entry.frozen.get()};
+    TRY(write_object(hashing, id, held));
   }
 
   auto offset = current_offset(document, writer);
@@ -141,10 +141,39 @@ struct StreamEntry {
   std::uint64_t third;
 };
 
+// The entries of a cross-reference stream by Id, the last one set for an Id being the one that
+// counts. Kept as a list sorted once at the end: a tree of them would take some eighty bytes an
+// object, two objects a page for a stamp.
+class StreamEntries {
+ public:
+  explicit StreamEntries(std::size_t expected) { entries_.reserve(expected); }
+  void set(Id id, StreamEntry entry) { entries_.emplace_back(id, entry); }
+  // Called once, after the last set and before the first find.
+  void finish() {
+    std::ranges::stable_sort(entries_, {}, [](const auto& pair) { return pair.first; });
+    // Of equal Ids the last set is kept.
+    auto kept = entries_.begin();
+    for (auto at = entries_.begin(); at != entries_.end(); ++at) {
+      if (at + 1 != entries_.end() && (at + 1)->first == at->first) continue;
+      *kept++ = *at;
+    }
+    entries_.erase(kept, entries_.end());
+  }
+  const StreamEntry* find(Id id) const {
+    const auto found = std::ranges::lower_bound(entries_, id, {},
+                                                [](const auto& pair) { return pair.first; });
+    return found != entries_.end() && found->first == id ? &found->second : nullptr;
+  }
+  const std::vector<std::pair<Id, StreamEntry>>& all() const { return entries_; }
+
+ private:
+  std::vector<std::pair<Id, StreamEntry>> entries_;
+};
+
 class ObjectStreamWriter {
  public:
   ObjectStreamWriter(Document& document, BufferedWriter& writer, Digest64& digest,
-                     std::map<Id, StreamEntry>& entries, std::vector<Id>& listed)
+                     StreamEntries& entries, std::vector<Id>& listed)
       : document_(document),
         writer_(writer),
         hashing_(digest, writer),
@@ -153,7 +182,7 @@ class ObjectStreamWriter {
         number_(document.reserve_object_number()) {}
 
   WriteResult add(Id id, const Cached& object) {
-    entries_[id] = {2, number_, count_};
+    entries_.set(id, {2, number_, count_});
     header_ += fmt::format("{} {}\n", id.index, body_.size());
     StringSink rendered;
     TRY(render_cached(object, rendered));
@@ -166,7 +195,7 @@ class ObjectStreamWriter {
   WriteResult write_plain(Id id, const Cached& object) {
     auto offset = current_offset(document_, writer_);
     if (!offset) return std::unexpected(std::move(offset.error()));
-    entries_[id] = {1, *offset, id.generation};
+    entries_.set(id, {1, *offset, id.generation});
     return write_object(hashing_, id, object);
   }
 
@@ -182,7 +211,7 @@ class ObjectStreamWriter {
     const Id id{number_, 0};
     auto offset = current_offset(document_, writer_);
     if (!offset) return std::unexpected(std::move(offset.error()));
-    entries_[id] = {1, *offset, 0};
+    entries_.set(id, {1, *offset, 0});
     listed_.push_back(id);
     TRY(write_object(hashing_, id, Object(build_object_stream(body_, header_, count_))));
     header_.clear();
@@ -195,7 +224,7 @@ class ObjectStreamWriter {
   Document& document_;
   BufferedWriter& writer_;
   HashingPassthrough hashing_;
-  std::map<Id, StreamEntry>& entries_;
+  StreamEntries& entries_;
   std::vector<Id>& listed_;
   std::uint32_t number_;
   std::string header_;
@@ -206,8 +235,12 @@ class ObjectStreamWriter {
 WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::vector<Id> ids,
                               Digest64& digest, std::uint64_t& section_offset) {
   const std::uint64_t old_startxref = document.startxref();
-  std::map<Id, StreamEntry> entries;
-  std::vector<Id> listed = ids;
+  // Room for each object, one stream for each kObjectsPerStream of them, the free head and the
+  // cross-reference stream itself.
+  StreamEntries entries(ids.size() + ids.size() / kObjectsPerStream + 3);
+  std::vector<Id> listed;
+  listed.reserve(ids.size() + ids.size() / kObjectsPerStream + 3);
+  listed = ids;
   ObjectStreamWriter streams(document, writer, digest, entries, listed);
   for (const Id id : ids) {
     const auto found = document.cache().lookup(id);
@@ -221,29 +254,31 @@ WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::v
   TRY(streams.close());
 
   if (old_startxref == 0) {
-    entries[Id{0, 65535}] = {0, 0, 65535};
+    entries.set(Id{0, 65535}, {0, 0, 65535});
     listed.insert(listed.begin(), Id{0, 65535});
   }
   const Id xref_id{document.reserve_object_number(), 0};
   auto offset = current_offset(document, writer);
   if (!offset) return std::unexpected(std::move(offset.error()));
   section_offset = *offset;
-  entries[xref_id] = {1, *offset, 0};
+  entries.set(xref_id, {1, *offset, 0});
   listed.push_back(xref_id);
+  entries.finish();
 
   std::uint64_t largest_second = 0;
   std::uint64_t largest_third = 0;
-  for (const auto& [id, entry] : entries) {
+  for (const auto& [id, entry] : entries.all()) {
     largest_second = std::max(largest_second, entry.second);
     largest_third = std::max(largest_third, entry.third);
   }
   const std::size_t w1 = bytes_needed(largest_second);
   const std::size_t w2 = bytes_needed(largest_third);
   std::string rows;
+  rows.reserve(listed.size() * (1 + w1 + w2));
   for (const Id id : listed) {
-    const auto found = entries.find(id);
-    if (found == entries.end()) stop_program("A listed object has no cross-reference entry.");
-    const StreamEntry& entry = found->second;
+    const StreamEntry* found = entries.find(id);
+    if (found == nullptr) stop_program("A listed object has no cross-reference entry.");
+    const StreamEntry& entry = *found;
     rows += be_bytes(entry.type, 1) + be_bytes(entry.second, w1) + be_bytes(entry.third, w2);
   }
   auto compressed = deflate_bytes(rows);
@@ -331,16 +366,17 @@ WriteResult write_changes(Document& document, BufferedWriter& writer) {
     TRY(writer.print("%PDF-{}.{}\n", document.version().major, document.version().minor));
   const bool classic = std::ranges::any_of(
       document.xref_sections(), [](const auto& section) { return section->is_classic(); });
-  std::vector<Id> ids;
-  for (const auto& [number, entry] : document.cache().changed())
-    ids.push_back(Id{number, entry.generation});
-
   Digest64 digest;
   std::uint64_t section_offset = 0;
-  if (classic)
-    TRY(write_classic(document, writer, ids, digest, section_offset));
-  else
+  if (classic) {
+    TRY(write_classic(document, writer, digest, section_offset));
+  } else {
+    std::vector<Id> ids;
+    ids.reserve(document.cache().changed().size());
+    for (const auto& [number, entry] : document.cache().changed())
+      ids.push_back(Id{number, entry.generation});
     TRY(write_stream_form(document, writer, std::move(ids), digest, section_offset));
+  }
 
   TRY(writer.print("\nstartxref\n{}\n%%EOF\n", section_offset));
   TRY(writer.flush());
