@@ -25,6 +25,7 @@ namespace {
 
 using quirepdf::testing::journal_entries;
 using quirepdf::testing::read_file;
+using quirepdf::testing::records_of;
 using quirepdf::testing::small_pdf;
 using quirepdf::testing::TempDir;
 
@@ -40,41 +41,11 @@ platform::Result<void> save_small_change(const std::filesystem::path& path) {
   return save_changes(*document, "\n", *rng);
 }
 
-// The records in the journal file that name the file at `path`, ended or not.
-std::vector<JournalRecord> records_of(const std::filesystem::path& journals,
-                                      const std::filesystem::path& path) {
-  struct stat info {};
-  std::vector<JournalRecord> found;
-  if (::stat(path.c_str(), &info) != 0) return found;
-  for (const auto& entry : journal_entries(journals)) {
-    auto record = parse_journal_slot(entry.bytes);
-    if (record && record->device == info.st_dev && record->inode == info.st_ino)
-      found.push_back(std::move(*record));
-  }
-  return found;
-}
-
 bool any_unended(const std::vector<JournalRecord>& records) {
   return std::ranges::any_of(records, [](const JournalRecord& r) { return !r.ended; });
 }
 
-class DeferredSync : public ::testing::Test {
- protected:
-  void SetUp() override { set_journal_folder(journals); }
-  void TearDown() override { set_journal_folder({}); }
-
-  std::filesystem::path doc(const std::string& name, const std::string& bytes) {
-    std::ofstream(docs / name, std::ios::binary) << bytes;
-    return docs / name;
-  }
-
-  TempDir dir;
-  std::filesystem::path journals = dir.path() / "journals";
-  std::filesystem::path docs = [this] {
-    std::filesystem::create_directory(dir.path() / "docs");
-    return dir.path() / "docs";
-  }();
-};
+using DeferredSync = quirepdf::testing::JournaledFolderTest;
 
 // A writer saves two documents, whose bytes then wait for their sync, and dies half way
 // through a third save. The two keep their whole updates, byte for byte, the third comes back

@@ -1,17 +1,21 @@
 #pragma once
 // The entries of the journal files in a journal folder, as a test reads and changes them.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cos/journal_record.hpp"
+#include "cos/journal_ring.hpp"
 #include "platform/record_file.hpp"
 #include "platform/unique_fd.hpp"
+#include "temp_dir.hpp"
 
 namespace quirepdf::testing {
 
@@ -60,5 +64,38 @@ inline void add_journal_entry(const std::filesystem::path& journals, const std::
   platform::UniqueFd made(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (!made.valid() || !write_journal_entry(file, 0, bytes)) ADD_FAILURE() << "no journal file";
 }
+
+// The records in the journal files that name the file at `path`, ended or not.
+inline std::vector<cos::JournalRecord> records_of(const std::filesystem::path& journals,
+                                                  const std::filesystem::path& path) {
+  struct stat info {};
+  std::vector<cos::JournalRecord> found;
+  if (::stat(path.c_str(), &info) != 0) return found;
+  for (const auto& entry : journal_entries(journals)) {
+    auto record = cos::parse_journal_slot(entry.bytes);
+    if (record && record->device == info.st_dev && record->inode == info.st_ino)
+      found.push_back(std::move(*record));
+  }
+  return found;
+}
+
+// Documents in a folder of their own, journaled in a journal folder of the test's own.
+class JournaledFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { cos::set_journal_folder(journals); }
+  void TearDown() override { cos::set_journal_folder({}); }
+
+  std::filesystem::path doc(const std::string& name, const std::string& bytes) {
+    std::ofstream(docs / name, std::ios::binary) << bytes;
+    return docs / name;
+  }
+
+  TempDir dir;
+  std::filesystem::path journals = dir.path() / "journals";
+  std::filesystem::path docs = [this] {
+    std::filesystem::create_directory(dir.path() / "docs");
+    return dir.path() / "docs";
+  }();
+};
 
 }  // namespace quirepdf::testing

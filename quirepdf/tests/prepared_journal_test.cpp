@@ -37,34 +37,12 @@ constexpr std::string_view kSeparator = "\n%marker\n";
 // The records that have not ended and name the file at `path`, as the journal files hold them.
 std::vector<JournalRecord> unended_records(const std::filesystem::path& journals,
                                            const std::filesystem::path& path) {
-  struct stat info {};
-  std::vector<JournalRecord> found;
-  if (::stat(path.c_str(), &info) != 0) return found;
-  for (const auto& entry : journal_entries(journals)) {
-    auto record = parse_journal_slot(entry.bytes);
-    if (record && !record->ended && record->device == info.st_dev && record->inode == info.st_ino)
-      found.push_back(std::move(*record));
-  }
+  std::vector<JournalRecord> found = quirepdf::testing::records_of(journals, path);
+  std::erase_if(found, [](const JournalRecord& record) { return record.ended; });
   return found;
 }
 
-class PreparedJournalTest : public ::testing::Test {
- protected:
-  void SetUp() override { set_journal_folder(journals); }
-  void TearDown() override { set_journal_folder({}); }
-
-  std::filesystem::path doc(const std::string& name, const std::string& bytes) {
-    std::ofstream(docs / name, std::ios::binary) << bytes;
-    return docs / name;
-  }
-
-  TempDir dir;
-  std::filesystem::path journals = dir.path() / "journals";
-  std::filesystem::path docs = [this] {
-    std::filesystem::create_directory(dir.path() / "docs");
-    return dir.path() / "docs";
-  }();
-};
+using PreparedJournalTest = quirepdf::testing::JournaledFolderTest;
 
 // In a child: opens `path`, prepares the record with `opening`, runs `meanwhile` (what happens
 // between the stamp and the save), and saves a 200 KB change that the system cuts short after
