@@ -256,7 +256,9 @@ TEST_F(StampRun, ADocumentListedWithMorePagesThanARequestCarriesFailsAlone) {
 // A cancel in mid-run: every document is either stamped, renamed and logged, or untouched;
 // an undo run cancelled likewise reports each document it changed.
 TEST_F(StampRun, ACancelLeavesEachDocumentWholeAndLogged) {
-  constexpr int kCount = 30;
+  // Enough documents that five engines cannot stamp them all while the window's thread, slow
+  // under a sanitizer, takes in the first renames.
+  constexpr int kCount = 120;
   const std::vector<RunDocument> documents = NumberedDocuments(kCount, 3);
   // The third rename makes the user press Cancel.
   list.on_message = [&](const Received&) {
