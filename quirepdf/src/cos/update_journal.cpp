@@ -67,6 +67,19 @@ bool carry_out(const JournalRecord& record, platform::File& document, const std:
   return true;
 }
 
+// The record of an update of `document`, `length` bytes long, that begins with `opening`.
+JournalRecord begun_record(const struct stat& document, std::uint64_t length,
+                           std::string_view opening) {
+  JournalRecord record;
+  record.length = length;
+  record.device = static_cast<std::uint64_t>(document.st_dev);
+  record.inode = static_cast<std::uint64_t>(document.st_ino);
+  record.opening = std::string(opening.substr(0, UpdateJournal::kOpeningSize));
+  record.host = journal_host();
+  record.boot = journal_boot();
+  return record;
+}
+
 }  // namespace
 
 std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::begin(
@@ -90,13 +103,7 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
               std::string(verdict->reason) + "): open it again to take it back"));
   }
 
-  JournalRecord record;
-  record.length = length;
-  record.device = static_cast<std::uint64_t>(document.st_dev);
-  record.inode = static_cast<std::uint64_t>(document.st_ino);
-  record.opening = std::string(opening.substr(0, kOpeningSize));
-  record.host = journal_host();
-  record.boot = journal_boot();
+  const JournalRecord record = begun_record(document, length, opening);
 
   if (prepared && prepared->entry_) {
     const std::size_t entry = *std::exchange(prepared->entry_, {});
@@ -139,13 +146,8 @@ std::optional<PreparedJournal> PreparedJournal::begin(const platform::File& file
   // Without an entry now, the save takes one itself.
   auto entry = take_journal_entry();
   if (!entry) return std::nullopt;
-  JournalRecord record;
-  record.length = static_cast<std::uint64_t>(document.st_size);
-  record.device = static_cast<std::uint64_t>(document.st_dev);
-  record.inode = static_cast<std::uint64_t>(document.st_ino);
-  record.opening = std::string(opening.substr(0, UpdateJournal::kOpeningSize));
-  record.host = journal_host();
-  record.boot = journal_boot();
+  JournalRecord record =
+      begun_record(document, static_cast<std::uint64_t>(document.st_size), opening);
   start_begun_journal(*entry, record);
   return PreparedJournal(*entry, std::move(record));
 }
