@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +58,7 @@ void RenderAtTheEnds(const NamePattern& pattern, std::string_view path) {
   (void)pattern.Render(context);
   context.SetDocument(path, kMin, std::numeric_limits<std::int32_t>::min(), kMin);
   (void)pattern.Render(context);
-  std::ostringstream out;
-  WriteZeroPadded(out, pattern.NumberFormatOf(kMin));
+  (void)ZeroPadded(pattern.NumberFormatOf(kMin));
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "patterns/number_format.hpp"
 
 #include <cstdint>
-#include <iomanip>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include <fmt/format.h>
@@ -12,14 +10,9 @@
 namespace numdesk {
 namespace {
 
-std::string Written(NumberFormat format) {
-  std::ostringstream out;
-  WriteZeroPadded(out, format);
-  return out.str();
-}
 
 // fmt's sign-aware zero padding is the reference: the sign first, the width counting it.
-TEST(WriteZeroPadded, PadsLikeSignAwareZeroFill) {
+TEST(ZeroPadded, PadsLikeSignAwareZeroFill) {
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   for (const std::int64_t value :
@@ -27,18 +20,18 @@ TEST(WriteZeroPadded, PadsLikeSignAwareZeroFill) {
     for (const std::int32_t width : {-3, 0, 1, 3, 6, 25}) {
       const std::string expected =
           width > 0 ? fmt::format("{:0{}}", value, width) : fmt::format("{}", value);
-      EXPECT_EQ(Written({value, width}), expected) << value << " width " << width;
+      EXPECT_EQ(ZeroPadded({value, width}), expected) << value << " width " << width;
     }
   }
-  EXPECT_EQ(Written({123, 6}), "000123");
-  EXPECT_EQ(Written({-5, 4}), "-005");
+  EXPECT_EQ(ZeroPadded({123, 6}), "000123");
+  EXPECT_EQ(ZeroPadded({-5, 4}), "-005");
 }
 
-TEST(WriteZeroPadded, IgnoresTheStreamsOwnWidthAndFill) {
-  std::ostringstream out;
-  out << std::setw(10) << std::setfill('x');
-  WriteZeroPadded(out, {42, 4});
-  EXPECT_EQ(out.str(), "0042");
+TEST(ZeroPadded, AppendsBehindWhatTheTextHolds) {
+  std::string out = "ABC";
+  AppendZeroPadded(out, {42, 6});
+  AppendZeroPadded(out, {-7, 3});
+  EXPECT_EQ(out, "ABC000042-07");
 }
 
 }  // namespace

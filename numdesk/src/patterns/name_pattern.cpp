@@ -5,7 +5,6 @@
 #include <charconv>
 #include <limits>
 #include <ranges>
-#include <sstream>
 #include <utility>
 
 #include "text/byte_class.hpp"
@@ -169,19 +168,19 @@ bool NamePattern::HasToken(TokenKind kind) const {
 }
 
 std::string NamePattern::Render(const NamePatternContext& context) const {
-  std::ostringstream out;
+  std::string out;
   const std::string_view text = text_;
   std::size_t literal_start = 0;
   for (const NamePatternToken& token : tokens_) {
-    out << text.substr(literal_start, token.start - literal_start);
+    out.append(text.substr(literal_start, token.start - literal_start));
     literal_start = token.end;
     if (token.kind == TokenKind::kFileName)
-      out << context.FileName();
+      out.append(context.FileName());
     else if (IsNumberedKind(token.kind))
-      WriteZeroPadded(out, {context.Number(token.kind), token.width});
+      AppendZeroPadded(out, {context.Number(token.kind), token.width});
   }
-  out << text.substr(std::min(literal_start, text.size()));
-  return std::move(out).str();
+  out.append(text.substr(std::min(literal_start, text.size())));
+  return out;
 }
 
 NumberFormat NamePattern::NumberFormatOf(std::int64_t value) const {

@@ -1,7 +1,7 @@
 #pragma once
 // A number as a pattern writes it: decimal, padded on the left with "0" to a width.
 #include <cstdint>
-#include <ostream>
+#include <string>
 
 namespace numdesk {
 
@@ -11,8 +11,9 @@ struct NumberFormat {
   std::int32_t width = 0;
 };
 
-// A negative value keeps its sign in front of the padding ("-005" for width 4), and the
-// width counts the sign. The stream's own width and fill are not used.
-void WriteZeroPadded(std::ostream& out, NumberFormat format);
+// Appends the number to `out`. A negative value keeps its sign in front of the padding ("-005"
+// for width 4), and the width counts the sign.
+void AppendZeroPadded(std::string& out, NumberFormat format);
+std::string ZeroPadded(NumberFormat format);
 
 }  // namespace numdesk

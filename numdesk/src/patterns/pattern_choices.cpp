@@ -1,7 +1,6 @@
 #include "patterns/pattern_choices.hpp"
 
 #include <algorithm>
-#include <sstream>
 #include <string_view>
 
 #include "patterns/file_name_rules.hpp"
@@ -35,16 +34,15 @@ std::string_view LineText(const NamePattern& pattern, const NamePatternToken& to
 
 // "[no-bates-number][first-bates:F]", and with `last` "-[last-bates:L]" after it.
 std::string DocumentRangeCode(const NamePatternContext& context, std::int32_t width, bool last) {
-  std::ostringstream out;
-  out << "[no-bates-number][first-bates:";
-  WriteZeroPadded(out, {context.Number(TokenKind::kFirstBates), width});
-  out << ']';
+  std::string out = "[no-bates-number][first-bates:";
+  AppendZeroPadded(out, {context.Number(TokenKind::kFirstBates), width});
+  out.push_back(']');
   if (last) {
-    out << "-[last-bates:";
-    WriteZeroPadded(out, {context.Number(TokenKind::kLastBates), width});
-    out << ']';
+    out.append("-[last-bates:");
+    AppendZeroPadded(out, {context.Number(TokenKind::kLastBates), width});
+    out.push_back(']');
   }
-  return std::move(out).str();
+  return out;
 }
 
 }  // namespace

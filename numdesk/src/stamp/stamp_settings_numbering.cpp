@@ -1,7 +1,6 @@
 // The stamp settings' numbering: documents and pages in turn, and the numbers and names they
 // take.
 #include <algorithm>
-#include <sstream>
 #include <utility>
 
 #include "stamp/location_bits.hpp"
@@ -12,9 +11,7 @@ namespace numdesk {
 namespace {
 
 std::string Padded(const NamePattern& pattern, std::int64_t value) {
-  std::ostringstream out;
-  WriteZeroPadded(out, pattern.NumberFormatOf(value));
-  return out.str();
+  return ZeroPadded(pattern.NumberFormatOf(value));
 }
 
 }  // namespace

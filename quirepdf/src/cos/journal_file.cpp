@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -77,18 +78,23 @@ std::string_view JournalFile::read_all() const {
   // Files seldom grow between two reads: one read of a little more than the last one gave,
   // into the buffer of the last read (its bytes are overwritten, never cleared).
   std::size_t filled = 0;
-  for (std::size_t want = read_.size() + 4 * kJournalSlotSize;; want *= 2) {
-    if (read_.size() < want) read_.resize(want);
+  for (std::size_t want = read_size_ + 4 * kJournalSlotSize;; want *= 2) {
+    if (read_capacity_ < want) {
+      auto larger = std::make_unique_for_overwrite<char[]>(want);
+      std::copy_n(read_.get(), filled, larger.get());
+      read_ = std::move(larger);
+      read_capacity_ = want;
+    }
     while (filled < want) {
       const ssize_t got =
-          ::pread(fd_.get(), read_.data() + filled, want - filled, static_cast<off_t>(filled));
+          ::pread(fd_.get(), read_.get() + filled, want - filled, static_cast<off_t>(filled));
       if (got < 0 && errno == EINTR) continue;
       const std::size_t asked = want - filled;
       if (got > 0) filled += static_cast<std::size_t>(got);
       // A regular file gives less than asked only at its end.
       if (got <= 0 || static_cast<std::size_t>(got) < asked) {
-        read_.resize(filled);
-        return read_;
+        read_size_ = filled;
+        return {read_.get(), read_size_};
       }
     }
   }
@@ -126,8 +132,8 @@ std::expected<void, platform::IoError> JournalFile::write_durably(std::size_t in
 }
 
 void JournalFile::cut_to(std::size_t count) const {
-  if (::ftruncate(fd_.get(), entry_offset(count)) == 0 && read_.size() > count * kJournalSlotSize)
-    read_.resize(count * kJournalSlotSize);
+  if (::ftruncate(fd_.get(), entry_offset(count)) == 0)
+    read_size_ = std::min(read_size_, count * kJournalSlotSize);
 }
 
 std::expected<void, platform::IoError> JournalFile::lay_out(std::size_t count) const {

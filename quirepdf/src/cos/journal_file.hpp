@@ -7,6 +7,7 @@
 // waits for the next opener of its document.
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,7 +51,11 @@ class JournalFile {
   JournalFile(platform::UniqueFd fd, std::uint64_t device) : fd_(std::move(fd)), device_(device) {}
   platform::UniqueFd fd_;
   std::uint64_t device_;
-  mutable std::string read_;  // what the last read_all() found
+  // What the last read_all() found: `read_size_` bytes of a buffer of `read_capacity_`, whose
+  // bytes beyond are never cleared, as the next read overwrites them.
+  mutable std::unique_ptr<char[]> read_;
+  mutable std::size_t read_capacity_ = 0;
+  mutable std::size_t read_size_ = 0;
 };
 
 }  // namespace quirepdf::cos

@@ -119,6 +119,13 @@ bool may_be_unended_slot(std::string_view bytes) {
   return bytes.starts_with(kHeading) && !bytes.substr(kHeading.size()).starts_with(kEnded);
 }
 
+bool may_be_unended_slot_of(std::string_view bytes, std::uint64_t device, std::uint64_t inode) {
+  if (!may_be_unended_slot(bytes)) return false;
+  std::string_view text = bytes.substr(kHeading.size() + kBegun.size());
+  JournalRecord record;
+  return take_identity(text, record) && record.device == device && record.inode == inode;
+}
+
 std::optional<JournalRecord> parse_beside_journal(std::string_view bytes) {
   if (bytes.size() > kBesideLimit) return std::nullopt;
   if (bytes.starts_with(kBesideHeading))

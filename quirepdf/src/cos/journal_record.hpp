@@ -40,6 +40,9 @@ std::optional<JournalRecord> parse_journal_slot(std::string_view bytes);
 // Whether `bytes` begin as a record of this version that has not ended: a quick look before
 // parsing it.
 bool may_be_unended_slot(std::string_view bytes);
+// Whether `bytes` begin as a record of this version that has not ended and names the file
+// `device`, `inode`: read up to its inode, so that records of other files cost no parse.
+bool may_be_unended_slot_of(std::string_view bytes, std::uint64_t device, std::uint64_t inode);
 // The record of a journal that earlier versions kept beside its document, with or without the
 // update's opening; nothing for anything else.
 std::optional<JournalRecord> parse_beside_journal(std::string_view bytes);

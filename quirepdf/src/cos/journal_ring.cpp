@@ -129,7 +129,9 @@ class Ring {
       const std::string_view bytes = file.read_all();
       for (std::size_t at = 0, index = 0; at < bytes.size(); at += kJournalSlotSize, ++index) {
         const std::string_view entry = bytes.substr(at, kJournalSlotSize);
-        if ((own_ == number && held_.contains(index)) || !may_be_unended_slot(entry)) continue;
+        if ((own_ == number && held_.contains(index)) ||
+            !may_be_unended_slot_of(entry, device, inode))
+          continue;
         auto record = parse_journal_slot(entry);
         if (record && names(*record, device, inode))
           found.push_back({std::move(*record), number, index, -1});
