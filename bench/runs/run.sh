@@ -10,20 +10,24 @@
 # revision (built in build/bench/baseline), interleaved round by round with this build's, so
 # that a machine shared with other work loads both alike; BASELINE_ENGINE=REV does the same
 # with that revision's engine (built in build/bench/baseline-engine) under this stamp run.
+# Each round also stamps the list through the main window (offscreen), as a user runs it: the
+# row "gui" times that run with the desktop's five engines, its log drawn on the way (GUI=0
+# leaves it out).
 # The engines run at the level the desktop gives them; NUMERENGINE_LOG=LEVEL runs them at
 # another, and the output names it. The documents and the engines' journals lie under build/,
 # on the disk: run it where the users' documents would lie, not on a memory filesystem.
-#   [BASELINE=REV] [BASELINE_ENGINE=REV] [ROUNDS=N] [LISTS="small large ..."] \
+#   [BASELINE=REV] [BASELINE_ENGINE=REV] [ROUNDS=N] [GUI=0] [LISTS="small large ..."] \
 #     bench/runs/run.sh [DOCUMENTS]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 count=${1:-300}
 rounds=${ROUNDS:-3}
 lists=${LISTS:-small large interleaved mixed}
+gui=${GUI:-1}
 
 ./scripts/install-deps.sh >/dev/null
 cmake --preset release >/dev/null
-cmake --build --preset release --target numerengine stamp_run_bench >/dev/null
+cmake --build --preset release --target numerengine stamp_run_bench gui_run_bench >/dev/null
 work=$PWD/build/bench/runs
 sources=$work/sources
 mkdir -p "$sources"
@@ -104,7 +108,7 @@ seconds_of() { sed -n "s/^$1: *\([0-9.]*\) s.*/\1/p"; }
 printf '%-12s %5s %7s | %-9s %7s %9s %9s | %7s %7s\n' list docs pages build five/one docs/s pages/s 'one s' 'five s'
 for list in $lists; do
   mapfile -t files < <(list_files "$list")
-  declare -a five=() one=() base_five=() base_one=() engine_five=() engine_one=()
+  declare -a five=() one=() base_five=() base_one=() engine_five=() engine_one=() gui_five=()
   pages=0
   for ((round = 1; round <= rounds; round++)); do
     out=$(./build/release/bench/stamp_run_bench "$engine" "$work/stamped" "${files[@]}")
@@ -121,6 +125,13 @@ for list in $lists; do
       engine_five+=("$(seconds_of 'five engines' <<<"$out")")
       engine_one+=("$(seconds_of 'one engine' <<<"$out")")
     fi
+    if [[ $gui == 1 ]]; then
+      # The window's settings stay in a folder of the benchmark's own.
+      mkdir -p -m 700 "$work/gui-config"
+      out=$(XDG_CONFIG_HOME=$work/gui-config NUMERENGINE_EXE=$engine \
+        ./build/release/bench/gui_run_bench "$work/stamped" "${files[@]}" 2> >(grep -v QStandardPaths >&2))
+      gui_five+=("$(seconds_of 'gui five engines' <<<"$out")")
+    fi
   done
   row() {  # row BUILD FIVE_SECONDS ONE_SECONDS
     awk -v l="$list" -v d="${#files[@]}" -v p="$pages" -v b="$1" -v f="$2" -v o="$3" 'BEGIN {
@@ -134,7 +145,11 @@ for list in $lists; do
     row "e:$BASELINE_ENGINE" "$(printf '%s\n' "${engine_five[@]}" | median)" \
       "$(printf '%s\n' "${engine_one[@]}" | median)"
   fi
-  unset five one base_five base_one engine_five engine_one
+  if [[ $gui == 1 ]]; then
+    awk -v l="$list" -v d="${#files[@]}" -v p="$pages" -v f="$(printf '%s\n' "${gui_five[@]}" | median)" 'BEGIN {
+      printf "%-12s %5d %7d | %-9s %7s %9.1f %9.1f | %7s %7.2f\n", l, d, p, "gui", "-", d / f, p / f, "-", f }'
+  fi
+  unset five one base_five base_one engine_five engine_one gui_five
 done
 log_level_note
 echo "medians of $rounds rounds; cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -4,7 +4,6 @@
 //   stamp_run_bench ENGINE WORK_FOLDER FILE...
 #include <QCoreApplication>
 #include <QObject>
-#include <QStringList>
 
 #include <chrono>
 #include <cstdio>
@@ -12,35 +11,17 @@
 #include <thread>
 #include <vector>
 
-#include "checker/count_pages_loop.hpp"
 #include "platform/utf8.hpp"
 #include "pool/engine_pool.hpp"
 #include "progress/worker_messages.hpp"
 #include "runs/run_job.hpp"
-#include "settings/local_path.hpp"
 #include "stamp/location_bits.hpp"
+#include "support/counted_pages.hpp"
 #include "support/started_pool.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The run page's part: it only needs to hear that the run has ended.
-class FinishWatcher : public QObject {
- public:
-  bool event(QEvent* event) override {
-    if (event->type() == numdesk::WM_WORKER_FINISHED) finished = true;
-    return event->type() >= numdesk::WM_WORKER_LOG_TEXT || QObject::event(event);
-  }
-  bool finished = false;
-};
-
-// Sleeps in the event loop, as the desktop's window thread does, until the worker has ended.
-// (processEvents with a time limit drops WaitForMoreEvents and would spin a core that the
-// engines need.)
-void WaitForTheEnd(const FinishWatcher& page) {
-  while (!page.finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 std::unique_ptr<numdesk::StampSettings> Settings() {
   numdesk::StampOptions options;
@@ -51,24 +32,6 @@ std::unique_ptr<numdesk::StampSettings> Settings() {
   return std::make_unique<numdesk::StampSettings>(options);
 }
 
-// The page counts the document list shows once the checker has counted the files, counted
-// the same way; the run then sends each document's own count, as it does from the list.
-std::vector<std::uint32_t> CountPages(numdesk::EnginePool& pool,
-                                      const std::vector<std::filesystem::path>& files) {
-  QStringList paths;
-  for (const auto& file : files) paths.push_back(numdesk::PathText(file));
-  FinishWatcher page;
-  std::vector<std::uint32_t> counts;
-  std::thread worker([&] {
-    numdesk::ProgressReporter reporter(&page, numdesk::ProgressReporter::Mode::kReplace);
-    numdesk::CountPagesLoop(reporter, pool, paths, counts);
-    reporter.Finish();
-  });
-  WaitForTheEnd(page);
-  worker.join();
-  return counts;
-}
-
 // Seconds for one stamp run of copies of `files` in `folder` with `engines` engines.
 double StampRun(const std::filesystem::path& engine, int engines,
                 const std::filesystem::path& folder,
@@ -76,7 +39,7 @@ double StampRun(const std::filesystem::path& engine, int engines,
                 const std::vector<std::uint32_t>& counts) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  FinishWatcher page;
+  bench::FinishWatcher page;
   std::vector<numdesk::RunDocument> documents;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::filesystem::path copy = folder / (std::to_string(i) + files[i].extension().string());
@@ -93,7 +56,7 @@ double StampRun(const std::filesystem::path& engine, int engines,
       std::make_unique<numdesk::ProgressReporter>(&page, numdesk::ProgressReporter::Mode::kAppend),
       *pool);
   job.Start();
-  WaitForTheEnd(page);
+  bench::WaitForTheEnd(page);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   // A failed document's row has no Bates texts.
   if (job.CsvText().find("\n,,") != std::string::npos)
@@ -113,7 +76,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path work = argv[2];
   const std::vector<std::filesystem::path> files(argv + 3, argv + argc);
   const auto counts =
-      CountPages(*bench::StartedPool(engine, numdesk::EnginePool::kEngineCount), files);
+      bench::CountPages(*bench::StartedPool(engine, numdesk::EnginePool::kEngineCount), files);
   const double five =
       StampRun(engine, numdesk::EnginePool::kEngineCount, work / "five", files, counts);
   const double one = StampRun(engine, 1, work / "one", files, counts);
@@ -122,8 +85,8 @@ int main(int argc, char** argv) {
   for (const std::uint32_t pages_of_one : counts) pages += pages_of_one;
   std::printf("documents: %zu, cores: %u\n", files.size(), std::thread::hardware_concurrency());
   std::printf("pages: %llu\n", static_cast<unsigned long long>(pages));
-  std::printf("five engines: %.2f s, %.1f documents/s\n", five, count / five);
-  std::printf("one engine:   %.2f s, %.1f documents/s\n", one, count / one);
+  std::printf("five engines: %.3f s, %.1f documents/s\n", five, count / five);
+  std::printf("one engine:   %.3f s, %.1f documents/s\n", one, count / one);
   std::printf("ratio: %.2f\n", one / five);
   return 0;
 }

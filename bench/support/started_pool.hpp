@@ -12,18 +12,23 @@
 
 namespace bench {
 
-inline std::unique_ptr<numdesk::EnginePool> StartedPool(const std::filesystem::path& engine,
-                                                        int engines) {
-  auto pool = std::make_unique<numdesk::EnginePool>(engine, engines);
-  pool->startAll();
+// Starts the engines of `pool` and returns once all `engines` are idle.
+inline void StartAll(numdesk::EnginePool& pool, int engines) {
+  pool.startAll();
   std::vector<std::uint64_t> ready;
   while (static_cast<int>(ready.size()) < engines) {
-    if (const std::uint64_t id = pool->acquire())
+    if (const std::uint64_t id = pool.acquire())
       ready.push_back(id);
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  for (std::uint64_t id : ready) pool->release(id);
+  for (std::uint64_t id : ready) pool.release(id);
+}
+
+inline std::unique_ptr<numdesk::EnginePool> StartedPool(const std::filesystem::path& engine,
+                                                        int engines) {
+  auto pool = std::make_unique<numdesk::EnginePool>(engine, engines);
+  StartAll(*pool, engines);
   return pool;
 }
 
