@@ -23,6 +23,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -74,9 +75,16 @@ def main():
     engine, proto, work, stamp_pdf, runs = sys.argv[1:6]
     runs = int(runs)
     python = "/usr/bin/python3"
+    # Each engine row keeps one data folder, as a user's engines do: its journal is created in
+    # the round that is not counted, not in every run (a sync of the folder and of the new
+    # journal, whose time follows the disk's other traffic).
+    data_homes = tempfile.TemporaryDirectory(dir=work)
     def engine_tool(name, binary, level):
+        home = os.path.join(data_homes.name, str(len(os.listdir(data_homes.name))))
+        os.mkdir(home, 0o700)
         return (name, lambda src, dst: run_json(
-            [python, os.path.join(HERE, "stamp_engine.py"), binary, proto, dst, level]), True)
+            [python, os.path.join(HERE, "stamp_engine.py"), binary, proto, dst, level, home]),
+            True)
 
     tools = [engine_tool("numerengine (warn)", engine, "warn"),
              engine_tool("numerengine (trace)", engine, "default")]
