@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #endif
 
+#include "cpu_features.hpp"
+
 namespace quirepdf::cos {
 namespace {
 
@@ -85,13 +87,6 @@ __attribute__((target("avx2"))) const unsigned char* add_blocks_avx2(const unsig
   return at;
 }
 
-bool has_avx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 #endif
 
 }  // namespace
