@@ -12,13 +12,14 @@ difference is the cost of tracing. With BASELINE_ENGINE set to another build of 
 build runs too (at warn), as the row "numerengine (base)", so that a change is compared with what
 came before it in the same run.
 
-The tools take turns: each round runs every tool once, each round in another order, so that the
-load of a shared machine falls on all of them alike rather than on whichever ran while a build
-went on; a first round (caches, the fixtures' pages) is not counted, and each time is the median
+The tools take turns: each round runs every tool once, each round in another (shuffled) order, so
+that the load of a shared machine falls on all of them alike rather than on whichever ran while a
+build went on, and no tool always follows the same other one; a first round (caches, the fixtures' pages) is not counted, and each time is the median
 of the RUNS rounds that follow it.
 """
 import json
 import os
+import random
 import shutil
 import statistics
 import subprocess
@@ -105,14 +106,16 @@ def main():
         size = os.path.getsize(source)
         print("\n%s: %d pages, %.1f MB" % (os.path.basename(source), pages, size / 1e6))
         print("%-22s %10s %8s %16s %10s" % ("tool", "seconds", "ratio", "bytes/page", "peak MB"))
-        # Round by round, every tool once a round and each round in another order, so that
-        # the load of the shared machine falls on all tools alike; a first round warms the
-        # caches and is not counted.
+        # Round by round, every tool once a round and each round in another order (shuffled
+        # the same way on every run), so that the load of the shared machine, and what the tool
+        # before left behind, fall on all tools alike; a first round warms the caches and is
+        # not counted.
         results = {name: [] for name, _, _ in tools}
         loads = []
         for round_number in range(runs + 1):
-            shift = round_number % len(tools)
-            for name, run, in_place in tools[shift:] + tools[:shift]:
+            order = list(tools)
+            random.Random(round_number).shuffle(order)
+            for name, run, in_place in order:
                 result, out = run_on_copy(run, source, work, in_place)
                 expected = "ACME000000" if name.startswith("qpdf") else "ACME%06d" % pages
                 if expected not in last_page_text(out, pages):
