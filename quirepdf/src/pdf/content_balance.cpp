@@ -9,12 +9,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "cos/decoded_stream.hpp"
-#include "cpu_features.hpp"
 #include "parse_state.hpp"
 #include "pdf/page_attributes.hpp"
 #include "platform/log.hpp"
@@ -23,33 +19,6 @@ namespace quirepdf::pdf {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::pdf::pages";
-
-#if defined(__x86_64__)
-struct Search {
-  const unsigned char* at;
-  bool found;
-};
-
-// The search of NestingScanner's find_first_of 32 bytes at a time, where the processor has
-// AVX2 (the build does not assume it); stops short of the last 32 bytes when none is found.
-__attribute__((target("avx2"))) Search find_first_of_avx2(const unsigned char* at,
-                                                          const unsigned char* end,
-                                                          unsigned char a, unsigned char b,
-                                                          unsigned char c) {
-  const __m256i want_a = _mm256_set1_epi8(static_cast<char>(a));
-  const __m256i want_b = _mm256_set1_epi8(static_cast<char>(b));
-  const __m256i want_c = _mm256_set1_epi8(static_cast<char>(c));
-  for (; end - at >= 32; at += 32) {
-    const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i found = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(block, want_a), _mm256_cmpeq_epi8(block, want_b)),
-        _mm256_cmpeq_epi8(block, want_c));
-    if (const auto mask = static_cast<unsigned>(_mm256_movemask_epi8(found)); mask != 0)
-      return {at + std::countr_zero(mask), true};
-  }
-  return {at, false};
-}
-#endif
 
 // A byte-at-a-time scanner of content syntax that only acts on the operators "q", "Q" and
 // "ID" (which starts an inline image's data, skipped up to its "EI").
@@ -111,13 +80,6 @@ class NestingScanner {
   // whose closing parenthesis is found 16 bytes at a time.
   static const unsigned char* find_first_of(const unsigned char* at, const unsigned char* end,
                                             unsigned char a, unsigned char b, unsigned char c) {
-#if defined(__x86_64__)
-    if (has_avx2()) {
-      const Search search = find_first_of_avx2(at, end, a, b, c);
-      if (search.found) return search.at;
-      at = search.at;
-    }
-#endif
 #if defined(__SSE2__)
     const __m128i want_a = _mm_set1_epi8(static_cast<char>(a));
     const __m128i want_b = _mm_set1_epi8(static_cast<char>(b));
