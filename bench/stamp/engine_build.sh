@@ -3,7 +3,7 @@
 # module and the one-stamp page, and defines `fixture`. Sets `engine` and `work`.
 ./scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target numerengine >/dev/null
+cmake --build --preset release --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target numerengine >/dev/null
 engine=$PWD/build/release/numerengine/numerengine
 
 work=$PWD/build/bench/stamp
@@ -20,7 +20,7 @@ if [[ -n ${BASELINE:-} ]]; then
   git worktree prune
   git worktree add --detach "$base_src" "$BASELINE" >/dev/null
   cmake -S "$base_src" -B "$work/baseline-build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$work/baseline-build" --target numerengine >/dev/null
+  cmake --build "$work/baseline-build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-3}" --target numerengine >/dev/null
   git worktree remove --force "$base_src"
   export BASELINE_ENGINE=$work/baseline-build/numerengine/numerengine
 fi

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Stamping every page of large PDF files: the engine against pikepdf, pypdf and qpdf --overlay,
 # in one run. See README.md.
-#   bench/stamp/run.sh [TEXT_PAGES] [SCAN_PAGES] [RUNS]     (defaults: 2000, 600, 3)
+#   bench/stamp/run.sh [TEXT_PAGES] [SCAN_PAGES] [RUNS]     (defaults: 2000, 600, 5)
 #   BASELINE=REV bench/stamp/run.sh                          (adds the engine of git revision REV)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 text_pages=${1:-2000}
 scan_pages=${2:-600}
-runs=${3:-3}
+runs=${3:-5}
 
 source bench/stamp/engine_build.sh
 text=$work/text-$text_pages.pdf

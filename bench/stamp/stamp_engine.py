@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Stamps every page of a PDF with the engine, through its socket and the real protocol, and
 prints one JSON line: the seconds from the stamp request to the save's reply, the engine's own
-peak memory and the bytes it read other than the requests. LEVEL is the engine's NUMERENGINE_LOG, or "default" to leave it unset (trace, as a
-user gets the engine from the command line).
+peak memory and the bytes it read other than the requests. LEVEL is the engine's NUMERENGINE_LOG,
+or "default" to leave it unset (trace, as a user gets the engine from the command line).
+DATA_HOME is the engine's data folder (XDG_DATA_HOME, where its journal lives); without it the
+engine gets a fresh one, and its first stamp creates the journal.
 
-    stamp_engine.py ENGINE PROTO_MODULE_DIR PDF LEVEL
+    stamp_engine.py ENGINE PROTO_MODULE_DIR PDF LEVEL [DATA_HOME]
 """
 import json
 import os
@@ -81,7 +83,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as folder:
         address = os.path.join(folder, "engine.sock")
-        env = dict(os.environ, XDG_DATA_HOME=folder)
+        env = dict(os.environ, XDG_DATA_HOME=sys.argv[5] if len(sys.argv) > 5 else folder)
         env.pop("NUMERENGINE_LOG", None)
         if level != "default":
             env["NUMERENGINE_LOG"] = level

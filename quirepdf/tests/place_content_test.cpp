@@ -78,6 +78,23 @@ TEST(ContentNesting, OnlyOperatorsCount) {
   }
 }
 
+// Strings, comments and hex strings are passed over many bytes at a time: whatever their
+// length and wherever they end, the operators before and after them count and none inside.
+TEST(ContentNesting, RunsOfEveryLengthEnd) {
+  for (std::size_t length = 0; length < 100; ++length) {
+    const std::string run(length, 'Q');
+    for (const std::string& content :
+         {"Q (" + run + ") q q", "Q %" + run + "\nq q", "Q <" + std::string(length, '5') + "> q q",
+          std::string(length, ' ') + "Q (" + run + "\\) q)/" + run + " q q"}) {
+      cos::SliceReader reader(content);
+      auto summary = content_nesting(reader);
+      ASSERT_TRUE(summary) << content;
+      EXPECT_EQ(summary->lowest, -1) << content;
+      EXPECT_EQ(summary->net, 1) << content;
+    }
+  }
+}
+
 // The bytes of a new stream held in memory.
 std::string data_of(cos::Document& document, std::uint32_t number) {
   auto object = document.get_object({number, 0});

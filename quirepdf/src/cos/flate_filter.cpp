@@ -168,7 +168,11 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
     // zlib is asked first: bits it already holds may still give bytes when no input is left.
     zlib_->next_out = reinterpret_cast<Bytef*>(buffer.data());
     zlib_->avail_out = size;
-    const int status = inflate(zlib_, Z_NO_FLUSH);
+    const uInt input_before = zlib_->avail_in;
+    // Z_FINISH: a stream that ends within this buffer (a page's content mostly does) is not
+    // copied into zlib's window as well. One that does not goes on as with Z_NO_FLUSH, but
+    // every call that does not end the stream says Z_BUF_ERROR, progress or not.
+    const int status = inflate(zlib_, Z_FINISH);
     const uInt produced = size - zlib_->avail_out;
     adler_ = adler32_update(
         adler_, std::span(reinterpret_cast<const unsigned char*>(buffer.data()), produced));
@@ -181,7 +185,8 @@ std::expected<std::size_t, IoError> FlateFilter::read(std::span<char> buffer) {
       case Z_BUF_ERROR:
         if (produced > 0) return produced;
         if (zlib_->avail_in > 0) {
-          if (status == Z_OK) continue;  // input consumed without output yet
+          // Input consumed without output yet.
+          if (zlib_->avail_in != input_before) continue;
           failure_ = IoError(IoErrorKind::InvalidData, "corrupt deflate stream");
           break;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "cos/pdf_error.hpp"
 #include "pdf/content_number.hpp"
@@ -70,9 +71,14 @@ WriteResult write_matrix(const Matrix& matrix, ByteSink& sink) {
   const std::array<double, 6> values{matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f};
   if (!fit_content_numbers(values))
     return std::unexpected(platform::IoError(platform::IoErrorKind::InvalidInput));
-  return sink.print("{} {} {} {} {} {}", content_number(values[0]), content_number(values[1]),
-                    content_number(values[2]), content_number(values[3]), content_number(values[4]),
-                    content_number(values[5]));
+  // Joined by hand: every stamp writes one, and formatting six strings costs more than them.
+  std::string text;
+  text.reserve(6 * 12);
+  for (const double value : values) {
+    if (!text.empty()) text += ' ';
+    text += content_number(value);
+  }
+  return sink.write(text);
 }
 
 }  // namespace quirepdf::pdf
