@@ -21,6 +21,7 @@ if(NUMEREL_TESTS)
   numerel_add_test(quirepdf_document_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/xref_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/document_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/object_cache_test.cpp
     LIBRARIES quirepdf)
 endif()
 

@@ -2,6 +2,7 @@
 # Stamping documents of many small pages: time, the engine's own peak memory and the bytes it
 # read, at two sizes, so that growth shows. See README.md.
 #   bench/stamp/large.sh [SMALL_PAGES] [LARGE_PAGES] [RUNS]   (defaults: 100000 1000000 1)
+#   PEERS=0 bench/stamp/large.sh                               (the engines alone)
 #   BASELINE=REV bench/stamp/large.sh                          (adds the engine of revision REV)
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Stamps every page of a PDF with the engine, through its socket and the real protocol, and
 prints one JSON line: the seconds from the stamp request to the save's reply, the engine's own
-peak memory and the bytes it read other than the requests. LEVEL is the engine's NUMERENGINE_LOG,
-or "default" to leave it unset (trace, as a user gets the engine from the command line).
+peak memory, the bytes it read other than the requests, and its processor time and minor page
+faults from the stamp request to the save's reply. LEVEL is the engine's NUMERENGINE_LOG, or
+"default" to leave it unset (trace, as a user gets the engine from the command line).
 DATA_HOME is the engine's data folder (XDG_DATA_HOME, where its journal lives); without it the
 engine gets a fresh one, and its first stamp creates the journal.
 
@@ -62,6 +63,15 @@ def engine_peak_kib(pid):
     return proc_field(pid, "status", "VmHWM")
 
 
+def engine_cpu_and_faults(pid):
+    """The engine's processor time (user and system, every thread) in seconds and its minor
+    page faults so far: the first touch of each fresh page of memory is one."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rpartition(")")[2].split()
+    ticks = os.sysconf("SC_CLK_TCK")
+    return (int(fields[11]) + int(fields[12])) / ticks, int(fields[7])
+
+
 def engine_read_bytes(pid):
     """Every byte the engine has read through read calls: files and socket alike."""
     return proc_field(pid, "io", "rchar")
@@ -96,10 +106,12 @@ def main():
                 break
             except (FileNotFoundError, ConnectionRefusedError):
                 time.sleep(0.01)
+        cpu_before, faults_before = engine_cpu_and_faults(child.pid)
         start = time.perf_counter()
         stamped = exchange(sock, stamp)
         exchange(sock, save)
         seconds = time.perf_counter() - start
+        cpu_after, faults_after = engine_cpu_and_faults(child.pid)
         # Read while the engine still runs: the rusage of a waited-for child counts the peak of
         # this Python process too, which the child was forked from before its exec.
         peak_kib, read_bytes = engine_peak_kib(child.pid), engine_read_bytes(child.pid)
@@ -107,7 +119,8 @@ def main():
         child.wait()
     assert stamped.stamp.page_stamped_count == pages, stamped
     read_bytes -= len(stamp.SerializeToString()) + len(save.SerializeToString())
-    print(json.dumps({"seconds": seconds, "peak_kib": peak_kib, "read_bytes": read_bytes}))
+    print(json.dumps({"seconds": seconds, "peak_kib": peak_kib, "read_bytes": read_bytes,
+                      "cpu_seconds": cpu_after - cpu_before, "faults": faults_after - faults_before}))
 
 
 if __name__ == "__main__":

@@ -99,11 +99,11 @@ TEST(Compact, FrozenObjectsFollowAndSaveAsWhole) {
   change_node(whole);
   change_node(frozen);
   frozen.settle_object({2, 0});
-  ASSERT_NE(frozen.cache().changed().at(2).frozen, nullptr);
+  ASSERT_NE(frozen.cache().changed_entry(2)->frozen, nullptr);
   whole.compact_new_objects();
   frozen.compact_new_objects();
   EXPECT_EQ(frozen.next_object_number(), 52u);
-  ASSERT_NE(frozen.cache().changed().at(2).frozen, nullptr);
+  ASSERT_NE(frozen.cache().changed_entry(2)->frozen, nullptr);
   EXPECT_EQ(quirepdf::testing::saved_update(frozen), quirepdf::testing::saved_update(whole));
   EXPECT_EQ(shown(frozen, 2), shown(whole, 2));
   EXPECT_NE(shown(frozen, 2).find("/Kids[50 0 R 51 0 R 49 0 R]"), std::string::npos)
@@ -113,9 +113,9 @@ TEST(Compact, FrozenObjectsFollowAndSaveAsWhole) {
 TEST(Compact, SettlingDropsAnUnchangedObject) {
   Document document = fixture();
   ASSERT_TRUE(document.get_object({1, 0}));
-  ASSERT_TRUE(document.cache().clean().contains(1));
+  ASSERT_TRUE(document.cache().is_clean(1));
   document.settle_object({1, 0});
-  EXPECT_FALSE(document.cache().clean().contains(1));
+  EXPECT_FALSE(document.cache().is_clean(1));
   EXPECT_EQ(shown(document, 1), "<</Type/Catalog\n/Pages 2 0 R>>");
 }
 

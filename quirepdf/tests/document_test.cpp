@@ -49,9 +49,9 @@ TEST(Document, LoadsAndReadsObjectsLazily) {
   EXPECT_EQ(document.version().minor, 7);
   EXPECT_EQ(document.header_offset(), 0u);
   EXPECT_EQ(document.next_object_number(), 4u);
-  EXPECT_TRUE(document.cache().clean().empty());
+  EXPECT_TRUE(document.cache().clean_count() == 0);
   EXPECT_EQ(shown(document, {2, 0}), "<</Type/Pages\n/Count 1\n/Kids[3 0 R]>>");
-  EXPECT_EQ(document.cache().clean().size(), 1u);
+  EXPECT_EQ(document.cache().clean_count(), 1u);
   // Unknown numbers and wrong generations read as null and are cached as clean.
   EXPECT_EQ(shown(document, {9, 0}), "null");
   EXPECT_EQ(shown(document, {3, 1}), "null");
@@ -66,7 +66,7 @@ TEST(Document, ObjectsReadWithoutArrays) {
   auto pages = document.get_object_without_arrays({2, 0});
   ASSERT_TRUE(pages);
   EXPECT_EQ(display_rendered(*pages), "<</Type/Pages\n/Count 1\n/Kids[]>>");
-  EXPECT_TRUE(document.cache().clean().empty());
+  EXPECT_TRUE(document.cache().clean_count() == 0);
   EXPECT_EQ(shown(document, {2, 0}), "<</Type/Pages\n/Count 1\n/Kids[3 0 R]>>");
   auto cached = document.get_object_without_arrays({2, 0});
   ASSERT_TRUE(cached);

@@ -158,7 +158,8 @@ TEST(AnnotationTransform, EveryFormOfEveryAppearanceState) {
     EXPECT_EQ(shown(document, {13, 0}), "<</Subtype/Form>>");
     EXPECT_EQ(shown(document, {14, 0}), "<</N 10 0 R>>");
     std::set<std::uint32_t> changed;
-    for (const auto& [number, entry] : document.cache().changed()) changed.insert(number);
+    for (const std::uint32_t number : document.cache().changed_numbers_from(0))
+      changed.insert(number);
     EXPECT_EQ(changed, std::set<std::uint32_t>(c.moved.begin(), c.moved.end()));
   }
 }

@@ -72,9 +72,9 @@ TEST(PageTree, WalksSettleTheirNodesAndNestedWalksChangeNothing) {
 
   Recorder recorder;
   ASSERT_TRUE(walk_pages(document, {}, recorder.visit()));
-  for (std::uint32_t node : {2u, 3u}) EXPECT_FALSE(document.cache().clean().contains(node));
+  for (std::uint32_t node : {2u, 3u}) EXPECT_FALSE(document.cache().is_clean(node));
   ASSERT_TRUE(document.cache().is_changed(4));
-  EXPECT_NE(document.cache().changed().at(4).frozen, nullptr);
+  EXPECT_NE(document.cache().changed_entry(4)->frozen, nullptr);
   EXPECT_EQ(shown(document, {4, 0}), "<</Type/Page\n/N 4\n/Seen true>>");
 }
 

@@ -35,7 +35,8 @@ std::string inflate(const std::string& compressed) {
 
 std::set<std::uint32_t> changed_numbers(const cos::Document& document) {
   std::set<std::uint32_t> numbers;
-  for (const auto& [number, entry] : document.cache().changed()) numbers.insert(number);
+  for (const std::uint32_t number : document.cache().changed_numbers_from(0))
+    numbers.insert(number);
   return numbers;
 }
 

@@ -123,7 +123,8 @@ class SaveOracle : public ::testing::TestWithParam<Variant> {
     probes.push_back({"/XRefStm", "null"});
     fill_expectations(probes);
     std::set<std::uint32_t> changed;
-    for (const auto& [number, entry] : document.cache().changed()) changed.insert(number);
+    for (const std::uint32_t number : document.cache().changed_numbers_from(0))
+      changed.insert(number);
     const std::uint32_t first_added_number = document.next_object_number();
     std::size_t sections_before = 0;
     if (auto old = Document::open(before)) sections_before = old->xref_sections().size();

@@ -63,11 +63,12 @@ void rewrite_references(Object& object, const Renumbering& renumbering) {
 // sort of a million objects costs twenty, each reading two objects far apart in memory. Merging
 // neighbouring runs with std::merge keeps equal objects in their given order, as a stable sort
 // does.
-std::vector<std::uint32_t> content_order(const std::vector<ObjectCache::Node>& nodes) {
-  std::vector<std::uint32_t> order(nodes.size());
+template <class ObjectAt>
+std::vector<std::uint32_t> content_order(std::size_t count, const ObjectAt& object_at) {
+  std::vector<std::uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
   const auto by_object = [&](std::uint32_t a, std::uint32_t b) {
-    return nodes[a].mapped().object.cmp(nodes[b].mapped().object) < 0;
+    return object_at(a).cmp(object_at(b)) < 0;
   };
   std::vector<std::size_t> runs{0};  // where each run starts, then the end
   for (std::size_t i = 1; i < order.size(); ++i)
@@ -97,34 +98,42 @@ std::vector<std::uint32_t> content_order(const std::vector<ObjectCache::Node>& n
   return order;
 }
 
-Id id_of(const ObjectCache::Node& node) { return Id{node.key(), node.mapped().generation}; }
-
 }  // namespace
 
-// The new objects leave the cache with their storage and go back under their new numbers; the
-// changed old objects are rewritten where they are. A pass holds no second copy of the objects,
-// which for a stamp of many pages would double the memory of the save.
+// The new objects stay where they are in the cache while they are ordered and their references
+// rewritten, then move to their new numbers along the cycles of the renumbering. A pass holds no
+// second copy of the objects, which for a stamp of many pages would double the memory of the
+// save.
 void Document::compact_new_objects() {
   const std::uint32_t threshold = std::max<std::uint32_t>(saved_object_count_, 1);
 
   for (int pass = 0; pass < kMaxPasses; ++pass) {
-    std::vector<ObjectCache::Node> new_objects = cache_.take_changed_from(threshold);
-    if (new_objects.empty()) return;
+    const std::vector<std::uint32_t> numbers = cache_.changed_numbers_from(threshold);
+    if (numbers.empty()) return;
+    const auto id_of = [&](std::size_t i) {
+      return Id{numbers[i], cache_.changed_entry(numbers[i])->generation};
+    };
 
-    Renumbering renumbering(threshold, new_objects.back().key() + 1);
-    std::vector<std::uint32_t> kept;  // positions in new_objects, in their new order
-    for (const std::uint32_t i : content_order(new_objects)) {
-      const Object& object = new_objects[i].mapped().object;
-      if (!kept.empty() && object.cmp(new_objects[kept.back()].mapped().object) == 0) {
-        renumbering.set(id_of(new_objects[i]), *renumbering.find(id_of(new_objects[kept.back()])));
+    // New objects are never frozen: each is whole.
+    const auto object_at = [&](std::size_t i) -> const Object& {
+      return cache_.changed_entry(numbers[i])->object;
+    };
+
+    Renumbering renumbering(threshold, numbers.back() + 1);
+    std::vector<std::uint32_t> to(numbers.size(), ObjectCache::kDropped);  // the new numbers
+    std::uint32_t kept = 0;
+    std::optional<std::uint32_t> last_kept;  // a position
+    for (const std::uint32_t i : content_order(numbers.size(), object_at)) {
+      if (last_kept && object_at(i).cmp(object_at(*last_kept)) == 0) {
+        renumbering.set(id_of(i), *renumbering.find(id_of(*last_kept)));
         continue;
       }
-      renumbering.set(id_of(new_objects[i]),
-                      Id{threshold + static_cast<std::uint32_t>(kept.size()), 0});
-      kept.push_back(i);
+      to[i] = threshold + kept++;
+      renumbering.set(id_of(i), Id{to[i], 0});
+      last_kept = i;
     }
     const std::uint32_t before = next_object_number_;
-    next_object_number_ = threshold + static_cast<std::uint32_t>(kept.size());
+    next_object_number_ = threshold + kept;
 
     // Frozen objects are renumbered as they are, without reading them back.
     cache_.for_each_changed_entry([&](Id, ObjectCache::Entry& entry) {
@@ -136,13 +145,7 @@ void Document::compact_new_objects() {
         if (const auto mapped = renumbering.find(id)) id = *mapped;
       });
     });
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-      ObjectCache::Node& node = new_objects[kept[k]];
-      node.key() = threshold + static_cast<std::uint32_t>(k);
-      node.mapped().generation = 0;
-      rewrite_references(node.mapped().object, renumbering);
-      cache_.put_back(std::move(node));
-    }
+    cache_.renumber(numbers, to);
     // Trailer entries that name new objects follow them to their new numbers.
     Dictionary trailer = trailer_;
     rewrite_dictionary(trailer, renumbering);

@@ -92,23 +92,29 @@ std::string classic_row(const ClassicEntry& entry) {
 WriteResult write_classic(Document& document, BufferedWriter& writer, Digest64& digest,
                           std::uint64_t& section_offset) {
   const std::uint64_t old_startxref = document.startxref();
-  const auto& changed = document.cache().changed();
   std::vector<ClassicEntry> entries;
-  entries.reserve(changed.size() + 1);
+  entries.reserve(document.cache().changed_count() + 1);
   if (old_startxref == 0) entries.push_back({0, 65535, 0});
   HashingPassthrough hashing(digest, writer);
-  for (const auto& [number, entry] : changed) {
-    const Id id{number, entry.generation};
+  WriteResult written;
+  document.cache().for_each_changed_entry([&](Id id, const ObjectCache::Entry& entry) {
+    if (!written) return;
     auto offset = current_offset(document, writer);
-    if (!offset) return std::unexpected(std::move(offset.error()));
-    if (*offset > kMaxClassicOffset)
-      return std::unexpected(platform::IoError(
+    if (!offset) {
+      written = std::unexpected(std::move(offset.error()));
+      return;
+    }
+    if (*offset > kMaxClassicOffset) {
+      written = std::unexpected(platform::IoError(
           platform::IoErrorKind::Other,
           fmt::format("offset {} does not fit a cross-reference table", *offset)));
+      return;
+    }
     entries.push_back({id.index, id.generation, *offset});
     const Cached held{entry.frozen ? nullptr : &entry.object, entry.frozen.get()};
-    TRY(write_object(hashing, id, held));
-  }
+    written = write_object(hashing, id, held);
+  });
+  TRY(std::move(written));
 
   auto offset = current_offset(document, writer);
   if (!offset) return std::unexpected(std::move(offset.error()));
@@ -372,9 +378,9 @@ WriteResult write_changes(Document& document, BufferedWriter& writer) {
     TRY(write_classic(document, writer, digest, section_offset));
   } else {
     std::vector<Id> ids;
-    ids.reserve(document.cache().changed().size());
-    for (const auto& [number, entry] : document.cache().changed())
-      ids.push_back(Id{number, entry.generation});
+    ids.reserve(document.cache().changed_count());
+    document.cache().for_each_changed_entry(
+        [&](Id id, const ObjectCache::Entry&) { ids.push_back(id); });
     TRY(write_stream_form(document, writer, std::move(ids), digest, section_offset));
   }
 
