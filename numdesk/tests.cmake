@@ -218,7 +218,7 @@ numdesk_add_qt_test(numdesk_run_tests THREADED
     ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_memory_test.cpp
     ${PROJECT_SOURCE_DIR}/numerengine/tests/dense_pdf.cpp
     ${PROJECT_SOURCE_DIR}/numerengine/tests/engine_fixtures.cpp
-  LIBRARIES numdesk_ui numerel_engine_client ZLIB::ZLIB)
+  LIBRARIES numdesk_ui numerel_engine_client numerel_zlib)
 target_include_directories(numdesk_run_tests PRIVATE ${PROJECT_SOURCE_DIR}/numerengine/tests
                                                      ${CMAKE_CURRENT_LIST_DIR}/tests)
 # One stamp run in a process of its own, whose memory a run test reads.

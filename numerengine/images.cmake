@@ -1,7 +1,9 @@
 # images: sources and tests added to the engine.
 # Image stamping, saving and undo through ImageMagick.
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+pkg_check_modules(RE2 REQUIRED re2)
+# Its static archive, as for every library of the engine (numerengine/CMakeLists.txt).
+find_library(RE2_ARCHIVE NAMES libre2.a HINTS ${RE2_LIBRARY_DIRS} REQUIRED)
 
 target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/convert_arguments.cpp
@@ -20,7 +22,8 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_backup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_record.cpp)
-target_link_libraries(numerengine_core PRIVATE PkgConfig::RE2)
+target_include_directories(numerengine_core SYSTEM PRIVATE ${RE2_INCLUDE_DIRS})
+target_link_libraries(numerengine_core PRIVATE ${RE2_ARCHIVE} Threads::Threads)
 
 # ImageMagick runs under the engine's own policy, found beside the program (and beside the
 # test programs, which run the same code in process).

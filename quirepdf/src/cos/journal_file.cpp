@@ -74,27 +74,32 @@ bool JournalFile::try_claim() const {
   return true;
 }
 
-std::string_view JournalFile::read_all() const {
-  // Files seldom grow between two reads: one read of a little more than the last one gave,
-  // into the buffer of the last read (its bytes are overwritten, never cleared).
+std::string_view JournalFile::read_all(JournalBytes& buffer) const {
+  // Files seldom grow while they are read: one read of a little more than the file holds,
+  // into a buffer that has room for it. Each page of memory that a start of the engine
+  // touches costs it, so no room is made on a guess.
+  struct stat info {};
+  const std::size_t held = ::fstat(fd_.get(), &info) == 0 && info.st_size > 0
+                               ? static_cast<std::size_t>(info.st_size)
+                               : buffer.size;
   std::size_t filled = 0;
-  for (std::size_t want = read_size_ + 4 * kJournalSlotSize;; want *= 2) {
-    if (read_capacity_ < want) {
+  for (std::size_t want = held + kJournalSlotSize;; want *= 2) {
+    if (buffer.capacity < want) {
       auto larger = std::make_unique_for_overwrite<char[]>(want);
-      std::copy_n(read_.get(), filled, larger.get());
-      read_ = std::move(larger);
-      read_capacity_ = want;
+      std::copy_n(buffer.bytes.get(), filled, larger.get());
+      buffer.bytes = std::move(larger);
+      buffer.capacity = want;
     }
     while (filled < want) {
-      const ssize_t got =
-          ::pread(fd_.get(), read_.get() + filled, want - filled, static_cast<off_t>(filled));
+      const ssize_t got = ::pread(fd_.get(), buffer.bytes.get() + filled, want - filled,
+                                  static_cast<off_t>(filled));
       if (got < 0 && errno == EINTR) continue;
       const std::size_t asked = want - filled;
       if (got > 0) filled += static_cast<std::size_t>(got);
       // A regular file gives less than asked only at its end.
       if (got <= 0 || static_cast<std::size_t>(got) < asked) {
-        read_size_ = filled;
-        return {read_.get(), read_size_};
+        buffer.size = filled;
+        return {buffer.bytes.get(), buffer.size};
       }
     }
   }
@@ -133,7 +138,7 @@ std::expected<void, platform::IoError> JournalFile::write_durably(std::size_t in
 
 void JournalFile::cut_to(std::size_t count) const {
   if (::ftruncate(fd_.get(), entry_offset(count)) == 0)
-    read_size_ = std::min(read_size_, count * kJournalSlotSize);
+    read_.size = std::min(read_.size, count * kJournalSlotSize);
 }
 
 std::expected<void, platform::IoError> JournalFile::lay_out(std::size_t count) const {

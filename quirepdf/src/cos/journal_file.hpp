@@ -16,6 +16,14 @@
 
 namespace quirepdf::cos {
 
+// Where read_all() puts what it found: `size` bytes of a buffer of `capacity`, whose bytes
+// beyond are never cleared, as the next read overwrites them.
+struct JournalBytes {
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+};
+
 class JournalFile {
  public:
   // File `number` in the folder open at `folder`, made when `create` is set; NotFound when
@@ -28,7 +36,9 @@ class JournalFile {
   bool try_claim() const;
 
   // The bytes of every entry, read at once into a buffer that the next read reuses.
-  std::string_view read_all() const;
+  std::string_view read_all() const { return read_all(read_); }
+  // The same into `buffer`: a scan of many files reads them all through one buffer.
+  std::string_view read_all(JournalBytes& buffer) const;
   std::string read_entry(std::size_t index) const;
   // Locks entry `index` for this open file now, or fails while another holds it.
   bool try_lock(std::size_t index) const;
@@ -51,11 +61,7 @@ class JournalFile {
   JournalFile(platform::UniqueFd fd, std::uint64_t device) : fd_(std::move(fd)), device_(device) {}
   platform::UniqueFd fd_;
   std::uint64_t device_;
-  // What the last read_all() found: `read_size_` bytes of a buffer of `read_capacity_`, whose
-  // bytes beyond are never cleared, as the next read overwrites them.
-  mutable std::unique_ptr<char[]> read_;
-  mutable std::size_t read_capacity_ = 0;
-  mutable std::size_t read_size_ = 0;
+  mutable JournalBytes read_;  // what the last read_all() found
 };
 
 }  // namespace quirepdf::cos

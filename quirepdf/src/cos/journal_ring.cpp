@@ -125,8 +125,10 @@ class Ring {
   std::vector<FoundJournal> unended_of(std::uint64_t device, std::uint64_t inode) {
     std::vector<FoundJournal> found;
     if (!open(false)) return found;
+    // One buffer for every file: an opener reads each file once.
+    JournalBytes buffer;
     for (const auto& [number, file] : files_) {
-      const std::string_view bytes = file.read_all();
+      const std::string_view bytes = file.read_all(buffer);
       for (std::size_t at = 0, index = 0; at < bytes.size(); at += kJournalSlotSize, ++index) {
         const std::string_view entry = bytes.substr(at, kJournalSlotSize);
         if ((own_ == number && held_.contains(index)) ||

@@ -7,6 +7,7 @@
 #include "cos/byte_text.hpp"
 #include "cos/parser.hpp"
 #include "platform/log.hpp"
+#include "platform/prefault.hpp"
 #include "platform/saturate.hpp"
 
 namespace quirepdf::cos {
@@ -36,6 +37,10 @@ void read_entries(ParseState& state, std::uint64_t count, std::uint64_t room,
       std::min(platform::saturating_mul(count, std::uint64_t{XrefTable::kEntrySize}), room)));
   constexpr std::uint64_t kEntriesPerBlock = 512;
   std::array<char, kEntriesPerBlock * XrefTable::kEntrySize> block{};
+  // The room is made present ahead of the entries, a few blocks at a time: never more than
+  // the entries that come need.
+  constexpr std::size_t kPresentAhead = 8 * sizeof(block);
+  std::size_t present = entries.size();
   for (std::uint64_t left = count; left > 0;) {
     const std::uint64_t wanted = std::min(left, kEntriesPerBlock);
     const std::size_t size = static_cast<std::size_t>(wanted) * XrefTable::kEntrySize;
@@ -43,6 +48,11 @@ void read_entries(ParseState& state, std::uint64_t count, std::uint64_t room,
     if (entries.size() + size > entries.capacity() &&
         !state.within_memory(2 * entries.capacity() + size))
       return;
+    if (entries.size() + size > present && entries.size() + size <= entries.capacity()) {
+      const std::size_t ahead = std::min(kPresentAhead, entries.capacity() - present);
+      platform::prefault_for_write(entries.data() + present, ahead);
+      present += ahead;
+    }
     const std::size_t taken = state.take(std::span<char>(block.data(), size));
     entries.append(block.data(), taken - taken % XrefTable::kEntrySize);
     if (taken < size) {
