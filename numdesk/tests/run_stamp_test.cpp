@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 #include "engine_client.hpp"
 #include "numerel_test/file_size_limit.hpp"
@@ -623,8 +624,9 @@ void NoteTheFirstSave(const FramedRequest& framed, pid_t engine) {
 // silence bound from the cancel, the engine is then killed and reaped, the document opened
 // once more (which takes back a half-written update), and the log and the CSV say what the
 // file holds then, as its bytes show. Two ways: the engine stopped (SIGSTOP) just before the
-// save reaches it, so that nothing was written; and a save too long for the bound, cut at
-// whatever point it had reached. Every other document is stamped and whole, or untouched.
+// save reaches it, so that nothing was written; and stopped once its document has begun to
+// grow, with part of a long update written. Every other document is stamped and whole, or
+// untouched.
 TEST_F(StampRun, AnEngineThatDoesNotFinishItsSaveIsStoppedAndItsDocumentToldAsItIs) {
   using Clock = std::chrono::steady_clock;
   const QString kTakenBack =
@@ -635,13 +637,12 @@ TEST_F(StampRun, AnEngineThatDoesNotFinishItsSaveIsStoppedAndItsDocumentToldAsIt
       "as it was.";
   struct Case {
     const char* name;
-    bool stop;  // else the save is slow
+    bool stop;  // else stopped in the middle of writing
     int count;  // documents
     int pages;  // each
-    std::chrono::milliseconds bound;
   };
-  const Case cases[] = {{"stopped", true, 12, 2, std::chrono::milliseconds(1000)},
-                        {"slow", false, 1, 20000, std::chrono::milliseconds(50)}};
+  // A save of 20,000 pages writes its update in many parts: stopped between two of them.
+  const Case cases[] = {{"stopped", true, 12, 2}, {"cut", false, 1, 20000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(docs);
@@ -650,7 +651,7 @@ TEST_F(StampRun, AnEngineThatDoesNotFinishItsSaveIsStoppedAndItsDocumentToldAsIt
     page.received.clear();
     page.state.Start();
     const std::vector<RunDocument> documents = NumberedDocuments(c.count, c.pages);
-    pool->setSilenceBound(c.bound);
+    pool->setSilenceBound(std::chrono::milliseconds(1000));
     struct Observing {
       explicit Observing(bool stop) {
         save_claimed = false;
@@ -669,6 +670,17 @@ TEST_F(StampRun, AnEngineThatDoesNotFinishItsSaveIsStoppedAndItsDocumentToldAsIt
     // Canceled in any case: without a cancel the run would wait for the stopped engine.
     EXPECT_TRUE(numdesk_test::WaitUntil([] { return engine_at_save.load() != 0; },
                                         std::chrono::seconds(120)));
+    if (!c.stop) {
+      const std::filesystem::path writing =
+          docs / Name(std::stoi(std::filesystem::path(save_name).filename().string()) - 1);
+      const std::uintmax_t before = std::filesystem::file_size(Original(writing.filename()));
+      const Clock::time_point limit = Clock::now() + std::chrono::seconds(120);
+      std::error_code error;
+      while (std::filesystem::file_size(writing, error) <= before && !error && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      ASSERT_FALSE(error) << "the save ended before it could be stopped: " << error.message();
+      ::kill(engine_at_save.load(), SIGSTOP);
+    }
     const Clock::time_point canceled = Clock::now();
     page.state.Cancel();
     ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !page.Of(WM_WORKER_FINISHED).empty(); },
@@ -704,6 +716,8 @@ TEST_F(StampRun, AnEngineThatDoesNotFinishItsSaveIsStoppedAndItsDocumentToldAsIt
       const bool as_it_was = SameBytes(original, Original(Name(at_save)));
       const QString why = run_log.contains(kTakenBack) ? kTakenBack : kUntouched;
       if (c.stop) EXPECT_EQ(why, kUntouched);
+      // Part of the update was on the disk when the engine stopped.
+      if (!c.stop && as_it_was) EXPECT_EQ(why, kTakenBack);
       if (as_it_was) {
         EXPECT_TRUE(run_log.contains("Error while stamping " + PathText(original) + ":\r\n" +
                                      numbers + " not used: " + why + "\r\n"))

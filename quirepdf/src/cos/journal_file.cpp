@@ -137,8 +137,7 @@ std::expected<void, platform::IoError> JournalFile::write_durably(std::size_t in
 }
 
 void JournalFile::cut_to(std::size_t count) const {
-  if (::ftruncate(fd_.get(), entry_offset(count)) == 0)
-    read_.size = std::min(read_.size, count * kJournalSlotSize);
+  (void)::ftruncate(fd_.get(), entry_offset(count));
 }
 
 std::expected<void, platform::IoError> JournalFile::lay_out(std::size_t count) const {

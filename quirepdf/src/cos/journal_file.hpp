@@ -35,9 +35,8 @@ class JournalFile {
   // Claims the file for this open file's writer now, or fails while another writer has it.
   bool try_claim() const;
 
-  // The bytes of every entry, read at once into a buffer that the next read reuses.
-  std::string_view read_all() const { return read_all(read_); }
-  // The same into `buffer`: a scan of many files reads them all through one buffer.
+  // The bytes of every entry, read at once into `buffer`, whose bytes are overwritten: one
+  // buffer serves every file and every scan.
   std::string_view read_all(JournalBytes& buffer) const;
   std::string read_entry(std::size_t index) const;
   // Locks entry `index` for this open file now, or fails while another holds it.
@@ -61,7 +60,6 @@ class JournalFile {
   JournalFile(platform::UniqueFd fd, std::uint64_t device) : fd_(std::move(fd)), device_(device) {}
   platform::UniqueFd fd_;
   std::uint64_t device_;
-  mutable JournalBytes read_;  // what the last read_all() found
 };
 
 }  // namespace quirepdf::cos

@@ -125,10 +125,8 @@ class Ring {
   std::vector<FoundJournal> unended_of(std::uint64_t device, std::uint64_t inode) {
     std::vector<FoundJournal> found;
     if (!open(false)) return found;
-    // One buffer for every file: an opener reads each file once.
-    JournalBytes buffer;
     for (const auto& [number, file] : files_) {
-      const std::string_view bytes = file.read_all(buffer);
+      const std::string_view bytes = file.read_all(read_);
       for (std::size_t at = 0, index = 0; at < bytes.size(); at += kJournalSlotSize, ++index) {
         const std::string_view entry = bytes.substr(at, kJournalSlotSize);
         if ((own_ == number && held_.contains(index)) ||
@@ -391,7 +389,7 @@ class Ring {
   // stays with all before it.
   void shrink_own_file() {
     const JournalFile& file = own_file();
-    const std::string_view bytes = file.read_all();
+    const std::string_view bytes = file.read_all(read_);
     const std::set<std::size_t> free(free_.begin(), free_.end());
     std::vector<std::size_t> locked;
     const std::size_t before = bytes.size() / kJournalSlotSize;
@@ -530,7 +528,7 @@ class Ring {
   // Takes the entries that no other writer holds and that are free, or free after one sync.
   void gather_entries() {
     JournalFile& file = own_file();
-    const std::string_view bytes = file.read_all();
+    const std::string_view bytes = file.read_all(read_);
     std::vector<std::size_t> after_sync;
     for (std::size_t index = 0; index < kMostEntries && free_.empty(); ++index) {
       if (held_.contains(index)) continue;
@@ -564,6 +562,7 @@ class Ring {
   std::filesystem::path path_;
   platform::UniqueFd folder_;
   std::map<unsigned, JournalFile> files_;
+  JournalBytes read_;  // what the last read of a journal file found, its buffer reused
   std::set<unsigned> unusable_;  // numbers whose name holds something else
   std::optional<unsigned> own_;  // the file this process claimed
   std::vector<OldSlot> old_slots_;
