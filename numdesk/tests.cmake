@@ -225,6 +225,7 @@ target_include_directories(numdesk_run_tests PRIVATE ${PROJECT_SOURCE_DIR}/numer
 add_executable(numdesk_stamp_memory_probe
   ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_memory/stamp_memory_probe_main.cpp)
 target_link_libraries(numdesk_stamp_memory_probe PRIVATE numdesk_ui numerel_options)
+target_include_directories(numdesk_stamp_memory_probe PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/support)
 target_compile_definitions(numdesk_run_tests
   PRIVATE STAMP_MEMORY_PROBE="$<TARGET_FILE:numdesk_stamp_memory_probe>")
 add_dependencies(numdesk_run_tests numerengine numdesk_stamp_memory_probe)

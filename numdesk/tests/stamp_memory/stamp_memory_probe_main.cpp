@@ -21,18 +21,11 @@
 #include "progress/worker_messages.hpp"
 #include "runs/run_job.hpp"
 #include "stamp/location_bits.hpp"
+#include "worker_finish_watcher.hpp"
 
 namespace {
 
-// The run page's part: it only needs to hear that the run has ended.
-class FinishWatcher : public QObject {
- public:
-  bool event(QEvent* event) override {
-    if (event->type() == numdesk::WM_WORKER_FINISHED) finished = true;
-    return event->type() >= numdesk::WM_WORKER_LOG_TEXT || QObject::event(event);
-  }
-  bool finished = false;
-};
+using numdesk_test::FinishWatcher;
 
 // A line of /proc/self/status in KiB, 0 when it is missing.
 std::uint64_t StatusKib(const std::string& key) {
@@ -65,7 +58,7 @@ std::string StampRun(numdesk::EnginePool& pool, const std::string& bates_text,
       std::make_unique<numdesk::ProgressReporter>(&page, numdesk::ProgressReporter::Mode::kAppend),
       pool);
   job.Start();
-  while (!page.finished) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  numdesk_test::WaitForTheEnd(page);
   // Whatever the run posted is taken before its memory is looked at.
   QCoreApplication::processEvents();
   return job.CsvText();
