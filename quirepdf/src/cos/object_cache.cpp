@@ -117,7 +117,7 @@ void ObjectCache::commit() {
 std::vector<std::uint32_t> ObjectCache::changed_numbers_from(std::uint32_t first) const {
   std::vector<std::uint32_t> numbers;
   numbers.reserve(changed_count_);
-  const_cast<ObjectCache*>(this)->for_each_changed_entry([&](Id id, const Entry&) {
+  for_each_changed_entry([&](Id id, const Entry&) {
     if (id.index >= first) numbers.push_back(id.index);
   });
   numbers.shrink_to_fit();

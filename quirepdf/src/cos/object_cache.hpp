@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -72,18 +73,11 @@ class ObjectCache {
   // The changed entries as they are, frozen or not, ascending by number.
   template <class Visit>
   void for_each_changed_entry(Visit&& visit) {
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-      if (!blocks_[b]) continue;
-      for (std::size_t c = 0; c < kChunksPerBlock; ++c) {
-        Chunk* chunk = (*blocks_[b])[c].get();
-        if (chunk == nullptr || chunk->changed == 0) continue;
-        const auto base = static_cast<std::uint32_t>((b << kBlockShift) | (c << kChunkShift));
-        for (std::uint32_t i = 0; i < kChunkSlots; ++i) {
-          Entry& entry = chunk->slots[i];
-          if (entry.state == State::Changed) visit(Id{base + i, entry.generation}, entry);
-        }
-      }
-    }
+    visit_changed(*this, visit);
+  }
+  template <class Visit>
+  void for_each_changed_entry(Visit&& visit) const {
+    visit_changed(*this, visit);
   }
   // A changed object where it is; null when the number and generation are not changed.
   Object* changed_object(Id id);
@@ -116,6 +110,22 @@ class ObjectCache {
   };
 
   static void thaw(Entry& entry);
+  // The changed entries of `cache`, ascending by number, as `Entry&` or `const Entry&`.
+  template <class Cache, class Visit>
+  static void visit_changed(Cache& cache, Visit& visit) {
+    for (std::size_t b = 0; b < cache.blocks_.size(); ++b) {
+      if (!cache.blocks_[b]) continue;
+      for (std::size_t c = 0; c < kChunksPerBlock; ++c) {
+        Chunk* chunk = (*cache.blocks_[b])[c].get();
+        if (chunk == nullptr || chunk->changed == 0) continue;
+        const auto base = static_cast<std::uint32_t>((b << kBlockShift) | (c << kChunkShift));
+        for (std::uint32_t i = 0; i < kChunkSlots; ++i) {
+          std::conditional_t<std::is_const_v<Cache>, const Entry&, Entry&> entry = chunk->slots[i];
+          if (entry.state == State::Changed) visit(Id{base + i, entry.generation}, entry);
+        }
+      }
+    }
+  }
   // The slot of the number, or none where its chunk was never made.
   Place place(std::uint32_t number) const;
   // The slot of the number, its chunk made if need be.
