@@ -75,15 +75,19 @@ bool JournalFile::try_claim() const {
 }
 
 std::string_view JournalFile::read_all(JournalBytes& buffer) const {
-  // Files seldom grow while they are read: one read of a little more than the file holds,
-  // into a buffer that has room for it. Each page of memory that a start of the engine
-  // touches costs it, so no room is made on a guess.
-  struct stat info {};
-  const std::size_t held = ::fstat(fd_.get(), &info) == 0 && info.st_size > 0
-                               ? static_cast<std::size_t>(info.st_size)
-                               : buffer.size;
+  // Files seldom grow: one read of as much as the buffer holds, and more only when that read
+  // came back full. The first read is sized from the file, a little more than it holds: each
+  // page of memory that a start of the engine touches costs it, so no room is made on a guess.
+  std::size_t start = buffer.capacity;
+  if (start == 0) {
+    struct stat info {};
+    start = (::fstat(fd_.get(), &info) == 0 && info.st_size > 0
+                 ? static_cast<std::size_t>(info.st_size)
+                 : 0) +
+            kJournalSlotSize;
+  }
   std::size_t filled = 0;
-  for (std::size_t want = held + kJournalSlotSize;; want *= 2) {
+  for (std::size_t want = start;; want *= 2) {
     if (buffer.capacity < want) {
       auto larger = std::make_unique_for_overwrite<char[]>(want);
       std::copy_n(buffer.bytes.get(), filled, larger.get());

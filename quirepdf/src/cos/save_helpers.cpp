@@ -12,13 +12,22 @@ namespace {
 
 constexpr std::string_view kAlphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
 
+// Draws from the thread's own generator. It is seeded once a thread, from the system's
+// random source: asking that source costs a save several microseconds each time.
 class MersenneTwister final : public RandomGenerator {
  public:
-  MersenneTwister() : engine_(std::random_device{}()) {}
-  std::uint32_t next_u32() override { return static_cast<std::uint32_t>(engine_()); }
+  std::uint32_t next_u32() override { return static_cast<std::uint32_t>(engine()()); }
 
  private:
-  std::mt19937 engine_;
+  static std::mt19937& engine() {
+    thread_local std::mt19937 engine = [] {
+      std::random_device source;
+      std::seed_seq seed{source(), source(), source(), source(),
+                         source(), source(), source(), source()};
+      return std::mt19937(seed);
+    }();
+    return engine;
+  }
 };
 
 // Lets standard distributions draw from a RandomGenerator.
