@@ -3,11 +3,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "controls/varns_edit_ctrl.hpp"
@@ -447,16 +449,29 @@ TEST_F(BatesPageTest, AFailedQuickLabelsSheetKeepsItsErrorOnScreenUntilClosed) {
   });
   QString status_text;
   bool stayed = false;
+  // The dialog is looked at from its own loop, not from a loop run inside this answer: the
+  // worker's end reaches the dialog when its thread object is deleted, which a nested loop
+  // leaves for later. Waiting there would let the wait run out, and a click then would cancel.
+  QTimer look;
   ModalAnswer<CProgressDlg> progress([&](CProgressDlg& dialog) {
-    const QPointer<CProgressDlg> alive(&dialog);
     auto* status = qobject_cast<QPlainTextEdit*>(FindControl(&dialog, CProgressDlg::kStatusId));
     auto* close = qobject_cast<QAbstractButton*>(FindControl(&dialog, CProgressDlg::kCancelId));
-    // Finished: the dialog either went away or offers Close.
-    WaitFor([&] { return alive.isNull() || close->text() == QStringLiteral("&Close"); });
-    if (alive.isNull()) return;
-    stayed = dialog.isVisible();
-    status_text = status->toPlainText();
-    QTest::mouseClick(close, Qt::LeftButton);
+    QElapsedTimer shown;
+    shown.start();
+    // Finished: the dialog offers Close (or went away, which ends this look with it).
+    look.callOnTimeout(&dialog, [&, status, close, shown] {
+      if (close->text() == QStringLiteral("&Close")) {
+        look.stop();
+        stayed = dialog.isVisible();
+        status_text = status->toPlainText();
+        QTest::mouseClick(close, Qt::LeftButton);
+      } else if (shown.elapsed() > 60000) {
+        look.stop();
+        ADD_FAILURE() << "the sheet was neither refused nor written within a minute";
+        dialog.done(QDialog::Rejected);
+      }
+    });
+    look.start(10);
   });
   Click(1077);
   EXPECT_EQ(progress.shown(), 1);
