@@ -12,7 +12,7 @@
 # with that revision's engine (built in build/bench/baseline-engine) under this stamp run.
 # Each round also stamps the list through the main window (offscreen), as a user runs it: the
 # row "gui" times that run with the desktop's five engines, its log drawn on the way (GUI=0
-# leaves it out).
+# leaves it out). At the end the machine's own scaling is measured (MACHINE=0 leaves it out).
 # The engines run at the level the desktop gives them; NUMERENGINE_LOG=LEVEL runs them at
 # another, and the output names it. The documents and the engines' journals lie under build/,
 # on the disk: run it where the users' documents would lie, not on a memory filesystem.
@@ -27,7 +27,7 @@ gui=${GUI:-1}
 
 ./scripts/install-deps.sh >/dev/null
 cmake --preset release >/dev/null
-cmake --build --preset release --target numerengine stamp_run_bench gui_run_bench >/dev/null
+cmake --build --preset release --target numerengine stamp_run_bench gui_run_bench machine_scaling >/dev/null
 work=$PWD/build/bench/runs
 sources=$work/sources
 mkdir -p "$sources"
@@ -153,3 +153,8 @@ for list in $lists; do
 done
 log_level_note
 echo "medians of $rounds rounds; cores: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+# What the machine allows five engines: the work a save is made of, in five processes at once.
+if [[ ${MACHINE:-1} == 1 ]]; then
+  echo
+  ./build/release/bench/machine_scaling "$work/machine"
+fi
