@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path work = argv[1];
   const std::vector<std::filesystem::path> files(argv + 2, argv + argc);
+  bench::RequireRegularFiles(files);
 
   numdesk::VersionInfo version;
   numdesk::ReadVersionInfo(version);

@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path engine = argv[1];
   const std::filesystem::path work = argv[2];
   const std::vector<std::filesystem::path> files(argv + 3, argv + argc);
+  bench::RequireRegularFiles(files);
   const auto counts =
       bench::CountPages(*bench::StartedPool(engine, numdesk::EnginePool::kEngineCount), files);
   const double five =

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -19,6 +21,16 @@ namespace bench {
 
 using numdesk_test::FinishWatcher;
 using numdesk_test::WaitForTheEnd;
+
+// Ends the program unless every one of `files` is a regular file: the count would ask what to
+// do about one it cannot read, and nobody answers in a benchmark.
+inline void RequireRegularFiles(const std::vector<std::filesystem::path>& files) {
+  for (const auto& file : files) {
+    if (std::filesystem::is_regular_file(file)) continue;
+    std::fprintf(stderr, "not a file: %s\n", file.c_str());
+    std::exit(2);
+  }
+}
 
 inline std::vector<std::uint32_t> CountPages(numdesk::EnginePool& pool,
                                              const std::vector<std::filesystem::path>& files) {
