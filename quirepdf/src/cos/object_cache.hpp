@@ -135,7 +135,8 @@ class ObjectCache {
   // that loads and lets go of object after object does not allocate a chunk each time.
   void clear(std::uint32_t number);
 
-  // Mutable: a lookup thaws what it finds.
+  // A const lookup still thaws what it finds: place() reaches the slots through the chunks'
+  // pointers, which constness does not reach.
   std::vector<std::unique_ptr<Block>> blocks_;
   std::unique_ptr<Chunk> spare_;  // every slot empty
   std::size_t used_count_ = 0;
