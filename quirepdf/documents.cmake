@@ -53,6 +53,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/update_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stale_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/journal_judge_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/journal_identity_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/deferred_sync_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/prepared_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/beside_journal_test.cpp

@@ -36,7 +36,8 @@ std::string beside_journal(const std::filesystem::path& document, std::uint64_t 
                            std::int64_t inode_shift = 0) {
   struct stat info {};
   EXPECT_EQ(::stat(document.c_str(), &info), 0);
-  const auto inode = static_cast<std::uint64_t>(static_cast<std::int64_t>(info.st_ino) + inode_shift);
+  const auto inode =
+      static_cast<std::uint64_t>(static_cast<std::int64_t>(info.st_ino) + inode_shift);
   if (first_version)
     return fmt::format("quirepdf update journal\nlength {}\ndevice {}\ninode {}\n", length,
                        info.st_dev, inode);
@@ -67,9 +68,9 @@ TEST(BesideJournal, OneOfOursNamingTheFileIsJudgedAndRemovedAndAnythingElseIsLef
       {"a journal naming another file", torn,
        [&](auto& d) { return beside_journal(d, size, false, journal_host(), 1); }, 0600, false,
        false},
-      {"a journal of another machine", torn,
+      {"a journal of another host name, which may be this machine under another name", torn,
        [&](auto& d) { return beside_journal(d, size, false, "another-machine"); }, 0600, false,
-       false},
+       true},
       {"a journal others may read", torn, [&](auto& d) { return beside_journal(d, size, false); },
        0644, false, false},
       {"no journal at all", torn, [](auto&) { return std::string("just some notes\n"); }, 0600,

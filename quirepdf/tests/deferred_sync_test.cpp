@@ -156,7 +156,7 @@ TEST_F(DeferredSync, RecordsOfAnEarlierBootAreJudgedNotReused) {
     record.device = info.st_dev;
     record.inode = info.st_ino;
     record.opening = update.substr(0, 12);
-    record.host = journal_host();
+    record.machine = journal_machine();
     record.boot = "00000000-0000-0000-0000-000000000000";
     record.saved = saved;
     return journal_slot_bytes(record);

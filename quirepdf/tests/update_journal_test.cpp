@@ -43,7 +43,7 @@ class Journaled : public ::testing::Test {
   std::size_t unended_journals(const std::filesystem::path& path) const {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return 0;
-    return unended_journals_of(info.st_dev, info.st_ino).size();
+    return unended_journals_of(info.st_ino).size();
   }
 
   TempDir dir;

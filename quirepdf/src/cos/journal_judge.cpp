@@ -73,28 +73,53 @@ bool holds_whole_update(const JournaledDocument& document, std::uint64_t length)
   return false;
 }
 
-// Whether the bytes after the recorded length begin as the update that the journal's writer
-// began: all of its recorded opening, or as much of it as the writer got written.
+// Whether the bytes after the recorded length begin with the whole of the update's recorded
+// opening. A writer appends the opening in one write, so a torn update holds all of it; fewer
+// bytes that match are as likely another file's.
 bool begins_as_recorded(const JournaledDocument& document, const JournalRecord& record) {
-  const auto count = static_cast<std::size_t>(
-      std::min<std::uint64_t>(document.size - record.length, record.opening.size()));
-  const std::string begun = document.read(record.length, count);
-  return begun.size() == count && record.opening.starts_with(begun);
+  const std::size_t count = record.opening.size();
+  return document.size - record.length >= count &&
+         document.read(record.length, count) == record.opening;
+}
+
+// Whether the journal names this very file, not another that was given its inode. A birth
+// tells it on any device, so a file system that comes back under another device number is
+// still known; without one (earlier versions, file systems that tell none) the device must be
+// the same.
+bool names_this_file(const JournalRecord& record, const JournaledDocument& document) {
+  if (record.inode != document.inode) return false;
+  if (!record.born.empty()) return record.born == document.born;
+  return record.device == document.device;
+}
+
+enum class Writer { Here, Elsewhere, Unknown };
+
+// Where the journal's writer ran. A machine ID names one machine for good; a boot's ID, where a
+// system has no machine ID, names one boot of it; a host name, which journals of earlier
+// versions recorded, may have changed since with the network.
+Writer where_written(const JournalRecord& record, const JudgingMachine& judge) {
+  if (!record.machine.empty()) {
+    if (record.machine == judge.machine) return Writer::Here;
+    // An earlier boot of this very machine, or another machine that has no ID either.
+    if (is_boot_machine(record.machine) && is_boot_machine(judge.machine)) return Writer::Unknown;
+    return Writer::Elsewhere;
+  }
+  if (!record.boot.empty() && record.boot == judge.boot) return Writer::Here;
+  if (!record.host.empty() && record.host == judge.host) return Writer::Here;
+  return Writer::Unknown;
 }
 
 }  // namespace
 
-JournalVerdict judge_journal(const JournalRecord& record, std::string_view host,
+JournalVerdict judge_journal(const JournalRecord& record, const JudgingMachine& judge,
                              const JournaledDocument& document) {
   using enum JournalAction;
   if (record.ended) return {Retire, "its update ended"};
   if (record.opening.empty())
-    return {Retire, "an earlier version wrote it without the update's opening, which would tell "
-                    "its update from a later one"};
-  if (record.host != host) return {Leave, "its update was begun on another machine"};
-  if (record.device != document.device || record.inode != document.inode)
-    return {Retire, "it names another file"};
-  if (!document.writable) return {Leave, "the document cannot be written to take it back"};
+    return {Retire,
+            "an earlier version wrote it without the update's opening, which would tell "
+            "its update from a later one"};
+  if (!names_this_file(record, document)) return {Retire, "it names another file"};
   if (document.size < record.length)
     return {Retire, "the document is shorter than before the update"};
   if (document.size == record.length) return {Retire, "the update never reached the document"};
@@ -102,7 +127,18 @@ JournalVerdict judge_journal(const JournalRecord& record, std::string_view host,
     return {Retire, "the bytes behind the length before the update are not that update"};
   if (holds_whole_update(document, record.length))
     return {Retire, "a whole update follows the length before the update"};
+  switch (where_written(record, judge)) {
+    case Writer::Here: break;
+    case Writer::Elsewhere: return {Leave, "its update was begun on another machine"};
+    case Writer::Unknown:
+      return {Retire,
+              "it cannot tell whether its update was begun on this machine, so it "
+              "takes nothing back"};
+  }
+  if (!document.writable) return {Leave, "the document cannot be written to take it back"};
   return {Cut, "the update was cut short"};
 }
+
+JudgingMachine this_machine() { return {journal_machine(), journal_boot(), journal_host()}; }
 
 }  // namespace quirepdf::cos

@@ -15,10 +15,19 @@ namespace quirepdf::cos {
 struct JournaledDocument {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::string born;  // as JournalRecord::born, empty where the file system does not tell
   std::uint64_t size = 0;
   bool writable = false;
   // Up to `count` bytes at `offset`; fewer at the end or where they cannot be read.
   std::function<std::string(std::uint64_t offset, std::size_t count)> read;
+};
+
+// The machine that judges: the IDs of it and its boot, and its host name, which the journals
+// of earlier versions recorded instead.
+struct JudgingMachine {
+  std::string machine;
+  std::string boot;
+  std::string host;
 };
 
 enum class JournalAction { Cut, Retire, Leave };
@@ -29,12 +38,16 @@ struct JournalVerdict {
   bool operator==(const JournalVerdict&) const = default;
 };
 
-// The document is cut only when the journal was written on `host` (this machine) for this very
-// file (device and inode), the file can be written, the bytes behind the recorded length begin
-// as the journal's update began (a journal that recorded no opening cuts nothing), and nowhere
-// hold a whole update: a finished update is never
-// taken back, whatever journal names it.
-JournalVerdict judge_journal(const JournalRecord& record, std::string_view host,
+// The document is cut only when the journal names this very file (its inode, and its birth
+// where the journal recorded one, else its device), the bytes behind the recorded length begin
+// with the whole of the update's recorded opening (a journal that recorded none cuts nothing)
+// and nowhere hold a whole update, the journal was written on this machine and the file can be
+// written. A finished update is never taken back, whatever journal names it; a journal that
+// cannot be told to be this machine's or another's is retired, never acted on.
+JournalVerdict judge_journal(const JournalRecord& record, const JudgingMachine& judge,
                              const JournaledDocument& document);
+
+// This machine, as it runs.
+JudgingMachine this_machine();
 
 }  // namespace quirepdf::cos

@@ -57,8 +57,10 @@ EntryUse use_of(std::string_view bytes, std::uint64_t device) {
   return EntryUse::Kept;
 }
 
-bool names(const JournalRecord& record, std::uint64_t device, std::uint64_t inode) {
-  return !record.ended && record.device == device && record.inode == inode;
+// Whether `record` may name the file `inode`: a file system may come back under another
+// device number, so the judge tells the very file.
+bool names(const JournalRecord& record, std::uint64_t inode) {
+  return !record.ended && record.inode == inode;
 }
 
 // The number of a journal file's name "updates-{n}.journal"; nothing for another name.
@@ -122,31 +124,29 @@ class Ring {
   }
   const std::filesystem::path& path() const { return path_; }
 
-  std::vector<FoundJournal> unended_of(std::uint64_t device, std::uint64_t inode) {
+  std::vector<FoundJournal> unended_of(std::uint64_t inode) {
     std::vector<FoundJournal> found;
     if (!open(false)) return found;
     for (const auto& [number, file] : files_) {
       const std::string_view bytes = file.read_all(read_);
       for (std::size_t at = 0, index = 0; at < bytes.size(); at += kJournalSlotSize, ++index) {
         const std::string_view entry = bytes.substr(at, kJournalSlotSize);
-        if ((own_ == number && held_.contains(index)) ||
-            !may_be_unended_slot_of(entry, device, inode))
+        if ((own_ == number && held_.contains(index)) || !may_be_unended_slot_of(entry, inode))
           continue;
         auto record = parse_journal_slot(entry);
-        if (record && names(*record, device, inode))
+        if (record && names(*record, inode))
           found.push_back({std::move(*record), number, index, -1});
       }
     }
     for (const OldSlot& slot : old_slots_) {
       auto record = parse_journal_slot(platform::read_at(slot.fd.get(), 0, kJournalSlotSize));
-      if (record && names(*record, device, inode))
+      if (record && names(*record, inode))
         found.push_back({std::move(*record), 0, 0, slot.fd.get()});
     }
     return found;
   }
 
-  std::optional<JournalRecord> take_found(FoundJournal& found, std::uint64_t device,
-                                          std::uint64_t inode) {
+  std::optional<JournalRecord> take_found(FoundJournal& found, std::uint64_t inode) {
     const JournalFile* file = file_of(found);
     const bool taken = found.slot_fd >= 0 ? ::flock(found.slot_fd, LOCK_EX | LOCK_NB) == 0
                                           : file != nullptr && file->try_lock(found.index);
@@ -154,7 +154,7 @@ class Ring {
     auto record = parse_journal_slot(found.slot_fd >= 0
                                          ? platform::read_at(found.slot_fd, 0, kJournalSlotSize)
                                          : file->read_entry(found.index));
-    if (!record || !names(*record, device, inode)) {
+    if (!record || !names(*record, inode)) {
       let_go(found);
       return std::nullopt;
     }
@@ -562,7 +562,7 @@ class Ring {
   std::filesystem::path path_;
   platform::UniqueFd folder_;
   std::map<unsigned, JournalFile> files_;
-  JournalBytes read_;  // what the last read of a journal file found, its buffer reused
+  JournalBytes read_;            // what the last read of a journal file found, its buffer reused
   std::set<unsigned> unusable_;  // numbers whose name holds something else
   std::optional<unsigned> own_;  // the file this process claimed
   std::vector<OldSlot> old_slots_;
@@ -602,15 +602,14 @@ const std::filesystem::path& journal_folder() {
   return ring().path();
 }
 
-std::vector<FoundJournal> unended_journals_of(std::uint64_t device, std::uint64_t inode) {
+std::vector<FoundJournal> unended_journals_of(std::uint64_t inode) {
   std::scoped_lock lock(ring().mutex);
-  return ring().unended_of(device, inode);
+  return ring().unended_of(inode);
 }
 
-std::optional<JournalRecord> take_found_journal(FoundJournal& found, std::uint64_t device,
-                                                std::uint64_t inode) {
+std::optional<JournalRecord> take_found_journal(FoundJournal& found, std::uint64_t inode) {
   std::scoped_lock lock(ring().mutex);
-  return ring().take_found(found, device, inode);
+  return ring().take_found(found, inode);
 }
 
 void end_found_journal(const FoundJournal& found) {

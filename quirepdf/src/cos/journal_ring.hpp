@@ -37,13 +37,13 @@ struct FoundJournal {
   int slot_fd = -1;       // or the slot file of the version before that holds it
 };
 
-// The records, not held by this process, that name the file `device`, `inode` and have not
-// ended. Reads each journal file once; the folder is not listed (but when first used).
-std::vector<FoundJournal> unended_journals_of(std::uint64_t device, std::uint64_t inode);
+// The records, not held by this process, that name inode `inode` (on any device: a file system
+// may come back under another number; `judge_journal` tells the very file) and have not ended.
+// Reads each journal file once; the folder is not listed (but when first used).
+std::vector<FoundJournal> unended_journals_of(std::uint64_t inode);
 // Takes `found` for this process when no other holds it, and reads its record again; nothing
-// when it is held, or no longer names the file or has ended.
-std::optional<JournalRecord> take_found_journal(FoundJournal& found, std::uint64_t device,
-                                                std::uint64_t inode);
+// when it is held, or no longer names the inode or has ended.
+std::optional<JournalRecord> take_found_journal(FoundJournal& found, std::uint64_t inode);
 // Ends a record taken by `take_found_journal`, once its document is as the record asks; or
 // lets it go as it is.
 void end_found_journal(const FoundJournal& found);

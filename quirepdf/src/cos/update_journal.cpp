@@ -19,8 +19,11 @@ namespace {
 constexpr const char* kTarget = "quirepdf::cos::journal";
 
 JournaledDocument journaled(const platform::File& document, const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          static_cast<std::uint64_t>(info.st_size), document.writable(),
+  return {static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino),
+          journal_born(document.fd()),
+          static_cast<std::uint64_t>(info.st_size),
+          document.writable(),
           [fd = document.fd()](std::uint64_t offset, std::size_t count) {
             return platform::read_at(fd, offset, count);
           }};
@@ -31,7 +34,7 @@ std::optional<JournalVerdict> judge_now(const JournalRecord& record,
                                         const platform::File& document) {
   struct stat info {};
   if (::fstat(document.fd(), &info) != 0) return std::nullopt;
-  return judge_journal(record, journal_host(), journaled(document, info));
+  return judge_journal(record, this_machine(), journaled(document, info));
 }
 
 // Does what the judge says about `record` to `document`, whose write lock the caller holds;
@@ -67,15 +70,17 @@ bool carry_out(const JournalRecord& record, platform::File& document, const std:
   return true;
 }
 
-// The record of an update of `document`, `length` bytes long, that begins with `opening`.
-JournalRecord begun_record(const struct stat& document, std::uint64_t length,
+// The record of an update of the open document `fd`, `length` bytes long, that begins with
+// `opening`.
+JournalRecord begun_record(int fd, const struct stat& document, std::uint64_t length,
                            std::string_view opening) {
   JournalRecord record;
   record.length = length;
   record.device = static_cast<std::uint64_t>(document.st_dev);
   record.inode = static_cast<std::uint64_t>(document.st_ino);
+  record.born = journal_born(fd);
   record.opening = std::string(opening.substr(0, UpdateJournal::kOpeningSize));
-  record.host = journal_host();
+  record.machine = journal_machine();
   record.boot = journal_boot();
   return record;
 }
@@ -90,8 +95,8 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
   const std::string shown = display_path(document_path);
   struct stat document {};
   if (::fstat(file.fd(), &document) != 0) return std::nullopt;
-  for (FoundJournal& found : unended_journals_of(document.st_dev, document.st_ino)) {
-    const auto record = take_found_journal(found, document.st_dev, document.st_ino);
+  for (FoundJournal& found : unended_journals_of(document.st_ino)) {
+    const auto record = take_found_journal(found, document.st_ino);
     if (!record) continue;
     const auto verdict = judge_now(*record, file);
     let_go_found_journal(found);
@@ -100,10 +105,12 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
           platform::IoErrorKind::AlreadyExists,
           "an earlier update of this document was cut short and has not been taken back yet "
           "(" +
-              std::string(verdict->reason) + "): open it again to take it back"));
+              std::string(verdict->reason) + "): open it " +
+              (verdict->action == JournalAction::Cut ? "again" : "on the machine that began it") +
+              " to take it back"));
   }
 
-  const JournalRecord record = begun_record(document, length, opening);
+  const JournalRecord record = begun_record(file.fd(), document, length, opening);
 
   if (prepared && prepared->entry_) {
     const std::size_t entry = *std::exchange(prepared->entry_, {});
@@ -147,7 +154,7 @@ std::optional<PreparedJournal> PreparedJournal::begin(const platform::File& file
   auto entry = take_journal_entry();
   if (!entry) return std::nullopt;
   JournalRecord record =
-      begun_record(document, static_cast<std::uint64_t>(document.st_size), opening);
+      begun_record(file.fd(), document, static_cast<std::uint64_t>(document.st_size), opening);
   start_begun_journal(*entry, record);
   return PreparedJournal(*entry, std::move(record));
 }
@@ -168,7 +175,7 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
                                 platform::File& document) {
   struct stat info {};
   if (::fstat(document.fd(), &info) != 0) return;
-  std::vector<FoundJournal> found = unended_journals_of(info.st_dev, info.st_ino);
+  std::vector<FoundJournal> found = unended_journals_of(info.st_ino);
   std::optional<BesideJournal> beside = find_beside_journal(document_path, info);
   if (found.empty() && !beside) return;
   const std::string shown = display_path(document_path);
@@ -181,7 +188,7 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
     return;
   }
   for (FoundJournal& journal : found) {
-    const auto record = take_found_journal(journal, info.st_dev, info.st_ino);
+    const auto record = take_found_journal(journal, info.st_ino);
     if (!record) continue;
     if (carry_out(*record, document, shown)) {
       end_found_journal(journal);
