@@ -133,51 +133,29 @@ std::expected<std::uint64_t, platform::IoError> update_start(quirepdf::BufferedR
   return state.position();
 }
 
-}  // namespace
-
-platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint64_t marker_offset,
-                                             const std::string& label) {
-  auto file_end = file.seek(cos::ReadWriteSeek::SeekFrom::End, 0);
-  if (!file_end) return platform::fail(std::move(file_end.error()));
-  quirepdf::BufferedReader reader(file);
-  auto found_start = update_start(reader, marker_offset, label);
-  if (!found_start) return platform::fail(std::move(found_start.error()));
-  const std::uint64_t update_start = *found_start;
-
-  // The file ends exactly as a save ends it.
-  auto last = cos::read_startxref(file, reader, label);
-  if (!last) return unless_io_error(std::move(last.error()));
-  const std::string ending = fmt::format("\nstartxref\n{}\n%%EOF\n", last->value);
-  if (last->keyword_offset < update_start + 1 ||
-      *file_end - (last->keyword_offset - 1) != ending.size())
-    return not_ours(label, "the file does not end with the update's startxref");
+// Whether the file ends exactly as a save ends it, with the lines "startxref", `last`'s offset
+// and "%%EOF", behind `update_start`.
+platform::Result<bool> ends_as_a_save(quirepdf::BufferedReader& reader, const cos::Startxref& last,
+                                      std::uint64_t update_start, std::uint64_t file_end) {
+  const std::string ending = fmt::format("\nstartxref\n{}\n%%EOF\n", last.value);
+  if (last.keyword_offset < update_start + 1 ||
+      file_end - (last.keyword_offset - 1) != ending.size())
+    return false;
   std::string tail(ending.size(), '\0');
-  if (auto moved = reader.seek_to(last->keyword_offset - 1); !moved)
+  if (auto moved = reader.seek_to(last.keyword_offset - 1); !moved)
     return platform::fail(std::move(moved.error()));
   if (auto read = cos::read_exact(reader, tail); !read)
     return platform::fail(std::move(read.error()));
-  if (tail != ending) return not_ours(label, "the file does not end with the update's startxref");
+  return tail == ending;
+}
 
-  // Its section behind the marker, running up to those last lines.
-  std::uint64_t header_offset = 0;
-  if (auto moved = reader.seek_to(0); !moved) return platform::fail(std::move(moved.error()));
-  if (const auto header = cos::detect_header(reader)) header_offset = header->offset;
-  const std::uint64_t section = platform::saturating_add(header_offset, last->value);
-  if (section < update_start || section >= last->keyword_offset)
-    return not_ours(label, "its cross-reference section lies elsewhere");
-  auto read_section = read_update_section(reader, section, last->keyword_offset, label);
-  if (!read_section) return unless_io_error(std::move(read_section.error()));
-  if (!*read_section) return not_ours(label, "more follows its trailer");
-  const UpdateSection& update = **read_section;
-
-  // Chained to the revision before the marker.
-  auto before = cos::read_startxref(file, reader, label, marker_offset);
-  if (!before) return unless_io_error(std::move(before.error()));
-  if (cos::trailer_prev(update.trailer) != before->value)
-    return not_ours(label, "its /Prev is not the startxref before the marker");
-
-  // One update and nothing else: the objects that its section lists fill the bytes from the
-  // marker to the section, or to the last lines when the section is itself one of them.
+// Whether the update is one update and nothing else: the objects that its section (at
+// `section`) lists, each read as one whole object, fill the bytes from `update_start` to the
+// section, or to the last lines when the section is itself one of them.
+platform::Result<bool> objects_fill_update(quirepdf::BufferedReader& reader,
+                                           const UpdateSection& update, std::uint64_t section,
+                                           std::uint64_t update_start, std::uint64_t header_offset,
+                                           const std::string& label) {
   std::vector<ListedObject> objects;
   bool outside = false;
   update.section->visit_listed([&](std::uint32_t number, const cos::XrefEntry& entry) {
@@ -208,6 +186,44 @@ platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint
   if (expected != update.objects_end)
     return not_ours(label, "bytes that are none of its objects lie in it");
   return true;
+}
+
+}  // namespace
+
+platform::Result<bool> is_one_update_of_ours(cos::ReadWriteSeek& file, std::uint64_t marker_offset,
+                                             const std::string& label) {
+  auto file_end = file.seek(cos::ReadWriteSeek::SeekFrom::End, 0);
+  if (!file_end) return platform::fail(std::move(file_end.error()));
+  quirepdf::BufferedReader reader(file);
+  auto found_start = update_start(reader, marker_offset, label);
+  if (!found_start) return platform::fail(std::move(found_start.error()));
+  const std::uint64_t update_start = *found_start;
+
+  auto last = cos::read_startxref(file, reader, label);
+  if (!last) return unless_io_error(std::move(last.error()));
+  auto ends = ends_as_a_save(reader, *last, update_start, *file_end);
+  if (!ends) return ends;
+  if (!*ends) return not_ours(label, "the file does not end with the update's startxref");
+
+  // Its section behind the marker, running up to those last lines.
+  std::uint64_t header_offset = 0;
+  if (auto moved = reader.seek_to(0); !moved) return platform::fail(std::move(moved.error()));
+  if (const auto header = cos::detect_header(reader)) header_offset = header->offset;
+  const std::uint64_t section = platform::saturating_add(header_offset, last->value);
+  if (section < update_start || section >= last->keyword_offset)
+    return not_ours(label, "its cross-reference section lies elsewhere");
+  auto read_section = read_update_section(reader, section, last->keyword_offset, label);
+  if (!read_section) return unless_io_error(std::move(read_section.error()));
+  if (!*read_section) return not_ours(label, "more follows its trailer");
+  const UpdateSection& update = **read_section;
+
+  // Chained to the revision before the marker.
+  auto before = cos::read_startxref(file, reader, label, marker_offset);
+  if (!before) return unless_io_error(std::move(before.error()));
+  if (cos::trailer_prev(update.trailer) != before->value)
+    return not_ours(label, "its /Prev is not the startxref before the marker");
+
+  return objects_fill_update(reader, update, section, update_start, header_offset, label);
 }
 
 }  // namespace numerengine::server
