@@ -7,8 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +26,31 @@
 #include "save_fixtures.hpp"
 #include "temp_dir.hpp"
 #include "tool_run.hpp"
+
+// The sync of a whole filesystem, held up while a test says so, as a sync is behind other
+// programs' dirty data. A sync asked for on the thread of the request under test is not held:
+// it would wait for itself.
+namespace held_sync {
+std::mutex mutex;
+std::condition_variable changed;
+bool holding = false;
+std::thread::id request;
+std::vector<std::thread::id> callers;
+}  // namespace held_sync
+
+extern "C" int syncfs(int fd) noexcept {
+  {
+    std::unique_lock lock(held_sync::mutex);
+    if (held_sync::holding) {
+      held_sync::callers.push_back(std::this_thread::get_id());
+      held_sync::changed.notify_all();
+      if (std::this_thread::get_id() != held_sync::request)
+        held_sync::changed.wait_for(lock, std::chrono::seconds(30),
+                                    [] { return !held_sync::holding; });
+    }
+  }
+  return static_cast<int>(::syscall(SYS_syncfs, fd));
+}
 
 namespace quirepdf::cos {
 namespace {
@@ -86,12 +118,18 @@ TEST_F(DeferredSync, AWriterKilledWithSavesWaitingForTheirSyncLeavesEveryDocumen
   ASSERT_NE(read_file(third), third_before);
   const std::size_t entries = journal_entries(journals).size();
 
-  // Another writer takes the dead one's waiting records back into use after one sync; openers
-  // leave the whole updates and cut back the torn one.
+  // Another writer that takes the dead one's file ends its waiting records after one sync,
+  // made beside its own save (the journal folder set again waits for it), and uses them again;
+  // openers leave the whole updates and cut back the torn one.
   const auto fourth = doc("fourth.pdf", small_pdf());
   ASSERT_TRUE(save_small_change(fourth).has_value());
+  set_journal_folder(journals);
   EXPECT_FALSE(any_unended(records_of(journals, first)));
-  EXPECT_EQ(journal_entries(journals).size(), entries);
+  EXPECT_FALSE(any_unended(records_of(journals, second)));
+  const std::size_t with_fourth = journal_entries(journals).size();
+  EXPECT_LE(with_fourth, entries + 1);
+  ASSERT_TRUE(save_small_change(doc("fifth.pdf", small_pdf())).has_value());
+  EXPECT_EQ(journal_entries(journals).size(), with_fourth);
   for (const auto& path : {first, second, third}) ASSERT_TRUE(Document::open(path).has_value());
   EXPECT_EQ(read_file(first), first_saved);
   EXPECT_EQ(read_file(second), second_saved);
@@ -195,6 +233,58 @@ TEST_F(DeferredSync, RecordsOfAnEarlierBootAreJudgedNotReused) {
   ASSERT_TRUE(save_small_change(doc("later.pdf", small_pdf())).has_value());
   EXPECT_TRUE(records_of(journals, whole).empty());
   EXPECT_EQ(journal_entries(journals).size(), entries);
+}
+
+// A writer that died left a whole update whose bytes wait in the system's cache. The next writer
+// to take its journal file frees its entry after a sync of the filesystem, which waits for
+// everything else written there: the sync runs beside the request, which saves meanwhile.
+TEST_F(DeferredSync, TheSyncForAWriterThatDiedIsNotMadeInTheRequest) {
+  std::filesystem::create_directory(journals);
+  std::filesystem::permissions(journals, std::filesystem::perms::owner_all);
+  struct stat folder {};
+  ASSERT_EQ(::stat(journals.c_str(), &folder), 0);
+  JournalRecord dead;
+  dead.length = 9;
+  dead.device = folder.st_dev;
+  dead.inode = 1;
+  dead.opening = "\n%marker\n";
+  dead.machine = journal_machine();
+  dead.boot = journal_boot();
+  dead.saved = true;
+  quirepdf::testing::add_journal_entry(journals, journal_slot_bytes(dead));
+
+  {
+    std::scoped_lock lock(held_sync::mutex);
+    held_sync::holding = true;
+    held_sync::request = std::this_thread::get_id();
+    held_sync::callers.clear();
+  }
+  const auto path = doc("doc.pdf", small_pdf());
+  ASSERT_TRUE(save_small_change(path).has_value());
+  std::vector<std::thread::id> callers;
+  {
+    std::unique_lock lock(held_sync::mutex);
+    held_sync::changed.wait_for(lock, std::chrono::seconds(30),
+                                [] { return !held_sync::callers.empty(); });
+    callers = held_sync::callers;
+    held_sync::holding = false;
+    held_sync::changed.notify_all();
+  }
+  ASSERT_FALSE(callers.empty()) << "the dead writer's entry was never synced";
+  EXPECT_EQ(std::ranges::count(callers, std::this_thread::get_id()), 0)
+      << "the request synced the whole filesystem";
+  EXPECT_EQ(qpdf_check(path), 0);
+
+  // Once the sync is done, the dead writer's entry is ended and free.
+  set_journal_folder(journals);
+  const auto entries = journal_entries(journals);
+  const auto first = std::ranges::find_if(entries, [&](const auto& entry) {
+    return entry.file == quirepdf::testing::journal_file(journals, 0) && entry.index == 0;
+  });
+  ASSERT_NE(first, entries.end());
+  const auto record = parse_journal_slot(first->bytes);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_TRUE(record->ended);
 }
 
 }  // namespace

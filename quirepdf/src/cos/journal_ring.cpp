@@ -103,6 +103,7 @@ class Ring {
     stop_recorder(lock);
     settle(lock);
     stop_syncer(lock);
+    stop_reclaimer(lock);
   }
 
   // Held for every call, and by the syncer whenever it is not syncing.
@@ -112,6 +113,7 @@ class Ring {
     stop_recorder(lock);
     settle(lock);
     stop_syncer(lock);
+    stop_reclaimer(lock);
     recorded_.clear();
     waiting_.clear();
     free_.clear();
@@ -546,17 +548,49 @@ class Ring {
     }
     // The lowest first, so that the file grows only when every entry before is in use.
     std::ranges::sort(free_, std::greater{});
-    if (after_sync.empty()) return;
-    // Writers that died left whole updates waiting: one sync puts them on the disk.
-    if (::syncfs(folder_.get()) != 0) {
-      for (const std::size_t index : after_sync) abandon(index);
-      return;
+    if (!after_sync.empty()) start_reclaiming(std::move(after_sync));
+  }
+
+  // Writers that died left whole updates waiting for a sync. Their documents cannot be opened
+  // by their inodes, so it is one sync of the filesystem, which waits for whatever else is
+  // being written there: it runs on a thread of its own, and the writer that found them takes
+  // other entries meanwhile. Once it is done, they are free.
+  void start_reclaiming(std::vector<std::size_t> entries) {
+    std::ranges::move(entries, std::back_inserter(to_reclaim_));
+    if (reclaiming_) return;
+    // A thread that finished its work needs the lock no more.
+    if (reclaimer_.joinable()) reclaimer_.join();
+    reclaiming_ = true;
+    reclaimer_ = std::thread([this] { reclaim_loop(); });
+  }
+
+  void reclaim_loop() {
+    std::unique_lock lock(mutex);
+    while (!to_reclaim_.empty()) {
+      const std::vector<std::size_t> batch = std::exchange(to_reclaim_, {});
+      const int folder = folder_.get();
+      lock.unlock();
+      const bool synced = ::syncfs(folder) == 0;
+      lock.lock();
+      for (const std::size_t index : batch) {
+        if (synced && own_file().write_state(index, journal_ended_state())) {
+          free_.push_back(index);
+        } else {
+          abandon(index);
+        }
+      }
+      std::ranges::sort(free_, std::greater{});
+      changed_.notify_all();
     }
-    for (const std::size_t index : after_sync) {
-      (void)file.write_state(index, journal_ended_state());
-      free_.push_back(index);
-    }
-    std::ranges::sort(free_, std::greater{});
+    reclaiming_ = false;
+  }
+
+  // Waits for the sync of the entries of writers that died, then ends its thread.
+  void stop_reclaimer(std::unique_lock<std::mutex>& lock) {
+    if (!reclaimer_.joinable()) return;
+    lock.unlock();
+    reclaimer_.join();
+    lock.lock();
   }
 
   std::filesystem::path path_;
@@ -583,6 +617,10 @@ class Ring {
   pid_t recorder_process_ = 0;
   bool shrink_when_settled_ = false;  // the process is idle
   std::thread syncer_;
+  // Entries of writers that died, held until the sync that frees them is done, and its thread.
+  std::vector<std::size_t> to_reclaim_;
+  bool reclaiming_ = false;
+  std::thread reclaimer_;
 };
 
 Ring& ring() {
