@@ -86,7 +86,11 @@ class Mount {
   Mount(const Mount&) = delete;
   Mount& operator=(const Mount&) = delete;
   ~Mount() {
-    if (mounted_) (void)run({"umount", at_.string()});
+    if (!mounted_) return;
+    // Saves that wait for their sync hold their documents open.
+    settle_journal();
+    if (run_tool_capturing({"umount", at_.string()}).exit_status != 0)
+      (void)run({"umount", "--lazy", at_.string()});
   }
   bool mounted() const { return mounted_; }
 
@@ -165,7 +169,6 @@ TEST_F(JournalIdentity, ASaveCutShortIsTakenBackOnAFileSystemThatCameBackUnderAn
   EXPECT_EQ(read_file(path), small_pdf());
   ASSERT_TRUE(save_small_change(path).has_value());
   EXPECT_EQ(qpdf_check(path), 0);
-  settle_journal();
 }
 
 // The document with a save cut short is deleted, and a new file is given its inode that ends
