@@ -81,10 +81,10 @@ std::string_view JournalFile::read_all(JournalBytes& buffer) const {
   std::size_t start = buffer.capacity;
   if (start == 0) {
     struct stat info {};
-    start =
-        (::fstat(fd_.get(), &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size)
-                                                            : 0) +
-        kJournalSlotSize;
+    start = (::fstat(fd_.get(), &info) == 0 && info.st_size > 0
+                 ? static_cast<std::size_t>(info.st_size)
+                 : 0) +
+            kJournalSlotSize;
   }
   std::size_t filled = 0;
   for (std::size_t want = start;; want *= 2) {
