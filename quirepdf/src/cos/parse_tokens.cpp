@@ -26,7 +26,8 @@ constexpr ParseState::ByteSet kPlainNameBytes = [] {
 
 }  // namespace
 
-ParsedNumber parse_number(ParseState& state) {
+ParsedObject parse_number(ParseState& state) {
+  constexpr const char* kTarget = "quirepdf::cos::number";
   state.begin_token();
   std::array<char, kMaxNumberText> kept{};
   std::size_t length = 0;
@@ -38,24 +39,27 @@ ParsedNumber parse_number(ParseState& state) {
     state.advance();
   }
   const bool is_integer = all_digits && length > 0 && state.peek().has_value();
-  // Most numbers are short digit runs (object numbers, offsets, counts): they are exact doubles
-  // up to 15 digits and need no general conversion.
-  if (all_digits && length > 0 && length <= 15) {
-    double exact = 0;
-    for (std::size_t i = 0; i < length; ++i) exact = exact * 10 + (kept[i] - '0');
-    LOG_TRACE("quirepdf::cos::number", "{}: Parsed {}", state.position_text(),
-              display_number(exact));
-    return {exact, is_integer};
+  const std::string_view text(kept.data(), length);
+  // Most numbers are short digit runs (object numbers, offsets, counts): up to 18 digits they
+  // fit 64 bits and need no general conversion.
+  if (all_digits && length > 0 && length <= 18) {
+    std::int64_t exact = 0;
+    for (const char digit : text) exact = exact * 10 + (digit - '0');
+    LOG_TRACE(kTarget, "{}: Parsed {}", state.position_text(), exact);
+    return {Object::integer(exact), is_integer};
   }
-  auto value = parse_number_text(std::string_view(kept.data(), length));
-  if (!value) {
-    LOG_WARN("quirepdf::cos::number", "{}: Failed to parse number. {}", state.position_text(),
-             value.error());
-    return {0.0, false};
+  // Integers are kept exactly, beyond 64 bits as their text; anything else is a real.
+  Object number;
+  if (is_integer_text(text)) {
+    number = Object::integer_text(text);
+  } else if (auto value = parse_number_text(text)) {
+    number = Object::number(*value);
+  } else {
+    LOG_WARN(kTarget, "{}: Failed to parse number. {}", state.position_text(), value.error());
+    return {Object::integer(0), false};
   }
-  LOG_TRACE("quirepdf::cos::number", "{}: Parsed {}", state.position_text(),
-            display_number(*value));
-  return {*value, is_integer};
+  LOG_TRACE(kTarget, "{}: Parsed {}", state.position_text(), display_number(number));
+  return {std::move(number), is_integer};
 }
 
 Name parse_name(ParseState& state) {
