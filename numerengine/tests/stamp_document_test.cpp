@@ -282,6 +282,35 @@ TEST_F(StampDocument, WithoutDodgeNothingButContentAndFontChange) {
   EXPECT_EQ(content_of(file, 0, -1).substr(0, 14), "\nQ q\n0 g 0 G\n1");
 }
 
+// Content that cannot be decoded may leave any graphics state open: the stamp is refused
+// rather than drawn in it, and nothing waits to be saved.
+TEST_F(StampDocument, APageWhoseContentCannotBeDecodedIsRefused) {
+  const struct {
+    const char* filter;
+    numerel::ErrorCode code;
+  } cases[] = {
+      {"/DCTDecode", numerel::Unimplemented},
+      {"/FlateDecode", numerel::Corrupt},  // "q q" is no zlib data
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    const std::string original = pdf_of_objects({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>",
+        fmt::format("<</Length 3/Filter{}>>\nstream\nq q\nendstream", c.filter),
+    });
+    const auto file = write("content.pdf", original);
+    auto stamped = stamp(stamp_request(file, {stamp_spec("X", numerel::BottomLeft)}));
+    ASSERT_FALSE(stamped);
+    EXPECT_EQ(stamped.error().code(), c.code);
+    EXPECT_NE(stamped.error().message().notes().at("message").find(
+                  "the page's content stream 4 0 R cannot be read for its graphics states"),
+              std::string::npos);
+    EXPECT_EQ(read_file(file), original);
+  }
+}
+
 // What qpdf reads for the entry /N of object 3: its JSON text, and the warnings it gave.
 struct QpdfReading {
   std::string json;
