@@ -102,14 +102,61 @@ Name parse_name(ParseState& state) {
   return name;
 }
 
+namespace {
+
+constexpr const char* kStringTarget = "quirepdf::cos::string";
+
+// Entered after a backslash: appends what the escape stands for and consumes it. False at the
+// end of the input.
+bool read_escape(ParseState& state, std::string& bytes) {
+  const auto escaped = state.peek();
+  if (!escaped) {
+    LOG_WARN(kStringTarget, "{}: Bad slash escape in string.", state.position_text());
+    return false;
+  }
+  switch (*escaped) {
+    case 'n': bytes.push_back('\n'); break;
+    case 'r': bytes.push_back('\r'); break;
+    case 't': bytes.push_back('\t'); break;
+    case 'b': bytes.push_back('\b'); break;
+    case 'f': bytes.push_back('\f'); break;
+    case '(':
+    case ')':
+    case '\\': bytes.push_back(static_cast<char>(*escaped)); break;
+    case '\n': break;  // the line continues
+    case '\r':
+      state.advance();
+      if (state.peek_is('\n')) state.advance();
+      return true;
+    default:
+      if (*escaped >= '0' && *escaped <= '7') {
+        unsigned value = 0;
+        for (int digits = 0; digits < 3; ++digits) {
+          const auto d = state.peek();
+          if (!d || *d < '0' || *d > '7') break;
+          value = value * 8 + (*d - '0');
+          state.advance();
+        }
+        bytes.push_back(static_cast<char>(value & 0xFF));
+        return true;
+      }
+      LOG_WARN(kStringTarget, "{}: Bad slash escape in string.", state.position_text());
+      bytes.push_back(static_cast<char>(*escaped));
+      break;
+  }
+  state.advance();
+  return true;
+}
+
+}  // namespace
+
 std::string parse_literal_string(ParseState& state) {
-  constexpr const char* kTarget = "quirepdf::cos::string";
   state.begin_token();
   state.advance();  // the opening parenthesis
   std::size_t depth = 1;
   std::string bytes;
   const auto ended_early = [&] {
-    LOG_WARN(kTarget, "{}: (string) ended without final )", state.position_text());
+    LOG_WARN(kStringTarget, "{}: (string) ended without final )", state.position_text());
   };
   while (true) {
     const auto c = state.peek();
@@ -121,53 +168,18 @@ std::string parse_literal_string(ParseState& state) {
       state.advance();
       break;
     }
-    if (*c != '\\') {
-      if (*c == '(') ++depth;
-      if (*c == ')') --depth;
-      bytes.push_back(static_cast<char>(*c));
+    if (*c == '\\') {
       state.advance();
-      continue;
-    }
-    state.advance();  // the backslash
-    const auto escaped = state.peek();
-    if (!escaped) {
-      LOG_WARN(kTarget, "{}: Bad slash escape in string.", state.position_text());
+      if (read_escape(state, bytes)) continue;
       ended_early();
       break;
     }
-    switch (*escaped) {
-      case 'n': bytes.push_back('\n'); break;
-      case 'r': bytes.push_back('\r'); break;
-      case 't': bytes.push_back('\t'); break;
-      case 'b': bytes.push_back('\b'); break;
-      case 'f': bytes.push_back('\f'); break;
-      case '(':
-      case ')':
-      case '\\': bytes.push_back(static_cast<char>(*escaped)); break;
-      case '\n': break;
-      case '\r':
-        state.advance();
-        if (state.peek_is('\n')) state.advance();
-        continue;
-      default:
-        if (*escaped >= '0' && *escaped <= '7') {
-          unsigned value = 0;
-          for (int digits = 0; digits < 3; ++digits) {
-            const auto d = state.peek();
-            if (!d || *d < '0' || *d > '7') break;
-            value = value * 8 + (*d - '0');
-            state.advance();
-          }
-          bytes.push_back(static_cast<char>(value & 0xFF));
-          continue;
-        }
-        LOG_WARN(kTarget, "{}: Bad slash escape in string.", state.position_text());
-        bytes.push_back(static_cast<char>(*escaped));
-        break;
-    }
+    if (*c == '(') ++depth;
+    if (*c == ')') --depth;
+    bytes.push_back(static_cast<char>(*c));
     state.advance();
   }
-  LOG_TRACE(kTarget, "{}\nParsed string length {}: {}", state.position_text(), bytes.size(),
+  LOG_TRACE(kStringTarget, "{}\nParsed string length {}: {}", state.position_text(), bytes.size(),
             display_literal_string(bytes));
   return bytes;
 }

@@ -242,6 +242,56 @@ class ObjectStreamWriter {
   std::uint32_t count_ = 0;
 };
 
+// The rows of a cross-reference stream for the listed objects, and the widths of their second
+// and third fields.
+struct XrefRows {
+  std::string rows;
+  std::size_t w1 = 0;
+  std::size_t w2 = 0;
+};
+XrefRows xref_rows(const StreamEntries& entries, const std::vector<Id>& listed) {
+  std::uint64_t largest_second = 0;
+  std::uint64_t largest_third = 0;
+  for (const auto& [id, entry] : entries.all()) {
+    largest_second = std::max(largest_second, entry.second);
+    largest_third = std::max(largest_third, entry.third);
+  }
+  XrefRows xref{{}, bytes_needed(largest_second), bytes_needed(largest_third)};
+  xref.rows.reserve(listed.size() * (1 + xref.w1 + xref.w2));
+  for (const Id id : listed) {
+    const StreamEntry* found = entries.find(id);
+    if (found == nullptr) stop_program("A listed object has no cross-reference entry.");
+    xref.rows += be_bytes(found->type, 1) + be_bytes(found->second, xref.w1) +
+                 be_bytes(found->third, xref.w2);
+  }
+  return xref;
+}
+
+// The cross-reference stream's dictionary: the trailer's entries with the stream's own.
+Dictionary xref_stream_dictionary(const Document& document, std::uint64_t old_startxref,
+                                  const std::vector<Id>& listed, const XrefRows& xref,
+                                  std::size_t length) {
+  Dictionary dictionary = document.trailer();
+  Array index;
+  for (const auto& [first, count] : number_runs(listed)) {
+    index.push(count_object(first));
+    index.push(count_object(count));
+  }
+  dictionary.insert(Name::from_static("Type"), Object::name("XRef"));
+  dictionary.insert(Name::from_static("Size"), count_object(document.next_object_number()));
+  dictionary.insert(Name::from_static("Index"), std::move(index));
+  if (old_startxref != 0)
+    dictionary.insert(Name::from_static("Prev"), count_object(old_startxref));
+  else
+    dictionary.remove("Prev");
+  dictionary.insert(Name::from_static("W"),
+                    Array{count_object(1), count_object(xref.w1), count_object(xref.w2)});
+  dictionary.insert(Name::from_static("Filter"), Object::name("FlateDecode"));
+  dictionary.remove("DecodeParms");
+  dictionary.insert(Name::from_static("Length"), count_object(length));
+  return dictionary;
+}
+
 WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::vector<Id> ids,
                               Digest64& digest, std::uint64_t& section_offset) {
   const std::uint64_t old_startxref = document.startxref();
@@ -275,44 +325,12 @@ WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::v
   listed.push_back(xref_id);
   entries.finish();
 
-  std::uint64_t largest_second = 0;
-  std::uint64_t largest_third = 0;
-  for (const auto& [id, entry] : entries.all()) {
-    largest_second = std::max(largest_second, entry.second);
-    largest_third = std::max(largest_third, entry.third);
-  }
-  const std::size_t w1 = bytes_needed(largest_second);
-  const std::size_t w2 = bytes_needed(largest_third);
-  std::string rows;
-  rows.reserve(listed.size() * (1 + w1 + w2));
-  for (const Id id : listed) {
-    const StreamEntry* found = entries.find(id);
-    if (found == nullptr) stop_program("A listed object has no cross-reference entry.");
-    const StreamEntry& entry = *found;
-    rows += be_bytes(entry.type, 1) + be_bytes(entry.second, w1) + be_bytes(entry.third, w2);
-  }
-  auto compressed = deflate_bytes(rows);
+  const XrefRows xref = xref_rows(entries, listed);
+  auto compressed = deflate_bytes(xref.rows);
   if (!compressed) return std::unexpected(std::move(compressed.error()));
-
   update_file_id(document, digest);
-  Dictionary dictionary = document.trailer();
-  Array index;
-  for (const auto& [first, count] : number_runs(listed)) {
-    index.push(count_object(first));
-    index.push(count_object(count));
-  }
-  dictionary.insert(Name::from_static("Type"), Object::name("XRef"));
-  dictionary.insert(Name::from_static("Size"), count_object(document.next_object_number()));
-  dictionary.insert(Name::from_static("Index"), std::move(index));
-  if (old_startxref != 0)
-    dictionary.insert(Name::from_static("Prev"), count_object(old_startxref));
-  else
-    dictionary.remove("Prev");
-  dictionary.insert(Name::from_static("W"),
-                    Array{count_object(1), count_object(w1), count_object(w2)});
-  dictionary.insert(Name::from_static("Filter"), Object::name("FlateDecode"));
-  dictionary.remove("DecodeParms");
-  dictionary.insert(Name::from_static("Length"), count_object(compressed->size()));
+  Dictionary dictionary =
+      xref_stream_dictionary(document, old_startxref, listed, xref, compressed->size());
   return write_object(
       writer, xref_id,
       Object(Stream{std::move(dictionary), StreamSource::in_memory(std::move(*compressed))}));
