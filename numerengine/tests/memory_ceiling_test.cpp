@@ -115,9 +115,33 @@ std::string xref_chain_pdf(int older, std::uint32_t rows) {
   return pdf;
 }
 
-// One page whose content stream decodes to `content`.
-std::string content_pdf(const std::string& content) {
-  const std::string data = deflated(content);
+// `head`, then `unit` `times` over, deflated piece by piece: content of hundreds of megabytes
+// made without holding it.
+std::string deflated_run(std::string_view head, std::string_view unit, std::size_t times) {
+  z_stream zlib{};
+  if (deflateInit(&zlib, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("deflateInit");
+  std::string out;
+  std::string buffer(std::size_t{1} << 16, '\0');
+  const auto feed = [&](std::string_view bytes, int flush) {
+    zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    zlib.avail_in = static_cast<uInt>(bytes.size());
+    do {
+      zlib.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      zlib.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&zlib, flush);
+      out.append(buffer.data(), buffer.size() - zlib.avail_out);
+    } while (zlib.avail_out == 0);
+  };
+  feed(head, Z_NO_FLUSH);
+  const std::string block = repeated(unit, 1024);
+  for (std::size_t i = 0; i < times / 1024; ++i) feed(block, Z_NO_FLUSH);
+  feed(repeated(unit, times % 1024), Z_FINISH);
+  deflateEnd(&zlib);
+  return out;
+}
+
+// One page whose content stream is the FlateDecode `data`.
+std::string flate_content_pdf(const std::string& data) {
   return pdf_of_objects({
       "<</Type/Catalog/Pages 2 0 R>>",
       "<</Type/Pages/Kids[3 0 R]/Count 1>>",
@@ -125,6 +149,9 @@ std::string content_pdf(const std::string& content) {
       fmt::format("<</Filter/FlateDecode/Length {}>>\nstream\n{}\nendstream", data.size(), data),
   });
 }
+
+// One page whose content stream decodes to `content`.
+std::string content_pdf(const std::string& content) { return flate_content_pdf(deflated(content)); }
 
 std::size_t status_kib(pid_t pid, std::string_view field) {
   std::ifstream status(fmt::format("/proc/{}/status", pid));
@@ -259,6 +286,28 @@ TEST_F(Ceiling, ContentOfMillionsOfOperatorsIsStampedWithinTheCeiling) {
   save.set_uri("/nmv/save");
   ASSERT_TRUE(exchange(*client, save).has_save());
   EXPECT_NE(page_text(files / "content.pdf", 1).find("ABC000001"), std::string::npos);
+}
+
+TEST_F(Ceiling, ContentOfAnyLengthIsReadToItsEndForTheStatesItLeavesOpen) {
+  // Two states opened around a scale, then 300 MiB of drawing (2 MB compressed): the stamp
+  // closes both before it draws, or it would be drawn twice its size, off the page.
+  const std::string unit = "0 0 m 1 1 l S\n%" + std::string(1009, 'x') + "\n";
+  const std::size_t times = (std::size_t{300} << 20) / unit.size();
+  const auto file = files / "long.pdf";
+  write_file(file, flate_content_pdf(deflated_run("q 2 0 0 2 0 0 cm q\n", unit, times)));
+  const auto [response, rise] =
+      measured(stamp_wrapper(stamp_request(file, {stamp_spec("ABC000001", numerel::BottomRight)})));
+  ASSERT_TRUE(response.has_stamp()) << response.DebugString();
+  EXPECT_LT(rise, kPeakAllowance);
+
+  numerel::RequestWrapper save;
+  save.set_uri("/nmv/save");
+  ASSERT_TRUE(exchange(*client, save).has_save());
+  const std::string back =
+      pikepdf_value(file, "pdf.pages[0].obj.Contents[-1].read_bytes().decode('latin-1')");
+  EXPECT_TRUE(back.starts_with("\nQ Q Q q\n")) << back;
+  EXPECT_TRUE(qpdf_checks_clean(file));
+  EXPECT_NE(page_text(file, 1).find("ABC000001"), std::string::npos);
 }
 
 TEST(CeilingCommandLine, CountPagesRefusesByName) {

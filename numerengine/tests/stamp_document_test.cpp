@@ -282,6 +282,99 @@ TEST_F(StampDocument, WithoutDodgeNothingButContentAndFontChange) {
   EXPECT_EQ(content_of(file, 0, -1).substr(0, 14), "\nQ q\n0 g 0 G\n1");
 }
 
+// Content that cannot be decoded may leave any graphics state open: the stamp is refused
+// rather than drawn in it, and nothing waits to be saved.
+TEST_F(StampDocument, APageWhoseContentCannotBeDecodedIsRefused) {
+  const struct {
+    const char* filter;
+    numerel::ErrorCode code;
+  } cases[] = {
+      {"/DCTDecode", numerel::Unimplemented},
+      {"/FlateDecode", numerel::Corrupt},  // "q q" is no zlib data
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    const std::string original = pdf_of_objects({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>",
+        fmt::format("<</Length 3/Filter{}>>\nstream\nq q\nendstream", c.filter),
+    });
+    const auto file = write("content.pdf", original);
+    auto stamped = stamp(stamp_request(file, {stamp_spec("X", numerel::BottomLeft)}));
+    ASSERT_FALSE(stamped);
+    EXPECT_EQ(stamped.error().code(), c.code);
+    EXPECT_NE(stamped.error().message().notes().at("message").find(
+                  "the page's content stream 4 0 R cannot be read for its graphics states"),
+              std::string::npos);
+    EXPECT_EQ(read_file(file), original);
+  }
+}
+
+// What qpdf reads for the entry /N of object 3: its JSON text, and the warnings it gave.
+struct QpdfReading {
+  std::string json;
+  std::string warnings;
+};
+QpdfReading qpdf_reads_n(const std::filesystem::path& file) {
+  const CheckedRun run = run_checked({"qpdf", "--json=2", "--json-object=3", file.string()});
+  QpdfReading reading{"", run.err};
+  const std::string key = "\"/N\": ";
+  if (const auto at = run.out.find(key); at != std::string::npos) {
+    const std::size_t from = at + key.size();
+    reading.json = run.out.substr(from, run.out.find_first_of(",\n", from) - from);
+  }
+  return reading;
+}
+
+// Numbers in a stamped page's dictionary read back in qpdf as they read in the original:
+// integers exactly, beyond 64 bits as the text they were written in, reals by value.
+TEST_F(StampDocument, NumbersOfAStampedPageReadBackAsWritten) {
+  const struct {
+    const char* text;
+    const char* differs;  // what qpdf reads where the original is not PDF syntax, or null
+  } cases[] = {
+      {"0", nullptr},
+      {"-0", nullptr},
+      {"9007199254740993", nullptr},
+      {"9223372036854775807", nullptr},
+      {"-9223372036854775808", nullptr},
+      {"9223372036854775808", nullptr},
+      {"-9223372036854775809", nullptr},
+      {"99999999999999999999", nullptr},
+      {"1.5", nullptr},
+      {".5", nullptr},
+      {"-.002", nullptr},
+      {"3.14159265358979", nullptr},
+      // qpdf takes it for a string; this reader, for the number it spells.
+      {"1e3", "1000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string original = pdf_of_objects({
+        "<</Type/Catalog/Pages 2 0 R>>",
+        "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+        fmt::format("<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/N {}>>", c.text),
+    });
+    const auto file = write("numbers.pdf", original);
+    const QpdfReading before = qpdf_reads_n(file);
+    stamp_and_save(stamp_request(file, {stamp_spec("N", numerel::BottomLeft)}));
+    ASSERT_NE(read_file(file), original);
+    const QpdfReading after = qpdf_reads_n(file);
+    if (c.differs != nullptr) {
+      EXPECT_EQ(after.json, c.differs);
+    } else if (before.json.empty()) {
+      // Beyond 64 bits qpdf reads no object at all, and names the text it could not take.
+      const std::string refusal = fmt::format("converting {} to 64-bit integer", c.text);
+      EXPECT_NE(before.warnings.find(refusal), std::string::npos) << before.warnings;
+      EXPECT_NE(after.warnings.find(refusal), std::string::npos) << after.warnings;
+    } else {
+      EXPECT_EQ(after.json, before.json);
+      EXPECT_EQ(after.warnings, "");
+    }
+  }
+}
+
 TEST_F(StampDocument, DodgesComposeTheirUndoMatrix) {
   const auto file = write("dodge.pdf", five_page_sample(false));
   const auto once = [&](numerel::Location location) {

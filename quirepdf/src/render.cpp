@@ -161,6 +161,20 @@ WriteResult render_id(cos::Id id, std::string_view tail, ByteSink& sink) {
 
 WriteResult ByteSink::write_reference(cos::Id id) { return render_id(id, " R", *this); }
 
+namespace {
+
+WriteResult render_number(const Object& number, ByteSink& sink) {
+  if (const auto integer = number.as_integer()) {
+    std::array<char, 24> text;  // the longest is "-9223372036854775808"
+    return sink.write(std::string_view(
+        text.data(), std::to_chars(text.data(), text.data() + text.size(), *integer).ptr));
+  }
+  if (const std::string* big = number.as_big_integer_text()) return sink.write(*big);
+  return sink.write(cos::format_number(*number.as_number()));
+}
+
+}  // namespace
+
 WriteResult render(const Object& object, ByteSink& sink, unsigned depth) {
   switch (object.kind()) {
     case Kind::Name: return render_name(*object.as_name(), sink);
@@ -169,7 +183,7 @@ WriteResult render(const Object& object, ByteSink& sink, unsigned depth) {
     case Kind::Null: return sink.write("null");
     case Kind::True: return sink.write("true");
     case Kind::False: return sink.write("false");
-    case Kind::Number: return sink.write(cos::format_number(*object.as_number()));
+    case Kind::Number: return render_number(object, sink);
     case Kind::Array: return render_array(*object.as_array(), sink, depth);
     case Kind::Ref: return sink.write_reference(*object.as_ref());
     case Kind::Dictionary: return render_dictionary(*object.as_dictionary(), sink, depth);

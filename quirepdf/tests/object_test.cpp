@@ -74,6 +74,17 @@ TEST(Object, EqualityAndOrderAcrossKinds) {
       {"<41>", "(A)", std::weak_ordering::less, false},  // hex before literal, never equal
       {"(A)", "(A)", std::weak_ordering::equivalent, true},
       {"0", "-0", std::weak_ordering::equivalent, true},
+      // Numbers by their exact values, whatever form they were read in.
+      {"5", "5.0", std::weak_ordering::equivalent, true},
+      {"2", "2.5", std::weak_ordering::less, false},
+      {"-2", "-2.5", std::weak_ordering::greater, false},
+      {"9007199254740993", "9007199254740992.0", std::weak_ordering::greater, false},
+      {"9223372036854775807", "9223372036854775808.0", std::weak_ordering::less, false},
+      {"9223372036854775808", "9223372036854775808.0", std::weak_ordering::equivalent, true},
+      {"99999999999999999999", "1e20", std::weak_ordering::less, false},
+      {"-99999999999999999999", "-9223372036854775808", std::weak_ordering::less, false},
+      {"+0099999999999999999999", "99999999999999999999", std::weak_ordering::equivalent, true},
+      {"-100000000000000000000", "-99999999999999999999", std::weak_ordering::less, false},
       {"[1 2]", "[1 2 0]", std::weak_ordering::less, false},
       {"[1 2]", "[1 1 9]", std::weak_ordering::greater, false},
       {"[5 0 R]", "[5 1 R]", std::weak_ordering::less, false},
@@ -100,6 +111,10 @@ TEST(Object, NaNHasAFixedPlaceButEqualsNothing) {
   EXPECT_EQ(nan.cmp(Object::number(std::numeric_limits<double>::infinity())),
             std::weak_ordering::greater);
   EXPECT_EQ(Object::number(-1).cmp(nan), std::weak_ordering::less);
+  for (const char* integer : {"7", "99999999999999999999"}) {
+    EXPECT_EQ(parse_one(integer).cmp(nan), std::weak_ordering::less) << integer;
+    EXPECT_FALSE(parse_one(integer).eq(nan)) << integer;
+  }
 
   // Sorting with NaN mixed in stays well defined.
   std::vector<Object> numbers;

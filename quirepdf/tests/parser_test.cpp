@@ -179,46 +179,67 @@ TEST(Parser, Keywords) {
 }
 
 TEST(Parser, Numbers) {
+  // Integers read exactly (beyond 64 bits as their text) and written back as read; reals
+  // keep their value.
   struct NumberCase {
     std::string input;
-    double value;
+    std::string written;
     bool is_integer;
     bool warns;
   };
   const NumberCase cases[] = {
-      {"-3 ", -3, false, false},
-      {"17 ", 17, true, false},
-      {"17", 17, false, false},
-      {"+12 ", 12, false, false},
-      {"1.5 ", 1.5, false, false},
-      {"-.5 ", -0.5, false, false},
-      {"5. ", 5, false, false},
-      {"1e3 ", 1000, false, false},
-      {"1.2.3 ", 0, false, true},
-      {"1-2 ", 0, false, true},
-      {"--5 ", 0, false, true},
-      {"+ ", 0, false, true},
-      {"12abc ", 0, false, true},
-      {"007]", 7, true, false},
-      {"999999999999999 ", 999999999999999, true, false},    // fifteen digits
-      {"9007199254740993 ", 9007199254740992, true, false},  // sixteen, rounded to a double
-      // Seventy digits: the value of the first 64.
-      {std::string(70, '9') + " ", std::stod(std::string(64, '9')), true, false},
+      {"-3 ", "-3", false, false},
+      {"17 ", "17", true, false},
+      {"17", "17", false, false},
+      {"+12 ", "12", false, false},
+      {"0 ", "0", true, false},
+      {"-0 ", "-0", false, false},
+      {"1.5 ", "1.5", false, false},
+      {"-.5 ", "-0.5", false, false},
+      {"5. ", "5", false, false},
+      {"1e3 ", "1000", false, false},
+      {"3.14159265358979 ", "3.14159265358979", false, false},
+      {"1.2.3 ", "0", false, true},
+      {"1-2 ", "0", false, true},
+      {"--5 ", "0", false, true},
+      {"+ ", "0", false, true},
+      {"12abc ", "0", false, true},
+      {"007]", "7", true, false},
+      {"999999999999999999 ", "999999999999999999", true, false},  // eighteen digits
+      {"9007199254740993 ", "9007199254740993", true, false},      // no double holds it
+      {"9223372036854775807 ", "9223372036854775807", true, false},
+      {"-9223372036854775808 ", "-9223372036854775808", false, false},
+      // Beyond 64 bits: the text itself.
+      {"9223372036854775808 ", "9223372036854775808", true, false},
+      {"+099999999999999999999 ", "+099999999999999999999", false, false},
+      // Seventy digits: the first 64.
+      {std::string(70, '9') + " ", std::string(64, '9'), true, false},
   };
   for (const NumberCase& c : cases) {
     Capture capture;
     SliceReader reader(c.input);
     ParseState state(reader, "t");
-    const ParsedNumber number = parse_number(state);
-    EXPECT_EQ(number.value, c.value) << c.input;
+    const ParsedObject number = parse_number(state);
+    EXPECT_EQ(display_rendered(number.object), c.written) << c.input;
     EXPECT_EQ(number.is_integer, c.is_integer) << c.input;
     EXPECT_EQ(capture.messages(Level::Warn, "quirepdf::cos::number").size(), c.warns ? 1u : 0u)
         << c.input;
   }
+  // Every form is a number of the value it holds.
+  for (const auto& [input, value] :
+       std::vector<std::pair<std::string, double>>{{"9007199254740993 ", 9007199254740992.0},
+                                                   {"-0 ", -0.0},
+                                                   {"+099999999999999999999 ", 1e20}}) {
+    SliceReader reader(input);
+    ParseState state(reader, "t");
+    const Object number = parse_number(state).object;
+    EXPECT_STREQ(number.kind_name(), "number") << input;
+    EXPECT_EQ(number.as_number(), value) << input;
+  }
   for (const char* special : {"+NaN ", "-nan ", "1e999 ", "-inf ", "Infinity "}) {
     SliceReader reader(special);
     ParseState state(reader, "t");
-    const double value = parse_number(state).value;
+    const double value = *parse_number(state).object.as_number();
     EXPECT_TRUE(std::isnan(value) || std::isinf(value)) << special;
   }
   Capture capture;

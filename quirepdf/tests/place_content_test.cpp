@@ -1,3 +1,4 @@
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,8 +61,8 @@ TEST(ContentNesting, OnlyOperatorsCount) {
       {"QQ qq q\tQ", 0, 0},
       {"", 0, 0},
       // Strings, comments and hex strings longer than the blocks they are searched in.
-      {"(a string of more than sixteen bytes: Q) Q q (then \\) one ( nested q ) and \\( q) q",
-       -1, 1},
+      {"(a string of more than sixteen bytes: Q) Q q (then \\) one ( nested q ) and \\( q) q", -1,
+       1},
       {"% a comment of more than sixteen bytes q q q\rQ", -1, -1},
       {"<5151515151515151515151515151515151> Q", -1, -1},
       {"qq IDx q Qx", 0, 1},
@@ -92,6 +93,40 @@ TEST(ContentNesting, RunsOfEveryLengthEnd) {
       ASSERT_TRUE(summary) << content;
       EXPECT_EQ(summary->lowest, -1) << content;
       EXPECT_EQ(summary->net, 1) << content;
+    }
+  }
+}
+
+// A page's content is read whole, stream after stream; a stream that cannot be decoded makes
+// the balance an error, never "balanced".
+TEST(ContentBalance, PagesAreReadWholeOrRefused) {
+  const std::vector<std::pair<std::uint32_t, std::string>> streams = {
+      {7, "<</Length 7>>stream\nQ q q q\nendstream"},
+      {8, "<</Length 3/Filter/DCTDecode>>stream\nabc\nendstream"},
+      {9, "<</Length 3/Filter/FlateDecode>>stream\nabc\nendstream"},
+      {10, "<</Length 5>>stream\nQ Q q\nendstream"},
+  };
+  const struct {
+    std::string page;
+    std::optional<ContentBalance> balance;  // none: refused
+  } cases[] = {
+      {"/Contents 7 0 R", ContentBalance{1, 3}},  {"/Contents[7 0 R 10 0 R]", ContentBalance{1, 2}},
+      {"/Contents 11 0 R", ContentBalance{0, 0}},  // nothing there: nothing drawn
+      {"/Contents 8 0 R", std::nullopt},           // a filter not implemented
+      {"/Contents[7 0 R 9 0 R]", std::nullopt},    // no zlib data
+  };
+  for (const auto& c : cases) {
+    auto document = load_memory(pdf_with_pages("", {c.page}, streams));
+    ContentBalanceCache cache;
+    const auto balance = page_content_balance(document, first_page(document), cache);
+    if (c.balance) {
+      ASSERT_TRUE(balance) << c.page << ": " << balance.error().text();
+      EXPECT_EQ(*balance, *c.balance) << c.page;
+    } else {
+      ASSERT_FALSE(balance) << c.page;
+      EXPECT_NE(balance.error().text().find("cannot be read for its graphics states"),
+                std::string::npos)
+          << balance.error().text();
     }
   }
 }

@@ -50,9 +50,9 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
   if (!placement) return platform::fail(std::move(placement.error()));
   // Content that restores more states than it saves would pop the wrapper's own, and the
   // stamp would be drawn in the content's state, or not at all.
-  const pdf::ContentBalance balance =
-      pdf::page_content_balance(document, stack, style.balances).value_or(pdf::ContentBalance{});
-  auto back = back_stream(*placement, text.bytes(), balance.unclosed_saves);
+  auto balance = pdf::page_content_balance(document, stack, style.balances);
+  if (!balance) return platform::fail(std::move(balance.error()));
+  auto back = back_stream(*placement, text.bytes(), balance->unclosed_saves);
   if (!back) return platform::fail(std::move(back.error()));
 
   std::optional<pdf::Matrix> dodge;
@@ -62,7 +62,7 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
     dodge = *moved;
   }
   // After the dodge's transformation, so that what the content restores keeps it.
-  for (std::uint64_t i = 0; i < balance.unmatched_restores; ++i) front += "q\n";
+  for (std::uint64_t i = 0; i < balance->unmatched_restores; ++i) front += "q\n";
 
   if (auto wrapped = pdf::wrap_page_contents(document, std::move(front), stack, std::move(*back),
                                              style.shared_contents, &style.fronts, &style.balances);

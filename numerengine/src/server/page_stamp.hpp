@@ -25,9 +25,6 @@ struct StampStyle {
   quirepdf::pdf::ContentBalanceCache& balances;    // the content streams read so far
 };
 
-// The most decoded content one request reads for its q and Q operators.
-inline constexpr std::uint64_t kContentBalanceBudget = std::uint64_t{256} << 20;
-
 // Stamps the page (the stack's last entry) with `spec`.
 platform::Result<void> stamp_page(quirepdf::cos::Document& document,
                                   quirepdf::pdf::PageStack& stack, const numerel::StampSpec& spec,

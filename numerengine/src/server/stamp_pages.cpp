@@ -21,7 +21,7 @@ HandlerResult<PageCounts> stamp_pages(const numerel::StampRequest& request, cos:
     return std::unexpected(numerlib::server::Error::bad_request(metrics.error().text()));
   pdf::SharedContents shared;
   pdf::ReusedFronts fronts;
-  pdf::ContentBalanceCache balances(kContentBalanceBudget);
+  pdf::ContentBalanceCache balances;
   const StampStyle style{resource, metrics->get(), font, date, shared, fronts, balances};
 
   PageCounts counts;

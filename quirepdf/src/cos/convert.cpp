@@ -17,6 +17,9 @@ std::expected<Dictionary, PdfError> object_to_dictionary(Object object) {
 }
 
 std::expected<std::uint64_t, PdfError> object_to_u64(Object object) {
+  // An integer exactly: beyond 2^53 its double would be another number.
+  if (auto integer = object.as_integer())
+    return platform::saturating_narrow<std::uint64_t>(*integer);
   if (auto number = object.as_number()) return platform::saturating_cast<std::uint64_t>(*number);
   return std::unexpected(PdfError::type_mismatch("number", object.kind_name()));
 }

@@ -1,5 +1,8 @@
 // Opening a document: header, last "startxref" and the chain of cross-reference sections.
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -18,6 +21,73 @@ namespace quirepdf::cos {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::doc";
+
+// The cross-reference sections of a file, newest first, and the newest one's trailer.
+struct SectionChain {
+  XrefSections sections;
+  Dictionary trailer;
+};
+
+// Sections newest first: each one's /XRefStm before its /Prev, depth first. An offset read
+// before is not read again, so a chain that loops back ends.
+platform::Result<SectionChain> read_section_chain(BufferedReader& reader, const ReadWriteSeek& file,
+                                                  std::uint64_t header_offset,
+                                                  std::uint64_t startxref,
+                                                  const std::string& label) {
+  NullResolver no_objects;
+  const platform::File* disk = file.disk_file();
+  const std::uint64_t held = disk != nullptr ? disk->bytes_held() : 0;
+  SectionChain chain;
+  std::set<std::uint64_t> read_offsets;
+  std::vector<std::uint64_t> pending{startxref};
+  bool newest = true;
+  while (!pending.empty()) {
+    const std::uint64_t offset = pending.back();
+    pending.pop_back();
+    if (!read_offsets.insert(offset).second) {
+      LOG_WARN(kTarget, "{}: cross-reference section at {} was read before; not read again", label,
+               offset);
+      continue;
+    }
+    const std::uint64_t position = platform::saturating_add(header_offset, offset);
+    if (auto moved = reader.seek_to(position); !moved)
+      return platform::fail(std::move(moved.error()));
+    if (auto there = check_section_place(reader, position, offset, label); !there)
+      return std::unexpected(std::move(there.error()));
+    auto loaded = read_xref_section(reader, label, no_objects, held);
+    if (!loaded)
+      return platform::fail(std::move(loaded.error()),
+                            fmt::format("failed to read the cross-reference section at offset "
+                                        "{} of {}",
+                                        position, label));
+    chain.sections.push_back(std::move(loaded->section));
+    // Sections read from many offsets may each hold the same large table.
+    if (platform::request_memory_exceeded())
+      return platform::fail(
+          platform::request_memory_error(),
+          fmt::format("failed to read the cross-reference sections of {}", label));
+    if (const auto prev = trailer_prev(loaded->trailer)) pending.push_back(*prev);
+    if (const auto stream = trailer_offset(loaded->trailer, "XRefStm")) pending.push_back(*stream);
+    if (newest) chain.trailer = std::move(loaded->trailer);
+    newest = false;
+  }
+  return chain;
+}
+
+// The number after the highest one the sections list. Beyond the highest number a file may
+// use, the numbers are damage, not objects; below it, far more numbers are left than any
+// request can add objects.
+platform::Result<std::uint32_t> number_after_listed(const XrefSections& sections,
+                                                    const std::string& label) {
+  const std::uint32_t highest = highest_object_number(sections);
+  if (highest > kMaxObjectNumber)
+    return platform::fail(platform::IoError(
+        platform::IoErrorKind::InvalidData,
+        fmt::format("the cross-reference data of {} list object number {}, beyond the highest "
+                    "a PDF file may use ({})",
+                    label, highest, kMaxObjectNumber)));
+  return highest + 1;
+}
 
 }  // namespace
 
@@ -59,56 +129,15 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
     return std::unexpected(std::move(whole.error()));
   }
 
-  // Sections newest first: each one's /XRefStm before its /Prev, depth first. An offset read
-  // before is not read again, so a chain that loops back ends.
-  NullResolver no_objects;
-  const platform::File* disk = file->disk_file();
-  const std::uint64_t held = disk != nullptr ? disk->bytes_held() : 0;
-  std::set<std::uint64_t> read_offsets;
-  std::vector<std::uint64_t> pending{startxref->value};
-  bool newest = true;
-  while (!pending.empty()) {
-    const std::uint64_t offset = pending.back();
-    pending.pop_back();
-    if (!read_offsets.insert(offset).second) {
-      LOG_WARN(kTarget, "{}: cross-reference section at {} was read before; not read again",
-               document.label_, offset);
-      continue;
-    }
-    const std::uint64_t position = platform::saturating_add(document.header_offset_, offset);
-    if (auto moved = reader.seek_to(position); !moved)
-      return platform::fail(std::move(moved.error()));
-    if (auto there = check_section_place(reader, position, offset, document.label_); !there)
-      return std::unexpected(std::move(there.error()));
-    auto loaded = read_xref_section(reader, document.label_, no_objects, held);
-    if (!loaded)
-      return platform::fail(
-          std::move(loaded.error()),
-          fmt::format("failed to read the cross-reference section at offset {} of {}", position,
-                      document.label_));
-    document.xref_sections_.push_back(std::move(loaded->section));
-    // Sections read from many offsets may each hold the same large table.
-    if (platform::request_memory_exceeded())
-      return platform::fail(
-          platform::request_memory_error(),
-          fmt::format("failed to read the cross-reference sections of {}", document.label_));
-    if (const auto prev = trailer_prev(loaded->trailer)) pending.push_back(*prev);
-    if (const auto stream = trailer_offset(loaded->trailer, "XRefStm")) pending.push_back(*stream);
-    if (newest) document.trailer_ = std::move(loaded->trailer);
-    newest = false;
-  }
-
+  auto chain =
+      read_section_chain(reader, *file, document.header_offset_, startxref->value, document.label_);
+  if (!chain) return std::unexpected(std::move(chain.error()));
+  document.xref_sections_ = std::move(chain->sections);
+  document.trailer_ = std::move(chain->trailer);
   repair_off_by_one(document.xref_sections_);
-  // Beyond the highest number a file may use, the numbers are damage, not objects; below it,
-  // far more numbers are left than any request can add objects.
-  const std::uint32_t highest = highest_object_number(document.xref_sections_);
-  if (highest > kMaxObjectNumber)
-    return platform::fail(platform::IoError(
-        platform::IoErrorKind::InvalidData,
-        fmt::format("the cross-reference data of {} list object number {}, beyond the highest "
-                    "a PDF file may use ({})",
-                    document.label_, highest, kMaxObjectNumber)));
-  document.next_object_number_ = highest + 1;
+  auto next_number = number_after_listed(document.xref_sections_, document.label_);
+  if (!next_number) return std::unexpected(std::move(next_number.error()));
+  document.next_object_number_ = *next_number;
   document.saved_object_count_ = document.next_object_number_;
   document.file_ = ReadWriteSeekBox(std::move(file));
   return document;

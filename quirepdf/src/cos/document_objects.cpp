@@ -40,6 +40,63 @@ class ReadingStream {
   std::vector<std::uint32_t>& reading_;
 };
 
+// The objects of an object stream's decoded data, its header's numbers and offsets first. A
+// decoding error ends the data; the objects read before it are kept.
+platform::Result<Array> parse_object_stream(Document& document, const Stream& stream,
+                                            Id stream_id) {
+  // Everything the stream's dictionary refers to is fetched before the file is taken.
+  const std::uint64_t length = stream_length(stream, document);
+  auto chain = filter_chain(document, stream.dictionary);
+  if (!chain) return std::unexpected(std::move(chain.error()));
+
+  TakenFile file(document.file(), "load_objects()::Compressed");
+  BufferedReader reader(*file);
+  if (const auto* in_file = stream.source.as_file()) {
+    if (auto moved = reader.seek_to(in_file->offset); !moved)
+      return platform::fail(std::move(moved.error()));
+  }
+  StreamDataReader raw(stream, &reader, length);
+  auto decoded = open_decoder(*chain, raw, std::numeric_limits<std::uint64_t>::max());
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  const std::uint64_t limit = document.object_stream_limit();
+  SizeLimitedReader limited(std::move(*decoded), limit);
+  ParseState state(limited, "object stream " + stream_id.text());
+  Array objects = parse_objects_until_failure(state);
+  // Cut short, the stream would pair the wrong numbers with the wrong objects.
+  if (limited.exceeded())
+    return platform::fail(stream_too_large("object stream", stream_id, limit));
+  return objects;
+}
+
+// The objects after an object stream's header, each with the number the header gives it.
+platform::Result<LoadedObjects> pair_with_numbers(Array objects, Id stream_id,
+                                                  const Object& stream_object) {
+  const std::size_t total = objects.size();
+  const std::size_t pairs = total / 3;
+  // The objects that the parse kept are refused with the request, and their list of numbers
+  // and the list handed on must fit beside them.
+  if (!platform::request_memory_allows(pairs * sizeof(Id) +
+                                       (total - 2 * pairs) * sizeof(std::pair<Id, Object>)))
+    return platform::fail(platform::request_memory_error());
+  if (total % 3 != 0)
+    LOG_WARN(kTarget, "header size doesn't match object count in {}",
+             display_rendered(stream_object));
+  std::vector<Id> ids;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const Object& first = objects[2 * i];
+    if (const auto object_number = first.as_number())
+      ids.push_back(Id{platform::saturating_cast<std::uint32_t>(*object_number), 0});
+    else
+      LOG_WARN(kTarget, "invalid object number {} in {}", display_rendered(first),
+               display_rendered(stream_object));
+  }
+  LoadedObjects loaded{{}, stream_id};
+  const std::size_t count = std::min(ids.size(), total - 2 * pairs);
+  for (std::size_t k = 0; k < count; ++k)
+    loaded.objects.emplace_back(ids[k], std::move(objects[2 * pairs + k]));
+  return loaded;
+}
+
 }  // namespace
 
 std::string size_text(std::uint64_t bytes) {
@@ -125,7 +182,7 @@ platform::Result<LoadedObjects> Document::load_objects(Id id) {
 }
 
 platform::Result<LoadedObjects> Document::load_from_offset(Id id, std::uint64_t offset,
-                                                         bool keep_arrays) {
+                                                           bool keep_arrays) {
   TakenFile file(file_, "load_objects()::Offset");
   WindowReader reader(window_, file_, *file);
   const std::uint64_t position = platform::saturating_add(header_offset_, offset);
@@ -171,55 +228,9 @@ platform::Result<LoadedObjects> Document::load_from_object_stream(Id id, std::ui
     return platform::fail(platform::IoError::invalid_input());
   }
 
-  // Everything the stream's dictionary refers to is fetched before the file is taken.
-  const std::uint64_t length = stream_length(*stream, *this);
-  auto chain = filter_chain(*this, stream->dictionary);
-  if (!chain) return std::unexpected(std::move(chain.error()));
-
-  Array objects;
-  {
-    TakenFile file(file_, "load_objects()::Compressed");
-    BufferedReader reader(*file);
-    if (const auto* in_file = stream->source.as_file()) {
-      if (auto moved = reader.seek_to(in_file->offset); !moved)
-        return platform::fail(std::move(moved.error()));
-    }
-    StreamDataReader raw(*stream, &reader, length);
-    auto decoded = open_decoder(*chain, raw, std::numeric_limits<std::uint64_t>::max());
-    if (!decoded) return std::unexpected(std::move(decoded.error()));
-    SizeLimitedReader limited(std::move(*decoded), object_stream_limit_);
-    ParseState state(limited, "object stream " + stream_id.text());
-    // A decoding error ends the data; the objects read before it are kept.
-    objects = parse_objects_until_failure(state);
-    // Cut short, the stream would pair the wrong numbers with the wrong objects.
-    if (limited.exceeded())
-      return platform::fail(stream_too_large("object stream", stream_id, object_stream_limit_));
-  }
-
-  const std::size_t total = objects.size();
-  const std::size_t pairs = total / 3;
-  // The objects that the parse kept are refused with the request, and their list of numbers
-  // and the list handed on must fit beside them.
-  if (!platform::request_memory_allows(pairs * sizeof(Id) +
-                                       (total - 2 * pairs) * sizeof(std::pair<Id, Object>)))
-    return platform::fail(platform::request_memory_error());
-  if (total % 3 != 0)
-    LOG_WARN(kTarget, "header size doesn't match object count in {}",
-             display_rendered(stream_object));
-  std::vector<Id> ids;
-  for (std::size_t i = 0; i < pairs; ++i) {
-    const Object& first = objects[2 * i];
-    if (const auto object_number = first.as_number())
-      ids.push_back(Id{platform::saturating_cast<std::uint32_t>(*object_number), 0});
-    else
-      LOG_WARN(kTarget, "invalid object number {} in {}", display_rendered(first),
-               display_rendered(stream_object));
-  }
-  LoadedObjects loaded{{}, stream_id};
-  const std::size_t count = std::min(ids.size(), total - 2 * pairs);
-  for (std::size_t k = 0; k < count; ++k)
-    loaded.objects.emplace_back(ids[k], std::move(objects[2 * pairs + k]));
-  return loaded;
+  auto objects = parse_object_stream(*this, *stream, stream_id);
+  if (!objects) return std::unexpected(std::move(objects.error()));
+  return pair_with_numbers(std::move(*objects), stream_id, stream_object);
 }
 
 std::uint32_t Document::reserve_object_number() {

@@ -1,11 +1,13 @@
 #include "cos/number_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace quirepdf::cos {
 namespace {
@@ -100,6 +102,45 @@ std::expected<double, std::string> parse_number_text(std::string_view text) {
     return std::unexpected(std::string("invalid float literal"));
   }
   return negative ? -value : value;
+}
+
+bool is_integer_text(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  return !text.empty() && std::ranges::all_of(text, is_digit);
+}
+
+std::optional<std::int64_t> parse_integer_text(std::string_view text) {
+  if (!is_integer_text(text)) return std::nullopt;
+  const bool negative = text.front() == '-';
+  if (text.front() == '+' || negative) text.remove_prefix(1);
+  // The magnitude, which for the most negative integer is one more than the largest.
+  std::uint64_t magnitude = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (magnitude <= kLargest)
+    return negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+  if (negative && magnitude == kLargest + 1) return std::numeric_limits<std::int64_t>::min();
+  return std::nullopt;
+}
+
+std::strong_ordering compare_integer_texts(std::string_view a, std::string_view b) {
+  // Sign and digits without their leading zeros; zero has no sign.
+  const auto split = [](std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    const std::size_t first = text.find_first_not_of('0');
+    text = first == std::string_view::npos ? std::string_view() : text.substr(first);
+    return std::pair{negative && !text.empty(), text};
+  };
+  const auto [a_negative, a_digits] = split(a);
+  const auto [b_negative, b_digits] = split(b);
+  if (a_negative != b_negative)
+    return a_negative ? std::strong_ordering::less : std::strong_ordering::greater;
+  // Same sign: the longer magnitude is the larger, and digits of equal length compare as text.
+  auto magnitude = a_digits.size() <=> b_digits.size();
+  if (magnitude == 0) magnitude = a_digits.compare(b_digits) <=> 0;
+  return a_negative ? 0 <=> magnitude : magnitude;
 }
 
 }  // namespace quirepdf::cos

@@ -1,7 +1,10 @@
 #pragma once
 // Numbers as PDF text: the shortest decimal that reads back as the same value, never with an
 // exponent, and the reading of number tokens.
+#include <compare>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,5 +23,12 @@ std::string display_number(double value);
 // An optional sign, then digits with at most one point and an optional exponent, or one of
 // NaN, inf, infinity in any case. The error is a description of why the text is no number.
 std::expected<double, std::string> parse_number_text(std::string_view text);
+
+// Integer texts: an optional sign and at least one digit, nothing else.
+bool is_integer_text(std::string_view text);
+// The value of an integer text when it fits 64 bits.
+std::optional<std::int64_t> parse_integer_text(std::string_view text);
+// The order of the values of two integer texts of any length ("-0" equals "+000").
+std::strong_ordering compare_integer_texts(std::string_view a, std::string_view b);
 
 }  // namespace quirepdf::cos

@@ -23,17 +23,62 @@ std::weak_ordering bytes_order(std::string_view a, std::string_view b) {
                : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
 }
 
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+std::partial_ordering integer_and_real(std::int64_t integer, double real) {
+  if (std::isnan(real)) return std::partial_ordering::unordered;
+  if (real >= kTwoTo63) return std::partial_ordering::less;
+  if (real < -kTwoTo63) return std::partial_ordering::greater;
+  // Within 64 bits the whole part of a double is exact.
+  const double whole = std::trunc(real);
+  if (const auto whole_integer = static_cast<std::int64_t>(whole); integer != whole_integer)
+    return integer <=> whole_integer;
+  return whole <=> real;
+}
+
+// A big integer lies beyond every integer of 64 bits, on the side of its sign.
+std::partial_ordering big_beyond(const std::string& text) {
+  return text.front() == '-' ? std::partial_ordering::less : std::partial_ordering::greater;
+}
+
+std::partial_ordering big_and_real(const std::string& text, double real) {
+  if (std::isnan(real)) return std::partial_ordering::unordered;
+  if (std::isinf(real))
+    return real > 0 ? std::partial_ordering::less : std::partial_ordering::greater;
+  // A real with a fraction lies within 64 bits, nearer zero than any big integer.
+  if (real != std::trunc(real) || std::fabs(real) < kTwoTo63) return big_beyond(text);
+  // A whole double this large is written with all its digits, exactly.
+  return compare_integer_texts(text, format_number(real));
+}
+
+// Numbers by value, exactly across their three forms; a NaN is unordered.
+std::partial_ordering number_values(const Object& a, const Object& b) {
+  // Forms ranked real, integer, big integer; the higher-ranked one is taken first.
+  const auto rank = [](const Object& number) {
+    return number.as_integer() ? 1 : (number.as_big_integer_text() != nullptr ? 2 : 0);
+  };
+  if (rank(a) < rank(b)) return 0 <=> number_values(b, a);
+  switch (rank(a) * 3 + rank(b)) {
+    case 0: return *a.as_number() <=> *b.as_number();
+    case 3: return integer_and_real(*a.as_integer(), *b.as_number());
+    case 4: return *a.as_integer() <=> *b.as_integer();
+    case 6: return big_and_real(*a.as_big_integer_text(), *b.as_number());
+    case 7: return big_beyond(*a.as_big_integer_text());
+    default: return compare_integer_texts(*a.as_big_integer_text(), *b.as_big_integer_text());
+  }
+}
+
 // Numbers by value; NaN sorts after every other number and equal to itself, so the order
 // stays total.
-std::weak_ordering number_order(double a, double b) {
-  const bool a_nan = std::isnan(a);
-  const bool b_nan = std::isnan(b);
+std::weak_ordering number_order(const Object& a, const Object& b) {
+  const std::partial_ordering order = number_values(a, b);
+  if (order == std::partial_ordering::less) return std::weak_ordering::less;
+  if (order == std::partial_ordering::greater) return std::weak_ordering::greater;
+  if (order == std::partial_ordering::equivalent) return std::weak_ordering::equivalent;
+  const bool a_nan = std::isnan(*a.as_number());
+  const bool b_nan = std::isnan(*b.as_number());
   if (a_nan && b_nan) return std::weak_ordering::equivalent;
-  if (a_nan) return std::weak_ordering::greater;
-  if (b_nan) return std::weak_ordering::less;
-  if (a < b) return std::weak_ordering::less;
-  if (a > b) return std::weak_ordering::greater;
-  return std::weak_ordering::equivalent;
+  return a_nan ? std::weak_ordering::greater : std::weak_ordering::less;
 }
 
 std::weak_ordering dictionary_order(const Dictionary& a, const Dictionary& b) {
@@ -124,6 +169,27 @@ std::string StreamSource::debug() const {
 
 Object::Object(cos::Stream stream) : value_(Box<cos::Stream>(std::move(stream))) {}
 
+Object Object::integer_text(std::string_view text) {
+  if (!is_integer_text(text)) return number(parse_number_text(text).value_or(0));
+  if (const auto value = parse_integer_text(text)) {
+    // "-0" stays a real, so that it is written back with its sign.
+    if (*value == 0 && text.front() == '-') return number(-0.0);
+    return integer(*value);
+  }
+  return Object(Value(BigInteger{Box<std::string>(std::string(text))}));
+}
+
+std::string display_number(const Object& number) {
+  if (const auto integer = number.as_integer()) return std::to_string(*integer);
+  if (const std::string* big = number.as_big_integer_text()) return *big;
+  return display_number(number.as_number().value_or(0));
+}
+
+std::optional<double> Object::big_integer_value() const {
+  // Digits alone always read; beyond the doubles they round to infinity.
+  return parse_number_text(*as_big_integer_text()).value_or(0);
+}
+
 const char* Object::kind_name() const noexcept {
   switch (kind()) {
     case Kind::Name: return "/name";
@@ -166,7 +232,7 @@ bool Object::eq(const Object& other) const {
     case Kind::Null:
     case Kind::True:
     case Kind::False: return true;
-    case Kind::Number: return *as_number() == *other.as_number();
+    case Kind::Number: return number_values(*this, other) == 0;
     case Kind::Array: return *as_array() == *other.as_array();
     case Kind::Ref: return *as_ref() == *other.as_ref();
     case Kind::Dictionary: return *as_dictionary() == *other.as_dictionary();
@@ -176,7 +242,7 @@ bool Object::eq(const Object& other) const {
 }
 
 std::weak_ordering Object::cmp(const Object& other) const {
-  if (auto c = value_.index() <=> other.value_.index(); c != 0) return c;
+  if (auto c = kind() <=> other.kind(); c != 0) return c;
   switch (kind()) {
     case Kind::Name: return as_name()->cmp(*other.as_name());
     case Kind::HexString:
@@ -184,7 +250,7 @@ std::weak_ordering Object::cmp(const Object& other) const {
     case Kind::Null:
     case Kind::True:
     case Kind::False: return std::weak_ordering::equivalent;
-    case Kind::Number: return number_order(*as_number(), *other.as_number());
+    case Kind::Number: return number_order(*this, other);
     case Kind::Array: {
       const Array& a = *as_array();
       const Array& b = *other.as_array();
@@ -226,7 +292,7 @@ std::string Object::debug() const {
     case Kind::Null: return "Null";
     case Kind::True: return "True";
     case Kind::False: return "False";
-    case Kind::Number: return fmt::format("Number({})", display_number(*as_number()));
+    case Kind::Number: return fmt::format("Number({})", display_number(*this));
     case Kind::Array: {
       std::string out = "Array([";
       const char* separator = "";

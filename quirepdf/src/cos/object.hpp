@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -172,6 +173,11 @@ class Object {
   struct Null {};
   struct True {};
   struct False {};
+  // An integer beyond 64 bits, kept as the text it was read from: written back unchanged, it
+  // means to the next reader what it meant to the last.
+  struct BigInteger {
+    Box<std::string> text;
+  };
 
   Object() noexcept : value_(Null{}) {}
   Object(const Object&);
@@ -192,7 +198,13 @@ class Object {
   static Object boolean(bool value) {
     return value ? Object(Value(True{})) : Object(Value(False{}));
   }
+  // A real number: written as the shortest text that reads back as the same double.
   static Object number(double value) { return Object(Value(value)); }
+  // An integer, written exactly.
+  static Object integer(std::int64_t value) { return Object(Value(value)); }
+  // An optional sign and a run of digits: an integer when it fits 64 bits, otherwise the
+  // text itself.
+  static Object integer_text(std::string_view text);
   static Object hex_string(std::string bytes) {
     return HexString{Box<std::string>(std::move(bytes))};
   }
@@ -201,16 +213,34 @@ class Object {
   }
   static Object name(std::string_view bytes) { return cos::Name(bytes); }
 
-  Kind kind() const noexcept { return static_cast<Kind>(value_.index()); }
+  Kind kind() const noexcept {
+    const std::size_t index = value_.index();
+    return index < kIntegerIndex ? static_cast<Kind>(index) : Kind::Number;
+  }
   // "/name", "string", "null", "bool", "number", "array", "indirect reference", ...
   const char* kind_name() const noexcept;
 
   bool is_null() const noexcept { return kind() == Kind::Null; }
   const cos::Name* as_name() const { return std::get_if<cos::Name>(&value_); }
   // Inline: the walks over objects (compaction, rendering, lookups) ask these of every value.
+  // Any number as a double (an integer beyond 2^53 rounded to the nearest).
   std::optional<double> as_number() const {
-    if (const double* value = std::get_if<double>(&value_)) return *value;
+    switch (value_.index()) {
+      case kRealIndex: return *std::get_if<double>(&value_);
+      case kIntegerIndex: return static_cast<double>(*std::get_if<std::int64_t>(&value_));
+      case kBigIntegerIndex: return big_integer_value();
+      default: return std::nullopt;
+    }
+  }
+  // A number made or read as an integer that fits 64 bits, exactly.
+  std::optional<std::int64_t> as_integer() const {
+    if (const std::int64_t* value = std::get_if<std::int64_t>(&value_)) return *value;
     return std::nullopt;
+  }
+  // The text of an integer beyond 64 bits.
+  const std::string* as_big_integer_text() const {
+    const auto* big = std::get_if<BigInteger>(&value_);
+    return big != nullptr ? big->text.get() : nullptr;
   }
   std::optional<Id> as_ref() const {
     if (const Id* id = std::get_if<Id>(&value_)) return *id;
@@ -241,13 +271,26 @@ class Object {
   decltype(auto) visit(Visitor&& visitor) const;
 
  private:
-  using Value = std::variant<cos::Name, HexString, ParensString, Null, True, False, double,
-                             cos::Array, Id, cos::Dictionary, Box<cos::Stream>>;
+  // The alternatives up to the stream are the kinds in their order; the two forms of integer
+  // follow them and are numbers too.
+  using Value =
+      std::variant<cos::Name, HexString, ParensString, Null, True, False, double, cos::Array, Id,
+                   cos::Dictionary, Box<cos::Stream>, std::int64_t, BigInteger>;
+  static constexpr std::size_t kRealIndex = static_cast<std::size_t>(Kind::Number);
+  static constexpr std::size_t kIntegerIndex = static_cast<std::size_t>(Kind::Stream) + 1;
+  static constexpr std::size_t kBigIntegerIndex = kIntegerIndex + 1;
+  static_assert(std::is_same_v<std::variant_alternative_t<kRealIndex, Value>, double>);
+  static_assert(std::is_same_v<std::variant_alternative_t<kIntegerIndex, Value>, std::int64_t>);
+  static_assert(std::variant_size_v<Value> == kBigIntegerIndex + 1);
   explicit Object(Value value) : value_(std::move(value)) {}
+  std::optional<double> big_integer_value() const;
   Value value_;
 };
 
 static_assert(sizeof(Object) == 32);
+
+// A number's text for messages: as the writer writes it, but NaN and infinities as such.
+std::string display_number(const Object& number);
 
 inline Object::Object(const Object&) = default;
 inline Object::Object(Object&&) noexcept = default;

@@ -127,10 +127,7 @@ std::optional<ParsedObject> read_object(ParseState& state) {
     case '6':
     case '7':
     case '8':
-    case '9': {
-      const ParsedNumber number = parse_number(state);
-      return ParsedObject{Object::number(number.value), number.is_integer};
-    }
+    case '9': return parse_number(state);
     case '/': return ParsedObject{parse_name(state), false};
     case '<':
       state.advance();
@@ -259,8 +256,8 @@ ParseResult<IndirectObject> parse_indirect_object(ParseState& state) {
   constexpr const char* kTarget = "quirepdf::cos";
   const auto read_integer = [&](const char* warning) -> std::optional<double> {
     state.skip_whitespace();
-    const ParsedNumber number = parse_number(state);
-    if (number.is_integer) return number.value;
+    const ParsedObject number = parse_number(state);
+    if (number.is_integer) return number.object.as_number();
     LOG_WARN(kTarget, "{}: {}", state.position_text(), warning);
     return std::nullopt;
   };

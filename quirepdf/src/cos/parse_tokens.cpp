@@ -26,7 +26,8 @@ constexpr ParseState::ByteSet kPlainNameBytes = [] {
 
 }  // namespace
 
-ParsedNumber parse_number(ParseState& state) {
+ParsedObject parse_number(ParseState& state) {
+  constexpr const char* kTarget = "quirepdf::cos::number";
   state.begin_token();
   std::array<char, kMaxNumberText> kept{};
   std::size_t length = 0;
@@ -38,24 +39,27 @@ ParsedNumber parse_number(ParseState& state) {
     state.advance();
   }
   const bool is_integer = all_digits && length > 0 && state.peek().has_value();
-  // Most numbers are short digit runs (object numbers, offsets, counts): they are exact doubles
-  // up to 15 digits and need no general conversion.
-  if (all_digits && length > 0 && length <= 15) {
-    double exact = 0;
-    for (std::size_t i = 0; i < length; ++i) exact = exact * 10 + (kept[i] - '0');
-    LOG_TRACE("quirepdf::cos::number", "{}: Parsed {}", state.position_text(),
-              display_number(exact));
-    return {exact, is_integer};
+  const std::string_view text(kept.data(), length);
+  // Most numbers are short digit runs (object numbers, offsets, counts): up to 18 digits they
+  // fit 64 bits and need no general conversion.
+  if (all_digits && length > 0 && length <= 18) {
+    std::int64_t exact = 0;
+    for (const char digit : text) exact = exact * 10 + (digit - '0');
+    LOG_TRACE(kTarget, "{}: Parsed {}", state.position_text(), exact);
+    return {Object::integer(exact), is_integer};
   }
-  auto value = parse_number_text(std::string_view(kept.data(), length));
-  if (!value) {
-    LOG_WARN("quirepdf::cos::number", "{}: Failed to parse number. {}", state.position_text(),
-             value.error());
-    return {0.0, false};
+  // Integers are kept exactly, beyond 64 bits as their text; anything else is a real.
+  Object number;
+  if (is_integer_text(text)) {
+    number = Object::integer_text(text);
+  } else if (auto value = parse_number_text(text)) {
+    number = Object::number(*value);
+  } else {
+    LOG_WARN(kTarget, "{}: Failed to parse number. {}", state.position_text(), value.error());
+    return {Object::integer(0), false};
   }
-  LOG_TRACE("quirepdf::cos::number", "{}: Parsed {}", state.position_text(),
-            display_number(*value));
-  return {*value, is_integer};
+  LOG_TRACE(kTarget, "{}: Parsed {}", state.position_text(), display_number(number));
+  return {std::move(number), is_integer};
 }
 
 Name parse_name(ParseState& state) {
@@ -98,14 +102,61 @@ Name parse_name(ParseState& state) {
   return name;
 }
 
+namespace {
+
+constexpr const char* kStringTarget = "quirepdf::cos::string";
+
+// Entered after a backslash: appends what the escape stands for and consumes it. False at the
+// end of the input.
+bool read_escape(ParseState& state, std::string& bytes) {
+  const auto escaped = state.peek();
+  if (!escaped) {
+    LOG_WARN(kStringTarget, "{}: Bad slash escape in string.", state.position_text());
+    return false;
+  }
+  switch (*escaped) {
+    case 'n': bytes.push_back('\n'); break;
+    case 'r': bytes.push_back('\r'); break;
+    case 't': bytes.push_back('\t'); break;
+    case 'b': bytes.push_back('\b'); break;
+    case 'f': bytes.push_back('\f'); break;
+    case '(':
+    case ')':
+    case '\\': bytes.push_back(static_cast<char>(*escaped)); break;
+    case '\n': break;  // the line continues
+    case '\r':
+      state.advance();
+      if (state.peek_is('\n')) state.advance();
+      return true;
+    default:
+      if (*escaped >= '0' && *escaped <= '7') {
+        unsigned value = 0;
+        for (int digits = 0; digits < 3; ++digits) {
+          const auto d = state.peek();
+          if (!d || *d < '0' || *d > '7') break;
+          value = value * 8 + (*d - '0');
+          state.advance();
+        }
+        bytes.push_back(static_cast<char>(value & 0xFF));
+        return true;
+      }
+      LOG_WARN(kStringTarget, "{}: Bad slash escape in string.", state.position_text());
+      bytes.push_back(static_cast<char>(*escaped));
+      break;
+  }
+  state.advance();
+  return true;
+}
+
+}  // namespace
+
 std::string parse_literal_string(ParseState& state) {
-  constexpr const char* kTarget = "quirepdf::cos::string";
   state.begin_token();
   state.advance();  // the opening parenthesis
   std::size_t depth = 1;
   std::string bytes;
   const auto ended_early = [&] {
-    LOG_WARN(kTarget, "{}: (string) ended without final )", state.position_text());
+    LOG_WARN(kStringTarget, "{}: (string) ended without final )", state.position_text());
   };
   while (true) {
     const auto c = state.peek();
@@ -117,53 +168,18 @@ std::string parse_literal_string(ParseState& state) {
       state.advance();
       break;
     }
-    if (*c != '\\') {
-      if (*c == '(') ++depth;
-      if (*c == ')') --depth;
-      bytes.push_back(static_cast<char>(*c));
+    if (*c == '\\') {
       state.advance();
-      continue;
-    }
-    state.advance();  // the backslash
-    const auto escaped = state.peek();
-    if (!escaped) {
-      LOG_WARN(kTarget, "{}: Bad slash escape in string.", state.position_text());
+      if (read_escape(state, bytes)) continue;
       ended_early();
       break;
     }
-    switch (*escaped) {
-      case 'n': bytes.push_back('\n'); break;
-      case 'r': bytes.push_back('\r'); break;
-      case 't': bytes.push_back('\t'); break;
-      case 'b': bytes.push_back('\b'); break;
-      case 'f': bytes.push_back('\f'); break;
-      case '(':
-      case ')':
-      case '\\': bytes.push_back(static_cast<char>(*escaped)); break;
-      case '\n': break;
-      case '\r':
-        state.advance();
-        if (state.peek_is('\n')) state.advance();
-        continue;
-      default:
-        if (*escaped >= '0' && *escaped <= '7') {
-          unsigned value = 0;
-          for (int digits = 0; digits < 3; ++digits) {
-            const auto d = state.peek();
-            if (!d || *d < '0' || *d > '7') break;
-            value = value * 8 + (*d - '0');
-            state.advance();
-          }
-          bytes.push_back(static_cast<char>(value & 0xFF));
-          continue;
-        }
-        LOG_WARN(kTarget, "{}: Bad slash escape in string.", state.position_text());
-        bytes.push_back(static_cast<char>(*escaped));
-        break;
-    }
+    if (*c == '(') ++depth;
+    if (*c == ')') --depth;
+    bytes.push_back(static_cast<char>(*c));
     state.advance();
   }
-  LOG_TRACE(kTarget, "{}\nParsed string length {}: {}", state.position_text(), bytes.size(),
+  LOG_TRACE(kStringTarget, "{}\nParsed string length {}: {}", state.position_text(), bytes.size(),
             display_literal_string(bytes));
   return bytes;
 }

@@ -19,14 +19,9 @@ namespace quirepdf::cos {
 template <class T>
 using ParseResult = std::expected<T, platform::IoError>;
 
-struct ParsedNumber {
-  double value;
-  // True only for a token of ASCII digits alone that more input follows.
-  bool is_integer;
-};
-
 struct ParsedObject {
   Object object;
+  // True only for a number whose token is ASCII digits alone and that more input follows.
   bool is_integer;
 };
 
@@ -49,8 +44,9 @@ Array parse_objects_until_failure(ParseState& state);
 ParseResult<IndirectObject> parse_indirect_object(ParseState& state);
 ParseResult<Dictionary> parse_trailer(ParseState& state);
 
-// The single-token readers; each is entered at its opening byte.
-ParsedNumber parse_number(ParseState& state);
+// The single-token readers; each is entered at its opening byte. A number is an integer (of
+// 64 bits, or beyond them its text) or a real.
+ParsedObject parse_number(ParseState& state);
 Name parse_name(ParseState& state);
 std::string parse_literal_string(ParseState& state);
 // Entered at the first byte after "<".

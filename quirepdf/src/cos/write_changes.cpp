@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cos/deflate.hpp"
+#include "platform/saturate.hpp"
 #include "render.hpp"
 #include "stop_program.hpp"
 
@@ -18,6 +19,11 @@ constexpr std::size_t kObjectsPerStream = 20;
   do {                                                                                       \
     if (auto done_ = (expression); !done_) return std::unexpected(std::move(done_.error())); \
   } while (false)
+
+// A count or an offset, written exactly.
+Object count_object(std::uint64_t value) {
+  return Object::integer(platform::saturating_narrow<std::int64_t>(value));
+}
 
 std::size_t bytes_needed(std::uint64_t value) {
   std::size_t width = 0;
@@ -133,10 +139,8 @@ WriteResult write_classic(Document& document, BufferedWriter& writer, Digest64& 
 
   update_file_id(document, digest);
   Dictionary& trailer = document.trailer_for_writing();
-  if (old_startxref != 0)
-    trailer.insert(Name::from_static("Prev"), Object::number(static_cast<double>(old_startxref)));
-  trailer.insert(Name::from_static("Size"),
-                 Object::number(static_cast<double>(document.next_object_number())));
+  if (old_startxref != 0) trailer.insert(Name::from_static("Prev"), count_object(old_startxref));
+  trailer.insert(Name::from_static("Size"), count_object(document.next_object_number()));
   TRY(writer.write("trailer\n"));
   return render(Object(trailer), writer, 0);
 }
@@ -166,8 +170,8 @@ class StreamEntries {
     entries_.erase(kept, entries_.end());
   }
   const StreamEntry* find(Id id) const {
-    const auto found = std::ranges::lower_bound(entries_, id, {},
-                                                [](const auto& pair) { return pair.first; });
+    const auto found =
+        std::ranges::lower_bound(entries_, id, {}, [](const auto& pair) { return pair.first; });
     return found != entries_.end() && found->first == id ? &found->second : nullptr;
   }
   const std::vector<std::pair<Id, StreamEntry>>& all() const { return entries_; }
@@ -238,6 +242,56 @@ class ObjectStreamWriter {
   std::uint32_t count_ = 0;
 };
 
+// The rows of a cross-reference stream for the listed objects, and the widths of their second
+// and third fields.
+struct XrefRows {
+  std::string rows;
+  std::size_t w1 = 0;
+  std::size_t w2 = 0;
+};
+XrefRows xref_rows(const StreamEntries& entries, const std::vector<Id>& listed) {
+  std::uint64_t largest_second = 0;
+  std::uint64_t largest_third = 0;
+  for (const auto& [id, entry] : entries.all()) {
+    largest_second = std::max(largest_second, entry.second);
+    largest_third = std::max(largest_third, entry.third);
+  }
+  XrefRows xref{{}, bytes_needed(largest_second), bytes_needed(largest_third)};
+  xref.rows.reserve(listed.size() * (1 + xref.w1 + xref.w2));
+  for (const Id id : listed) {
+    const StreamEntry* found = entries.find(id);
+    if (found == nullptr) stop_program("A listed object has no cross-reference entry.");
+    xref.rows += be_bytes(found->type, 1) + be_bytes(found->second, xref.w1) +
+                 be_bytes(found->third, xref.w2);
+  }
+  return xref;
+}
+
+// The cross-reference stream's dictionary: the trailer's entries with the stream's own.
+Dictionary xref_stream_dictionary(const Document& document, std::uint64_t old_startxref,
+                                  const std::vector<Id>& listed, const XrefRows& xref,
+                                  std::size_t length) {
+  Dictionary dictionary = document.trailer();
+  Array index;
+  for (const auto& [first, count] : number_runs(listed)) {
+    index.push(count_object(first));
+    index.push(count_object(count));
+  }
+  dictionary.insert(Name::from_static("Type"), Object::name("XRef"));
+  dictionary.insert(Name::from_static("Size"), count_object(document.next_object_number()));
+  dictionary.insert(Name::from_static("Index"), std::move(index));
+  if (old_startxref != 0)
+    dictionary.insert(Name::from_static("Prev"), count_object(old_startxref));
+  else
+    dictionary.remove("Prev");
+  dictionary.insert(Name::from_static("W"),
+                    Array{count_object(1), count_object(xref.w1), count_object(xref.w2)});
+  dictionary.insert(Name::from_static("Filter"), Object::name("FlateDecode"));
+  dictionary.remove("DecodeParms");
+  dictionary.insert(Name::from_static("Length"), count_object(length));
+  return dictionary;
+}
+
 WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::vector<Id> ids,
                               Digest64& digest, std::uint64_t& section_offset) {
   const std::uint64_t old_startxref = document.startxref();
@@ -271,46 +325,12 @@ WriteResult write_stream_form(Document& document, BufferedWriter& writer, std::v
   listed.push_back(xref_id);
   entries.finish();
 
-  std::uint64_t largest_second = 0;
-  std::uint64_t largest_third = 0;
-  for (const auto& [id, entry] : entries.all()) {
-    largest_second = std::max(largest_second, entry.second);
-    largest_third = std::max(largest_third, entry.third);
-  }
-  const std::size_t w1 = bytes_needed(largest_second);
-  const std::size_t w2 = bytes_needed(largest_third);
-  std::string rows;
-  rows.reserve(listed.size() * (1 + w1 + w2));
-  for (const Id id : listed) {
-    const StreamEntry* found = entries.find(id);
-    if (found == nullptr) stop_program("A listed object has no cross-reference entry.");
-    const StreamEntry& entry = *found;
-    rows += be_bytes(entry.type, 1) + be_bytes(entry.second, w1) + be_bytes(entry.third, w2);
-  }
-  auto compressed = deflate_bytes(rows);
+  const XrefRows xref = xref_rows(entries, listed);
+  auto compressed = deflate_bytes(xref.rows);
   if (!compressed) return std::unexpected(std::move(compressed.error()));
-
   update_file_id(document, digest);
-  Dictionary dictionary = document.trailer();
-  Array index;
-  for (const auto& [first, count] : number_runs(listed)) {
-    index.push(Object::number(first));
-    index.push(Object::number(count));
-  }
-  const auto number = [](std::uint64_t value) {
-    return Object::number(static_cast<double>(value));
-  };
-  dictionary.insert(Name::from_static("Type"), Object::name("XRef"));
-  dictionary.insert(Name::from_static("Size"), number(document.next_object_number()));
-  dictionary.insert(Name::from_static("Index"), std::move(index));
-  if (old_startxref != 0)
-    dictionary.insert(Name::from_static("Prev"), number(old_startxref));
-  else
-    dictionary.remove("Prev");
-  dictionary.insert(Name::from_static("W"), Array{number(1), number(w1), number(w2)});
-  dictionary.insert(Name::from_static("Filter"), Object::name("FlateDecode"));
-  dictionary.remove("DecodeParms");
-  dictionary.insert(Name::from_static("Length"), number(compressed->size()));
+  Dictionary dictionary =
+      xref_stream_dictionary(document, old_startxref, listed, xref, compressed->size());
   return write_object(
       writer, xref_id,
       Object(Stream{std::move(dictionary), StreamSource::in_memory(std::move(*compressed))}));
@@ -339,14 +359,11 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> number_runs(const std::vect
 Stream build_object_stream(std::string_view body, std::string_view header, std::size_t count) {
   auto compressed = deflate_bytes(std::string(header) + std::string(body));
   if (!compressed) stop_program("Compressing an object stream failed.");
-  const auto number = [](std::uint64_t value) {
-    return Object::number(static_cast<double>(value));
-  };
   Dictionary dictionary{{Name::from_static("Type"), Object::name("ObjStm")},
-                        {Name::from_static("N"), number(count)},
-                        {Name::from_static("First"), number(header.size())},
+                        {Name::from_static("N"), count_object(count)},
+                        {Name::from_static("First"), count_object(header.size())},
                         {Name::from_static("Filter"), Object::name("FlateDecode")},
-                        {Name::from_static("Length"), number(compressed->size())}};
+                        {Name::from_static("Length"), count_object(compressed->size())}};
   return Stream{std::move(dictionary), StreamSource::in_memory(std::move(*compressed))};
 }
 

@@ -70,7 +70,8 @@ void read_entries(ParseState& state, std::uint64_t count, std::uint64_t room,
 
 }  // namespace
 
-std::expected<XrefTable, platform::IoError> XrefTable::parse(ParseState& state, std::uint64_t room) {
+std::expected<XrefTable, platform::IoError> XrefTable::parse(ParseState& state,
+                                                             std::uint64_t room) {
   state.skip_whitespace();
   expect_keyword(state, "xref");
   XrefTable table;
@@ -81,21 +82,23 @@ std::expected<XrefTable, platform::IoError> XrefTable::parse(ParseState& state, 
       break;
     }
     if (state.peek_is('t')) break;
-    const ParsedNumber first = parse_number(state);
+    const ParsedObject first = parse_number(state);
     if (!first.is_integer) {
       LOG_WARN(kTarget, "{}: Expected object number in xref table", state.position_text());
       break;
     }
     state.skip_whitespace();
-    const ParsedNumber count = parse_number(state);
+    const ParsedObject count = parse_number(state);
     if (!count.is_integer) {
       LOG_WARN(kTarget, "{}: Expected object count in xref table", state.position_text());
       break;
     }
     state.skip_whitespace();
     std::string entries;
-    read_entries(state, platform::saturating_cast<std::uint64_t>(count.value), room, entries);
-    table.subsections_[platform::saturating_cast<std::uint32_t>(first.value)] = std::move(entries);
+    read_entries(state, platform::saturating_cast<std::uint64_t>(*count.object.as_number()), room,
+                 entries);
+    table.subsections_[platform::saturating_cast<std::uint32_t>(*first.object.as_number())] =
+        std::move(entries);
     if (!state.within_memory()) break;
   }
   if (state.failure()) return std::unexpected(*state.failure());
@@ -151,7 +154,7 @@ void XrefTable::visit_listed(const ListedVisitor& visit) const {
     const std::string& entries = it->second;
     std::uint64_t end = std::uint64_t{it->first} + entries.size() / kEntrySize;
     end = std::min<std::uint64_t>(end, next != subsections_.end() ? std::uint64_t{next->first}
-                                                                 : std::uint64_t{UINT32_MAX} + 1);
+                                                                  : std::uint64_t{UINT32_MAX} + 1);
     const char* line = entries.data();
     for (std::uint64_t number = it->first; number < end; ++number, line += kEntrySize) {
       const auto n = static_cast<std::uint32_t>(number);

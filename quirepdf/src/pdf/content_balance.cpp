@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include <fmt/format.h>
 
 #include "cos/decoded_stream.hpp"
 #include "parse_state.hpp"
@@ -50,18 +53,12 @@ class NestingScanner {
             ++at;
           }
           break;
-        case State::Literal:
-          at = find_first_of(at, end, '(', ')', '\\');
-          break;
+        case State::Literal: at = find_first_of(at, end, '(', ')', '\\'); break;
         case State::Name:
           while (at != end && kRegular[*at]) ++at;
           break;
-        case State::Comment:
-          at = find_first_of(at, end, '\n', '\r', '\r');
-          break;
-        case State::Hex:
-          at = find_first_of(at, end, '>', '>', '>');
-          break;
+        case State::Comment: at = find_first_of(at, end, '\n', '\r', '\r'); break;
+        case State::Hex: at = find_first_of(at, end, '>', '>', '>'); break;
         default: break;
       }
       if (at == end) return;
@@ -86,9 +83,9 @@ class NestingScanner {
     const __m128i want_c = _mm_set1_epi8(static_cast<char>(c));
     for (; end - at >= 16; at += 16) {
       const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      const __m128i found = _mm_or_si128(
-          _mm_or_si128(_mm_cmpeq_epi8(block, want_a), _mm_cmpeq_epi8(block, want_b)),
-          _mm_cmpeq_epi8(block, want_c));
+      const __m128i found =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, want_a), _mm_cmpeq_epi8(block, want_b)),
+                       _mm_cmpeq_epi8(block, want_c));
       if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found)); mask != 0)
         return at + std::countr_zero(mask);
     }
@@ -194,14 +191,13 @@ class NestingScanner {
   NestingSummary summary_;
 };
 
-// The summary of one stream, decoding at most `bytes_left` bytes; nothing beyond them.
-std::optional<NestingSummary> stream_nesting(cos::Document& document, const cos::Stream& stream,
-                                             std::uint64_t& bytes_left) {
+// The summary of one stream, read to the end of its data.
+platform::Result<NestingSummary> stream_nesting(cos::Document& document,
+                                                const cos::Stream& stream) {
   NestingScanner scanner;
-  auto read = cos::read_decoded(document, stream, bytes_left,
+  auto read = cos::read_decoded(document, stream, std::numeric_limits<std::uint64_t>::max(),
                                 [&](std::span<const char> piece) { scanner.feed(piece); });
-  if (!read || !read->within) return std::nullopt;
-  bytes_left -= read->bytes;
+  if (!read) return platform::fail(std::move(read.error()));
   return scanner.finish();
 }
 
@@ -258,8 +254,9 @@ platform::Result<NestingSummary> content_nesting(cos::ByteReader& content) {
   }
 }
 
-std::optional<ContentBalance> page_content_balance(cos::Document& document, const PageStack& stack,
-                                                   ContentBalanceCache& cache) {
+platform::Result<ContentBalance> page_content_balance(cos::Document& document,
+                                                      const PageStack& stack,
+                                                      ContentBalanceCache& cache) {
   std::int64_t depth = 0;
   std::int64_t lowest = 0;
   ContentReferences references = content_references(document, stack, cache);
@@ -273,11 +270,14 @@ std::optional<ContentBalance> page_content_balance(cos::Document& document, cons
       const cos::Stream* stream = object ? object->as_stream() : nullptr;
       // Not a stream: nothing that a viewer draws.
       if (stream == nullptr) continue;
-      const auto summary = stream_nesting(document, *stream, cache.bytes_left);
+      auto summary = stream_nesting(document, *stream);
       if (!summary) {
-        LOG_WARN(kTarget, "the content stream {} is not read for its q and Q operators",
+        LOG_WARN(kTarget, "the content stream {} cannot be read for its q and Q operators",
                  reference.text());
-        return std::nullopt;
+        return platform::fail(std::move(summary.error()),
+                              fmt::format("the page's content stream {} cannot be read for "
+                                          "its graphics states",
+                                          reference.text()));
       }
       found = cache.by_stream
                   .emplace(reference.index,

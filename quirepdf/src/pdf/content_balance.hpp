@@ -4,7 +4,6 @@
 // many more states before the content, and closes as many after it, keeps its own graphics
 // state whatever the content does.
 #include <cstdint>
-#include <optional>
 #include <unordered_map>
 
 #include "cos/byte_reader.hpp"
@@ -31,16 +30,13 @@ struct NestingSummary {
 // data of inline images are skipped, not searched) and sums up its nesting.
 platform::Result<NestingSummary> content_nesting(cos::ByteReader& content);
 
-// The streams read for one request: a stream shared by many pages is read once, and all of
-// them together decode at most `budget` bytes.
+// The streams read for one request: a stream shared by many pages is read once.
 struct ContentBalanceCache {
-  explicit ContentBalanceCache(std::uint64_t budget) : bytes_left(budget) {}
   struct ReadStream {
     NestingSummary summary;
     std::uint16_t generation = 0;  // of the reference it was loaded by
   };
   std::unordered_map<std::uint32_t, ReadStream> by_stream;  // by object number
-  std::uint64_t bytes_left;
 
   // Whether `id` was loaded as a stream and read: a page whose /Contents refers to it needs
   // it neither loaded again to be told from an array, nor kept in the document's cache.
@@ -50,9 +46,11 @@ struct ContentBalanceCache {
   }
 };
 
-// The balance of the page's content (all its streams read as one). Nothing when the content
-// cannot be read whole within the cache's budget: the caller then wraps it as if it balanced.
-std::optional<ContentBalance> page_content_balance(cos::Document& document, const PageStack& stack,
-                                                   ContentBalanceCache& cache);
+// The balance of the page's content (all its streams read as one, each decoded piece by piece
+// however long). Fails when a content stream's filters cannot be set up or its data cannot be
+// reached: a wrapper that guessed would leave the stamp in the content's graphics state.
+platform::Result<ContentBalance> page_content_balance(cos::Document& document,
+                                                      const PageStack& stack,
+                                                      ContentBalanceCache& cache);
 
 }  // namespace quirepdf::pdf
