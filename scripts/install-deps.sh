@@ -18,7 +18,7 @@ packages=(
   imagemagick libtiff-tools fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei
   ruby-prawn
   # independent checks used by the tests
-  qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools python3-pil
+  qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools python3-pil file
   # strace slows or fails chosen calls of an engine in the tests that race its saves
   strace
   # peers and the protocol client of the stamping benchmark (bench/stamp)

@@ -979,11 +979,11 @@ TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {
   EXPECT_EQ(opened.paths.size(), 1u);
 }
 
-// The Export menu: the log as UTF-16LE text, the last stamp run's spreadsheet as it came,
+// The Export menu: the log as UTF-8 text, the last stamp run's spreadsheet as it came,
 // each in a new temporary file that is opened; the spreadsheet item is grayed while there is
 // none, and a failed export says why in the log and opens nothing.
 TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
-  const auto file = Pdf("a, b.pdf", 1);
+  const auto file = Pdf("\u00e4, b.pdf", 1);
   List({{file, 1}});
   Choose(kIdUndo);
   ClickRun();
@@ -1011,10 +1011,16 @@ TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
     ChooseExport(0);
     ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == texts.size() + 1; }));
     texts.push_back(opened.paths.back());
+    // Read as a text editor reads it, and as the tool that tells it what it is sees it.
     const auto utf8 =
-        et::run_tool("iconv", {"-f", "UTF-16LE", "-t", "UTF-8", texts.back().string()});
+        et::run_tool("python3", {"-c",
+                                 "import sys; sys.stdout.write(open(sys.argv[1], encoding='utf-8', "
+                                 "errors='strict', newline='').read())",
+                                 texts.back().string()});
+    EXPECT_EQ(utf8.exit_code, 0) << utf8.output;
     EXPECT_EQ(utf8.output, before.toStdString());
-    EXPECT_EQ(et::read_file(texts.back()).size(), static_cast<std::size_t>(before.size()) * 2);
+    EXPECT_EQ(et::run_tool("file", {"-b", "--mime-encoding", texts.back().string()}).output,
+              "utf-8\n");
     EXPECT_EQ(run().log_text(),
               before + "Exported " + QString::fromStdString(texts.back().string()) + "\r\n");
   }
