@@ -937,6 +937,53 @@ TEST_F(RunPage, TheBatesPagesStampCommandsRunAStamp) {
   }
 }
 
+// A label sheet from the Run page checks its starting number as Quick Labels does: the letters
+// that the labels' font cannot write are refused by name, with the same message, and no sheet
+// is written.
+TEST_F(RunPage, ALabelSheetRefusesTheLettersThatQuickLabelsRefuses) {
+  List({{docs / "a.pdf", 2}});
+  ShowTab(CChildView::kBatesTab);
+  // Letters that the stamp writes (PDFDocEncoding has them) and the labels do not (WinAnsi).
+  Type(&view().bates_page(), 1010, QString());
+  QWidget* number = view().bates_page().Control(1010);
+  for (const char16_t letter : {u'\u0142', u'\u0131', u'\u02d8'})
+    numdesk_test::TypeCharacter(number, QChar(letter));
+  QTest::keyClicks(number, QStringLiteral("X000001"));
+  ASSERT_EQ(view().bates_page().GetNumberText(), QStringLiteral("\u0142\u0131\u02d8X000001"));
+  QString quick_labels_said;
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    QTest::mouseClick(view().bates_page().Control(CBatesPage::kIdQuickLabels), Qt::LeftButton);
+    ASSERT_EQ(answer.shown(), 1);
+    EXPECT_EQ(answer.title(), "Can't Write");
+    quick_labels_said = answer.text();
+  }
+  EXPECT_TRUE(quick_labels_said.contains(
+      " cannot write \u201c\u0142\u201d (U+0142), \u201c\u0131\u201d (U+0131), "
+      "\u201c\u02d8\u201d (U+02D8) of the starting number: the label would show"))
+      << quick_labels_said.toStdString();
+
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdLabels);
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    ClickRun();
+    EXPECT_EQ(answer.shown(), 1);
+    EXPECT_EQ(answer.title(), "Can't Write");
+    EXPECT_EQ(answer.text(), quick_labels_said);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+  EXPECT_TRUE(Control(kIdRun)->isEnabled());
+  EXPECT_EQ(run().log_text(), QString());
+  EXPECT_TRUE(opened.paths.empty()) << opened.paths[0];
+
+  // The stamp's encoding has these letters: its check lets them pass.
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  EXPECT_TRUE(view().bates_page().Validate());
+  EXPECT_EQ(answer.shown(), 0) << answer.text().toStdString();
+}
+
 // Labels need no files, only the list's rows and their page counts: one label per page in
 // list order, on the paper chosen, opened when done; a cancelled sheet opens nothing.
 TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {

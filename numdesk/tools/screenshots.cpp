@@ -182,23 +182,29 @@ int main(int argc, char** argv) {
   Settle();
   shots.Save(&frame, QStringLiteral("5-run-after-run"));
 
-  // Quick Labels asked for more labels than a PDF file holds: the sheet is refused and the
-  // progress dialog keeps the error until it is closed.
+  // Quick Labels asked for more labels than a PDF file holds: the dialog refuses the count and
+  // names the limit. The count taken back, the sheet fails for want of a temporary folder, and
+  // the progress dialog keeps the error until it is closed.
   ShowTab(view, CChildView::kBatesTab);
   if (auto* number = numdesk::FindControlAs<QPlainTextEdit>(&view.bates_page(), 1010))
     number->setPlainText(QStringLiteral("QL000001"));
+  const QByteArray temporary_folder = qgetenv("TMPDIR");
+  qputenv("TMPDIR", documents.filePath(QStringLiteral("gone")).toLocal8Bit());
+  bool count_refused = false;
   bool quick_labels_error_shown = false;
   QTimer watch;
   watch.setInterval(50);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      std::fprintf(stderr, "Error: Quick Labels was refused: %s\n", qPrintable(box->text()));
-      box->reject();
+      Settle();
+      shots.Save(box, QStringLiteral("10-quick-labels-count-refused"));
+      count_refused = true;
+      box->accept();
     } else if (auto* quick = qobject_cast<numdesk::CQuickLabelDlg*>(modal)) {
       if (auto* count =
               numdesk::FindControlAs<QLineEdit>(quick, numdesk::CQuickLabelDlg::kCountEdit))
-        count->setText(QStringLiteral("2000000000"));
+        count->setText(count_refused ? QStringLiteral("5") : QStringLiteral("2000000000"));
       ClickButton(quick, 1);
     } else if (auto* progress = qobject_cast<numdesk::CProgressDlg*>(modal)) {
       auto* close =
@@ -214,8 +220,9 @@ int main(int argc, char** argv) {
   watch.start();
   ClickButton(&view.bates_page(), 1077);
   watch.stop();
-  if (!quick_labels_error_shown) {
-    std::fprintf(stderr, "Error: the Quick Labels error did not show\n");
+  qputenv("TMPDIR", temporary_folder);
+  if (!count_refused || !quick_labels_error_shown) {
+    std::fprintf(stderr, "Error: the Quick Labels refusal or error did not show\n");
     shots.Fail();
   }
 
