@@ -14,6 +14,8 @@ packages=(
   # the desktop: Qt's platform plugins (offscreen for tests, xcb under Xvfb), a UI font, and
   # xdg-open, which shows help pages in the user's browser
   qt6-qpa-plugins xvfb xauth fonts-dejavu-core xdg-utils
+  # lp, through which "Stamp and Print" hands the stamped document to the print service
+  cups-client
   # image stamping and fonts
   imagemagick libtiff-tools fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei
   ruby-prawn

@@ -265,6 +265,38 @@ int main(int argc, char** argv) {
   discard.stop();
   shots.Save(&frame, QStringLiteral("6-bates-numbers-stamp-task"));
 
+  // Stamp and Print of a stamp task where no print service is found (never a real printer):
+  // the log says what to set up.
+  numdesk::QueueHandedOverTask(
+      numdesk::GetRegistry(),
+      {documents.filePath(QStringLiteral("exhibit 1 - complaint.pdf")), 1, 3});
+  discard.start(50);
+  numdesk::PostAppMessage(&frame, numdesk::WM_RUN_COMMAND_LINE_TASK);
+  Settle();
+  discard.stop();
+  const QByteArray search_path = qgetenv("PATH");
+  qputenv("PATH", documents.path().toLocal8Bit());
+  // The warning before documents change: Continue.
+  QTimer go_on;
+  go_on.callOnTimeout([] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && qobject_cast<QMessageBox*>(modal) == nullptr) ClickButton(modal, 1);
+  });
+  go_on.start(50);
+  ClickButton(&view.bates_page(), numdesk::kIdStampAndPrint);
+  const bool printed = numdesk_test::WaitUntil(
+      [&] { return view.run_page().log_text().contains(QStringLiteral("Could not print")); },
+      std::chrono::seconds(60));
+  numdesk_test::WaitUntil([&] { return run->isEnabled(); }, std::chrono::seconds(60));
+  go_on.stop();
+  qputenv("PATH", search_path);
+  if (!printed) {
+    std::fprintf(stderr, "Error: Stamp and Print said nothing of the printing\n");
+    shots.Fail();
+  }
+  Settle();
+  shots.Save(&frame, QStringLiteral("12-run-stamp-and-print"));
+
   // The question before a changed list is dropped.
   shots.SaveModal(
       QStringLiteral("7-save-question"), [&] { frame.OnCommand(numdesk::kIdListNew); },

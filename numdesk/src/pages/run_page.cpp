@@ -194,10 +194,11 @@ void CRunPage::StartJob(int action) {
   std::unique_ptr<StampSettings> settings =
       run_actions::IsStamp(action) ? BuildStampSettings() : nullptr;
   auto reporter = std::make_unique<ProgressReporter>(this, ProgressReporter::Mode::kAppend);
-  lifetime_.StartJob(settings
-                         ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
-                                                    std::move(reporter), pool)
-                         : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter), pool));
+  auto job = settings ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
+                                                 std::move(reporter), pool)
+                      : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter), pool);
+  if (action == kIdStampAndPrint) job->PrintStampedDocuments();
+  lifetime_.StartJob(std::move(job));
 }
 
 std::unique_ptr<LabelThread> CRunPage::LabelThreadFactory(int paper_index,
