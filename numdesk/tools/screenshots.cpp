@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
       if (auto* count =
               numdesk::FindControlAs<QLineEdit>(quick, numdesk::CQuickLabelDlg::kCountEdit))
         count->setText(count_refused ? QStringLiteral("5") : QStringLiteral("2000000000"));
-      ClickButton(quick, 1);
+      // Clicked once this look has returned: a refusal's message box waits for the next look.
+      QTimer::singleShot(0, quick, [quick] { ClickButton(quick, 1); });
     } else if (auto* progress = qobject_cast<numdesk::CProgressDlg*>(modal)) {
       auto* close =
           numdesk::FindControlAs<QAbstractButton>(progress, numdesk::CProgressDlg::kCancelId);
@@ -267,9 +268,9 @@ int main(int argc, char** argv) {
 
   // Stamp and Print of a stamp task where no print service is found (never a real printer):
   // the log says what to set up.
-  numdesk::QueueHandedOverTask(
-      numdesk::GetRegistry(),
-      {documents.filePath(QStringLiteral("exhibit 1 - complaint.pdf")), 1, 3});
+  const QString letter = documents.filePath(QStringLiteral("exhibit 5 - letter.pdf"));
+  std::ofstream(letter.toStdString(), std::ios::binary) << SamplePdf(1);
+  numdesk::QueueHandedOverTask(numdesk::GetRegistry(), {letter, 1, 1});
   discard.start(50);
   numdesk::PostAppMessage(&frame, numdesk::WM_RUN_COMMAND_LINE_TASK);
   Settle();
