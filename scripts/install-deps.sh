@@ -14,11 +14,13 @@ packages=(
   # the desktop: Qt's platform plugins (offscreen for tests, xcb under Xvfb), a UI font, and
   # xdg-open, which shows help pages in the user's browser
   qt6-qpa-plugins xvfb xauth fonts-dejavu-core xdg-utils
+  # lp, through which "Stamp and Print" hands the stamped document to the print service
+  cups-client
   # image stamping and fonts
   imagemagick libtiff-tools fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei
   ruby-prawn
   # independent checks used by the tests
-  qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools python3-pil
+  qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools python3-pil file
   # strace slows or fails chosen calls of an engine in the tests that race its saves
   strace
   # peers and the protocol client of the stamping benchmark (bench/stamp)

@@ -22,7 +22,12 @@
 #include "dialogs/progress_dlg.hpp"
 #include "run_fixture.hpp"
 #include "dialogs/quick_label_dlg.hpp"
+#include "labels/label_papers.hpp"
+#include "labels/label_sheet_size.hpp"
+#include "labels/label_sheet_writer.hpp"
 #include "messages/app_messages.hpp"
+#include "platform/utf8.hpp"
+#include "runs/label_thread.hpp"
 #include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
@@ -432,21 +437,78 @@ TEST_F(BatesPageTest, GroupMnemonicsFocusTheirFirstControlAlsoAfterQuickLabels) 
   expect_mnemonics();
 }
 
-// A sheet that cannot be written (here: more labels than a PDF file can hold) is refused
-// before anything is drawn, and its error stays in the progress dialog until the user closes it.
-TEST_F(BatesPageTest, AFailedQuickLabelsSheetKeepsItsErrorOnScreenUntilClosed) {
+// Types `count` into the Quick Labels dialog's count box and presses Create.
+void CreateLabels(CQuickLabelDlg& dialog, const QString& count) {
+  QWidget* box = FindControl(&dialog, CQuickLabelDlg::kCountEdit);
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(box, count);
+  QTest::mouseClick(FindControl(&dialog, 1), Qt::LeftButton);
+}
+
+// A count larger than one sheet's PDF file can hold is refused in the dialog itself, which
+// names the most that the chosen paper holds. That is the writer's own limit: a sheet of that
+// many labels begins, one of a label more is refused as too large.
+TEST_F(BatesPageTest, QuickLabelsRefusesMoreLabelsThanASheetHoldsAndNamesTheLimit) {
   Type(kSizeBox, QStringLiteral("10"));
   Type(kNumberBox, QStringLiteral("QL000001"));
   testing::et::ScopedEnv tmpdir{"TMPDIR", folder_.path().string()};
   OpenedFiles opened;
   GetRegistry().SetDWORD(QStringLiteral("LabelPaper"), 0);
+  MessageBoxAnswer refusal(QMessageBox::Ok);
+  bool stayed = false;
   ModalAnswer<CQuickLabelDlg> quick_labels([&](CQuickLabelDlg& dialog) {
-    QWidget* count = FindControl(&dialog, CQuickLabelDlg::kCountEdit);
-    count->setFocus();
-    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(count, QStringLiteral("2000000000"));
-    QTest::mouseClick(FindControl(&dialog, 1), Qt::LeftButton);
+    CreateLabels(dialog, QStringLiteral("2000000000"));
+    stayed = dialog.isVisible();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
   });
+  // Not expected: a sheet that started all the same is closed at once.
+  ModalAnswer<CProgressDlg> progress([](CProgressDlg& dialog) { dialog.done(QDialog::Rejected); });
+  Click(1077);
+  EXPECT_EQ(quick_labels.shown(), 1);
+  EXPECT_EQ(progress.shown(), 0) << "no sheet was started";
+  EXPECT_TRUE(stayed) << "the dialog stays open for another count";
+  ASSERT_EQ(refusal.shown(), 1);
+  const QRegularExpressionMatch named =
+      QRegularExpression(
+          QStringLiteral("^A label sheet is one PDF file, and a PDF file of 2000000000 labels "
+                         "would be too large: with this starting number, a sheet of Avery "
+                         "5267 \\(80 labels\\) holds at most (\\d+) labels\\.\n\n"
+                         "Enter an integer between 1 and (\\d+)\\.$"))
+          .match(refusal.text());
+  ASSERT_TRUE(named.hasMatch()) << refusal.text().toStdString();
+  EXPECT_EQ(named.captured(1), named.captured(2));
+  const std::uint32_t most = named.captured(1).toUInt();
+  EXPECT_GT(most, 10000000u) << "tens of millions of labels fit in a PDF file";
+  EXPECT_LT(most, 100000000u);
+
+  const std::filesystem::path sheet = folder_.path() / "limit.pdf";
+  for (const std::uint32_t count : {most, most + 1}) {
+    SCOPED_TRACE(count);
+    std::unique_ptr<StampSettings> settings = view().run_page().BuildStampSettings();
+    const std::vector<LabelDocument> documents{LabelDocument{u"", count}};
+    SetLastBatesNumber(*settings, documents);
+    LabelSheetWriter writer(std::move(settings), LabelPapers()[0].layout, documents,
+                            platform::bytes_to_utf16(sheet.native()), kLabelsAlongRows);
+    if (count == most)
+      EXPECT_NO_THROW(writer.Begin());
+    else
+      EXPECT_THROW(writer.Begin(), SheetTooLargeError);
+  }
+  std::filesystem::remove(sheet);
+  EXPECT_TRUE(opened.paths.empty());
+}
+
+// A sheet that cannot be written (here: no temporary folder to write it in) says why, and its
+// error stays in the progress dialog until the user closes it.
+TEST_F(BatesPageTest, AFailedQuickLabelsSheetKeepsItsErrorOnScreenUntilClosed) {
+  Type(kSizeBox, QStringLiteral("10"));
+  Type(kNumberBox, QStringLiteral("QL000001"));
+  testing::et::ScopedEnv tmpdir{"TMPDIR", (folder_.path() / "gone").string()};
+  OpenedFiles opened;
+  GetRegistry().SetDWORD(QStringLiteral("LabelPaper"), 0);
+  ModalAnswer<CQuickLabelDlg> quick_labels(
+      [&](CQuickLabelDlg& dialog) { CreateLabels(dialog, QStringLiteral("5")); });
   QString status_text;
   bool stayed = false;
   // The dialog is looked at from its own loop, not from a loop run inside this answer: the
@@ -478,9 +540,8 @@ TEST_F(BatesPageTest, AFailedQuickLabelsSheetKeepsItsErrorOnScreenUntilClosed) {
   EXPECT_TRUE(stayed) << "the dialog closed itself over its error";
   EXPECT_TRUE(status_text.startsWith(QStringLiteral("Error while processing ")))
       << status_text.toStdString();
-  EXPECT_TRUE(status_text.contains(QRegularExpression(
-      QStringLiteral("\\.pdf:\r?\n  This sheet would be larger than a PDF file can be: at most "
-                     "\\d+ labels\\.$"))))
+  EXPECT_TRUE(status_text.contains(
+      QRegularExpression(QStringLiteral("/gone/NumerelLabels_[^/]*\\.pdf:\r?\n  \\S"))))
       << status_text.toStdString();
   QApplication::processEvents();
   EXPECT_TRUE(opened.paths.empty());

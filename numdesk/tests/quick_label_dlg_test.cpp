@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dialogs/quick_label_dlg.hpp"
 #include "settings/registry.hpp"
 #include "ui/control_id.hpp"
@@ -88,6 +90,50 @@ TEST(QuickLabelDlg, RefusesCountsOutsideTheRangeAndStoresTheChoices) {
   EXPECT_EQ(dialog.paper_index(), 4);
   EXPECT_EQ(registry.GetDWORD(QStringLiteral("LabelCount"), 0), 2000000000);
   EXPECT_EQ(registry.GetDWORD(QStringLiteral("LabelPaper"), 0), 4);
+}
+
+// With a sheet limit, a count above what a sheet of the chosen paper holds is refused, naming
+// that limit; the box's own range is checked first.
+TEST(QuickLabelDlg, RefusesMoreLabelsThanTheChosenPapersSheetHolds) {
+  CVORegistry& registry = GetRegistry();
+  registry.SetDWORD(QStringLiteral("LabelCount"), 1);
+  registry.SetDWORD(QStringLiteral("LabelPaper"), 0);
+  const QString too_many = QStringLiteral(
+      "A label sheet is one PDF file, and a PDF file of 1001 labels would be too large: with "
+      "this starting number, a sheet of Avery 5267 (80 labels) holds at most 1000 labels.\n\n"
+      "Enter an integer between 1 and 1000.");
+  const struct {
+    int paper;
+    const char* typed;
+    QString refusal;  // empty: Create takes it
+  } cases[] = {
+      {0, "1000", {}},
+      {0, "1001", too_many},
+      {1, "1001", {}},
+      {0, "2000000001", QStringLiteral("Enter an integer between 1 and 2000000000.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    CQuickLabelDlg dialog(nullptr, [](int paper_index, std::uint32_t at_most) {
+      return paper_index == 0 ? std::min<std::uint32_t>(at_most, 1000) : at_most;
+    });
+    dialog.show();
+    auto* count = FindControlAs<QLineEdit>(&dialog, CQuickLabelDlg::kCountEdit);
+    FindControlAs<QComboBox>(&dialog, CQuickLabelDlg::kPaperList)->setCurrentIndex(c.paper);
+    count->setFocus();
+    count->selectAll();
+    QTest::keyClicks(count, c.typed);
+    MessageBoxCatcher boxes;
+    QTest::keyClick(count, Qt::Key_Return);
+    if (c.refusal.isEmpty()) {
+      EXPECT_EQ(dialog.result(), QDialog::Accepted);
+      EXPECT_EQ(dialog.count(), QString::fromLatin1(c.typed).toInt());
+      continue;
+    }
+    ASSERT_TRUE(numdesk_test::WaitUntil([&] { return !boxes.texts.empty(); }));
+    EXPECT_EQ(boxes.texts[0], c.refusal);
+    EXPECT_TRUE(dialog.isVisible());
+  }
 }
 
 }  // namespace

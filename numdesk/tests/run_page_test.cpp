@@ -148,6 +148,15 @@ class RunPage : public RunTest {
     numdesk_test::ReplaceTextByKeys(box, text);
   }
   void ShowTab(int tab) { SendAppMessage(&view(), WM_VIEW_SELECT_TAB, tab); }
+  // A folder of its own holding a stand-in for the print service's lp: a shell script with
+  // `body`.
+  std::filesystem::path FakeLp(const std::string& body) {
+    const std::filesystem::path bin = dir / ("bin" + std::to_string(++fake_lps_));
+    std::filesystem::create_directories(bin);
+    et::write_file(bin / "lp", "#!/bin/sh\n" + body);
+    std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
+    return bin;
+  }
   // Waits until the page is idle again after a run: all that the worker said has come by then.
   void WaitForRunEnd() {
     ASSERT_TRUE(WaitUntil([&] { return Control(kIdRun)->isEnabled(); }, std::chrono::seconds(60)));
@@ -156,6 +165,7 @@ class RunPage : public RunTest {
   std::shared_ptr<RecordingStateFiles::Record> record_ =
       std::make_shared<RecordingStateFiles::Record>();
   std::unique_ptr<CMainFrame> frame_;
+  int fake_lps_ = 0;
 };
 
 TEST_F(RunPage, AnEmptyListSendsTheUserToTheDocumentsAndRunsNothing) {
@@ -923,6 +933,9 @@ TEST_F(RunPage, ACommandLineTaskDuringTheChecksWaitsForThem) {
 // The Bates page's two stamp buttons of a command-line stamp reach the Run page through the
 // view as its own stamp action.
 TEST_F(RunPage, TheBatesPagesStampCommandsRunAStamp) {
+  // Stamp and Print hands its document to a print service that prints nothing.
+  const std::filesystem::path bin = FakeLp("exit 0\n");
+  et::ScopedEnv path{"PATH", bin.string() + ":" + std::getenv("PATH")};
   ShowTab(CChildView::kRenameTab);
   auto* keep = view().rename_page().ControlAs<QAbstractButton>(1055);
   QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(5, keep->height() / 2));
@@ -935,6 +948,112 @@ TEST_F(RunPage, TheBatesPagesStampCommandsRunAStamp) {
     WaitForRunEnd();
     EXPECT_EQ(PageText(file, 1), "Halvikvs.Halvik000001") << command;
   }
+}
+
+// "Stamp and Print" of a command-line stamp: once stamped, the document goes to the print
+// service, lp on the search path, as its one argument. Without a default printer, or without lp
+// at all, the log says so and what to set up; the document is stamped all the same.
+TEST_F(RunPage, StampAndPrintHandsTheStampedDocumentToThePrintService) {
+  const auto file = Pdf("c.pdf", 1);
+  QueueHandedOverTask(GetRegistry(), {QString::fromStdString(file.string()), 1, 1});
+  SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
+  ASSERT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  QWidget* stamp_and_print = view().bates_page().Control(kIdStampAndPrint);
+  ASSERT_TRUE(stamp_and_print->isVisible());
+
+  const std::filesystem::path printed = dir / "printed";
+  std::filesystem::create_directories(printed);
+  const std::string keep_what_was_given = "printf '%s\\n' \"$#\" \"$@\" > '" +
+                                          (printed / "arguments").string() + "'\n/bin/cp \"$1\" '" +
+                                          (printed / "copy.pdf").string() + "'\n";
+  const QString shown = QString::fromStdString(file.string());
+  const struct {
+    const char* why;
+    std::optional<std::string> lp;  // the stand-in's script; none: no lp at all
+    QString said;
+  } cases[] = {
+      {"a printer", keep_what_was_given + "echo 'request id is desk-7 (1 file(s))'\n",
+       "Sent " + shown + " to the printer: request id is desk-7 (1 file(s))\r\n"},
+      {"no default printer", "echo 'lp: Error - No default destination.' >&2\nexit 1\n",
+       "Could not print " + shown +
+           ": no printer is set up as the default (lp: Error - No default destination.).\r\n"
+           "Set up a printer and make it the default (in the system's printer settings, or with "
+           "lpoptions -d and the printer's name), then print the stamped document.\r\n"},
+      {"a printer that refuses", "echo 'lp: Error - The printer is out of paper.' >&2\nexit 1\n",
+       "Could not print " + shown +
+           ":\r\nlp: Error - The printer is out of paper.\r\n"
+           "Check the printer and the print service, then print the stamped document.\r\n"},
+      {"no print service", std::nullopt,
+       "Could not print " + shown +
+           ": there is no print service on this computer (no program lp on the search path)."
+           "\r\nInstall one (on Debian, the packages cups and cups-client), set up a printer, "
+           "then print the stamped document.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::filesystem::path bin = c.lp ? FakeLp(*c.lp) : dir / "no-lp";
+    std::filesystem::create_directories(bin);
+    const QString before = run().log_text();
+    {
+      et::ScopedEnv path{"PATH", bin.string()};
+      QTest::mouseClick(stamp_and_print, Qt::LeftButton);
+      ASSERT_TRUE(WaitUntil([&] { return !Control(kIdRun)->isEnabled(); }));
+      WaitForRunEnd();
+    }
+    const QString added = run().log_text().mid(before.size());
+    EXPECT_TRUE(added.endsWith(c.said)) << added.toStdString();
+    EXPECT_EQ(added.count(shown), 2) << "stamped, then printed or not: " << added.toStdString();
+  }
+  // What the print service was given: the path alone, of the document as stamped.
+  EXPECT_EQ(et::read_file(printed / "arguments"), "1\n" + file.string() + "\n");
+  EXPECT_EQ(PageText(printed / "copy.pdf", 1), "Halvikvs.Halvik000001");
+}
+
+// A label sheet from the Run page checks its starting number as Quick Labels does: the letters
+// that the labels' font cannot write are refused by name, with the same message, and no sheet
+// is written.
+TEST_F(RunPage, ALabelSheetRefusesTheLettersThatQuickLabelsRefuses) {
+  List({{docs / "a.pdf", 2}});
+  ShowTab(CChildView::kBatesTab);
+  // Letters that the stamp writes (PDFDocEncoding has them) and the labels do not (WinAnsi).
+  Type(&view().bates_page(), 1010, QString());
+  QWidget* number = view().bates_page().Control(1010);
+  for (const char16_t letter : {u'\u0142', u'\u0131', u'\u02d8'})
+    numdesk_test::TypeCharacter(number, QChar(letter));
+  QTest::keyClicks(number, QStringLiteral("X000001"));
+  ASSERT_EQ(view().bates_page().GetNumberText(), QStringLiteral("\u0142\u0131\u02d8X000001"));
+  QString quick_labels_said;
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    QTest::mouseClick(view().bates_page().Control(CBatesPage::kIdQuickLabels), Qt::LeftButton);
+    ASSERT_EQ(answer.shown(), 1);
+    EXPECT_EQ(answer.title(), "Can't Write");
+    quick_labels_said = answer.text();
+  }
+  EXPECT_TRUE(quick_labels_said.contains(
+      " cannot write \u201c\u0142\u201d (U+0142), \u201c\u0131\u201d (U+0131), "
+      "\u201c\u02d8\u201d (U+02D8) of the starting number: the label would show"))
+      << quick_labels_said.toStdString();
+
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdLabels);
+  {
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    ClickRun();
+    EXPECT_EQ(answer.shown(), 1);
+    EXPECT_EQ(answer.title(), "Can't Write");
+    EXPECT_EQ(answer.text(), quick_labels_said);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
+  EXPECT_TRUE(Control(kIdRun)->isEnabled());
+  EXPECT_EQ(run().log_text(), QString());
+  EXPECT_TRUE(opened.paths.empty()) << opened.paths[0];
+
+  // The stamp's encoding has these letters: its check lets them pass.
+  MessageBoxAnswer answer(QMessageBox::Ok);
+  EXPECT_TRUE(view().bates_page().Validate());
+  EXPECT_EQ(answer.shown(), 0) << answer.text().toStdString();
 }
 
 // Labels need no files, only the list's rows and their page counts: one label per page in
@@ -979,11 +1098,11 @@ TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {
   EXPECT_EQ(opened.paths.size(), 1u);
 }
 
-// The Export menu: the log as UTF-16LE text, the last stamp run's spreadsheet as it came,
+// The Export menu: the log as UTF-8 text, the last stamp run's spreadsheet as it came,
 // each in a new temporary file that is opened; the spreadsheet item is grayed while there is
 // none, and a failed export says why in the log and opens nothing.
 TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
-  const auto file = Pdf("a, b.pdf", 1);
+  const auto file = Pdf("\u00e4, b.pdf", 1);
   List({{file, 1}});
   Choose(kIdUndo);
   ClickRun();
@@ -1011,10 +1130,16 @@ TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
     ChooseExport(0);
     ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == texts.size() + 1; }));
     texts.push_back(opened.paths.back());
+    // Read as a text editor reads it, and as the tool that tells it what it is sees it.
     const auto utf8 =
-        et::run_tool("iconv", {"-f", "UTF-16LE", "-t", "UTF-8", texts.back().string()});
+        et::run_tool("python3", {"-c",
+                                 "import sys; sys.stdout.write(open(sys.argv[1], encoding='utf-8', "
+                                 "errors='strict', newline='').read())",
+                                 texts.back().string()});
+    EXPECT_EQ(utf8.exit_code, 0) << utf8.output;
     EXPECT_EQ(utf8.output, before.toStdString());
-    EXPECT_EQ(et::read_file(texts.back()).size(), static_cast<std::size_t>(before.size()) * 2);
+    EXPECT_EQ(et::run_tool("file", {"-b", "--mime-encoding", texts.back().string()}).output,
+              "utf-8\n");
     EXPECT_EQ(run().log_text(),
               before + "Exported " + QString::fromStdString(texts.back().string()) + "\r\n");
   }

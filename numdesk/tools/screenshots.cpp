@@ -182,24 +182,31 @@ int main(int argc, char** argv) {
   Settle();
   shots.Save(&frame, QStringLiteral("5-run-after-run"));
 
-  // Quick Labels asked for more labels than a PDF file holds: the sheet is refused and the
-  // progress dialog keeps the error until it is closed.
+  // Quick Labels asked for more labels than a PDF file holds: the dialog refuses the count and
+  // names the limit. The count taken back, the sheet fails for want of a temporary folder, and
+  // the progress dialog keeps the error until it is closed.
   ShowTab(view, CChildView::kBatesTab);
   if (auto* number = numdesk::FindControlAs<QPlainTextEdit>(&view.bates_page(), 1010))
     number->setPlainText(QStringLiteral("QL000001"));
+  const QByteArray temporary_folder = qgetenv("TMPDIR");
+  qputenv("TMPDIR", documents.filePath(QStringLiteral("gone")).toLocal8Bit());
+  bool count_refused = false;
   bool quick_labels_error_shown = false;
   QTimer watch;
   watch.setInterval(50);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-      std::fprintf(stderr, "Error: Quick Labels was refused: %s\n", qPrintable(box->text()));
-      box->reject();
+      Settle();
+      shots.Save(box, QStringLiteral("10-quick-labels-count-refused"));
+      count_refused = true;
+      box->accept();
     } else if (auto* quick = qobject_cast<numdesk::CQuickLabelDlg*>(modal)) {
       if (auto* count =
               numdesk::FindControlAs<QLineEdit>(quick, numdesk::CQuickLabelDlg::kCountEdit))
-        count->setText(QStringLiteral("2000000000"));
-      ClickButton(quick, 1);
+        count->setText(count_refused ? QStringLiteral("5") : QStringLiteral("2000000000"));
+      // Clicked once this look has returned: a refusal's message box waits for the next look.
+      QTimer::singleShot(0, quick, [quick] { ClickButton(quick, 1); });
     } else if (auto* progress = qobject_cast<numdesk::CProgressDlg*>(modal)) {
       auto* close =
           numdesk::FindControlAs<QAbstractButton>(progress, numdesk::CProgressDlg::kCancelId);
@@ -214,8 +221,9 @@ int main(int argc, char** argv) {
   watch.start();
   ClickButton(&view.bates_page(), 1077);
   watch.stop();
-  if (!quick_labels_error_shown) {
-    std::fprintf(stderr, "Error: the Quick Labels error did not show\n");
+  qputenv("TMPDIR", temporary_folder);
+  if (!count_refused || !quick_labels_error_shown) {
+    std::fprintf(stderr, "Error: the Quick Labels refusal or error did not show\n");
     shots.Fail();
   }
 
@@ -257,6 +265,38 @@ int main(int argc, char** argv) {
   Settle();
   discard.stop();
   shots.Save(&frame, QStringLiteral("6-bates-numbers-stamp-task"));
+
+  // Stamp and Print of a stamp task where no print service is found (never a real printer):
+  // the log says what to set up.
+  const QString letter = documents.filePath(QStringLiteral("exhibit 5 - letter.pdf"));
+  std::ofstream(letter.toStdString(), std::ios::binary) << SamplePdf(1);
+  numdesk::QueueHandedOverTask(numdesk::GetRegistry(), {letter, 1, 1});
+  discard.start(50);
+  numdesk::PostAppMessage(&frame, numdesk::WM_RUN_COMMAND_LINE_TASK);
+  Settle();
+  discard.stop();
+  const QByteArray search_path = qgetenv("PATH");
+  qputenv("PATH", documents.path().toLocal8Bit());
+  // The warning before documents change: Continue.
+  QTimer go_on;
+  go_on.callOnTimeout([] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && qobject_cast<QMessageBox*>(modal) == nullptr) ClickButton(modal, 1);
+  });
+  go_on.start(50);
+  ClickButton(&view.bates_page(), numdesk::kIdStampAndPrint);
+  const bool printed = numdesk_test::WaitUntil(
+      [&] { return view.run_page().log_text().contains(QStringLiteral("Could not print")); },
+      std::chrono::seconds(60));
+  numdesk_test::WaitUntil([&] { return run->isEnabled(); }, std::chrono::seconds(60));
+  go_on.stop();
+  qputenv("PATH", search_path);
+  if (!printed) {
+    std::fprintf(stderr, "Error: Stamp and Print said nothing of the printing\n");
+    shots.Fail();
+  }
+  Settle();
+  shots.Save(&frame, QStringLiteral("12-run-stamp-and-print"));
 
   // The question before a changed list is dropped.
   shots.SaveModal(

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "labels/label_papers.hpp"
 #include "resources/string_table.hpp"
@@ -24,8 +25,11 @@ constexpr int kAppName = 128;  // "Numerel"
 
 }  // namespace
 
-CQuickLabelDlg::CQuickLabelDlg(QWidget* parent)
-    : QDialog(parent), count_edit_(new QLineEdit(this)), paper_list_(new QComboBox(this)) {
+CQuickLabelDlg::CQuickLabelDlg(QWidget* parent, SheetLimit sheet_limit)
+    : QDialog(parent),
+      sheet_limit_(std::move(sheet_limit)),
+      count_edit_(new QLineEdit(this)),
+      paper_list_(new QComboBox(this)) {
   setWindowTitle(QStringLiteral("Quick Labels"));
   SetControlId(count_edit_, kCountEdit);
   SetControlId(paper_list_, kPaperList);
@@ -65,14 +69,28 @@ CQuickLabelDlg::CQuickLabelDlg(QWidget* parent)
   paper_list_->setCurrentIndex(paper_index_);
 }
 
+QString CQuickLabelDlg::Refusal(qlonglong count) const {
+  if (count < kMinCount || count > kMaxCount)
+    return QStringLiteral("Enter an integer between %1 and %2.").arg(kMinCount).arg(kMaxCount);
+  if (!sheet_limit_) return {};
+  const std::uint32_t most =
+      sheet_limit_(paper_list_->currentIndex(), static_cast<std::uint32_t>(count));
+  if (count <= static_cast<qlonglong>(most)) return {};
+  // The limit is the file's: a sheet is one PDF file, whose offsets have ten digits.
+  return QStringLiteral(
+             "A label sheet is one PDF file, and a PDF file of %1 labels would be too large: "
+             "with this starting number, a sheet of %2 holds at most %3 labels.\n\n"
+             "Enter an integer between %4 and %3.")
+      .arg(count)
+      .arg(paper_list_->currentText())
+      .arg(most)
+      .arg(kMinCount);
+}
+
 bool CQuickLabelDlg::TakeValues() {
   bool is_integer = false;
   const qlonglong value = EditText(*count_edit_).trimmed().toLongLong(&is_integer);
-  QString refusal;
-  if (!is_integer)
-    refusal = QStringLiteral("Enter an integer.");
-  else if (value < kMinCount || value > kMaxCount)
-    refusal = QStringLiteral("Enter an integer between %1 and %2.").arg(kMinCount).arg(kMaxCount);
+  const QString refusal = is_integer ? Refusal(value) : QStringLiteral("Enter an integer.");
   if (!refusal.isEmpty()) {
     QMessageBox::warning(this, LoadResourceString(kAppName), refusal);
     count_edit_->setFocus();

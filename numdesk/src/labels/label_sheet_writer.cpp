@@ -56,9 +56,16 @@ void LabelSheetWriter::BeginDocument() {
   settings_->BeginDocument(document.path, static_cast<std::int32_t>(document.page_count));
 }
 
+std::uint64_t LabelSheetWriter::MaxLabels(const StampSettings& settings,
+                                          const LabelPaperLayout& layout,
+                                          const std::vector<LabelDocument>& documents) {
+  return BoundSheetSize(settings, layout, documents,
+                        LabelMargin(settings.DistanceInPoints(), layout))
+      .MaxLabels(Cos::TextWriter::kMaxOffset);
+}
+
 void LabelSheetWriter::Begin() {
-  const std::uint64_t max_labels = BoundSheetSize(*settings_, layout_, documents_, margin_)
-                                       .MaxLabels(Cos::TextWriter::kMaxOffset);
+  const std::uint64_t max_labels = MaxLabels(*settings_, layout_, documents_);
   if (LabelCount(documents_) > max_labels) throw SheetTooLargeError(max_labels);
 
   settings_->ClearDodge();

@@ -39,9 +39,14 @@ class LabelSheetWriter {
   LabelSheetWriter(const LabelSheetWriter&) = delete;
   LabelSheetWriter& operator=(const LabelSheetWriter&) = delete;
 
+  // The most labels that a sheet of `documents` with `settings` on `layout` may have: more
+  // would make a file larger than a PDF's offsets reach.
+  static std::uint64_t MaxLabels(const StampSettings& settings, const LabelPaperLayout& layout,
+                                 const std::vector<LabelDocument>& documents);
+
   // Creates the file, replacing one that exists, with the sheet's fixed objects.
-  // SheetTooLargeError, before any file is touched, when the labels would make a file larger
-  // than a PDF's offsets reach.
+  // SheetTooLargeError, before any file is touched, when the documents have more labels than
+  // MaxLabels.
   void Begin();
   // Draws the next label; false, having drawn nothing, once every document is done.
   bool NextLabel();

@@ -245,12 +245,18 @@ void CBatesPage::OnButton(int id) {
   }
 }
 
+// The sheet is written by the desktop itself, in another encoding than the stamp's.
+bool CBatesPage::ValidateForLabels() {
+  return Validate() && RefuseUnwritable(number_text_, WinAnsiCanWrite, QStringLiteral("label"));
+}
+
 void CBatesPage::OnQuickLabels() {
-  if (!Validate()) return;
-  // The sheet is written by the desktop itself, in another encoding than the stamp's.
-  if (!RefuseUnwritable(number_text_, WinAnsiCanWrite, QStringLiteral("label"))) return;
+  if (!ValidateForLabels()) return;
   quick_labels_open_ = true;
-  CQuickLabelDlg dialog(this);
+  // The count is refused in the dialog when the writer would refuse the sheet as too large.
+  CQuickLabelDlg dialog(this, [this](int paper_index, std::uint32_t at_most) {
+    return run_page_ != nullptr ? run_page_->MostQuickLabels(paper_index, at_most) : at_most;
+  });
   if (dialog.exec() == QDialog::Accepted && run_page_ != nullptr) {
     std::vector<LabelDocument> documents{
         LabelDocument{std::u16string(), static_cast<std::uint32_t>(dialog.count())}};

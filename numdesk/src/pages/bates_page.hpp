@@ -47,6 +47,9 @@ class CBatesPage : public WizardPage, public PageState {
   // Reads the controls into the values below, in the order the page checks them. A refused
   // value is explained in a message box, its control gets the focus, and false is returned.
   bool Validate();
+  // Validate, and then the starting number's characters as a label sheet writes them: every
+  // path that writes a label sheet checks this before it starts.
+  bool ValidateForLabels();
   // The font list's selection and the location's bits (1 left, 2 right, 4 top, 8 bottom), as
   // the controls stand.
   int GetFontIndex() const;

@@ -162,7 +162,11 @@ bool CRunPage::PassesChecks(int action) {
   const std::optional<RunRefusal> refusal =
       CheckRun(action, {.list_empty = [this] { return list_page_->IsEmpty(); },
                         .rename_valid = [this] { return rename_page_->Validate(); },
-                        .bates_valid = [this] { return bates_page_->Validate(); },
+                        .bates_valid =
+                            [this, action] {
+                              return action == kIdLabels ? bates_page_->ValidateForLabels()
+                                                         : bates_page_->Validate();
+                            },
                         .confirm_modifying = [this] { return ConfirmModifyingDocuments(this); }});
   if (!refusal) return true;
   if (refusal->text_id != 0) ShowPlainMessage(refusal->caption_id, refusal->text_id);
@@ -190,15 +194,20 @@ void CRunPage::StartJob(int action) {
   std::unique_ptr<StampSettings> settings =
       run_actions::IsStamp(action) ? BuildStampSettings() : nullptr;
   auto reporter = std::make_unique<ProgressReporter>(this, ProgressReporter::Mode::kAppend);
-  lifetime_.StartJob(settings
-                         ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
-                                                    std::move(reporter), pool)
-                         : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter), pool));
+  auto job = settings ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
+                                                 std::move(reporter), pool)
+                      : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter), pool);
+  if (action == kIdStampAndPrint) job->PrintStampedDocuments();
+  lifetime_.StartJob(std::move(job));
 }
 
 std::unique_ptr<LabelThread> CRunPage::LabelThreadFactory(int paper_index,
                                                           std::vector<LabelDocument> documents) {
   return numdesk::LabelThreadFactory(BuildStampSettings(), paper_index, std::move(documents));
+}
+
+std::uint32_t CRunPage::MostQuickLabels(int paper_index, std::uint32_t at_most) {
+  return numdesk::MostQuickLabels(*BuildStampSettings(), paper_index, at_most);
 }
 
 std::unique_ptr<StampSettings> CRunPage::BuildStampSettings() {

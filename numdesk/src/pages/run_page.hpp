@@ -79,6 +79,9 @@ class CRunPage : public WizardPage, public PageState {
   // settings the pages give now.
   std::unique_ptr<LabelThread> LabelThreadFactory(int paper_index,
                                                   std::vector<LabelDocument> documents);
+  // The most labels, up to `at_most`, that a Quick Labels sheet on paper `paper_index` can hold
+  // with the stamp settings the pages give now.
+  std::uint32_t MostQuickLabels(int paper_index, std::uint32_t at_most);
   // New settings from the Bates Numbers and Rename pages, numbered for the whole list.
   std::unique_ptr<StampSettings> BuildStampSettings();
   // One document per row of the list, in row order.

@@ -118,6 +118,19 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61316, u"Error while removing Bates numbers from %s:\r\n%hs"},
     {61317, u"%hs %s"},
     {61318, u"Error while stamping %s:\r\n%hs"},
+    // Run jobs: "Stamp and Print".
+    {61341, u"Sent %s to the printer: %hs"},
+    {61342,
+     u"Could not print %s: there is no print service on this computer (%hs).\r\n"
+     u"Install one (on Debian, the packages cups and cups-client), set up a printer, then print "
+     u"the stamped document."},
+    {61343,
+     u"Could not print %s: no printer is set up as the default (%hs).\r\n"
+     u"Set up a printer and make it the default (in the system's printer settings, or with "
+     u"lpoptions -d and the printer's name), then print the stamped document."},
+    {61344,
+     u"Could not print %s:\r\n%hs\r\n"
+     u"Check the printer and the print service, then print the stamped document."},
     // Number boxes (Qt's own arguments: %1 and %2).
     {61713, u"Enter a number."},
     {61715, u"Enter a number between %1 and %2."},
@@ -125,6 +138,8 @@ constexpr auto kStrings = std::to_array<ResourceString>({
 
 static_assert(std::ranges::is_sorted(kStrings, {}, &ResourceString::id),
               "the string table is searched by number");
+static_assert(std::ranges::adjacent_find(kStrings, {}, &ResourceString::id) == kStrings.end(),
+              "each number has one text");
 
 }  // namespace
 

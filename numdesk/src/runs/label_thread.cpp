@@ -39,6 +39,12 @@ QString NormalizeLineEnds(const QString& text) {
   return normal;
 }
 
+// A paper index outside the table is the first paper.
+const LabelPaperLayout& PaperLayout(int paper_index) {
+  if (paper_index < 0 || paper_index >= static_cast<int>(kLabelPaperCount)) paper_index = 0;
+  return LabelPapers()[static_cast<std::size_t>(paper_index)].layout;
+}
+
 }  // namespace
 
 LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::filesystem::path output,
@@ -118,11 +124,32 @@ void SetLastBatesNumber(StampSettings& settings, const std::vector<LabelDocument
   SetLastBatesNumber(settings, pages);
 }
 
+std::uint32_t MostQuickLabels(const StampSettings& settings, int paper_index,
+                              std::uint32_t at_most) {
+  const LabelPaperLayout& layout = PaperLayout(paper_index);
+  // Numbered as the label thread numbers Quick Labels' one document of `count` pages.
+  const auto fits = [&](std::uint32_t count) {
+    const std::vector<LabelDocument> documents{LabelDocument{u"", count}};
+    StampSettings numbered = settings.Clone();
+    SetLastBatesNumber(numbered, documents);
+    return count <= LabelSheetWriter::MaxLabels(numbered, layout, documents);
+  };
+  if (fits(at_most)) return at_most;
+  if (at_most == 0 || !fits(1)) return 0;
+  // More labels make longer numbers and so a lower limit: the counts that fit run up to one.
+  std::uint32_t fitting = 1;
+  std::uint32_t too_many = at_most;
+  while (too_many - fitting > 1) {
+    const std::uint32_t middle = fitting + (too_many - fitting) / 2;
+    (fits(middle) ? fitting : too_many) = middle;
+  }
+  return fitting;
+}
+
 std::unique_ptr<LabelThread> LabelThreadFactory(std::unique_ptr<StampSettings> settings,
                                                 int paper_index,
                                                 std::vector<LabelDocument> documents) {
-  if (paper_index < 0 || paper_index >= static_cast<int>(kLabelPaperCount)) paper_index = 0;
-  const LabelPaperLayout& layout = LabelPapers()[static_cast<std::size_t>(paper_index)].layout;
+  const LabelPaperLayout& layout = PaperLayout(paper_index);
   // When no file can be made, the writer fails on its own name and the thread says so.
   auto created = MakeTempFile("NumerelLabels_", ".pdf");
   platform::OwnedFile owner = created ? std::move(created->owner) : platform::OwnedFile();

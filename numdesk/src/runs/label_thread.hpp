@@ -61,4 +61,10 @@ std::unique_ptr<LabelThread> LabelThreadFactory(std::unique_ptr<StampSettings> s
 // The last Bates number that `[bates-count]` shows: that of these documents, not of the list.
 void SetLastBatesNumber(StampSettings& settings, const std::vector<LabelDocument>& documents);
 
+// The most labels, up to `at_most`, that Quick Labels can ask of the label thread on paper
+// `paper_index` with `settings`: the largest count whose sheet the writer does not refuse as
+// too large. 0 when not even one label fits.
+std::uint32_t MostQuickLabels(const StampSettings& settings, int paper_index,
+                              std::uint32_t at_most);
+
 }  // namespace numdesk

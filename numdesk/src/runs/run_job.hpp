@@ -38,6 +38,10 @@ class RunJob final : public RunWorker, private StampOutcomes {
   RunJob(const RunJob&) = delete;
   RunJob& operator=(const RunJob&) = delete;
 
+  // After the stamp, each document stamped is handed to the system's print service, and the
+  // log says what became of it. Called before Start.
+  void PrintStampedDocuments() { print_ = true; }
+
   // Runs ThreadMain on the job's thread.
   void Start() override;
   void ThreadMain();
@@ -56,6 +60,7 @@ class RunJob final : public RunWorker, private StampOutcomes {
   void WriteCutShort(const std::u16string& path) override;
   CutShortSave CheckCutShortSave(const FileState& before, const std::u16string& path,
                                  const std::u16string& new_path) override;
+  void PrintStamped();
   void RunUndo();
   // Has each noted document opened once more: an engine that opens a document takes back an
   // update that a dead engine left half written, so the run leaves no document torn.
@@ -70,6 +75,8 @@ class RunJob final : public RunWorker, private StampOutcomes {
   std::unique_ptr<ProgressReporter> reporter_;
   std::vector<RunDocument> documents_;
   std::vector<std::u16string> lost_engines_documents_;
+  bool print_ = false;
+  std::vector<std::u16string> to_print_;  // stamped, as named after the stamp
   std::string csv_;
   std::int64_t progress_ = 0;
   EnginePool* pool_ = nullptr;

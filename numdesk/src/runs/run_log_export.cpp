@@ -31,14 +31,8 @@ std::expected<std::filesystem::path, QString> ExportBytes(std::string_view exten
 }  // namespace
 
 std::expected<std::filesystem::path, QString> ExportLogText(const QString& log_text) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(log_text.size()) * 2);
-  for (QChar unit : log_text) {
-    const char16_t value = unit.unicode();
-    bytes += static_cast<char>(value & 0xFF);
-    bytes += static_cast<char>(value >> 8);
-  }
-  return ExportBytes(".txt", bytes);
+  // UTF-8, as the CSV log is: the text editors of the desktop read it without being told.
+  return ExportBytes(".txt", Utf8FromText(log_text));
 }
 
 std::expected<std::filesystem::path, QString> ExportCsvText(const std::string& csv_text) {

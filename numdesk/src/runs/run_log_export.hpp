@@ -1,6 +1,6 @@
 #pragma once
-// The run page's exports: the log box as UTF-16LE text and the CSV log as it stands, each to
-// a new temporary file that is then opened. A file that cannot be written completely is
+// The run page's exports: the log box as UTF-8 text and the CSV log as it stands, each to a
+// new temporary file that is then opened. A file that cannot be written completely is
 // removed and nothing is opened.
 #include <QString>
 

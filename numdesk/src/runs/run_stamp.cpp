@@ -5,6 +5,7 @@
 #include "runs/run_job.hpp"
 #include "runs/run_texts.hpp"
 #include "runs/stamp_stages.hpp"
+#include "runs/system_print.hpp"
 #include "settings/local_path.hpp"
 
 namespace numdesk {
@@ -18,6 +19,25 @@ void RunJob::RunStamp() {
   RunPipelined(
       pipeline, stages, [this] { return reporter_->IsCanceled(); }, kIdleWait);
   ThrowIfCanceled();
+  PrintStamped();
+}
+
+void RunJob::PrintStamped() {
+  for (const std::u16string& path : to_print_) {
+    ThrowIfCanceled();
+    const QString shown = PathText(path);
+    const PrintOutcome printed = PrintWithSystemService(LocalPath(shown));
+    constexpr auto text_of = [](PrintOutcome::Kind kind) {
+      switch (kind) {
+        case PrintOutcome::Kind::kSent: return kPrintSent;
+        case PrintOutcome::Kind::kNoService: return kPrintNoService;
+        case PrintOutcome::Kind::kNoPrinter: return kPrintNoPrinter;
+        case PrintOutcome::Kind::kFailed: break;
+      }
+      return kPrintFailed;
+    };
+    reporter_->Say(text_of(printed.kind), {shown, printed.detail});
+  }
 }
 
 void RunJob::Stamped(RunDocument& document, const std::u16string& new_path,
@@ -25,6 +45,7 @@ void RunJob::Stamped(RunDocument& document, const std::u16string& new_path,
   const std::u16string old_path = document.path;
   if (!new_path.empty()) ReportRename(document, new_path);
   reporter_->Say(kStampedLine, {numbers.FormatBatesRange(), PathText(document.path)});
+  if (print_) to_print_.push_back(document.path);
   progress_ += std::int64_t{document.page_count} + 2;
   reporter_->SetPos(static_cast<double>(progress_));
   const BatesRange range = numbers.GetBatesRange();

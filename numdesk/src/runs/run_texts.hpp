@@ -16,5 +16,11 @@ inline constexpr int kRemovedLine = 61314;      // "Removed Bates numbers from %
 inline constexpr int kUndoError = 61316;    // "Error while removing Bates numbers from %s:\r\n%hs"
 inline constexpr int kStampedLine = 61317;  // "%hs %s"
 inline constexpr int kStampError = 61318;   // "Error while stamping %s:\r\n%hs"
+// "Stamp and Print": the print service took the document, there is none, it has no printer,
+// or it refused.
+inline constexpr int kPrintSent = 61341;
+inline constexpr int kPrintNoService = 61342;
+inline constexpr int kPrintNoPrinter = 61343;
+inline constexpr int kPrintFailed = 61344;
 
 }  // namespace numdesk::run_texts
