@@ -28,9 +28,13 @@ struct StampStyle {
 // The most decoded content one request reads for its q and Q operators.
 inline constexpr std::uint64_t kContentBalanceBudget = std::uint64_t{256} << 20;
 
+// Whether the stamp fits across the page. One wider than the page is drawn all the same; the
+// page shows only part of it.
+enum class StampFit { Fits, WiderThanPage };
+
 // Stamps the page (the stack's last entry) with `spec`.
-platform::Result<void> stamp_page(quirepdf::cos::Document& document,
-                                  quirepdf::pdf::PageStack& stack, const numerel::StampSpec& spec,
-                                  const StampStyle& style);
+platform::Result<StampFit> stamp_page(quirepdf::cos::Document& document,
+                                      quirepdf::pdf::PageStack& stack,
+                                      const numerel::StampSpec& spec, const StampStyle& style);
 
 }  // namespace numerengine::server
