@@ -16,5 +16,8 @@ inline constexpr int kRemovedLine = 61314;      // "Removed Bates numbers from %
 inline constexpr int kUndoError = 61316;    // "Error while removing Bates numbers from %s:\r\n%hs"
 inline constexpr int kStampedLine = 61317;  // "%hs %s"
 inline constexpr int kStampError = 61318;   // "Error while stamping %s:\r\n%hs"
+inline constexpr int kNotStampedLine = 61325;  // "%s was not stamped: left as it was."
+// "%s: the number is wider than %d of its pages (the first is page %d), ..."
+inline constexpr int kCutStampLine = 61326;
 
 }  // namespace numdesk::run_texts
