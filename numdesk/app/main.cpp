@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
   bool engines_started = false;
   {
     QApplication application(argc, argv);
-    numdesk::CNumdeskApp numdesk([&engines_started] {
+    numdesk::CNumdeskApp numdesk([&engines_started]() -> numdesk::EnginePool& {
       numdesk::EnginePool& pool = numdesk::EnginePool::instance();
       engines_started = true;
-      pool.startAll();
+      return pool;
     });
     // Qt has taken its own arguments out of argv. The rest are bytes, which need not be
     // UTF-8: they become text the lossless way, as every path here does.

@@ -4,18 +4,23 @@
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "numerel_test/scoped_env.hpp"
 #include "numerel_test/temp_dir.hpp"
 #include "opened_files.hpp"
 #include "transfer/desktop_open.hpp"
 #include "pages/bates_page.hpp"
+#include "pages/list_page.hpp"
+#include "pages/rename_page.hpp"
+#include "pages/run_page.hpp"
 #include "pages/welcome_page.hpp"
 #include "resources/string_table.hpp"
 #include "dialogs/quick_label_dlg.hpp"
@@ -134,6 +139,34 @@ TEST_F(AboutAndHelp, HelpOpensTheShownPagesTopicFromTheProgramsFolderNotTheCurre
     frame_->Action(kIdHelp)->trigger();
     ASSERT_EQ(opened_.paths.size(), 1u) << file;
     EXPECT_EQ(opened_.paths.front(), ProgramFolder() / file);
+    opened_.paths.clear();
+  }
+}
+
+// F1 is the help command wherever the focus is in the window, on any page: in the document
+// list, on the tab bar, in a page's boxes; the Help menu names the key.
+TEST_F(AboutAndHelp, F1OpensTheShownPagesTopicWhereverTheFocusIs) {
+  EXPECT_TRUE(frame_->Action(kIdHelp)->text().endsWith(QStringLiteral("\tF1")))
+      << frame_->Action(kIdHelp)->text().toStdString();
+  auto* tab_bar = view().findChild<QTabBar*>();
+  ASSERT_NE(tab_bar, nullptr);
+  const std::vector<std::tuple<int, QWidget*, const char*>> places = {
+      {CChildView::kDocumentsTab, FindControl(&view().list_page(), 1002), "list.html"},
+      {CChildView::kDocumentsTab, tab_bar, "list.html"},
+      {CChildView::kBatesTab, FindControl(&view().bates_page(), 1010), "bates.html"},
+      {CChildView::kBatesTab, tab_bar, "bates.html"},
+      {CChildView::kRenameTab, FindControl(&view().rename_page(), 1003), "rename.html"},
+      {CChildView::kRunTab, FindControl(&view().run_page(), CRunPage::kIdLog), "run.html"},
+      {CChildView::kAboutTab, tab_bar, "welcome.html"}};
+  for (const auto& [tab, control, file] : places) {
+    ShowTab(tab);
+    QWidget* const focused = control;
+    ASSERT_NE(focused, nullptr) << file;
+    focused->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(WaitFor([focused] { return QApplication::focusWidget() == focused; })) << file;
+    PressOnFocus(Qt::Key_F1);
+    ASSERT_TRUE(WaitFor([&] { return !opened_.paths.empty(); })) << file;
+    EXPECT_EQ(opened_.paths, std::vector<fs::path>{ProgramFolder() / file});
     opened_.paths.clear();
   }
 }

@@ -176,9 +176,14 @@ TEST_F(LostPoolCheckerTest, WithNoEngineToComeTheCheckFailsOnceAndALaterCheckTri
   });
   EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
   EXPECT_TRUE(documents.empty());
+  // Where the engine was looked for, why it failed, and what to do.
   EXPECT_EQ(failure,
-            "The engines cannot start, so no pages can be counted.\r\nNo engine is "
-            "available. The engine " FAKE_ENGINE " ended before it connected (exit code 3).");
+            "The engines cannot start, so no pages can be counted.\r\nNumerel cannot start its "
+            "engine " FAKE_ENGINE
+            ", the numerengine it was installed with.\r\n\r\nThe engine " FAKE_ENGINE
+            " ended before it connected (exit code 3).\r\n\r\nInstall numerengine beside Numerel "
+            "(installing Numerel again puts it there), or set NUMERENGINE_EXE to the path of "
+            "numerengine. Until then no pages can be counted, stamped or undone.");
 
   const et::ScopedEnv serve{"FAKE_ENGINE_START", "serve"};
   const et::ScopedEnv counts{"FAKE_ENGINE_COUNT_GATES", "1"};
@@ -216,9 +221,15 @@ TEST_F(HangingPoolCheckerTest, TheDialogSaysTheEnginesAreStartingThenWhyTheyFail
   });
   EXPECT_TRUE(documents.empty());
   EXPECT_TRUE(questions.isEmpty()) << questions.join('|').toStdString();
-  EXPECT_EQ(failure,
-            "The engines cannot start, so no pages can be counted.\r\nNo engine is "
-            "available. The engine " FAKE_ENGINE " did not connect within 5000 ms.");
+  EXPECT_TRUE(
+      failure.starts_with("The engines cannot start, so no pages can be counted.\r\n"
+                          "Numerel cannot start its engine " FAKE_ENGINE))
+      << failure;
+  EXPECT_NE(failure.find("The engine " FAKE_ENGINE " did not connect within 5000 ms."),
+            std::string::npos)
+      << failure;
+  EXPECT_NE(failure.find("set NUMERENGINE_EXE to the path of numerengine"), std::string::npos)
+      << failure;
   EXPECT_TRUE(statuses.contains("Starting the engines...")) << statuses.join('|').toStdString();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,10 @@ namespace numdesk::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// What every question about a file ends with: what its answers do.
+const QString kAnswers = QStringLiteral(
+    "\n\nContinue skips this file and goes on with the others; Cancel adds no document.");
 
 // The page count an independent tool gives.
 unsigned OraclePages(const fs::path& file) {
@@ -104,24 +109,40 @@ TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
   EXPECT_TRUE(questions[0].startsWith(PathOf(dir / "notes.txt") +
                                       " is not a valid PDF, TIFF or JPEG document.\n"))
       << questions[0].toStdString();
-  EXPECT_EQ(questions[1], PathOf(dir / "locked.pdf") + " is encrypted and cannot be modified.");
+  EXPECT_EQ(questions[1],
+            PathOf(dir / "locked.pdf") + " is encrypted and cannot be modified." + kAnswers);
   EXPECT_EQ(questions[2],
             PathOf(dir / "missing.pdf") +
-                " is not a valid PDF, TIFF or JPEG document.\nThe file was not found.");
+                " is not a valid PDF, TIFF or JPEG document.\nThe file was not found." + kAnswers);
 }
 
 // A damaged document is named together with the engine's own reason, which tells the user what
-// is wrong in it.
-TEST_F(CheckerTest, ADamagedDocumentIsAskedAboutWithTheEnginesReason) {
+// is wrong in it, and what the answers do. The question shows whole, however long its path, with
+// no scrolling: the dialog grows to it.
+TEST_F(CheckerTest, ADamagedDocumentIsAskedAboutInFullWithTheEnginesReason) {
+  const fs::path deep = dir / std::string(60, 'f') / std::string(60, 'g') / std::string(60, 'h');
+  fs::create_directories(deep);
   const std::string whole = et::simple_pdf(2);
-  et::write_file(dir / "cut.pdf", whole.substr(0, whole.rfind("startxref")));
-  const Outcome outcome = Check({PathOf(dir / "cut.pdf")}, false, Answer::kContinue);
+  et::write_file(deep / "cut.pdf", whole.substr(0, whole.rfind("startxref")));
+  std::vector<int> hidden_lines;
+  on_tick = [&](CProgressDlg& dialog) {
+    if (!FindControlAs<QPushButton>(&dialog, CProgressDlg::kContinueId)->isEnabled()) return;
+    auto* status = FindControlAs<QPlainTextEdit>(&dialog, CProgressDlg::kStatusId);
+    hidden_lines.push_back(status->verticalScrollBar()->maximum());
+    const QRect shown = status->geometry();
+    EXPECT_TRUE(dialog.rect().contains(shown)) << "the box lies inside the dialog";
+    for (const int id : {CProgressDlg::kContinueId, CProgressDlg::kCancelId})
+      EXPECT_GE(FindControl(&dialog, id)->y(), shown.bottom()) << "the buttons stay below it";
+  };
+  const Outcome outcome = Check({PathOf(deep / "cut.pdf")}, false, Answer::kContinue);
   ASSERT_EQ(questions.size(), 1);
-  EXPECT_EQ(questions[0].trimmed().toStdString(),
-            (PathOf(dir / "cut.pdf") +
+  EXPECT_EQ(questions[0].toStdString(),
+            (PathOf(deep / "cut.pdf") +
              " is not a valid PDF, TIFF or JPEG document.\nThe file is corrupt.\n"
-             "the file has no startxref, so its cross-reference data cannot be found")
+             "the file has no startxref, so its cross-reference data cannot be found" +
+             kAnswers)
                 .toStdString());
+  EXPECT_EQ(hidden_lines, std::vector<int>{0}) << "nothing of the question is scrolled away";
   EXPECT_TRUE(outcome.documents.empty());
 }
 

@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ TEST(EngineStart, AnEngineThatCannotBeFoundIsSaidOnceOverTheWindow) {
   ShownBoxes boxes(window);
   {
     // The engines start as the program starts them.
-    CNumdeskApp app([] { EnginePool::instance().startAll(); });
+    CNumdeskApp app([]() -> EnginePool& { return EnginePool::instance(); });
     ASSERT_TRUE(app.InitInstance({QStringLiteral("Numerel")}));
     window = app.main_frame();
     ASSERT_TRUE(WaitFor([&] { return !boxes.shown.empty(); }));
@@ -96,6 +97,56 @@ TEST(EngineStart, AnEngineThatCannotBeFoundIsSaidOnceOverTheWindow) {
   EXPECT_TRUE(boxes.shown[0].text.contains("Install numerengine beside Numerel"));
   EXPECT_TRUE(boxes.shown[0].text.contains("NUMERENGINE_EXE"));
   QFile::remove(GetSettingsFilePath());
+}
+
+// An engine that is there but does not start as one, for whatever reason, gets the same one
+// box: where it was looked for, the reason, and the remedy.
+TEST(EngineStart, AnEngineThatCannotStartIsSaidOnceWithWhereWhyAndTheRemedy) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::filesystem::perms perms;
+    const char* reason;
+  };
+  const auto runnable = std::filesystem::perms::owner_all;
+  const auto not_runnable =
+      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+  const std::vector<Case> cases = {
+      {"not executable", "#!/bin/sh\n", not_runnable, ": Permission denied"},
+      {"ends at once", "#!/bin/sh\nexit 0\n", runnable, " ended before it connected (exit code 0)"},
+      {"never connects", "#!/bin/sh\nexec sleep 60\n", runnable, " did not connect within 1000 ms"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetShellValues();
+    et::TempDir dir;
+    const std::filesystem::path program = dir / "numerengine";
+    et::write_file(program, c.script);
+    std::filesystem::permissions(program, c.perms);
+    et::ScopedEnv named("NUMERENGINE_EXE", program.string());
+    EnginePool pool(program, EnginePool::kEngineCount, std::chrono::milliseconds(1000));
+    const QWidget* window = nullptr;
+    ShownBoxes boxes(window);
+    {
+      CNumdeskApp app([&pool]() -> EnginePool& { return pool; });
+      ASSERT_TRUE(app.InitInstance({QStringLiteral("Numerel")}));
+      window = app.main_frame();
+      ASSERT_TRUE(WaitFor([&] { return !boxes.shown.empty(); }, 20000));
+      app.main_frame()->close();
+      window = nullptr;
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].over_the_shown_window);
+    const QString text = boxes.shown[0].text;
+    const QString path = QString::fromStdString(program.string());
+    EXPECT_TRUE(text.startsWith("Numerel cannot start its engine: NUMERENGINE_EXE names " + path))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+    EXPECT_TRUE(text.contains("Set NUMERENGINE_EXE to the path of numerengine, or unset it"))
+        << text.toStdString();
+    pool.shutDown();
+  }
 }
 
 }  // namespace

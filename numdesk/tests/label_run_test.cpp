@@ -69,12 +69,12 @@ TEST_F(LabelRun, FortyLabelsStepOncePerLabelThenFillTheBarAndOpenTheSheet) {
 
     const auto texts = Texts();
     ASSERT_EQ(texts.size(), 4u) << texts.back().toStdString();
-    EXPECT_EQ(texts[0], "Creating Labels...");
-    EXPECT_EQ(texts[1], "Saving labels...");
+    EXPECT_EQ(texts[0], "Creating Labels...\r\n");
+    EXPECT_EQ(texts[1], "Saving labels...\r\n");
     ASSERT_EQ(opened.paths.size(), 1u);
     const std::filesystem::path sheet = opened.paths[0];
-    EXPECT_EQ(texts[2], "Opening " + QString::fromStdString(sheet.string()) + ".");
-    EXPECT_EQ(texts[3], "Done.");
+    EXPECT_EQ(texts[2], "Opening " + QString::fromStdString(sheet.string()) + ".\r\n");
+    EXPECT_EQ(texts[3], "Done.\r\n");
     EXPECT_TRUE(sheet.filename().string().starts_with("NumerelLabels_"));
     EXPECT_EQ(sheet.extension(), ".pdf");
     EXPECT_EQ(sheet.parent_path(), dir / "tmp");
@@ -83,7 +83,7 @@ TEST_F(LabelRun, FortyLabelsStepOncePerLabelThenFillTheBarAndOpenTheSheet) {
     int drawing_steps = 0, saving_steps = 0;
     bool saved = false;
     for (const Received& entry : window.received) {
-      if (entry.message == WM_WORKER_LOG_TEXT && entry.text == "Saving labels...") saved = true;
+      if (entry.message == WM_WORKER_LOG_TEXT && entry.text == "Saving labels...\r\n") saved = true;
       if (entry.message == WM_WORKER_STEP) ++(saved ? saving_steps : drawing_steps);
     }
     EXPECT_EQ(drawing_steps, 40);
@@ -116,7 +116,7 @@ TEST_F(LabelRun, AThousandLabelsStepEveryTenLabels) {
   RunThread(0, 1000);
   int drawing_steps = 0;
   for (const Received& entry : window.received) {
-    if (entry.message == WM_WORKER_LOG_TEXT && entry.text == "Saving labels...") break;
+    if (entry.message == WM_WORKER_LOG_TEXT && entry.text == "Saving labels...\r\n") break;
     if (entry.message == WM_WORKER_STEP) ++drawing_steps;
   }
   EXPECT_EQ(drawing_steps, 99);
@@ -134,7 +134,7 @@ TEST_F(LabelRun, TheWindowsThreadMayWaitForTheLabelThread) {
   EXPECT_TRUE(running->wait(QDeadlineTimer(std::chrono::seconds(60)))) << "the thread waits";
   ASSERT_TRUE(
       WaitUntil([&] { return !window.Of(WM_WORKER_FINISHED).empty(); }, std::chrono::seconds(60)));
-  EXPECT_EQ(Texts().back(), "Done.");
+  EXPECT_EQ(Texts().back(), "Done.\r\n");
   EXPECT_EQ(window.Of(WM_WORKER_STEP).size(), 109u);
 }
 
@@ -145,7 +145,7 @@ TEST_F(LabelRun, ACancelOrAFailureOpensNothingAndLeavesNoFile) {
     if (entry.message == WM_WORKER_ADD_CANCEL_CALLBACK) window.state.Cancel();
   };
   RunThread(0, 2000000);
-  EXPECT_EQ(Texts().back(), "Interrupted by user.");
+  EXPECT_EQ(Texts().back(), "Interrupted by user.\r\n");
   EXPECT_LT(window.Of(WM_WORKER_STEP).size(), 99u);
   EXPECT_TRUE(window.Of(WM_WORKER_DONE).empty());
   EXPECT_EQ(window.Of(WM_WORKER_QUERY_CANCELED).size(), 1u);
@@ -184,7 +184,7 @@ TEST_F(LabelRun, TooManyLabelsAreRefusedBeforeAnythingIsDrawn) {
   EXPECT_TRUE(std::regex_search(
       text,
       std::regex("^Error while processing .*/NumerelLabels_[0-9a-f]+\\.pdf:\r\n  This "
-                 "sheet would be larger than a PDF file can be: at most ([0-9]+) labels\\.$")))
+                 "sheet would be larger than a PDF file can be: at most ([0-9]+) labels\\.\r\n$")))
       << text;
   EXPECT_TRUE(window.Of(WM_WORKER_STEP).empty()) << "nothing was drawn";
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -130,6 +131,50 @@ TEST_F(RenamePage, TheStartingNumberDecidesWhichChoicesShowAndWhatTheySay) {
 }
 
 // The page rebuilds its choices once it is shown, from the starting number as it is then.
+// Outside advanced mode no pattern box shows: under "Rename the pages like this:" and "Rename
+// the documents like this:" stands what the current choice gives, as its radio button says it.
+TEST_F(RenamePage, OutsideAdvancedModeEachLikeThisShowsWhatTheChoiceGives) {
+  page_->SetAdvanced(false);
+  ShowWithStartingNumber("Smith & Jones: A000100");
+  const auto shown = [&](int id) {
+    const auto* example = FindControlAs<QLabel>(page_, id);
+    return example != nullptr && example->isVisibleTo(page_) ? example->text() : QString();
+  };
+  struct Set {
+    int heading;
+    int example;
+    int box;
+    int radio;
+    QString keep;
+    QString chosen;
+  };
+  const std::vector<Set> sets = {
+      {1083, 1085, 1080, 1052, "The pages keep their labels.", "Smith & Jones: A000100"},
+      {1084, 1086, 1081, 1059, "The documents keep their names.", "Smith & Jones A000100-000101"}};
+  for (const Set& set : sets) {
+    const QWidget* heading = FindControl(page_, set.heading);
+    EXPECT_TRUE(heading->isVisibleTo(page_));
+    EXPECT_FALSE(Box(set.box)->isVisibleTo(page_));
+    EXPECT_EQ(shown(set.example), set.keep);
+    const QWidget* example = FindControl(page_, set.example);
+    EXPECT_GE(example->y(), heading->geometry().bottom()) << "under its heading";
+    EXPECT_LE(example->geometry().bottom(), Box(set.box)->geometry().bottom());
+    Click(set.radio);
+    EXPECT_EQ(shown(set.example), set.chosen);
+  }
+  // A starting number that no longer offers the choice puts the kept names back.
+  ShowWithStartingNumber("000001");
+  EXPECT_EQ(shown(1085), "The pages keep their labels.");
+  EXPECT_EQ(shown(1086), "The documents keep their names.");
+
+  // In advanced mode the boxes show the patterns in the examples' place.
+  page_->SetAdvanced(true);
+  for (const Set& set : sets) {
+    EXPECT_EQ(shown(set.example), QString());
+    EXPECT_TRUE(Box(set.box)->isVisibleTo(page_));
+  }
+}
+
 TEST_F(RenamePage, ShowingThePageRebuildsItsChoices) {
   page_->hide();
   bates_.SetNumberText("Halvik vs. Halvik 000042");

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -208,9 +209,7 @@ TEST_F(RunPage, TheWarningStopsTheRunOnCancelAndIsGoneOnceTheUserClearsItsBox) {
     WaitForRunEnd();
   }
   EXPECT_EQ(ShowWarning(), 0);
-  const QString undone = QStringLiteral(
-                             "Error while removing Bates numbers from %1:\r\n"
-                             "The file has no stamp to undo.\r\n")
+  const QString undone = QStringLiteral("%1 was not stamped: left as it was.\r\n")
                              .arg(QString::fromStdString(file.string()));
   EXPECT_EQ(run().log_text(), undone);
 
@@ -249,7 +248,7 @@ TEST_F(RunPage, ARunPostedWhileTheWarningIsOpenStartsNothing) {
   WaitForRunEnd();
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(200));
   EXPECT_EQ(go_on.shown(), 1);
-  EXPECT_EQ(run().log_text().count("The file has no stamp to undo."), 1)
+  EXPECT_EQ(run().log_text().count("was not stamped: left as it was."), 1)
       << run().log_text().toStdString();
   EXPECT_TRUE(Control(kIdRun)->isEnabled());
 }
@@ -307,7 +306,7 @@ TEST_F(RunPage, AFailedCheckShowsItsPageAndRunsNothingButAnUndoNeedsNoBatesNumbe
   ClickRun();
   WaitForRunEnd();
   EXPECT_EQ(none.shown(), 0);
-  EXPECT_TRUE(run().log_text().endsWith("The file has no stamp to undo.\r\n"))
+  EXPECT_TRUE(run().log_text().endsWith("was not stamped: left as it was.\r\n"))
       << run().log_text().toStdString();
 }
 
@@ -371,6 +370,58 @@ TEST_F(RunPage, FirstPagesOfATenAndATwoPageDocument) {
   EXPECT_EQ(PageText(two, 2), "");
   EXPECT_TRUE(QpdfAccepts(ten));
   EXPECT_TRUE(QpdfAccepts(two));
+}
+
+// Whether the word of page `page` runs past the page's left or right edge, as pdftotext places
+// the word and the page.
+bool WordPastThePagesEdge(const std::filesystem::path& file, int page) {
+  const std::string number = std::to_string(page);
+  const std::string boxes =
+      et::run_tool("pdftotext", {"-bbox", "-f", number, "-l", number, file.string(), "-"}).output;
+  const auto value = [&](const std::string& key) {
+    const std::size_t at = boxes.find(key + "=\"");
+    EXPECT_NE(at, std::string::npos) << key << " in " << boxes;
+    return at == std::string::npos ? 0.0 : std::stod(boxes.substr(at + key.size() + 2));
+  };
+  return value("xMin") < 0 || value("xMax") > value("<page width");
+}
+
+// A number wider than its page is stamped all the same, and the log says on how many pages of
+// which document, from which page: those pages show only part of it.
+TEST_F(RunPage, ANumberWiderThanItsPageIsSaidInTheLog) {
+  const std::filesystem::path mixed = docs / "mixed.pdf";
+  et::qpdf_rewrite(et::pdf_of_objects({"<< /Type /Catalog /Pages 2 0 R >>",
+                                       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"}),
+                   {}, mixed);
+  const auto letter = Pdf("letter.pdf", 1);
+  List({{mixed, 3}, {letter, 1}});
+  ShowTab(CChildView::kBatesTab);
+  Type(&view().bates_page(), 1010, QStringLiteral("XYZ000074"));
+  auto* size = view().bates_page().ControlAs<QLineEdit>(1014);
+  size->setFocus(Qt::MouseFocusReason);
+  size->selectAll();
+  QTest::keyClicks(size, QStringLiteral("24"));
+  ShowTab(CChildView::kRunTab);
+  Choose(kIdStampAll);
+  ClickRun();
+  WaitForRunEnd();
+
+  EXPECT_EQ(PageText(mixed, 1), "XYZ000074");
+  EXPECT_EQ(PageText(letter, 1), "XYZ000077");
+  EXPECT_FALSE(WordPastThePagesEdge(mixed, 1));
+  EXPECT_TRUE(WordPastThePagesEdge(mixed, 2));
+  EXPECT_TRUE(WordPastThePagesEdge(mixed, 3));
+  EXPECT_FALSE(WordPastThePagesEdge(letter, 1));
+  const QString text = run().log_text();
+  EXPECT_EQ(text.count("wider than"), 1) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromStdString(mixed.string()) +
+                            ": the number is wider than 2 of its pages (the first is page 2), "
+                            "which show only part of it. Choose a smaller font size or a shorter "
+                            "number.\r\n"))
+      << text.toStdString();
 }
 
 // A document's range is the numbers its stamped pages took: with Stamp First Pages the one
@@ -635,6 +686,31 @@ TEST_F(RunPage, CancelStopsTheRunningJob) {
   for (const auto& [path, pages] : listed) EXPECT_EQ(et::read_file(path), bytes) << path;
 }
 
+// Undo after a cancelled stamp run: the documents it stamped are taken back, and those it never
+// reached are said to be left as they were, not as errors.
+TEST_F(RunPage, UndoAfterACancelledRunLeavesTheUnstampedAsTheyWereWithoutAnError) {
+  const auto listed = ListCopies(40);
+  const std::string bytes = et::read_file(listed[0].first);
+  Choose(kIdStampAll);
+  ClickRun();
+  QTest::mouseClick(Control(kIdCancel), Qt::LeftButton);
+  WaitForRunEnd();
+  ASSERT_TRUE(run().log_text().endsWith("Canceled\r\n")) << run().log_text().toStdString();
+  int unstamped = 0;
+  for (const auto& [path, pages] : listed) unstamped += et::read_file(path) == bytes ? 1 : 0;
+  ASSERT_GT(unstamped, 0) << "the cancel came before the end";
+
+  run().ClearLog();
+  Choose(kIdUndo);
+  ClickRun();
+  WaitForRunEnd();
+  const QString text = run().log_text();
+  EXPECT_FALSE(text.contains("Error")) << text.toStdString();
+  EXPECT_EQ(text.count(" was not stamped: left as it was.\r\n"), unstamped) << text.toStdString();
+  EXPECT_EQ(text.count("Removed Bates numbers from "), 40 - unstamped) << text.toStdString();
+  for (const auto& [path, pages] : listed) EXPECT_EQ(et::read_file(path), bytes) << path;
+}
+
 // Closing the application while a job runs stops it; the state is saved and the frame closes
 // once the job has ended.
 TEST_F(RunPage, CloseWhileRunningStopsTheJobThenSavesAndCloses) {
@@ -647,7 +723,7 @@ TEST_F(RunPage, CloseWhileRunningStopsTheJobThenSavesAndCloses) {
   const QString text = run().log_text();
   EXPECT_TRUE(text.contains("Stopping...")) << text.toStdString();
   EXPECT_TRUE(text.endsWith("Canceled\r\n")) << text.toStdString();
-  EXPECT_LT(text.count("no stamp to undo"), 200) << "stopped before the end";
+  EXPECT_LT(text.count("not stamped"), 200) << "stopped before the end";
 }
 
 // A worker that says its last words the moment it is told to stop, before the page's own
@@ -894,7 +970,7 @@ TEST_F(RunPage, ACommandLineTaskDuringARunWaitsForItsEnd) {
   WaitForRunEnd();
   const QString text = run().log_text();
   EXPECT_FALSE(text.contains("d0.pdf")) << "the first run's lines went with its list";
-  EXPECT_TRUE(text.contains("The file has no stamp to undo.")) << text.toStdString();
+  EXPECT_TRUE(text.contains("was not stamped: left as it was.")) << text.toStdString();
   EXPECT_EQ(PeekHandedOverTask(registry), std::nullopt);
   EXPECT_EQ(discard.shown(), 1);
 }
@@ -1073,8 +1149,9 @@ TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {
   WaitForRunEnd();
   ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == 1; }));
   const std::filesystem::path sheet = opened.paths[0];
-  EXPECT_EQ(run().log_text(), "Creating Labels...Saving labels...Opening " +
-                                  QString::fromStdString(sheet.string()) + ".Done.");
+  // Each text on a line of its own.
+  EXPECT_EQ(run().log_text(), "Creating Labels...\r\nSaving labels...\r\nOpening " +
+                                  QString::fromStdString(sheet.string()) + ".\r\nDone.\r\n");
   EXPECT_TRUE(QpdfAccepts(sheet));
   const std::string labels = et::run_tool("pdftotext", {sheet.string(), "-"}).output;
   for (const char* number : {"000001", "000002", "000003", "000004", "000005"})
@@ -1090,10 +1167,10 @@ TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {
   ClickRun();
   QTest::mouseClick(Control(kIdCancel), Qt::LeftButton);
   WaitForRunEnd();
-  // The thread's own texts come between; the stop texts run on one line.
+  // The thread's own texts come between; each text is a line of its own.
   const std::string text = run().log_text().toStdString();
-  EXPECT_TRUE(text.starts_with("Stopping...")) << text;
-  EXPECT_TRUE(text.ends_with("Interrupted by user.Stopped.")) << text;
+  EXPECT_TRUE(text.starts_with("Stopping...\r\n")) << text;
+  EXPECT_TRUE(text.ends_with("\r\nInterrupted by user.\r\nStopped.\r\n")) << text;
   numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
   EXPECT_EQ(opened.paths.size(), 1u);
 }

@@ -201,13 +201,13 @@ TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
   ASSERT_EQ(back.size(), good.size());
   EXPECT_EQ(back[3].new_path, platform::bytes_to_utf16((docs / "d.pdf").native()));
 
-  // Again: nothing left to undo.
+  // Again: nothing left to undo, which is no error.
   page.received.clear();
   std::vector<RunDocument> again{Listed(docs / "a.pdf", 0, 3)};
   RunJob second(again, PageReporter(), *pool);
   RunToEnd(second);
-  EXPECT_EQ(page.Log(), "Error while removing Bates numbers from " + PathText(docs / "a.pdf") +
-                            ":\r\nThe file has no stamp to undo.\r\n");
+  EXPECT_EQ(page.Log(), PathText(docs / "a.pdf") + " was not stamped: left as it was.\r\n");
+  EXPECT_TRUE(SameBytes(docs / "a.pdf", Original("a.pdf")));
 }
 
 // Page labels put the Bates text's own words into the range, commas and quotes included: the

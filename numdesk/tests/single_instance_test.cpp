@@ -29,6 +29,7 @@
 #include "platform/child_process.hpp"
 #include "platform/pipe_name.hpp"
 #include "platform/unique_fd.hpp"
+#include "pool/engine_pool.hpp"
 #include "messages/app_messages.hpp"
 #include "shell/numdesk_app.hpp"
 #include "shell/single_instance.hpp"
@@ -90,7 +91,10 @@ class HandOver : public ::testing::Test {
  protected:
   void SetUp() override {
     ForgetShellValues();
-    app_ = std::make_unique<CNumdeskApp>([this] { ++engine_starts_; });
+    app_ = std::make_unique<CNumdeskApp>([this]() -> EnginePool& {
+      ++engine_starts_;
+      return no_engines_;
+    });
     ASSERT_TRUE(app_->InitInstance({QStringLiteral("Numerel")}));
     frame().installEventFilter(&state_changes_);
     view().installEventFilter(&task_messages_);
@@ -146,6 +150,8 @@ class HandOver : public ::testing::Test {
   }
 
   numerel_test::TempDir folder_;
+  // A pool that starts no engine: the hand-over needs none.
+  EnginePool no_engines_{"numerengine", 0};
   std::unique_ptr<CNumdeskApp> app_;
   StateChanges state_changes_;
   TaskMessages task_messages_;
@@ -479,7 +485,8 @@ TEST(StartUp, AFirstInstanceWithoutAFileForgetsAnEarlierRunsTask) {
 
 TEST(StartUp, AFailedEngineStartIsShownAndTheWindowStays) {
   ForgetShellValues();
-  CNumdeskApp app([] { throw std::runtime_error("numerengine could not be started"); });
+  CNumdeskApp app(
+      []() -> EnginePool& { throw std::runtime_error("numerengine could not be found"); });
   ASSERT_TRUE(app.InitInstance({QStringLiteral("Numerel")}));
   // Said over the window, which goes on working meanwhile.
   QMessageBox* box = nullptr;
@@ -487,7 +494,7 @@ TEST(StartUp, AFailedEngineStartIsShownAndTheWindowStays) {
     box = app.main_frame()->findChild<QMessageBox*>();
     return box != nullptr && box->isVisible();
   }));
-  EXPECT_EQ(box->text(), "numerengine could not be started");
+  EXPECT_EQ(box->text(), "numerengine could not be found");
   EXPECT_TRUE(app.main_frame()->isVisible());
   EXPECT_TRUE(app.engines_started()) << "tried once, not again at every idle moment";
 }

@@ -25,8 +25,8 @@ std::string Utf8(const std::u16string& text) { return platform::utf16_to_bytes(t
 
 // What the stages reported, one line per document in the order they came.
 struct Outcomes final : StampOutcomes {
-  void Stamped(RunDocument& document, const std::u16string& new_path,
-               const StampSettings& numbers) override {
+  void Stamped(RunDocument& document, const std::u16string& new_path, const StampSettings& numbers,
+               const CutStamps&) override {
     const BatesRange range = numbers.GetBatesRange();
     lines.push_back(Utf8(document.path) + " " + range.begin + "-" + range.end +
                     (new_path.empty() ? "" : " as " + Utf8(new_path)));

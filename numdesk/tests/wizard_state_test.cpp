@@ -270,8 +270,9 @@ TEST_F(WizardState, SettingsThatCannotBeSavedAreToldOnceAndTheFileKept) {
   }
 }
 
-// Save As into a folder that refuses the file, or onto a full disk: the error shows, and the
-// list keeps its file, its title and the recent list, so Save writes the list's own file.
+// Save As into a folder that refuses the file, or onto a full disk: the error shows in words
+// with its remedy, and the list keeps its file, its title and the recent list, so Save writes
+// the list's own file.
 TEST_F(WizardState, AFailedSaveAsLeavesTheListsFileTitleAndRecentList) {
   for (const bool full_disk : {false, true}) {
     SCOPED_TRACE(full_disk ? "full disk" : "read-only folder");
@@ -296,8 +297,20 @@ TEST_F(WizardState, AFailedSaveAsLeavesTheListsFileTitleAndRecentList) {
       const numdesk_test::ScopedFailingWrites failing(full_disk);
       EXPECT_FALSE(view.OnListSaveAs());
       EXPECT_EQ(answer.shown(), 1);
-      EXPECT_TRUE(answer.text().startsWith("Unexpected error while saving:\r\n"))
-          << answer.text().toStdString();
+      // In words, with what the user can do about it; no error number.
+      const QString said = answer.text();
+      if (full_disk) {
+        EXPECT_TRUE(said.startsWith("The document list could not be saved to " +
+                                    Path("other.nmv4") + ": there is no room for it on the disk."))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("Free some space on the disk")) << said.toStdString();
+      } else {
+        EXPECT_TRUE(said.startsWith("The document list could not be saved: Numerel may not write " +
+                                    other + "."))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains("Choose another folder")) << said.toStdString();
+      }
+      EXPECT_FALSE(said.contains("os error")) << said.toStdString();
     }
     EXPECT_FALSE(std::filesystem::exists(locked / "other.nmv4"));
     EXPECT_FALSE(std::filesystem::exists(dir / "other.nmv4"));

@@ -167,5 +167,33 @@ TEST(PlaceTextBlock, EdgesAlignmentsAndRotation) {
   }
 }
 
+// A block wider than the page as it is displayed runs past its edge: the width that counts is
+// the turned page's, and a block that ends on the edge still fits.
+TEST(FitTextBlock, ABlockPastTheDisplayedPagesEdgeIsWiderThanThePage) {
+  struct Case {
+    std::string_view entries;
+    TextBlockPlacement placement;
+    bool wider;
+  };
+  const Case cases[] = {
+      {"/MediaBox[0 0 100 100]", {121, 24, false, Alignment::Center, 14, 24}, true},
+      {"/MediaBox[0 0 100 100]", {121, 24, false, Alignment::Right, 14, 24}, true},
+      {"/MediaBox[0 0 100 100]", {90, 24, false, Alignment::Left, 14, 24}, true},
+      {"/MediaBox[0 0 100 100]", {86, 24, false, Alignment::Left, 14, 24}, false},
+      {"/MediaBox[0 0 100 100]", {100, 24, false, Alignment::Center, 14, 24}, false},
+      {"/MediaBox[0 0 100 300] /Rotate 90", {200, 24, false, Alignment::Center, 14, 24}, false},
+      {"/MediaBox[0 0 300 100] /Rotate 270", {200, 24, true, Alignment::Left, 14, 24}, true},
+  };
+  for (const Case& c : cases) {
+    OnePage page{std::string(c.entries)};
+    const auto placed = fit_text_block(page.document, page.stack, c.placement);
+    ASSERT_TRUE(placed) << placed.error().text();
+    EXPECT_EQ(placed->wider_than_page, c.wider)
+        << c.entries << " " << c.placement.width << " " << static_cast<int>(c.placement.alignment);
+    EXPECT_EQ(shown(platform::Result<Matrix>(placed->matrix)),
+              shown(place_text_block(page.document, page.stack, c.placement)));
+  }
+}
+
 }  // namespace
 }  // namespace quirepdf::pdf

@@ -40,11 +40,14 @@ bool CheckDocuments(const ListedDocuments& list, const QStringList& paths, QWidg
     if (running) running->wait();
     if (canceled) return false;
     if (engines_failed) {
-      // Said once, for every path: no document is at fault.
-      WithFailure(engines_failed, [](const std::exception& error) {
-        throw NoEngineException(
-            FormatResourceString(kEnginesCannotStartText, {std::string(error.what())})
-                .toStdString());
+      // Said once, for every path: no document is at fault. The user learns where the engine
+      // was looked for and what to do, as when none is found.
+      WithFailure(engines_failed, [&pool](const std::exception& error) {
+        const auto* none_left = dynamic_cast<const NoEngineException*>(&error);
+        const std::string why = none_left != nullptr && !none_left->reason().empty()
+                                    ? pool.cannotStartText(none_left->reason())
+                                    : std::string(error.what());
+        throw NoEngineException(FormatResourceString(kEnginesCannotStartText, {why}).toStdString());
       });
     }
   }

@@ -1,11 +1,19 @@
 #include "dialogs/progress_dlg.hpp"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScreen>
 #include <QShowEvent>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 
+#include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 #include "controls/progress_bar_display.hpp"
@@ -22,6 +30,25 @@ namespace {
 constexpr int kCanceledText = 61212;
 constexpr int kCloseText = 61211;
 constexpr int kFirstIndeterminateTickMs = 500;
+
+// The lines that `text` takes in `width` pixels, wrapped as an edit box wraps it: at word
+// boundaries, and anywhere in a word (a long path) wider than the box.
+int WrappedLineCount(const QString& text, const QFont& font, qreal width) {
+  QTextOption wrapping;
+  wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  int lines = 0;
+  for (const QString& paragraph : text.split(u'\n')) {
+    QTextLayout layout(paragraph, font);
+    layout.setTextOption(wrapping);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      ++lines;
+    }
+    layout.endLayout();
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -167,8 +194,38 @@ void CProgressDlg::OnIndeterminateTick() {
 }
 
 void CProgressDlg::ShowStatus(const QString& text) {
-  // The texts end their lines the Windows way.
-  SetEditText(*status_, text);
+  // The texts end their lines the Windows way; a text that ends its own line (one meant for a
+  // log) shows no empty line after it.
+  SetEditText(*status_, text.endsWith(QStringLiteral("\r\n")) ? text.chopped(2) : text);
+  FitStatusToText();
+}
+
+// A question is read whole before it is answered: the status grows, and the dialog with it,
+// until the text shows without scrolling (up to most of the screen). It never shrinks, so the
+// buttons stay where the user found them.
+void CProgressDlg::FitStatusToText() {
+  const qreal margin = status_->document()->documentMargin();
+  const int lines = WrappedLineCount(status_->toPlainText(), status_->font(),
+                                     status_->viewport()->width() - 2 * margin);
+  const qreal line_height = QFontMetricsF(status_->font()).lineSpacing();
+  const int frame = status_->height() - status_->viewport()->height();
+  // One line more than the text takes: the box counts a line it shows only in part as hidden.
+  const int needed = qCeil((lines + 1) * line_height + 2 * margin) + frame;
+  const QScreen* shown_on = screen();
+  const int most = shown_on != nullptr ? shown_on->availableGeometry().height() * 2 / 3 : needed;
+  GrowStatus(std::min(needed, most) - status_->height());
+  // Should the box still scroll (its own wrapping differs from the measure), a few lines more.
+  for (int extra = 0; extra < 3 && status_->verticalScrollBar()->maximum() > 0; ++extra)
+    GrowStatus(std::min(qCeil(line_height), most - status_->height()));
+}
+
+// Taller by `pixels`, the bar and the buttons moved down with it; never shorter.
+void CProgressDlg::GrowStatus(int pixels) {
+  if (pixels <= 0) return;
+  status_->resize(status_->width(), status_->height() + pixels);
+  for (QWidget* below : std::initializer_list<QWidget*>{bar_, continue_button_, cancel_button_})
+    below->move(below->x(), below->y() + pixels);
+  resize(width(), height() + pixels);
 }
 
 void CProgressDlg::ShowBar() { ShowProgressBar(*bar_, bar_model_); }

@@ -58,6 +58,8 @@ class CProgressDlg : public QDialog {
   void OnFinished();
   void OnIndeterminateTick();
   void ShowStatus(const QString& text);
+  void FitStatusToText();
+  void GrowStatus(int pixels);
   void ShowBar();
   void DisableButton(QPushButton* button);
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
@@ -27,6 +28,10 @@ constexpr int kIdKeepPageNames = 1050;
 constexpr int kIdKeepDocumentNames = 1055;
 constexpr int kIdPagePattern = 1080;
 constexpr int kIdDocumentPattern = 1081;
+// In place of the pattern boxes outside advanced mode (until then hidden, as the boxes show):
+// what the current choice gives.
+constexpr int kIdPageExample = 1085;
+constexpr int kIdDocumentExample = 1086;
 
 // The sample captions stand until the choices are built from the starting number.
 constexpr auto kControls = std::to_array<ControlSpec>({
@@ -36,6 +41,7 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {1052, ControlKind::kRadioButton, u"000001-000123", {140, 26, 126, 10}},
     {1083, ControlKind::kLabel, u"Rename the pages like this:", {14, 39, 252, 8}},
     {kIdPagePattern, ControlKind::kPatternBox, u"", {14, 48, 252, 13}},
+    {kIdPageExample, ControlKind::kLabel, u"", {20, 50, 246, 10}, kHidden},
     {1073, ControlKind::kGroupBox, u"Documents", {7, 68, 267, 132}},
     {kIdKeepDocumentNames,
      ControlKind::kRadioButton,
@@ -49,6 +55,7 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {1061, ControlKind::kRadioButton, u"000001-000123 Halvik vs. Halvik.pdf", {14, 139, 252, 10}},
     {1084, ControlKind::kLabel, u"Rename the documents like this:", {14, 153, 252, 8}},
     {kIdDocumentPattern, ControlKind::kPatternBox, u"", {14, 163, 252, 13}},
+    {kIdDocumentExample, ControlKind::kLabel, u"", {20, 165, 246, 10}, kHidden},
     {1022, ControlKind::kPushButton, u"<< &Back", {168, 207, 50, 14}},
     {1003, ControlKind::kPushButton, u"&Next >>", {224, 207, 50, 14}},
 });
@@ -69,6 +76,8 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {1061, 3},
     {kIdDocumentPattern, 3},
     {kIdPagePattern, 3},
+    {kIdDocumentExample, 3},
+    {kIdPageExample, 3},
 });
 
 // Each set's radio buttons by choice index; the box's own choice, the last, has none.
@@ -79,8 +88,10 @@ static_assert(kDocumentRadios.size() == RenameChoiceState::CustomIndex(RenameSet
 
 // By RenameSet.
 constexpr std::array<CRenamePage::ChoiceSet, 2> kChoiceSets = {{
-    {RenameSet::kPages, kPageRadios, kIdPagePattern},
-    {RenameSet::kDocuments, kDocumentRadios, kIdDocumentPattern},
+    {RenameSet::kPages, kPageRadios, kIdPagePattern, kIdPageExample,
+     u"The pages keep their labels."},
+    {RenameSet::kDocuments, kDocumentRadios, kIdDocumentPattern, kIdDocumentExample,
+     u"The documents keep their names."},
 }};
 constexpr const CRenamePage::ChoiceSet& kPageSet = kChoiceSets[0];
 constexpr const CRenamePage::ChoiceSet& kDocumentSet = kChoiceSets[1];
@@ -100,6 +111,8 @@ CRenamePage::CRenamePage(QWidget* parent)
     box->document()->setDocumentMargin(1);
   }
   for (const ChoiceSet& set : kChoiceSets) {
+    // A file name's text, never markup.
+    control_map().As<QLabel>(set.example_id).setTextFormat(Qt::PlainText);
     for (std::size_t index = 0; index < set.radio_ids.size(); ++index) {
       const int id = set.radio_ids[index];
       QAbstractButton* radio = radios_[id] = &control_map().As<QAbstractButton>(id);
@@ -164,8 +177,18 @@ void CRenamePage::OnPatternChanged(const ChoiceSet& set) {
 }
 
 void CRenamePage::ShowCurrentPattern(const ChoiceSet& set) {
-  const QScopedValueRollback writing(suppress_changes_, true);
-  SetEditText(*Box(set.box_id), TextFromUtf8(state_.CurrentPattern(set.set)));
+  {
+    const QScopedValueRollback writing(suppress_changes_, true);
+    SetEditText(*Box(set.box_id), TextFromUtf8(state_.CurrentPattern(set.set)));
+  }
+  // The radio button's caption, its "&" no longer doubled.
+  const std::int32_t current = state_.Current(set.set);
+  const bool sample = current != RenameChoiceState::kKeepNames && !state_.IsCustom(set.set);
+  control_map()
+      .As<QLabel>(set.example_id)
+      .setText(sample ? TextFromUtf8(state_.Caption(set.set, current))
+                            .replace(QStringLiteral("&&"), QStringLiteral("&"))
+                      : QString::fromUtf16(set.keep_names));
 }
 
 std::string CRenamePage::BoxPattern(int box_id) const {
@@ -237,6 +260,7 @@ void CRenamePage::SetAdvanced(bool on) {
     QWidget* box = Box(set.box_id);
     if (!on && box->hasFocus()) focusNextChild();
     box->setVisible(on);
+    control_map().As<QLabel>(set.example_id).setVisible(!on);
   }
   state_.SetAdvanced(on);
 }

@@ -48,11 +48,14 @@ class CRenamePage : public WizardPage, public PageState {
   nlohmann::json SaveJson() override;
 
   // Each set of choices: its radio buttons by choice index (the box's own choice, the last,
-  // has none) and its pattern box.
+  // has none), its pattern box, and the example that stands in the box's place outside
+  // advanced mode, with its text when the names are kept.
   struct ChoiceSet {
     RenameSet set;
     std::span<const int> radio_ids;
     int box_id;
+    int example_id;
+    const char16_t* keep_names;
   };
 
  protected:
@@ -75,7 +78,8 @@ class CRenamePage : public WizardPage, public PageState {
   // own shows its pattern in the box.
   void ShowChoice(const ChoiceSet& set);
   void OnPatternChanged(const ChoiceSet& set);
-  // The current choice's pattern into the set's box, without making it the custom choice.
+  // The current choice's pattern into the set's box, without making it the custom choice, and
+  // what it gives into the set's example.
   void ShowCurrentPattern(const ChoiceSet& set);
   // The text of a pattern box in UTF-8, line breaks as CR LF.
   std::string BoxPattern(int box_id) const;

@@ -295,7 +295,7 @@ WorkerMessageHooks CRunPage::WorkerHooks() {
 void CRunPage::OnWorkerFinished() {
   const RunLifetime::End end = lifetime_.Finished();
   // The worker's texts all came before its end: this one follows them.
-  if (end.stopped) LogText(LoadResourceString(kStoppedText));
+  if (end.stopped) LogText(LoadResourceString(kStoppedText) + QStringLiteral("\r\n"));
   SetRunning(false);
   if (end.close)
     OnClose();

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -24,26 +25,51 @@ bool IsBesideProgram(const std::filesystem::path& folder, const char* name) {
   return !folder.empty() && std::filesystem::is_regular_file(folder / name, error);
 }
 
+std::string BesideNumerel(const std::filesystem::path& folder) {
+  return folder.empty() ? std::string("beside Numerel (whose folder could not be read)")
+                        : fmt::format("in {}, the folder Numerel runs from", folder.string());
+}
+
+// What the user can do about an engine that NUMERENGINE_EXE names, and about the one beside
+// Numerel.
+std::string NamedRemedy(const std::filesystem::path& folder) {
+  return fmt::format(
+      "Set NUMERENGINE_EXE to the path of numerengine, or unset it to use the numerengine {}.",
+      BesideNumerel(folder));
+}
+
+constexpr const char* kBesideRemedy =
+    "Install numerengine beside Numerel (installing Numerel again puts it there), or set "
+    "NUMERENGINE_EXE to the path of numerengine. Until then no pages can be counted, stamped or "
+    "undone.";
+
 // Where the engine was looked for and what the user can do about it.
 std::string EngineNotFound(const std::filesystem::path& folder, const char* named) {
-  const std::string beside =
-      folder.empty() ? std::string("beside Numerel (whose folder could not be read)")
-                     : fmt::format("in {}, the folder Numerel runs from", folder.string());
   if (named != nullptr)
     return fmt::format(
         "Numerel cannot start its engine: NUMERENGINE_EXE names {}, which is no program "
-        "file.\r\n\r\nSet NUMERENGINE_EXE to the path of numerengine, or unset it to use the "
-        "numerengine {}.",
-        named, beside);
+        "file.\r\n\r\n{}",
+        named, NamedRemedy(folder));
   return fmt::format(
-      "Numerel cannot start its engine: there is no program numerengine {}.\r\n\r\nInstall "
-      "numerengine beside Numerel (installing Numerel again puts it there), or set "
-      "NUMERENGINE_EXE to the path of numerengine. Until then no pages can be counted, stamped "
-      "or undone.",
-      beside);
+      "Numerel cannot start its engine: there is no program numerengine {}.\r\n\r\n{}",
+      BesideNumerel(folder), kBesideRemedy);
 }
 
 }  // namespace
+
+std::string EnginePool::cannotStartText(std::string_view reason) const {
+  const std::filesystem::path folder = ProgramFolder();
+  if (std::getenv("NUMERENGINE_EXE") != nullptr)
+    return fmt::format(
+        "Numerel cannot start its engine: NUMERENGINE_EXE names {}, which does not start as "
+        "the engine.\r\n\r\n{}\r\n\r\n{} Until then no pages can be counted, stamped or "
+        "undone.",
+        engineExe_.string(), reason, NamedRemedy(folder));
+  return fmt::format(
+      "Numerel cannot start its engine {}, the numerengine it was installed with.\r\n\r\n"
+      "{}\r\n\r\n{}",
+      engineExe_.string(), reason, kBesideRemedy);
+}
 
 std::filesystem::path EnginePool::findEngineExe() {
   const std::filesystem::path folder = ProgramFolder();

@@ -273,7 +273,15 @@ void EnginePool::wake() noexcept {
 bool EnginePool::noEngineOnItsWay() const { return pending_.empty() && starting_ == 0; }
 
 NoEngineException EnginePool::noEngineRunning() const {
-  return NoEngineException(fmt::format("No engine is available. {}", lossReason_));
+  return NoEngineException(fmt::format("No engine is available. {}", lossReason_), lossReason_);
+}
+
+EnginePool::StartOutcome EnginePool::startOutcome() {
+  std::lock_guard lock(mutex_);
+  if (!idle_.empty() || !busy_.empty() || engineCount_ == 0)
+    return {StartOutcome::State::Ready, {}};
+  if (!noEngineOnItsWay()) return {StartOutcome::State::Starting, {}};
+  return {StartOutcome::State::NoneLeft, lossReason_};
 }
 
 }  // namespace numdesk

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -98,6 +99,17 @@ class EnginePool {
 
   static void write(const FramedRequest& request, EngineConnection& connection);
   static void initializeFonts(EngineConnection& connection);
+
+  // Where the engines stand since they were started: one is ready (idle or lent; a pool of no
+  // engines is ready too), some are still on their way, or none is left, for `lossReason`.
+  struct StartOutcome {
+    enum class State { Ready, Starting, NoneLeft } state;
+    std::string lossReason;
+  };
+  StartOutcome startOutcome();
+  // Why no engine can start, for the user: where the engine was looked for (NUMERENGINE_EXE or
+  // beside this program), `reason` (a start's failure) and what to do about it.
+  std::string cannotStartText(std::string_view reason) const;
 
   // NUMERENGINE_EXE, else "numerengine" beside this program.
   static std::filesystem::path findEngineExe();

@@ -31,7 +31,13 @@ class IoException : public std::exception {
 // so the callers say it once rather than once per document.
 class NoEngineException : public IoException {
  public:
-  explicit NoEngineException(std::string message) : IoException(std::move(message), 0) {}
+  explicit NoEngineException(std::string message, std::string reason = {})
+      : IoException(std::move(message), 0), reason_(std::move(reason)) {}
+  // Why the last engine was lost; empty when not known.
+  const std::string& reason() const noexcept { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 }  // namespace numdesk

@@ -43,7 +43,10 @@ void ProgressReporter::Say(int id, std::initializer_list<FormatArgument> argumen
 }
 
 bool ProgressReporter::Ask(int id, std::initializer_list<FormatArgument> arguments) {
-  const QString text = FormatResourceString(id, arguments);
+  return AskText(FormatResourceString(id, arguments));
+}
+
+bool ProgressReporter::AskText(const QString& text) {
   {
     std::lock_guard lock(mutex_);
     AddTextLocked(text);

@@ -42,6 +42,8 @@ class ProgressReporter {
   // Says the text, then waits until the user answers; true to go on, false when cancelled.
   // Never on the window's thread.
   bool Ask(int id, std::initializer_list<FormatArgument> arguments = {});
+  // The same with a text already made.
+  bool AskText(const QString& text);
   bool IsCanceled() const;
   // Readable once the user has cancelled, for a worker that waits in poll(); -1 when none.
   int CancelDescriptor() const { return callback_->wake_fd(); }

@@ -32,6 +32,8 @@ constexpr auto kStrings = std::to_array<ResourceString>({
      u"The font %s cannot write %s of the starting number: the %s would show \"?\" in "
      u"its place.\r\n\r\nChange the text, or leave the characters out."},
     {138, u"Can't Write"},
+    // Document checker: the answers to a question about a file.
+    {145, u"Continue skips this file and goes on with the others; Cancel adds no document."},
     // Document list page.
     {61204, u"Pages"},
     {61205, u"Document"},
@@ -131,6 +133,10 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61344,
      u"Could not print %s:\r\n%hs\r\n"
      u"Check the printer and the print service, then print the stamped document."},
+    {61325, u"%s was not stamped: left as it was."},
+    {61326,
+     u"%s: the number is wider than %d of its pages (the first is page %d), which show only "
+     u"part of it. Choose a smaller font size or a shorter number."},
     // Number boxes (Qt's own arguments: %1 and %2).
     {61713, u"Enter a number."},
     {61715, u"Enter a number between %1 and %2."},

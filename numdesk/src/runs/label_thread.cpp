@@ -51,9 +51,11 @@ LabelThread::LabelThread(std::unique_ptr<LabelSheetWriter> writer, std::filesyst
                          platform::OwnedFile owner)
     : writer_(std::move(writer)), output_(std::move(output)), owner_(std::move(owner)) {}
 
+// Each text a line of its own in the Run page's log; a progress dialog shows it as its status.
 void LabelThread::Post(int text_id, std::initializer_list<FormatArgument> arguments) {
   PostAppMessage(Window(), WM_WORKER_LOG_TEXT, 0, 0,
-                 std::make_unique<LogTextPayload>(FormatResourceString(text_id, arguments)));
+                 std::make_unique<LogTextPayload>(FormatResourceString(text_id, arguments) +
+                                                  QStringLiteral("\r\n")));
 }
 
 int LabelThread::Run() {

@@ -54,8 +54,8 @@ class RunJob final : public RunWorker, private StampOutcomes {
  private:
   void RunStamp();
   // The stamp stages' outcomes: a log line, a CSV row and the bar's progress for each.
-  void Stamped(RunDocument& document, const std::u16string& new_path,
-               const StampSettings& numbers) override;
+  void Stamped(RunDocument& document, const std::u16string& new_path, const StampSettings& numbers,
+               const CutStamps& cut) override;
   void NotStamped(const RunDocument& document, const std::string& why) override;
   void WriteCutShort(const std::u16string& path) override;
   CutShortSave CheckCutShortSave(const FileState& before, const std::u16string& path,

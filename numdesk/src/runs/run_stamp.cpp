@@ -41,11 +41,14 @@ void RunJob::PrintStamped() {
 }
 
 void RunJob::Stamped(RunDocument& document, const std::u16string& new_path,
-                     const StampSettings& numbers) {
+                     const StampSettings& numbers, const CutStamps& cut) {
   const std::u16string old_path = document.path;
   if (!new_path.empty()) ReportRename(document, new_path);
   reporter_->Say(kStampedLine, {numbers.FormatBatesRange(), PathText(document.path)});
   if (print_) to_print_.push_back(document.path);
+  if (cut.count > 0)
+    reporter_->Say(kCutStampLine, {PathText(document.path), std::int64_t{cut.count},
+                                   std::int64_t{cut.first_page}});
   progress_ += std::int64_t{document.page_count} + 2;
   reporter_->SetPos(static_cast<double>(progress_));
   const BatesRange range = numbers.GetBatesRange();

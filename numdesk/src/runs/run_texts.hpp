@@ -22,5 +22,8 @@ inline constexpr int kPrintSent = 61341;
 inline constexpr int kPrintNoService = 61342;
 inline constexpr int kPrintNoPrinter = 61343;
 inline constexpr int kPrintFailed = 61344;
+inline constexpr int kNotStampedLine = 61325;  // "%s was not stamped: left as it was."
+// "%s: the number is wider than %d of its pages (the first is page %d), ..."
+inline constexpr int kCutStampLine = 61326;
 
 }  // namespace numdesk::run_texts

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "errors/engine_exceptions.hpp"
 #include "pool/engine_pipeline.hpp"
 #include "pool/pipelined_work.hpp"
 #include "protocol/os_string_units.hpp"
@@ -40,6 +41,7 @@ class UndoWork final : public PipelinedWork {
   struct Outcome {
     std::vector<std::string> errors;
     bool undone = false;
+    bool not_stamped = false;  // the engine found no stamp of ours to take back
     std::optional<std::u16string> new_path;
   };
 
@@ -87,6 +89,14 @@ void UndoWork::Take(JobPipeline::Completion& done) {
       outcome.new_path = OsStringToWide(done.reply.undo().new_file_path());
     return;
   }
+  // A document that was never stamped (one a cancelled run did not reach) is left as it was:
+  // nothing failed.
+  if (WithFailure(done.failure, [](const std::exception& error) {
+        return dynamic_cast<const TiffHistoryException*>(&error) != nullptr;
+      })) {
+    outcome.not_stamped = true;
+    return;
+  }
   // An engine lost while it wrote may have left the file torn: it is opened once more.
   if (done.EngineLost()) lost_engines_documents_.push_back(documents_[done.key].path);
   outcome.errors.push_back(done.FailureText());
@@ -107,6 +117,7 @@ void UndoWork::Report() {
 void UndoWork::ReportOutcome(RunDocument& document, const Outcome& outcome) {
   const QString path = PathText(document.path);
   for (const std::string& error : outcome.errors) reporter_.Say(kUndoError, {path, error});
+  if (outcome.not_stamped) reporter_.Say(kNotStampedLine, {path});
   if (!outcome.undone) return;
   reporter_.Say(kRemovedLine, {path});
   if (outcome.new_path) ReportRename(document, *outcome.new_path);

@@ -157,7 +157,10 @@ void StampStages::TakeStamp(std::size_t i, const JobPipeline::Completion& done) 
   if (done.failure) return Fail(i, done.FailureText());
   const std::uint32_t page_count = done.reply.has_stamp() ? done.reply.stamp().page_count() : 0;
   // The engine keeps the stamped document for its save: the loan goes on.
-  if (page_count == static_cast<std::uint32_t>(entries_[i].document.page_count)) return SendSave(i);
+  if (page_count == static_cast<std::uint32_t>(entries_[i].document.page_count)) {
+    entries_[i].cut = {done.reply.stamp().page_cut_count(), done.reply.stamp().first_page_cut()};
+    return SendSave(i);
+  }
   pipeline_.Abandon(i);  // its stamped, unsaved document is discarded
   // Stamping it again with no pages to count would never end.
   if (page_count == 0) return Fail(i, InternalErrorException("The document has no pages.").what());
@@ -247,6 +250,7 @@ void StampStages::Restart(std::size_t i) {
   entry.error.clear();
   entry.settings_copy.reset();
   entry.new_path.clear();
+  entry.cut = {};
 }
 
 void StampStages::Fail(std::size_t i, std::string error) {
@@ -267,7 +271,7 @@ void StampStages::Report() {
   while (next_emit_ < entries_.size()) {
     Entry& entry = entries_[next_emit_];
     if (entry.stage == Stage::kSaved && !entry.renumber)
-      outcomes_.Stamped(entry.document, entry.new_path, *entry.settings_copy);
+      outcomes_.Stamped(entry.document, entry.new_path, *entry.settings_copy, entry.cut);
     else if (entry.stage == Stage::kFailed || (entry.stage == Stage::kDropped && LaterReported()))
       outcomes_.NotStamped(entry.document, NotUsedText(entry.settings_copy, entry.error));
     else if (entry.stage != Stage::kDropped)

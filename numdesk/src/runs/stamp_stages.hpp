@@ -31,6 +31,7 @@
 //             otherwise final
 // kDropped    final: it stays as it was
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,13 @@
 
 namespace numdesk {
 
+// The pages of a stamped document whose number is wider than the page, as the engine found
+// them: the page shows only part of the number.
+struct CutStamps {
+  std::uint32_t count = 0;
+  std::uint32_t first_page = 0;  // counted from 1; 0 when there is none
+};
+
 // Where the stages send what became of each document: every document given to the stages
 // and reported has exactly one Stamped or NotStamped, in list order.
 class StampOutcomes {
@@ -51,7 +59,7 @@ class StampOutcomes {
   virtual ~StampOutcomes() = default;
   // Saved, numbered by `numbers`; `new_path` is empty when it keeps its name.
   virtual void Stamped(RunDocument& document, const std::u16string& new_path,
-                       const StampSettings& numbers) = 0;
+                       const StampSettings& numbers, const CutStamps& cut) = 0;
   // Not stamped, or its stamp taken back: `why` says why, and which numbers it leaves unused.
   virtual void NotStamped(const RunDocument& document, const std::string& why) = 0;
   // An engine was lost while it wrote `path`, at once: the file must be opened once more, so
@@ -90,6 +98,7 @@ class StampStages final : public PipelinedWork {
     bool renumber = false;    // saved with numbers that an earlier document's count made wrong
     std::string error;        // why it failed, or why it was dropped
     std::optional<FileState> before_save;  // the document when its save was sent
+    CutStamps cut;                         // from its stamp's reply
   };
 
   // False while an undo waits for an idle engine.

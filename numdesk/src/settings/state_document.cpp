@@ -119,10 +119,8 @@ std::string WriteStateDocument(const StateDocumentPages& pages, const QString& p
                                FileAccess access) {
   const std::string text = StateDocumentText(pages);
   const std::filesystem::path local = LocalPath(path);
-  if (auto replaced = ReplaceFileWhole(local, text, access); !replaced) {
-    throw StateFileError(
-        fmt::format("{}: {}", platform::utf8_lossy(local.native()), replaced.error().text()));
-  }
+  if (auto replaced = ReplaceFileWhole(local, text, access); !replaced)
+    throw StateFileError(path, platform::utf8_lossy(local.native()), replaced.error());
   return text;
 }
 

@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "platform/io_error.hpp"
 
 #include "settings/dialog_json_binder.hpp"
 #include "settings/whole_file_replace.hpp"
@@ -49,6 +52,19 @@ struct StateDocumentPages {
 class StateFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  // "<path>: <reason>", keeping the path and the system's error number for the user's words.
+  StateFileError(QString path, const std::string& path_utf8, const platform::IoError& error)
+      : std::runtime_error(path_utf8 + ": " + error.text()),
+        path_(std::move(path)),
+        os_code_(error.os_code()) {}
+
+  // Empty, and no number, when the error names no file.
+  const QString& path() const { return path_; }
+  std::optional<int> os_code() const { return os_code_; }
+
+ private:
+  QString path_;
+  std::optional<int> os_code_;
 };
 
 // Built from the pages in the order List, Bates, Run, Rename.

@@ -2,10 +2,13 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+
 #include <nlohmann/json.hpp>
 
 #include "resources/resource_format.hpp"
 #include "resources/utf8_text.hpp"
+#include "settings/state_document.hpp"
 
 namespace numdesk {
 namespace {
@@ -38,7 +41,28 @@ QString OpenErrorText(const std::exception& error, const QString& kind) {
 }  // namespace
 
 QString SaveErrorMessage(const std::exception& error) {
-  return FormatResourceString(kSaveError, {ErrorText(error)});
+  const auto* file_error = dynamic_cast<const StateFileError*>(&error);
+  const std::optional<int> code = file_error != nullptr ? file_error->os_code() : std::nullopt;
+  if (!code) return FormatResourceString(kSaveError, {ErrorText(error)});
+  switch (*code) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return QStringLiteral(
+                 "The document list could not be saved: Numerel may not write %1.\r\n\r\n"
+                 "Choose another folder with File > Save Document List As, or change the "
+                 "folder's permissions so that you may write in it.")
+          .arg(file_error->path());
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return QStringLiteral(
+                 "The document list could not be saved to %1: there is no room for it on the "
+                 "disk.\r\n\r\nFree some space on the disk and save again, or save the list "
+                 "on another disk with File > Save Document List As.")
+          .arg(file_error->path());
+    default: return FormatResourceString(kSaveError, {ErrorText(error)});
+  }
 }
 
 QString OpenErrorMessage(const QString& path, const std::exception& error) {

@@ -83,7 +83,7 @@ void CMainFrame::CreateMenus() {
   connect(edit, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandStates);
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  AddCommand(help, kIdHelp, QStringLiteral("&Help"));
+  AddCommand(help, kIdHelp, QStringLiteral("&Help\tF1"));
   AddCommand(help, kIdVisitWebsite, QStringLiteral("&Visit our website..."));
 
   AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), kIdNextPage);
@@ -98,6 +98,7 @@ void CMainFrame::CreateMenus() {
   AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_V), ID_EDIT_PASTE);
   AddShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Insert), ID_EDIT_PASTE);
   AddShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), ID_EDIT_SELECT_ALL);
+  AddShortcut(QKeySequence(Qt::Key_F1), kIdHelp);
 }
 
 QAction* CMainFrame::Action(int id) const {

@@ -13,7 +13,9 @@
 #include "resources/string_table.hpp"
 #include "settings/local_path.hpp"
 #include "settings/registry.hpp"
+#include "pool/engine_pool.hpp"
 #include "shell/command_line_parser.hpp"
+#include "shell/engine_start_watch.hpp"
 #include "shell/handed_over_tasks.hpp"
 #include "shell/instance_listener_thread.hpp"
 #include "shell/child_view.hpp"
@@ -40,8 +42,8 @@ QString AbsolutePath(const QString& path) {
 
 }  // namespace
 
-CNumdeskApp::CNumdeskApp(std::function<void()> start_engines)
-    : start_engines_(std::move(start_engines)) {}
+CNumdeskApp::CNumdeskApp(std::function<EnginePool&()> engine_pool)
+    : engine_pool_(std::move(engine_pool)) {}
 
 CNumdeskApp::~CNumdeskApp() { ExitInstance(); }
 
@@ -119,14 +121,28 @@ void CNumdeskApp::ShowRunningAlone(const QString& reason) {
   box->show();
 }
 
+// Whatever keeps the engines from starting gets one box that says where the engine was looked
+// for, why it did not start and what to do: at once when it is not found or cannot be run, and
+// once every start has failed when it ends at once or never connects.
 void CNumdeskApp::OnIdle() {
   if (!engines_not_started_) return;
-  try {
-    if (start_engines_) start_engines_();
-  } catch (const std::exception& error) {
-    ShowEngineStartFailure(TextFromUtf8(error.what()), kExposeWaits);
-  }
   engines_not_started_ = false;
+  if (!engine_pool_) return;
+  EnginePool* pool = nullptr;
+  try {
+    pool = &engine_pool_();
+    pool->startAll();
+  } catch (const std::exception& error) {
+    const std::string text = pool != nullptr ? pool->cannotStartText(error.what()) : error.what();
+    ShowEngineStartFailure(TextFromUtf8(text), kExposeWaits);
+    return;
+  }
+  new EngineStartWatch(
+      *pool,
+      [this, pool](const std::string& reason) {
+        ShowEngineStartFailure(TextFromUtf8(pool->cannotStartText(reason)), kExposeWaits);
+      },
+      this);
 }
 
 void CNumdeskApp::ShowEngineStartFailure(const QString& text, int waits_left) {

@@ -13,14 +13,17 @@
 namespace numdesk {
 
 class CMainFrame;
+class EnginePool;
 class InstanceListenerThread;
 
 class CNumdeskApp : public QObject {
   Q_OBJECT
 
  public:
-  // `start_engines` starts the engine pool; it may throw, and its failure is shown, not fatal.
-  explicit CNumdeskApp(std::function<void()> start_engines);
+  // `engine_pool` gives the pool whose engines start at the first idle moment; it may throw (no
+  // engine program found), and that failure is shown, not fatal, as is every failure of the
+  // engines to start.
+  explicit CNumdeskApp(std::function<EnginePool&()> engine_pool);
   ~CNumdeskApp() override;
 
   // Needs the QApplication. False when another instance runs: it has been handed the command
@@ -44,7 +47,7 @@ class CNumdeskApp : public QObject {
   // it (before that, a box would be centred on the window's first place, the screen's corner).
   void ShowEngineStartFailure(const QString& text, int waits_left);
 
-  std::function<void()> start_engines_;
+  std::function<EnginePool&()> engine_pool_;
   VersionInfo version_info_;
   std::unique_ptr<CMainFrame> main_frame_;
   std::unique_ptr<InstanceListenerThread> listener_;

@@ -31,10 +31,10 @@ platform::Result<std::string> back_stream(const pdf::Matrix& placement,
   return closing + "Q q\n0 g 0 G\n" + matrix.bytes() + " cm\n" + text_operators + "\nQ\n";
 }
 
-}  // namespace
-
-platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack,
-                                  const numerel::StampSpec& spec, const StampStyle& style) {
+// stamp_page, which keeps its StampFit in `fit`.
+platform::Result<void> draw_stamp(cos::Document& document, pdf::PageStack& stack,
+                                  const numerel::StampSpec& spec, const StampStyle& style,
+                                  StampFit& fit) {
   const StampPosition position = stamp_position(spec.location());
   const double size = static_cast<double>(spec.font_size_in_points());
   const double distance = static_cast<double>(spec.distance_in_points());
@@ -44,15 +44,16 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
   auto block = pdf::write_text_block(
       spec.text(), {style.resource, style.metrics, size, size, position.alignment}, text);
   if (!block) return platform::fail(std::move(block.error()));
-  auto placement = pdf::place_text_block(
+  auto placement = pdf::fit_text_block(
       document, stack,
       {block->width, block->height, position.top, position.alignment, distance, size});
   if (!placement) return platform::fail(std::move(placement.error()));
+  fit = placement->wider_than_page ? StampFit::WiderThanPage : StampFit::Fits;
   // Content that restores more states than it saves would pop the wrapper's own, and the
   // stamp would be drawn in the content's state, or not at all.
   auto balance = pdf::page_content_balance(document, stack, style.balances);
   if (!balance) return platform::fail(std::move(balance.error()));
-  auto back = back_stream(*placement, text.bytes(), balance->unclosed_saves);
+  auto back = back_stream(placement->matrix, text.bytes(), balance->unclosed_saves);
   if (!back) return platform::fail(std::move(back.error()));
 
   std::optional<pdf::Matrix> dodge;
@@ -79,6 +80,16 @@ platform::Result<void> stamp_page(cos::Document& document, pdf::PageStack& stack
     return recorded;
   set_page_last_modified(stack, style.date);
   return {};
+}
+
+}  // namespace
+
+platform::Result<StampFit> stamp_page(cos::Document& document, pdf::PageStack& stack,
+                                      const numerel::StampSpec& spec, const StampStyle& style) {
+  StampFit fit = StampFit::Fits;
+  if (auto drawn = draw_stamp(document, stack, spec, style, fit); !drawn)
+    return platform::fail(std::move(drawn.error()));
+  return fit;
 }
 
 }  // namespace numerengine::server

@@ -25,9 +25,13 @@ struct StampStyle {
   quirepdf::pdf::ContentBalanceCache& balances;    // the content streams read so far
 };
 
+// Whether the stamp fits across the page. One wider than the page is drawn all the same; the
+// page shows only part of it.
+enum class StampFit { Fits, WiderThanPage };
+
 // Stamps the page (the stack's last entry) with `spec`.
-platform::Result<void> stamp_page(quirepdf::cos::Document& document,
-                                  quirepdf::pdf::PageStack& stack, const numerel::StampSpec& spec,
-                                  const StampStyle& style);
+platform::Result<StampFit> stamp_page(quirepdf::cos::Document& document,
+                                      quirepdf::pdf::PageStack& stack,
+                                      const numerel::StampSpec& spec, const StampStyle& style);
 
 }  // namespace numerengine::server

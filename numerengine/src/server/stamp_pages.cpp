@@ -32,7 +32,11 @@ HandlerResult<PageCounts> stamp_pages(const numerel::StampRequest& request, cos:
                         if (counts.seen < std::numeric_limits<std::uint32_t>::max()) ++counts.seen;
                         if (next_spec >= request.stamp_specs_size()) return {};
                         ++counts.stamped;
-                        return stamp_page(d, stack, request.stamp_specs(next_spec++), style);
+                        auto fit = stamp_page(d, stack, request.stamp_specs(next_spec++), style);
+                        if (!fit) return platform::fail(std::move(fit.error()));
+                        if (*fit == StampFit::WiderThanPage && counts.cut++ == 0)
+                          counts.first_cut = counts.seen;
+                        return {};
                       });
   if (!walked)
     return std::unexpected(numerlib::server::from_error_chain(std::move(walked.error())));

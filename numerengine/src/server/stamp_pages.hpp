@@ -12,8 +12,10 @@
 namespace numerengine::server {
 
 struct PageCounts {
-  std::uint32_t seen = 0;     // leaf pages visited
-  std::uint32_t stamped = 0;  // pages that received a stamp
+  std::uint32_t seen = 0;       // leaf pages visited
+  std::uint32_t stamped = 0;    // pages that received a stamp
+  std::uint32_t cut = 0;        // pages whose stamp is wider than the page
+  std::uint32_t first_cut = 0;  // the first of them, counted from 1; 0 when there is none
 };
 
 // Draws the request's font resource name ("NMV" and ten random characters), checks the font

@@ -57,6 +57,8 @@ HandlerResult<numerel::StampResponse> stamp_document(const numerel::StampRequest
   numerel::StampResponse response;
   response.set_page_count(pages.seen);
   response.set_page_stamped_count(pages.stamped);
+  response.set_page_cut_count(pages.cut);
+  response.set_first_page_cut(pages.first_cut);
   if (request.page_labels_size() > 0) {
     auto page_count = label_page_count(document, pages.seen);
     if (!page_count) return std::unexpected(std::move(page_count.error()));

@@ -78,6 +78,13 @@ platform::Result<Rectangle> rotated_page_box(cos::Document& document, const Page
 
 platform::Result<Matrix> place_text_block(cos::Document& document, const PageStack& stack,
                                           const TextBlockPlacement& placement) {
+  auto placed = fit_text_block(document, stack, placement);
+  if (!placed) return platform::fail(std::move(placed.error()));
+  return placed->matrix;
+}
+
+platform::Result<PlacedTextBlock> fit_text_block(cos::Document& document, const PageStack& stack,
+                                                 const TextBlockPlacement& placement) {
   auto turned = turned_page(document, stack);
   if (!turned) return platform::fail(std::move(turned.error()));
   auto view = turned->rotation.transform_rect(turned->box);
@@ -96,13 +103,15 @@ platform::Result<Matrix> place_text_block(cos::Document& document, const PageSta
   y -= placement.font_size;
 
   auto back = turned->rotation.inverse();
-  if (!back) return back;
+  if (!back) return platform::fail(std::move(back.error()));
   const Matrix placed = Matrix::multiply(Matrix::translation(x, y), *back);
   // The caller's sizes or an extreme box could still make a non-finite position.
   if (!placed.is_finite())
     return platform::fail(platform::IoError(platform::IoErrorKind::InvalidInput,
                                             "The text block's position is not a finite number"));
-  return placed;
+  // A hundredth of a point is rounding, not a cut.
+  constexpr double kSlack = 0.01;
+  return PlacedTextBlock{placed, x < -kSlack || x + placement.width > view_width + kSlack};
 }
 
 }  // namespace quirepdf::pdf

@@ -36,4 +36,13 @@ struct TextBlockPlacement {
 platform::Result<Matrix> place_text_block(cos::Document& document, const PageStack& stack,
                                           const TextBlockPlacement& placement);
 
+// The same, and whether the block, so placed, runs past the displayed page's left or right
+// edge: the page then shows only part of it.
+struct PlacedTextBlock {
+  Matrix matrix;
+  bool wider_than_page;
+};
+platform::Result<PlacedTextBlock> fit_text_block(cos::Document& document, const PageStack& stack,
+                                                 const TextBlockPlacement& placement);
+
 }  // namespace quirepdf::pdf
