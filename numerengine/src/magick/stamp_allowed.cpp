@@ -13,7 +13,7 @@ namespace numerengine::magick {
 platform::Result<void> check_stamp_allowed(const ImagePlace& place) {
   const std::string shown = quirepdf::cos::display_path(place.requested);
   // As the PDF saver decides (a copy never replaces a file that may not be written), and in
-  // its words, so that both read alike in a run's log; the check follows a link, as its does.
+  // its words, so that both read alike in a run's log. Like the saver's, it follows a link.
   if (::access(place.path().c_str(), W_OK) != 0)
     return platform::fail(platform::ErrorChain(platform::IoError::last_os_error())
                               .context("access(" + shown + ", W_OK)"),
