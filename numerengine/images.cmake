@@ -6,6 +6,7 @@ pkg_check_modules(RE2 REQUIRED re2)
 find_library(RE2_ARCHIVE NAMES libre2.a HINTS ${RE2_LIBRARY_DIRS} REQUIRED)
 
 target_sources(numerengine_core PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/added_name.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/convert_arguments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/copy_note.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/file_moves.cpp
@@ -16,6 +17,7 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/magick_workspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/run_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/save_image.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_allowed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamped_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_frames.cpp

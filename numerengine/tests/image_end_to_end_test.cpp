@@ -231,6 +231,52 @@ TEST_F(ImageClient, ANameWithLineBreaksStampsAndUndoes) {
   EXPECT_EQ(folder_entries(docs.path()), std::vector<std::string>{"scan\nof\r2.tif"});
 }
 
+// A file name may have 255 bytes. What the engine adds to a name for the backup and the
+// stamped copy gets shorter for a long name, never the name itself: images named with 250 and
+// 253 bytes stamp, save and undo to their bytes, under their own name and after a rename. A
+// longer name leaves no room, and is refused before anything is made.
+TEST_F(ImageClient, LongNamesStampAndUndoUnderTheirOwnNames) {
+  const struct {
+    std::size_t length;
+    std::string extension;
+    std::optional<std::string> new_name;
+  } cases[] = {{250, ".jpg", std::nullopt}, {253, ".tif", "ABC0001.tif"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const std::string stem(c.length - c.extension.size(), 'n');
+    const fs::path image = docs / (stem + c.extension);
+    make_image({"-size", "120x80", "xc:white"}, image);
+    const fs::path original = keep(image, "original" + c.extension);
+    const fs::path saved = c.new_name ? docs / *c.new_name : image;
+    stamp_and_save(image, {stamp_spec("Bates 1")},
+                   c.new_name ? std::optional(saved) : std::nullopt);
+    const std::string comment = identify_format(saved, "%c");
+    ASSERT_TRUE(comment.starts_with("NumerelUndo:" + stem + "-")) << comment;
+    EXPECT_TRUE(same_bytes(undo_dir() / comment.substr(12), original));
+
+    const numerel::ResponseWrapper undone = undo(saved);
+    ASSERT_TRUE(undone.has_undo()) << undone.DebugString();
+    EXPECT_EQ(undone.undo().has_new_file_path(), c.new_name.has_value());
+    EXPECT_TRUE(same_bytes(image, original));
+    EXPECT_EQ(folder_entries(docs.path()), std::vector<std::string>{image.filename().string()});
+    fs::remove(image);
+  }
+
+  const fs::path image = docs / (std::string(250, 'n') + ".tiff");
+  make_image({"-size", "120x80", "xc:white"}, image);
+  const fs::path original = keep(image, "original.tiff");
+  const std::vector<std::string> backups = folder_entries(undo_dir());
+  const numerel::ResponseWrapper refused = stamp(image, {stamp_spec("Bates 1")});
+  ASSERT_TRUE(refused.has_error()) << refused.DebugString();
+  EXPECT_EQ(refused.error().error_code(), numerel::BadRequest);
+  EXPECT_NE(refused.error().notes().at("explanation").find("at most 253"), std::string::npos)
+      << refused.DebugString();
+  EXPECT_EQ(folder_entries(undo_dir()), backups);
+  EXPECT_EQ(folder_entries(docs.path()), std::vector<std::string>{image.filename().string()});
+  EXPECT_TRUE(same_bytes(image, original));
+  EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
+}
+
 TEST_F(ImageClient, AFailedStampLeavesNoBackup) {
   const fs::path image = docs / "scan.jpg";
   make_image({"-size", "40x40", "xc:white"}, image);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "engine_fixtures.hpp"
@@ -790,6 +791,71 @@ TEST_F(ForeignLink, ACopyNameTurnedIntoALinkIsNeverWrittenThrough) {
   EXPECT_EQ(steps, 0);
   EXPECT_EQ(read_file(secret), "ALICE-SECRET 4242\n");
   EXPECT_EQ(permission_bits(secret), 0600u);
+}
+
+}  // namespace
+}  // namespace numerengine::testing
+
+namespace numerengine::testing {
+namespace {
+
+// A file that its owner made read-only is not stamped. A PDF is refused at its save; an image
+// is refused at its stamp, before anything is made, with the same code and the same words. Both
+// keep their bytes and their mode.
+using ReadOnlyFile = ForeignLink;
+
+// The reply's code and message, with the file's name in it replaced by "FILE".
+std::string refusal_text(const numerel::ResponseWrapper& reply, const fs::path& file) {
+  if (!reply.has_error()) return "no error: " + reply.DebugString();
+  std::string message = reply.error().notes().count("message") != 0
+                            ? reply.error().notes().at("message")
+                            : std::string();
+  for (std::size_t at; (at = message.find(file.string())) != std::string::npos;)
+    message.replace(at, file.string().size(), "FILE");
+  return fmt::format("{} {}", static_cast<int>(reply.error().error_code()), message);
+}
+
+TEST_F(ReadOnlyFile, AnImageIsRefusedBeforeItsStampAsAPdfIsAtItsSave) {
+  const fs::path pdf = private_folder / "report.pdf";
+  const fs::path jpeg = private_folder / "scan.jpg";
+  const fs::path tiff = private_folder / "bundle.tif";
+  write_file(pdf, simple_pdf(1));
+  make_image({"-size", "120x80", "xc:white"}, jpeg);
+  make_image({"-size", "120x80", "xc:white", "xc:gray", "-compress", "lzw"}, tiff);
+  std::map<fs::path, std::string> before;
+  for (const fs::path& file : {pdf, jpeg, tiff}) {
+    victims_file(file);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    before[file] = read_file(file);
+  }
+  const fs::path replies = home / "replies";
+  fs::create_directory(replies);
+  ASSERT_EQ(::chown(replies.c_str(), victim->uid(), victim->gid()), 0);
+
+  ASSERT_EQ(as_victim([&](Session& engine) {
+              if (!engine.stamp(pdf).has_stamp()) return 1;
+              std::ofstream(replies / "report.pdf") << refusal_text(engine.save(), pdf);
+              for (const fs::path& image : {jpeg, tiff})
+                std::ofstream(replies / image.filename())
+                    << refusal_text(engine.stamp(image), image);
+              return 0;
+            }),
+            0);
+  const std::string pdf_refusal = read_file(replies / "report.pdf");
+  EXPECT_TRUE(pdf_refusal.starts_with(fmt::format("{} ", static_cast<int>(numerel::Permission))))
+      << pdf_refusal;
+  EXPECT_NE(pdf_refusal.find("access(FILE, W_OK)"), std::string::npos) << pdf_refusal;
+  for (const fs::path& image : {jpeg, tiff})
+    EXPECT_EQ(read_file(replies / image.filename()), pdf_refusal) << image;
+  for (const auto& [file, bytes] : before) {
+    EXPECT_EQ(read_file(file), bytes) << file;
+    EXPECT_EQ(permission_bits(file), 0444u) << file;
+  }
+  EXPECT_EQ(folder_entries(private_folder),
+            (std::vector<std::string>{"bundle.tif", "report.pdf", "scan.jpg"}));
+  const fs::path undo_dir = home / "engine/data/TallowmereSoftware/Numerel/undo";
+  EXPECT_EQ(fs::exists(undo_dir) ? folder_entries(undo_dir) : std::vector<std::string>{},
+            std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The memory ceiling of a request, through the real engine: small files whose objects would
 // take many times their size are refused by name, the engine's peak memory (its VmHWM) stays
-// near the ceiling, and the engine answers the next request. The engine runs with a low
-// ceiling, so that the files reach it quickly under the sanitizers.
+// near the ceiling, the engine answers the next request, and after every reply it holds no
+// more than it did before the request. The engine runs with a low ceiling, so that the files
+// reach it quickly under the sanitizers.
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -24,13 +25,19 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kCeiling = 32 * kMiB;
 constexpr const char* kRefusal = "the document needs more than 32 MiB of memory";
 
-// What the engine's heap may hold beyond the ceiling at its peak: the allocator's own overhead
-// and the last block taken before a check. Under AddressSanitizer every block also carries its
-// red zones and shadow, and freed blocks wait in quarantine before their memory is used again.
+// What the engine's resident memory may rise by at its peak: the ceiling, which counts the
+// request's message and the allocator's headers, and beyond it the last block taken before a
+// check and the program's other pages. Under AddressSanitizer every block also carries its red
+// zones and shadow, and freed blocks wait in quarantine before their memory is used again.
+// What a request that took the whole ceiling may leave resident once it has been answered: the
+// heap's free memory goes back to the system before the reply. The sanitizer keeps the shadow
+// of what was freed, and its allocator's own records.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t kPeakAllowance = 3 * kCeiling + 48 * kMiB;
+constexpr std::size_t kLeftAllowance = 24 * kMiB;
 #else
-constexpr std::size_t kPeakAllowance = kCeiling + 24 * kMiB;
+constexpr std::size_t kPeakAllowance = kCeiling + 8 * kMiB;
+constexpr std::size_t kLeftAllowance = 8 * kMiB;
 #endif
 
 std::string repeated(std::string_view text, std::size_t times) {
@@ -188,6 +195,9 @@ class Ceiling : public ::testing::Test {
     return {std::move(response), peak > before ? peak - before : 0};
   }
 
+  // The engine's resident memory now.
+  std::size_t resident() const { return status_kib(engine->pid(), "VmRSS:"); }
+
   // The engine still answers: a count of a plain file.
   void expect_still_serving() {
     const numerel::ResponseWrapper counted =
@@ -254,15 +264,11 @@ TEST_F(Ceiling, AStampThatOutgrowsTheCeilingLeavesNothingToSave) {
   const DensePdf dense = dense_pdf(200'000, 200'000);
   write_file(files / "pages.pdf", dense.bytes);
   const std::vector<numerel::StampSpec> specs(200'000, stamp_spec("ABC", numerel::BottomRight));
-  // The request's own message takes memory before the request begins: measured on its own,
-  // by the same request for a file that is not there.
-  const auto [missing, message] =
-      measured(stamp_wrapper(stamp_request(files / "missing.pdf", specs)));
-  ASSERT_TRUE(missing.has_error());
-  EXPECT_EQ(missing.error().error_code(), numerel::NotFound);
+  // The request's own message, some 25 MB, takes memory before the request begins, and counts
+  // within its ceiling.
   const auto [response, rise] = measured(stamp_wrapper(stamp_request(files / "pages.pdf", specs)));
   expect_refused(response, "pages.pdf");
-  EXPECT_LT(rise, kPeakAllowance + message);
+  EXPECT_LT(rise, kPeakAllowance);
 
   numerel::RequestWrapper save;
   save.set_uri("/nmv/save");
@@ -271,6 +277,42 @@ TEST_F(Ceiling, AStampThatOutgrowsTheCeilingLeavesNothingToSave) {
   EXPECT_EQ(saved.error().error_code(), numerel::NoPendingSave);
   EXPECT_EQ(read_file(files / "pages.pdf"), dense.bytes);
   expect_still_serving();
+}
+
+// Refused or not, a request that took the whole ceiling leaves the engine holding what it held
+// before it, once it has answered: a refused stamp, a refused count, and an accepted stamp once
+// it is saved.
+TEST_F(Ceiling, EveryRequestGivesItsMemoryBackBeforeItsReply) {
+  const DensePdf dense = dense_pdf(200'000, 200'000);
+  write_file(files / "pages.pdf", dense.bytes);
+  write_file(files / "tiny-objects.pdf", object_stream_pdf(repeated("0 ", 3'000'000)));
+  // Its objects and stamps take about half the ceiling.
+  const DensePdf accepted = dense_pdf(8'000, 8'000);
+  write_file(files / "accepted.pdf", accepted.bytes);
+  expect_still_serving();
+  const std::size_t idle = resident();
+
+  const auto [refused, rise] = measured(stamp_wrapper(stamp_request(
+      files / "pages.pdf",
+      std::vector<numerel::StampSpec>(200'000, stamp_spec("ABC", numerel::BottomRight)))));
+  expect_refused(refused, "pages.pdf");
+  EXPECT_GT(rise, kCeiling / 2) << "the stamp took too little to show its memory going back";
+  EXPECT_LT(rise, kPeakAllowance);
+  EXPECT_LT(resident(), idle + kLeftAllowance);
+
+  expect_refused(exchange(*client, count_request(files / "tiny-objects.pdf", "tiny")),
+                 "tiny-objects.pdf");
+  EXPECT_LT(resident(), idle + kLeftAllowance);
+
+  const numerel::ResponseWrapper stamped = exchange(
+      *client, stamp_wrapper(stamp_request(files / "accepted.pdf",
+                                           std::vector<numerel::StampSpec>(
+                                               8'000, stamp_spec("ABC", numerel::BottomRight)))));
+  ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+  numerel::RequestWrapper save;
+  save.set_uri("/nmv/save");
+  ASSERT_TRUE(exchange(*client, save).has_save());
+  EXPECT_LT(resident(), idle + kLeftAllowance);
 }
 
 TEST_F(Ceiling, ContentOfMillionsOfOperatorsIsStampedWithinTheCeiling) {

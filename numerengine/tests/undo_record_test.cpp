@@ -31,6 +31,8 @@ TEST(UndoRecord, NamesFromTheFirstMatchingLine) {
       // may hold line breaks.
       {"NumerelUndo:a\nb-abcdefghij.tif", "a\nb-abcdefghij.tif", "a\nb.tif"},
       {"NumerelUndo:\r\nx\n-0123456789", "\r\nx\n-0123456789", "\r\nx\n"},
+      // A long name leaves room for fewer random characters.
+      {"NumerelUndo:a\nb-x7q2.tif", "a\nb-x7q2.tif", "a\nb.tif"},
   };
   for (const auto& c : cases) {
     auto record = find_undo_record(c.comments);

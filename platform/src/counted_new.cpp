@@ -1,6 +1,7 @@
 // The global operator new and delete of a program that bounds the memory of its requests
 // (platform/request_memory.hpp): blocks come from malloc as with the library's own, and each
-// one is counted by its usable size, which delete can learn again whichever form it is given.
+// one is counted by what it takes of the heap, its usable size and the allocator's header
+// before it, which delete can learn again whichever form it is given.
 #include <malloc.h>
 
 #include <cstdlib>
@@ -10,9 +11,15 @@
 
 namespace {
 
+// The size word that the allocator keeps before every block it hands out: a million small
+// blocks take 8 MB more than their usable sizes say.
+constexpr std::size_t kBlockHeader = sizeof(std::size_t);
+
+std::size_t heap_taken(void* block) noexcept { return ::malloc_usable_size(block) + kBlockHeader; }
+
 void count_taken(void* block) noexcept {
   namespace heap = platform::heap_count;
-  const std::size_t size = ::malloc_usable_size(block);
+  const std::size_t size = heap_taken(block);
   const std::size_t held = heap::held_bytes.fetch_add(size, std::memory_order_relaxed) + size;
   if (held > heap::limit.load(std::memory_order_relaxed)) [[unlikely]]
     heap::exceeded.store(true, std::memory_order_relaxed);
@@ -20,8 +27,7 @@ void count_taken(void* block) noexcept {
 
 void give_back(void* block) noexcept {
   if (block == nullptr) return;
-  platform::heap_count::held_bytes.fetch_sub(::malloc_usable_size(block),
-                                             std::memory_order_relaxed);
+  platform::heap_count::held_bytes.fetch_sub(heap_taken(block), std::memory_order_relaxed);
   std::free(block);
 }
 

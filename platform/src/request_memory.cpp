@@ -1,20 +1,48 @@
 #include "platform/request_memory.hpp"
 
+#include <malloc.h>
+
 #include <fmt/format.h>
 
-namespace platform {
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" {
+void __sanitizer_purge_allocator();
+std::size_t __sanitizer_get_heap_size();
+std::size_t __sanitizer_get_current_allocated_bytes();
+}
+#endif
 
-RequestMemory::RequestMemory(std::size_t ceiling) {
-  const std::size_t start = heap_count::held_bytes.load(std::memory_order_relaxed);
+namespace platform {
+namespace {
+
+// Free memory up to this stays with the heap: given back, its pages would fault in again in the
+// next request, which costs a few milliseconds each time for a few megabytes.
+constexpr std::size_t kKeptFree = std::size_t{4} << 20;
+
+}  // namespace
+
+RequestMemory::RequestMemory(std::size_t ceiling, std::size_t taken) {
+  const std::size_t held = heap_count::held_bytes.load(std::memory_order_relaxed);
+  const std::size_t start = held > taken ? held - taken : 0;
+  const std::size_t limit = start > SIZE_MAX - ceiling ? SIZE_MAX : start + ceiling;
   heap_count::ceiling.store(ceiling, std::memory_order_relaxed);
-  heap_count::exceeded.store(false, std::memory_order_relaxed);
-  heap_count::limit.store(start > SIZE_MAX - ceiling ? SIZE_MAX : start + ceiling,
-                          std::memory_order_relaxed);
+  heap_count::exceeded.store(held > limit, std::memory_order_relaxed);
+  heap_count::limit.store(limit, std::memory_order_relaxed);
 }
 
 RequestMemory::~RequestMemory() {
   heap_count::limit.store(SIZE_MAX, std::memory_order_relaxed);
   heap_count::exceeded.store(false, std::memory_order_relaxed);
+}
+
+void release_free_memory() noexcept {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator serves every block, and keeps freed ones in its quarantine.
+  if (__sanitizer_get_heap_size() - __sanitizer_get_current_allocated_bytes() > kKeptFree)
+    __sanitizer_purge_allocator();
+#else
+  if (::mallinfo2().fordblks > kKeptFree) ::malloc_trim(0);
+#endif
 }
 
 std::string memory_size_text(std::uint64_t bytes) {

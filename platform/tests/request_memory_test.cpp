@@ -1,6 +1,7 @@
 // The counting operator new and the ceiling of a request, in a program that links them as the
 // engine does.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <memory>
 #include <new>
@@ -63,6 +64,37 @@ TEST(RequestMemory, ARequestIsExceededOnceItHeldMoreThanItsCeiling) {
   // Asking for more than is left exceeds the request without taking anything.
   RequestMemory memory(2 * kMiB);
   EXPECT_FALSE(request_memory_allows(3 * kMiB));
+  EXPECT_TRUE(memory.exceeded());
+}
+
+// What the heap holds for small blocks, as glibc itself counts the chunks in use: each block's
+// usable size and the size word before it.
+TEST(RequestMemory, BlocksAreCountedAsTheAllocatorHoldsThem) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator serves the blocks, not glibc's";
+#else
+  const std::size_t counted = held();
+  const std::size_t in_use = ::mallinfo2().uordblks;
+  using Block = std::unique_ptr<char[]>;
+  std::vector<Block> blocks;
+  blocks.reserve(10'000);
+  for (int i = 0; i < 10'000; ++i) blocks.push_back(std::make_unique<char[]>(24));
+  EXPECT_EQ(held() - counted, ::mallinfo2().uordblks - in_use);
+#endif
+}
+
+// The request's message, read before the request began, counts within its ceiling.
+TEST(RequestMemory, WhatTheRequestHeldWhenItBeganCountsWithinItsCeiling) {
+  const std::vector<char> message = block_of(kMiB);
+  {
+    RequestMemory memory(2 * kMiB, kMiB);
+    { const std::vector<char> within = block_of(kMiB / 2); }
+    EXPECT_FALSE(memory.exceeded());
+    { const std::vector<char> over = block_of(kMiB + kMiB / 2); }
+    EXPECT_TRUE(memory.exceeded());
+  }
+  // A message larger than the ceiling has exceeded it before the request takes anything.
+  const RequestMemory memory(kMiB / 2, kMiB);
   EXPECT_TRUE(memory.exceeded());
 }
 

@@ -17,6 +17,7 @@
 #include "magick/image_script.hpp"
 #include "magick/magick_run.hpp"
 #include "magick/run_script.hpp"
+#include "magick/stamp_allowed.hpp"
 #include "magick/stamped_copy.hpp"
 #include "magick/tiff_frames.hpp"
 #include "magick/undo_backup.hpp"
@@ -114,6 +115,8 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
   // The file where it is: a link is resolved once, and nothing is made beside it.
   auto place = place_of(requested, *opened);
   if (!place) return platform::fail(std::move(place.error()));
+  if (auto allowed = check_stamp_allowed(*place); !allowed)
+    return platform::fail(std::move(allowed.error()));
   remove_left_copies();
   // What ImageMagick writes by name, it writes here, where nobody else can reach.
   auto work = MagickWorkspace::create();

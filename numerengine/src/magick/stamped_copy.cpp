@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "cos/save.hpp"
+#include "magick/added_name.hpp"
 
 namespace numerengine::magick {
 namespace {
@@ -114,7 +115,7 @@ platform::Result<StampedCopy> StampedCopy::bring_in(const ImagePlace& image, uns
   const std::string opened = fmt::format("/proc/self/fd/{}", unnamed.get());
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   for (int draw = 1;; ++draw) {
-    copy.note_.name = quirepdf::cos::sibling_temp_path(image.name, *rng).string();
+    copy.note_.name = added_name(image.name, *rng);
     if (auto noted = copy.note(draw == 1); !noted) return platform::fail(std::move(noted.error()));
     // A link never replaces anything: a name that is taken (by a file, a link) fails.
     if (::linkat(AT_FDCWD, opened.c_str(), copy.folder_.get(), copy.note_.name.c_str(),
@@ -141,7 +142,7 @@ platform::Result<StampedCopy> StampedCopy::write_named(const platform::File& res
                                                        const std::string& failed) {
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   for (int draw = 1;; ++draw) {
-    note_.name = quirepdf::cos::sibling_temp_path(image_name_, *rng).string();
+    note_.name = added_name(image_name_, *rng);
     note_.copy.reset();
     note_.size.reset();
     // Noted before it exists: an engine killed at any point leaves nothing unnoted.

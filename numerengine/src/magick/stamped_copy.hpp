@@ -26,10 +26,10 @@ class StampedCopy {
   ~StampedCopy();
 
   // Writes the finished stamped image (`result`, open) beside the image as an unnamed file
-  // with the image's `mode`, synced, notes it, and only then gives it a fresh name there (the
-  // image's stem, a hyphen, ten random characters and its extension), which never replaces
-  // anything. Where the folder holds no unnamed files, the copy is noted, created empty with
-  // mode 0600 and O_EXCL under its name, and written through that descriptor.
+  // with the image's `mode`, synced, notes it, and only then gives it a fresh name there
+  // (added_name), which never replaces anything. Where the folder holds no unnamed files, the
+  // copy is noted, created empty with mode 0600 and O_EXCL under its name, and written through
+  // that descriptor.
   static platform::Result<StampedCopy> bring_in(const ImagePlace& image, unsigned mode,
                                                 const platform::File& result);
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cos/save.hpp"
+#include "magick/added_name.hpp"
 #include "magick/link_or_copy.hpp"
 #include "server/engine_folders.hpp"
 #include "server/error.hpp"
@@ -26,7 +27,7 @@ platform::Result<Backup> backup_to_undo_dir(const std::filesystem::path& image,
                                       server::describe_error(undo_dir.error())));
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   for (int draw = 1;; ++draw) {
-    std::string name = quirepdf::cos::sibling_temp_path(image.filename(), *rng).string();
+    std::string name = added_name(image.filename().native(), *rng);
     auto made = link_or_copy_file(opened, quirepdf::cos::display_path(image), *undo_dir / name);
     if (made) return Backup{name, OwnedFile(*undo_dir / name)};
     if (made.error().kind() != platform::IoErrorKind::AlreadyExists || draw == kNameDraws)

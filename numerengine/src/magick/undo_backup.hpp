@@ -15,8 +15,8 @@ struct Backup {
 };
 
 // Links or copies the open image (`opened`, found at `image`) into the undo folder (created
-// when missing) as "{stem}-{ten random characters}.{extension}"; a name that is taken is drawn
-// afresh. An undo folder that cannot be found fails with Error Internal.
+// when missing) as "{stem}-{random characters}.{extension}" (added_name); a name that is taken is
+// drawn afresh. An undo folder that cannot be found fails with Error Internal.
 platform::Result<Backup> backup_to_undo_dir(const std::filesystem::path& image,
                                             const platform::File& opened);
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "cos/save.hpp"
+#include "magick/added_name.hpp"
 #include "magick/copy_note.hpp"
 #include "magick/file_moves.hpp"
 #include "magick/image_kind.hpp"
@@ -60,7 +61,8 @@ std::expected<void, platform::IoError> restore(const std::filesystem::path& back
                                                const std::filesystem::path& image) {
   const std::unique_ptr<quirepdf::cos::RandomGenerator> rng = quirepdf::cos::boxed_thread_rng();
   for (int draw = 1;; ++draw) {
-    const std::filesystem::path fresh = quirepdf::cos::sibling_temp_path(target, *rng);
+    const std::filesystem::path fresh =
+        target.parent_path() / added_name(target.filename().native(), *rng);
     auto made = link_or_copy_file(backup, fresh);
     if (!made) {
       if (made.error().kind() == platform::IoErrorKind::AlreadyExists && draw < kNameDraws)

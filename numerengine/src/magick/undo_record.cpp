@@ -25,10 +25,10 @@ const RE2& undo_pattern() {
 }
 
 // A whole comment that is a stamp's record alone, whose names may hold line breaks: the old
-// stem (anything), a hyphen, the ten random characters and the old extension (after the last
-// dot, no line break).
+// stem (anything), a hyphen, the random characters (ten, fewer for a long name) and the old
+// extension (after the last dot, no line break).
 const RE2& whole_comment_pattern() {
-  static const RE2 pattern(R"((?s)NumerelUndo:((.*)-[a-z0-9]{10}(\.[^.\r\n]*)?))", on_bytes());
+  static const RE2 pattern(R"((?s)NumerelUndo:((.*)-[a-z0-9]{1,10}(\.[^.\r\n]*)?))", on_bytes());
   return pattern;
 }
 

@@ -8,6 +8,7 @@
 #include "magick/copy_note.hpp"
 #include "platform/log.hpp"
 #include "platform/pipe_name.hpp"
+#include "platform/request_memory.hpp"
 #include "server/fatal_stop.hpp"
 #include "server/frame.hpp"
 #include "server/message_handling.hpp"
@@ -91,6 +92,7 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
       return {};
     }
     std::optional<std::string> response = handle_message(state, std::move(**frame));
+    platform::release_free_memory();  // before the reply: an idle engine holds little
     if (!response) continue;
     if (auto written = write_frame(pipe, *response); !written)
       return platform::fail(std::move(written.error()));

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include <google/protobuf/arena.h>
+
 #include "platform/log.hpp"
 #include "platform/request_memory.hpp"
 #include "server/count_pages.hpp"
@@ -130,14 +132,22 @@ bool refuse_nul_path(const Route& route, ServerState& state, const RequestWrappe
   return true;
 }
 
+// The heap that the request's own message holds (its arena's blocks): a stamp of two million
+// pages sends two hundred megabytes of specs.
+std::size_t message_bytes(const RequestWrapper& request) {
+  const google::protobuf::Arena* arena = request.GetArena();
+  return arena == nullptr ? 0 : static_cast<std::size_t>(arena->SpaceAllocated());
+}
+
 // Runs the request within its memory ceiling. What an earlier stamp left waiting is dropped
 // first, unless this is its save, so that the ceiling counts from what the engine holds between
-// requests. A request that went over the ceiling is refused whatever its handler made of the
-// readers' refusals, and a stamp of it leaves nothing to save.
+// requests; the request's message counts within it. A request that went over the ceiling is
+// refused whatever its handler made of the readers' refusals, and a stamp of it leaves nothing
+// to save.
 void handle_within_memory(const Route& route, ServerState& state, RequestWrapper& request,
                           ResponseWrapper& response) {
   if (route.handle != save) state.pending_save.reset();
-  const platform::RequestMemory memory(state.memory_ceiling);
+  const platform::RequestMemory memory(state.memory_ceiling, message_bytes(request));
   route.handle(state, request, response);
   if (!memory.exceeded()) return;
   state.pending_save.reset();

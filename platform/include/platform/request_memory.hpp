@@ -46,16 +46,22 @@ inline bool request_memory_allows(std::size_t more) noexcept {
 }
 
 // One request's memory: from construction to destruction, the blocks held may grow by at most
-// `ceiling` bytes before the request counts as exceeded. Requests do not nest.
+// `ceiling` bytes, less the `taken` bytes that the request already holds (its own message, read
+// before it began), before the request counts as exceeded. Requests do not nest.
 class RequestMemory {
  public:
-  explicit RequestMemory(std::size_t ceiling);
+  explicit RequestMemory(std::size_t ceiling, std::size_t taken = 0);
   ~RequestMemory();
   RequestMemory(const RequestMemory&) = delete;
   RequestMemory& operator=(const RequestMemory&) = delete;
 
   bool exceeded() const { return request_memory_exceeded(); }
 };
+
+// Gives the heap's free memory back to the system, as a server does between requests: a
+// request that took a gigabyte and let it go would otherwise keep it for the life of the
+// process.
+void release_free_memory() noexcept;
 
 // "the document needs more than 1 GiB of memory", of kind OutOfMemory, with the current
 // request's ceiling.
