@@ -351,5 +351,42 @@ TEST_F(DocumentLock, AStampAfterATornSaveIsSaved) {
   EXPECT_TRUE(qpdf_checks_clean(file));
 }
 
+// "Saved" is answered only once the document's update is on the disk: in the engine's own
+// system calls, the document's sync returns before the reply is written.
+TEST_F(DocumentLock, ASaveIsAnsweredOnlyOnceItsDocumentIsSynced) {
+  const fs::path trace = dir / "trace";
+  Engine engine(dir / "engine", data,
+                {"strace", "-f", "-qq", "-y", "-o", trace.string(), "-e",
+                 "trace=fdatasync,write,sendmsg,sendto"});
+  ASSERT_TRUE(engine.connected());
+  ASSERT_TRUE(engine.stamp(file, "DSK", 2).has_stamp());
+  ASSERT_TRUE(engine.save().has_save());
+  engine.stop();
+
+  // Lines of threads that interrupt each other: "{thread} fdatasync({fd}<{path}> <unfinished
+  // ...>", then "{thread} <... fdatasync resumed>) = 0".
+  std::istringstream lines(read_file(trace));
+  std::optional<std::size_t> synced;
+  std::optional<std::size_t> replied;
+  std::string syncing_thread;
+  std::size_t at = 0;
+  for (std::string line; std::getline(lines, line); ++at) {
+    const std::string thread = line.substr(0, line.find(' ') + 1);
+    if (line.find("fdatasync(") != std::string::npos &&
+        line.find(file.string() + ">") != std::string::npos) {
+      if (line.ends_with("= 0")) synced = synced.value_or(at);
+      if (line.ends_with("<unfinished ...>")) syncing_thread = thread;
+    }
+    if (!syncing_thread.empty() && line.starts_with(syncing_thread + "<... fdatasync resumed>") &&
+        line.ends_with("= 0"))
+      synced = synced.value_or(at);
+    // The last write on the socket before the engine ends begins the save's reply.
+    if (line.find("socket:[") != std::string::npos) replied = at;
+  }
+  ASSERT_TRUE(replied) << read_file(trace);
+  ASSERT_TRUE(synced) << read_file(trace);
+  EXPECT_LT(*synced, *replied) << read_file(trace);
+}
+
 }  // namespace
 }  // namespace numerengine::testing

@@ -1,4 +1,4 @@
-// Saves whose bytes wait to be synced together: a writer killed with such saves
+// Saves whose documents are synced by another thread: a writer killed with such saves
 // behind it and half way through one more leaves every document exact, and what a power cut
 // leaves (records that never ended, of this boot or an earlier one) is judged, never reused
 // blindly.
@@ -47,9 +47,9 @@ bool any_unended(const std::vector<JournalRecord>& records) {
 
 using DeferredSync = quirepdf::testing::JournaledFolderTest;
 
-// A writer saves two documents, whose bytes then wait for their sync, and dies half way
-// through a third save. The two keep their whole updates, byte for byte, the third comes back
-// as it was, and the records of the dead writer's waiting saves are taken back into use.
+// A writer saves two documents, whose syncs may not have ended their records yet, and dies half
+// way through a third save. The two keep their whole updates, byte for byte, the third comes
+// back as it was, and the records of the dead writer's saves are taken back into use.
 TEST_F(DeferredSync, AWriterKilledWithSavesWaitingForTheirSyncLeavesEveryDocumentExact) {
   const auto first = doc("first.pdf", small_pdf());
   const auto second = doc("second.pdf", small_pdf());
@@ -73,25 +73,30 @@ TEST_F(DeferredSync, AWriterKilledWithSavesWaitingForTheirSyncLeavesEveryDocumen
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
 
-  // The two whole saves wait for their sync: their records say so, not ended.
+  // The two whole saves: their records say so, or ended once they were synced (and their
+  // entry then went to the next save).
   for (const auto& path : {first, second}) {
     const auto records = records_of(journals, path);
-    ASSERT_EQ(records.size(), 1u) << path;
-    EXPECT_TRUE(records[0].saved && !records[0].ended) << path;
-    EXPECT_EQ(records[0].boot, journal_boot());
+    EXPECT_LE(records.size(), 1u) << path;
+    for (const JournalRecord& record : records) {
+      EXPECT_TRUE(record.saved || record.ended) << path;
+      EXPECT_EQ(record.boot, journal_boot());
+    }
   }
   const std::string first_saved = read_file(first);
   const std::string second_saved = read_file(second);
   ASSERT_GT(first_saved.size(), small_pdf().size());
   ASSERT_NE(read_file(third), third_before);
   const std::size_t entries = journal_entries(journals).size();
+  const bool left_waiting =
+      any_unended(records_of(journals, first)) || any_unended(records_of(journals, second));
 
   // Another writer takes the dead one's waiting records back into use after one sync; openers
   // leave the whole updates and cut back the torn one.
   const auto fourth = doc("fourth.pdf", small_pdf());
   ASSERT_TRUE(save_small_change(fourth).has_value());
   EXPECT_FALSE(any_unended(records_of(journals, first)));
-  EXPECT_EQ(journal_entries(journals).size(), entries);
+  if (left_waiting) EXPECT_EQ(journal_entries(journals).size(), entries);
   for (const auto& path : {first, second, third}) ASSERT_TRUE(Document::open(path).has_value());
   EXPECT_EQ(read_file(first), first_saved);
   EXPECT_EQ(read_file(second), second_saved);
@@ -120,12 +125,24 @@ TEST_F(DeferredSync, ADeadWritersSaveOnAnotherFilesystemWaitsForItsDocumentsOpen
   std::ofstream(away, std::ios::binary) << small_pdf();
 
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(save_small_change(away) ? 0 : 91);  // its save left waiting
+  if (child == 0) ::_exit(save_small_change(away) ? 0 : 91);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::string saved = read_file(away);
   ASSERT_GT(saved.size(), small_pdf().size());
+  // The writer may have died before its sync ended the record: as it leaves it.
+  struct stat info {};
+  ASSERT_EQ(::stat(away.c_str(), &info), 0);
+  JournalRecord record;
+  record.length = small_pdf().size();
+  record.device = info.st_dev;
+  record.inode = info.st_ino;
+  record.opening = saved.substr(small_pdf().size(), 12);
+  record.host = journal_host();
+  record.boot = journal_boot();
+  record.saved = true;
+  quirepdf::testing::add_journal_entry(journals, journal_slot_bytes(record));
   ASSERT_TRUE(any_unended(records_of(journals, away)));
 
   ASSERT_TRUE(save_small_change(doc("here.pdf", small_pdf())).has_value());
