@@ -45,6 +45,23 @@ bool any_unended(const std::vector<JournalRecord>& records) {
   return std::ranges::any_of(records, [](const JournalRecord& r) { return !r.ended; });
 }
 
+// The record, as a writer of boot `boot` left it, of an update of `path` behind small_pdf()
+// that begins with `update`.
+std::string record_bytes(const std::filesystem::path& path, std::string_view update,
+                         const std::string& boot, bool saved) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  JournalRecord record;
+  record.length = small_pdf().size();
+  record.device = info.st_dev;
+  record.inode = info.st_ino;
+  record.opening = std::string(update.substr(0, 12));
+  record.host = journal_host();
+  record.boot = boot;
+  record.saved = saved;
+  return journal_slot_bytes(record);
+}
+
 using DeferredSync = quirepdf::testing::JournaledFolderTest;
 
 // A writer saves two documents, whose syncs may not have ended their records yet, and dies half
@@ -132,17 +149,8 @@ TEST_F(DeferredSync, ADeadWritersSaveOnAnotherFilesystemWaitsForItsDocumentsOpen
   const std::string saved = read_file(away);
   ASSERT_GT(saved.size(), small_pdf().size());
   // The writer may have died before its sync ended the record: as it leaves it.
-  struct stat info {};
-  ASSERT_EQ(::stat(away.c_str(), &info), 0);
-  JournalRecord record;
-  record.length = small_pdf().size();
-  record.device = info.st_dev;
-  record.inode = info.st_ino;
-  record.opening = saved.substr(small_pdf().size(), 12);
-  record.host = journal_host();
-  record.boot = journal_boot();
-  record.saved = true;
-  quirepdf::testing::add_journal_entry(journals, journal_slot_bytes(record));
+  quirepdf::testing::add_journal_entry(
+      journals, record_bytes(away, saved.substr(small_pdf().size()), journal_boot(), true));
   ASSERT_TRUE(any_unended(records_of(journals, away)));
 
   ASSERT_TRUE(save_small_change(doc("here.pdf", small_pdf())).has_value());
@@ -166,17 +174,7 @@ TEST_F(DeferredSync, RecordsOfAnEarlierBootAreJudgedNotReused) {
   const std::string update = read_file(whole).substr(small_pdf().size());
   const auto torn = doc("torn.pdf", small_pdf() + update.substr(0, 20));
   const auto record_of = [&](const std::filesystem::path& path, bool saved) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    JournalRecord record;
-    record.length = small_pdf().size();
-    record.device = info.st_dev;
-    record.inode = info.st_ino;
-    record.opening = update.substr(0, 12);
-    record.host = journal_host();
-    record.boot = "00000000-0000-0000-0000-000000000000";
-    record.saved = saved;
-    return journal_slot_bytes(record);
+    return record_bytes(path, update, "00000000-0000-0000-0000-000000000000", saved);
   };
   quirepdf::testing::add_journal_entry(journals, record_of(whole, false));
   quirepdf::testing::add_journal_entry(journals, record_of(torn, true));
