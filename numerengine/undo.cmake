@@ -24,6 +24,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/journal_lookup_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/dense_pdf.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/save_race_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/document_lock_test.cpp
     LIBRARIES numerengine_core numerel_engine_client)
   add_dependencies(numerengine_undo_tests numerengine)
 endif()

@@ -258,9 +258,9 @@ std::vector<std::string> journal_states(const fs::path& journals, const fs::path
   return states;
 }
 
-// A save's bytes wait for one sync of their filesystem; an engine that gets no request for a
-// moment makes it, and the save's record ends (its entry may go with the free ones at the end
-// of the engine's journal file) without another save or the engine's end.
+// A save's document is synced before the save is answered, and its record ends with that sync
+// (its entry may go with the free ones at the end of the engine's journal file, which an
+// engine that gets no request for a moment drops), without another save or the engine's end.
 TEST_F(UndoServed, AnIdleEngineSyncsItsSavesAndEndsTheirRecords) {
   stamp_and_save(file, 1, std::nullopt);
   const fs::path journals = engine_dir / "data" / "TallowmereSoftware" / "Numerel" / "journals";

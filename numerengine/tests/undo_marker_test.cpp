@@ -146,9 +146,11 @@ TEST(UndoByMarker, AFileOpenedReadOnlyIsRebuiltByCopying) {
 
     auto opened = platform::File::open_read_only(revised.file);
     ASSERT_TRUE(opened);
-    const auto reply = server::undo_by_marker(
-        std::make_unique<quirepdf::cos::FileReadWriteSeek>(std::move(*opened)), revised.file,
-        marker);
+    auto file = std::make_unique<quirepdf::cos::FileReadWriteSeek>(std::move(*opened));
+    auto locked = quirepdf::cos::LockedDocument::take(file->file());
+    ASSERT_TRUE(locked);
+    EXPECT_FALSE(locked->locked()) << "a file open for reading only is not locked";
+    const auto reply = server::undo_by_marker(std::move(file), revised.file, marker, *locked);
     ASSERT_TRUE(reply) << reply.error().text();
 
     const fs::path restored = renamed ? revised.dir / "before.pdf" : revised.file;

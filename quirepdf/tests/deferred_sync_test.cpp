@@ -1,4 +1,4 @@
-// Saves whose bytes wait to be synced together: a writer killed with such saves
+// Saves whose documents are synced by another thread: a writer killed with such saves
 // behind it and half way through one more leaves every document exact, and what a power cut
 // leaves (records that never ended, of this boot or an earlier one) is judged, never reused
 // blindly.
@@ -77,11 +77,28 @@ bool any_unended(const std::vector<JournalRecord>& records) {
   return std::ranges::any_of(records, [](const JournalRecord& r) { return !r.ended; });
 }
 
+// The record, as a writer of boot `boot` left it, of an update of `path` behind small_pdf()
+// that begins with `update`.
+std::string record_bytes(const std::filesystem::path& path, std::string_view update,
+                         const std::string& boot, bool saved) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  JournalRecord record;
+  record.length = small_pdf().size();
+  record.device = info.st_dev;
+  record.inode = info.st_ino;
+  record.opening = std::string(update.substr(0, 12));
+  record.machine = journal_machine();
+  record.boot = boot;
+  record.saved = saved;
+  return journal_slot_bytes(record);
+}
+
 using DeferredSync = quirepdf::testing::JournaledFolderTest;
 
-// A writer saves two documents, whose bytes then wait for their sync, and dies half way
-// through a third save. The two keep their whole updates, byte for byte, the third comes back
-// as it was, and the records of the dead writer's waiting saves are taken back into use.
+// A writer saves two documents, whose syncs may not have ended their records yet, and dies half
+// way through a third save. The two keep their whole updates, byte for byte, the third comes
+// back as it was, and the records of the dead writer's saves are taken back into use.
 TEST_F(DeferredSync, AWriterKilledWithSavesWaitingForTheirSyncLeavesEveryDocumentExact) {
   const auto first = doc("first.pdf", small_pdf());
   const auto second = doc("second.pdf", small_pdf());
@@ -105,12 +122,15 @@ TEST_F(DeferredSync, AWriterKilledWithSavesWaitingForTheirSyncLeavesEveryDocumen
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
 
-  // The two whole saves wait for their sync: their records say so, not ended.
+  // The two whole saves: their records say so, or ended once they were synced (and their
+  // entry then went to the next save).
   for (const auto& path : {first, second}) {
     const auto records = records_of(journals, path);
-    ASSERT_EQ(records.size(), 1u) << path;
-    EXPECT_TRUE(records[0].saved && !records[0].ended) << path;
-    EXPECT_EQ(records[0].boot, journal_boot());
+    EXPECT_LE(records.size(), 1u) << path;
+    for (const JournalRecord& record : records) {
+      EXPECT_TRUE(record.saved || record.ended) << path;
+      EXPECT_EQ(record.boot, journal_boot());
+    }
   }
   const std::string first_saved = read_file(first);
   const std::string second_saved = read_file(second);
@@ -158,12 +178,15 @@ TEST_F(DeferredSync, ADeadWritersSaveOnAnotherFilesystemWaitsForItsDocumentsOpen
   std::ofstream(away, std::ios::binary) << small_pdf();
 
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(save_small_change(away) ? 0 : 91);  // its save left waiting
+  if (child == 0) ::_exit(save_small_change(away) ? 0 : 91);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const std::string saved = read_file(away);
   ASSERT_GT(saved.size(), small_pdf().size());
+  // The writer may have died before its sync ended the record: as it leaves it.
+  quirepdf::testing::add_journal_entry(
+      journals, record_bytes(away, saved.substr(small_pdf().size()), journal_boot(), true));
   ASSERT_TRUE(any_unended(records_of(journals, away)));
 
   ASSERT_TRUE(save_small_change(doc("here.pdf", small_pdf())).has_value());
@@ -187,17 +210,7 @@ TEST_F(DeferredSync, RecordsOfAnEarlierBootAreJudgedNotReused) {
   const std::string update = read_file(whole).substr(small_pdf().size());
   const auto torn = doc("torn.pdf", small_pdf() + update.substr(0, 20));
   const auto record_of = [&](const std::filesystem::path& path, bool saved) {
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    JournalRecord record;
-    record.length = small_pdf().size();
-    record.device = info.st_dev;
-    record.inode = info.st_ino;
-    record.opening = update.substr(0, 12);
-    record.machine = journal_machine();
-    record.boot = "00000000-0000-0000-0000-000000000000";
-    record.saved = saved;
-    return journal_slot_bytes(record);
+    return record_bytes(path, update, "00000000-0000-0000-0000-000000000000", saved);
   };
   quirepdf::testing::add_journal_entry(journals, record_of(whole, false));
   quirepdf::testing::add_journal_entry(journals, record_of(torn, true));

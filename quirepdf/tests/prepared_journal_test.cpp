@@ -1,7 +1,8 @@
 // A record begun while a document is being changed, before its save: the save uses it when it
-// speaks for the very update appended, writes it over when it does not (another opening, or a
-// file that grew meanwhile), and a document dropped without a save ends it. Whichever way, a
-// save cut short by its writer's death is taken back exactly by the next opener.
+// speaks for the very update appended, writes it over when it does not (another opening), and a
+// document dropped without a save ends it; a file that grew meanwhile is not saved at all.
+// Whichever way, a save cut short by its writer's death is taken back exactly by the next
+// opener, and a record left by a writer that died after its save was refused is retired.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -63,7 +64,7 @@ int prepare_then_save_cut_short(const std::filesystem::path& path, std::string_v
     if (::setrlimit(RLIMIT_FSIZE, &file_limit) != 0) ::_exit(90);
     auto rng = boxed_thread_rng();
     (void)save_changes(*document, kSeparator, *rng);
-    ::_exit(92);  // not reached: the append outgrows the limit
+    ::_exit(92);  // reached only when the save is refused: the append outgrows the limit
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -77,6 +78,8 @@ TEST_F(PreparedJournalTest, ASaveCutShortIsTakenBackWhateverTheRecordWasPrepared
     std::string_view opening;
     std::function<void(const std::filesystem::path&)> meanwhile;
     std::string expected;  // the document after the next opening
+    // The file changed after it was read: the save appends nothing.
+    bool refused = false;
   };
   const std::vector<Case> cases = {
       {"the update's own opening", kSeparator, [](const auto&) {}, small_pdf()},
@@ -85,14 +88,19 @@ TEST_F(PreparedJournalTest, ASaveCutShortIsTakenBackWhateverTheRecordWasPrepared
        [](const std::filesystem::path& path) {
          std::ofstream(path, std::ios::binary | std::ios::app) << "% appended by another program\n";
        },
-       grown},
+       grown, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = doc(std::string(c.name) + ".pdf", small_pdf());
     const int status = prepare_then_save_cut_short(path, c.opening, [&] { c.meanwhile(path); });
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-    ASSERT_GT(read_file(path).size(), c.expected.size());
+    if (c.refused) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 92) << status;
+      EXPECT_EQ(read_file(path), c.expected);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+      ASSERT_GT(read_file(path).size(), c.expected.size());
+    }
     EXPECT_EQ(unended_records(journals, path).size(), 1u);
 
     ASSERT_TRUE(Document::open(path).has_value());

@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <fmt/format.h>
-
 #include "cos/save.hpp"
 #include "server/error_translation.hpp"
 
@@ -16,14 +14,19 @@ std::expected<FileVersion, platform::IoError> version_of(const std::filesystem::
                      info.st_mtim.tv_nsec};
 }
 
+FileVersion version_of(const std::optional<quirepdf::cos::FileState>& state) {
+  if (!state) return FileVersion{};
+  return FileVersion{static_cast<dev_t>(state->device), static_cast<ino_t>(state->inode),
+                     static_cast<std::int64_t>(state->size), state->modified_seconds,
+                     state->modified_nanoseconds};
+}
+
 HandlerResult<void> check_unchanged(const std::filesystem::path& path, const FileVersion& stamped) {
   auto now = version_of(path);
   if (!now) return std::unexpected(numerlib::server::from_io_error(std::move(now.error())));
   if (*now != stamped)
-    return std::unexpected(numerlib::server::from_io_error(platform::IoError(
-        platform::IoErrorKind::Other,
-        fmt::format("{} was replaced or changed after it was stamped; nothing was saved",
-                    quirepdf::cos::display_path(path)))));
+    return std::unexpected(numerlib::server::from_io_error(
+        quirepdf::cos::changed_after_stamp(quirepdf::cos::display_path(path))));
   return {};
 }
 

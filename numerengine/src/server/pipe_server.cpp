@@ -17,7 +17,7 @@ namespace numerengine::server {
 namespace {
 
 constexpr const char* kTarget = "numerengine::server";
-// Saves wait for one sync of their filesystem until the client has sent nothing for this long.
+// Once the client has sent nothing for this long after a save, the journal file is tidied.
 constexpr int kIdleBeforeSyncMs = 50;
 
 std::unexpected<platform::ErrorChain> with_pipe(platform::IoError error, std::string_view what,
@@ -75,7 +75,7 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
   // whichever images they were of.
   magick::remove_left_copies();
   while (true) {
-    if (quirepdf::cos::journal_syncs_pending() && !request_within(pipe, kIdleBeforeSyncMs))
+    if (quirepdf::cos::journal_idle_work() && !request_within(pipe, kIdleBeforeSyncMs))
       quirepdf::cos::start_journal_sync();
     auto frame = read_frame(pipe);
     if (!frame) {
@@ -92,6 +92,8 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
       return {};
     }
     std::optional<std::string> response = handle_message(state, std::move(**frame));
+    // "Saved" means on the disk: the save's document was synced while the reply was made.
+    quirepdf::cos::await_synced_saves();
     platform::release_free_memory();  // before the reply: an idle engine holds little
     if (!response) continue;
     if (auto written = write_frame(pipe, *response); !written)

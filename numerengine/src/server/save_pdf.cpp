@@ -103,43 +103,30 @@ HandlerResult<std::string> checked_rename(const std::filesystem::path& from,
   return old_name;
 }
 
-// The document's length right after its save.
-std::optional<std::uint64_t> saved_length(cos::Document& document) {
-  cos::TakenFile file(document.file(), "save_pdf(), saved length");
-  auto end = file->seek(cos::ReadWriteSeek::SeekFrom::End, 0);
-  if (!end) return std::nullopt;
-  return *end;
-}
-
 // After a rename that failed behind the checks, the update comes back out, so that a save that
 // answers an error leaves the document's bytes as they were. It comes out as it went in, under
-// the document's write lock, and only while the file still ends where the save left it: an
-// opener or another save may have changed its length after the save let the lock go, and
-// cutting then would take their bytes, or fill the file up with zeros.
-void cut_back(cos::Document& document, std::uint64_t length, std::optional<std::uint64_t> saved) {
+// the document's write lock, and only while the file is still what the save left: an opener or
+// another save may have changed it after the save let the lock go, and cutting then would take
+// their bytes, or fill the file up with zeros.
+void cut_back(cos::Document& document, std::uint64_t length) {
   cos::TakenFile file(document.file(), "save_pdf(), cut back");
   const std::string shown = cos::display_path(document.path());
-  std::optional<platform::WriteLock> lock;
-  if (const platform::File* disk = file->disk_file()) {
-    auto taken = cos::lock_document(*disk);
-    if (!taken) {
-      LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}", shown,
-               taken.error().text());
-      return;
-    }
-    lock = std::move(*taken);
+  const platform::File* disk = file->disk_file();
+  if (disk == nullptr) return;
+  auto locked = cos::LockedDocument::take(*disk);
+  if (!locked) {
+    LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}", shown,
+             locked.error().text());
+    return;
   }
-  const auto now = file->seek(cos::ReadWriteSeek::SeekFrom::End, 0);
-  if (!saved || !now || *now != *saved) {
+  if (!locked->expect(document.file_state(), shown)) {
     LOG_WARN(kTarget,
              "{}: the update stays in after the failed rename: the file changed after it was "
              "saved",
              shown);
     return;
   }
-  auto cut = file->set_len(length);
-  if (cut) cut = file->sync();
-  if (!cut)
+  if (auto cut = locked->cut(*disk, length); !cut)
     LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}", shown,
              cut.error().text());
 }
@@ -175,15 +162,16 @@ HandlerResult<numerel::SaveResponse> save_pdf(PendingSave::Pdf pending,
     separator += '\n';
   }
 
+  // The save appends only to the file as the stamp read it (checked again under its lock).
+  const std::uint64_t stamped_length = static_cast<std::uint64_t>(pending.stamped.size);
   auto rng = cos::boxed_thread_rng();
   if (auto saved = cos::save_changes(document, separator, *rng); !saved)
     return std::unexpected(from_error_chain(std::move(saved.error()).context("save_changes()")));
 
   // Renamed while still open, so that a failed rename can take the update back out.
   if (renaming) {
-    const auto saved = saved_length(document);
     if (auto renamed = rename_without_replacing(old_path, new_path); !renamed) {
-      cut_back(document, static_cast<std::uint64_t>(pending.stamped.size), saved);
+      cut_back(document, stamped_length);
       return std::unexpected(rename_failure(std::move(renamed.error()), old_path, new_path));
     }
   }

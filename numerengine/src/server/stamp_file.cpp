@@ -24,11 +24,12 @@ bool is_image_extension(std::string_view extension) {
          extension == "tiff";
 }
 
-HandlerResult<StampOutcome> stamp_pdf_file(const numerel::StampRequest& request,
-                                           const FileVersion& before) {
+HandlerResult<StampOutcome> stamp_pdf_file(const numerel::StampRequest& request) {
   auto rng = quirepdf::cos::boxed_thread_rng();
   auto stamped = stamp_pdf(request, current_stamp_date(), *rng);
   if (!stamped) return std::unexpected(std::move(stamped.error()));
+  // The file as the stamp's own open read it, after that open took back an update cut short.
+  const FileVersion before = version_of(stamped->document.file_state());
   return StampOutcome{std::move(stamped->response),
                       PendingSave{PendingSave::Pdf{std::move(stamped->document), before}}};
 }
@@ -49,11 +50,11 @@ HandlerResult<StampOutcome> stamp_file(const numerel::StampRequest& request,
   const std::filesystem::path path = numerlib::server::path_from_os_string(request.file_path());
   LOG_INFO(kTarget, "stamping {}", quirepdf::cos::display_path(path));
   const std::string extension = quirepdf::cos::lowercase_extension(path);
+  if (extension == "pdf") return stamp_pdf_file(request);
   // Read before stamping, so that a change while the stamp reads the file also stops the save.
   // A file that cannot be looked up fails the stamp by itself, in its own words.
-  const FileVersion before = version_of(path).value_or(FileVersion{});
-  if (extension == "pdf") return stamp_pdf_file(request, before);
-  if (is_image_extension(extension)) return stamp_image_file(request, state, before);
+  if (is_image_extension(extension))
+    return stamp_image_file(request, state, version_of(path).value_or(FileVersion{}));
   return std::unexpected(Error::from_code(numerel::UnknownFileFormat));
 }
 

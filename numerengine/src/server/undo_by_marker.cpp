@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "cos/save.hpp"
 #include "platform/log.hpp"
 #include "server/error_translation.hpp"
@@ -18,11 +20,27 @@ constexpr const char* kTarget = "numerengine::server::undo";
 
 using numerlib::server::from_io_error;
 
+struct ReleaseOnExit {
+  quirepdf::cos::LockedDocument& locked;
+  ~ReleaseOnExit() { locked.release(); }
+};
+
+// The error of an undo whose file could not get its old name back: nothing was undone.
+platform::IoError not_renamed(const std::filesystem::path& path,
+                              const std::filesystem::path& target, const platform::IoError& error) {
+  return platform::IoError(error.kind(),
+                           fmt::format("cannot give {} back its name {}: {}; nothing was undone",
+                                       quirepdf::cos::display_path(path),
+                                       quirepdf::cos::display_path(target), error.text()));
+}
+
 }  // namespace
 
 HandlerResult<numerel::UndoResponse> undo_by_marker(
     std::unique_ptr<quirepdf::cos::FileReadWriteSeek> file, const std::filesystem::path& path,
-    std::uint64_t marker_offset) {
+    std::uint64_t marker_offset, quirepdf::cos::LockedDocument& locked) {
+  // Let go on every way out, before the file closes.
+  const ReleaseOnExit unlock{locked};
   auto name = read_renamed_name(*file, marker_offset);
   if (!name) return std::unexpected(from_io_error(std::move(name.error())));
 
@@ -34,17 +52,27 @@ HandlerResult<numerel::UndoResponse> undo_by_marker(
     target = std::move(*found);
   }
 
-  auto cut = file->set_len(marker_offset);
-  if (cut) {
-    file.reset();
+  if (file->file().writable()) {
+    // The old name comes back before anything is cut, so that a rename that fails (the name
+    // taken meanwhile) leaves the document as it was, its stamp and its rename line in place.
     if (target) {
       if (auto renamed = rename_without_replacing(path, *target); !renamed)
-        return std::unexpected(from_io_error(std::move(renamed.error())));
+        return std::unexpected(from_io_error(not_renamed(path, *target, renamed.error())));
     }
-    return undo_reply(target);
+    auto cut = locked.cut(file->file(), marker_offset);
+    if (cut) return undo_reply(target);
+    LOG_DEBUG(kTarget, "{} cannot be cut in place ({}); restoring it by copying",
+              quirepdf::cos::display_path(path), cut.error().text());
+    if (target) {
+      if (auto back = rename_without_replacing(*target, path); !back)
+        return std::unexpected(from_io_error(platform::IoError(
+            back.error().kind(),
+            fmt::format("{} could not be cut back, and keeps its stamp under its old name {}: {}",
+                        quirepdf::cos::display_path(path), quirepdf::cos::display_path(*target),
+                        back.error().text()))));
+    }
   }
-  LOG_DEBUG(kTarget, "{} cannot be cut in place ({}); restoring it by copying",
-            quirepdf::cos::display_path(path), cut.error().text());
+  locked.release();
   if (auto restored = restore_prefix_by_copy(std::move(file), path, marker_offset, target);
       !restored)
     return std::unexpected(from_io_error(std::move(restored.error())));

@@ -5,17 +5,19 @@
 #include <filesystem>
 #include <memory>
 
+#include "cos/document_lock.hpp"
 #include "cos/read_write_seek.hpp"
 #include "server/handler_result.hpp"
 #include "server/numerel.pb.h"
 
 namespace numerengine::server {
 
-// `file` is the document opened at `path` (read-write, or read-only), `marker_offset` where its
-// last marker begins. Cuts in place when the file allows it, else rebuilds the file by copying.
-// The file is closed when this returns.
+// `file` is the document opened at `path` (read-write, or read-only), `locked` its lock, under
+// which `marker_offset`, where its last marker begins, was found. Gives the file back its old
+// name first, then cuts it in place; a file that cannot be cut is rebuilt by copying. The lock
+// goes, and the file is closed, when this returns.
 HandlerResult<numerel::UndoResponse> undo_by_marker(
     std::unique_ptr<quirepdf::cos::FileReadWriteSeek> file, const std::filesystem::path& path,
-    std::uint64_t marker_offset);
+    std::uint64_t marker_offset, quirepdf::cos::LockedDocument& locked);
 
 }  // namespace numerengine::server

@@ -29,20 +29,28 @@ using numerlib::server::Error;
 HandlerResult<numerel::UndoResponse> undo_pdf(const std::filesystem::path& path) {
   auto opened = platform::File::open_document(path);
   if (!opened) return std::unexpected(numerlib::server::from_io_error(std::move(opened.error())));
-  // A stamp whose save was cut short is taken back first; the marker may be in its torn part.
-  cos::recover_interrupted_update(path, *opened);
   auto file = std::make_unique<cos::FileReadWriteSeek>(std::move(*opened));
+  // Where to cut is decided under the document's write lock, and the cut is made under it: a
+  // save of another engine appends either before the decision or after the cut.
+  auto locked = cos::LockedDocument::take(file->file());
+  if (!locked)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(locked.error())));
+  // A stamp whose save was cut short is taken back first; the marker may be in its torn part.
+  cos::recover_interrupted_update(path, file->file(), *locked);
 
   auto marker = quirepdf::reverse_find(*file, kEndOfRevisionMarker);
   if (!marker)
     return std::unexpected(
         numerlib::server::from_error_chain(platform::ErrorChain(std::move(marker.error()))));
-  if (!*marker) return undo_from_private_data(std::move(file), path);
   // Only an update of ours is cut off; anything else behind the marker is left as it is.
-  auto ours = is_one_update_of_ours(*file, **marker, cos::display_path(path));
+  platform::Result<bool> ours = false;
+  if (*marker) ours = is_one_update_of_ours(*file, **marker, cos::display_path(path));
   if (!ours) return std::unexpected(numerlib::server::from_error_chain(std::move(ours.error())));
-  if (!*ours) return undo_from_private_data(std::move(file), path);
-  return undo_by_marker(std::move(file), path, **marker);
+  if (*ours) return undo_by_marker(std::move(file), path, **marker, *locked);
+  // The undo from the private data appends an update as a save does, under a lock of its own,
+  // to the file as it reads it.
+  locked->release();
+  return undo_from_private_data(std::move(file), path);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cos/document_lock.hpp"
 #include "cos/mutate_options.hpp"
 #include "cos/object_cache.hpp"
 #include "cos/read_window.hpp"
@@ -120,6 +121,10 @@ class Document final : public ObjectResolver {
   std::optional<PreparedJournal> take_prepared_journal() {
     return std::exchange(prepared_journal_, {});
   }
+  // The file as this document read it when it was loaded, or as its last save left it: a
+  // save appends only to that very file (none for a document without a disk file).
+  const std::optional<FileState>& file_state() const { return file_state_; }
+  void set_file_state(std::optional<FileState> state) { file_state_ = state; }
   // The bytes around the objects loaded last: a stream's data lie right after its dictionary.
   ReadWindow& read_window() { return window_; }
   // The most bytes an object stream may decode to before reading it fails (kMaxObjectStreamBytes
@@ -143,6 +148,7 @@ class Document final : public ObjectResolver {
   ReadWriteSeekBox file_;
   ReadWindow window_;  // around the objects loaded last
   std::optional<PreparedJournal> prepared_journal_;
+  std::optional<FileState> file_state_;
   std::uint64_t startxref_ = 0;
   Dictionary trailer_;
   ObjectCache cache_;

@@ -110,6 +110,9 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
   Document document;
   document.path_ = path;
   document.label_ = platform::utf8_lossy(path.native());
+  // Read before any byte is: a change while the document is read also stops its save.
+  if (const platform::File* disk = file->disk_file())
+    if (auto state = state_of(*disk)) document.file_state_ = *state;
   BufferedReader reader(*file);
 
   if (auto moved = reader.seek_to(0); !moved) return platform::fail(std::move(moved.error()));

@@ -1,10 +1,20 @@
 #pragma once
-// The write lock that whoever changes a user's document holds on it: a save appending its
-// update, a copy taking the document's place, a failed save taking its update back out. An
-// opener cuts an update back only when it can take this lock itself, so none cuts while any of
-// these run.
+// The one way a user's document is cut or appended to.
+//
+// Every cut or append of a document is decided and made under the document's write lock,
+// against what the file is under that lock:
+// - a save appends only while the file is still the file its stamp read (the same device and
+//   inode, the same length and last change); otherwise it appends nothing and says why;
+// - an undo takes the lock first, then finds where to cut, then cuts;
+// - a save whose rename failed takes its update back out only while the file still is what its
+//   append left;
+// - an opener takes back an update cut short only while nobody else holds a lock on the file.
+// Recovery, save, save-as, the save's taking back and undo all take a `LockedDocument` for
+// this, and nothing else changes a document's length.
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/error_chain.hpp"
 #include "platform/file.hpp"
@@ -16,9 +26,59 @@ namespace quirepdf::cos {
 // cut-short update, to finish.
 inline constexpr std::chrono::milliseconds kDocumentLockPatience{2000};
 
-// The write lock on `file`, taken within kDocumentLockPatience; WouldBlock, named, while
-// another holds a lock on it. Nothing where the file cannot be locked (open for reading only,
-// it cannot be written through this descriptor either).
-platform::Result<std::optional<platform::WriteLock>> lock_document(const platform::File& file);
+// What a document's file is: which file, how long, and when its bytes last changed.
+struct FileState {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+// The error of a change refused because the document `shown` is no longer the file that was
+// read (stamped) for it: it must be read again.
+platform::IoError changed_after_stamp(std::string_view shown);
+
+// The state of the open file `file`.
+std::expected<FileState, platform::IoError> state_of(const platform::File& file);
+
+// A document's file under its write lock, with what the file was when the lock was taken.
+// The lock belongs to the open file: it must go (with this object, or `release`) before the
+// file is closed, and no other lock of this process may be taken and let go on that file
+// meanwhile, which would let this one go too.
+class LockedDocument {
+ public:
+  enum class Wait { Patiently, NotAtAll };
+
+  // Takes the write lock on `file`: within kDocumentLockPatience, or only when it is free at
+  // once. WouldBlock, named, while another holds a lock on it. A file open for reading only is
+  // not locked (nothing can change it through this descriptor either), and its state is read
+  // all the same.
+  static platform::Result<LockedDocument> take(const platform::File& file,
+                                               Wait wait = Wait::Patiently);
+
+  // The file as it is under the lock (after this holder's own changes).
+  const FileState& state() const { return state_; }
+  bool locked() const { return lock_.has_value(); }
+
+  // Nothing while the file is still `expected`; otherwise the error that the document `shown`
+  // changed after it was read for this change, which must be made again.
+  platform::Result<void> expect(const std::optional<FileState>& expected,
+                                std::string_view shown) const;
+
+  // Cuts `file`, the locked file, to `length` and puts it on the disk.
+  std::expected<void, platform::IoError> cut(const platform::File& file, std::uint64_t length);
+  // Lets the lock go, before the file closes or another holder of the same open file locks it.
+  void release() { lock_.reset(); }
+  // Reads the state again after this holder appended to the file.
+  std::expected<void, platform::IoError> refresh(const platform::File& file);
+
+ private:
+  LockedDocument(std::optional<platform::WriteLock> lock, FileState state)
+      : lock_(std::move(lock)), state_(state) {}
+  std::optional<platform::WriteLock> lock_;
+  FileState state_;
+};
 
 }  // namespace quirepdf::cos

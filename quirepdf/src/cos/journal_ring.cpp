@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,19 +28,20 @@ namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::journal";
 constexpr std::string_view kSlotExtension = ".journal";
-// Saves whose bytes wait for one sync of their filesystem: one sync for this many documents.
-constexpr std::size_t kSavesPerSync = 16;
-// Entries are as many as writers at work at once, each with the saves that wait for its next
-// sync, and writers that died before their documents were opened again; past this many,
-// updates go without a journal.
+// Entries a writer uses at once: the record begun for the next save while the documents of
+// the saves before are still being synced, their records not yet ended.
+constexpr std::size_t kEntriesAtWork = 16;
+// Entries are as many as writers at work at once, each with the saves whose documents are
+// being synced, and writers that died before their documents were opened again; past this
+// many, updates go without a journal.
 constexpr std::size_t kMostEntries = 1024;
-// The most entries a writer holds before its saves wait for the sync under way.
-constexpr std::size_t kMostHeld = 4 * kSavesPerSync;
+// The most entries a writer holds before a new record waits for the sync under way.
+constexpr std::size_t kMostHeld = 4 * kEntriesAtWork;
 // Journal files are as many as writers at work at once.
 constexpr unsigned kMostFiles = 256;
 // The entries of a writer's own file that are laid out on the disk when it claims the file
-// and kept when it shrinks: those a writer uses while its saves wait for the sync before.
-constexpr std::size_t kLaidOutEntries = 2 * kSavesPerSync;
+// and kept when it shrinks.
+constexpr std::size_t kLaidOutEntries = 2 * kEntriesAtWork;
 
 // What an entry can be used for by a writer that got its lock.
 enum class EntryUse { Free, AfterSync, Kept };
@@ -48,9 +50,11 @@ enum class EntryUse { Free, AfterSync, Kept };
 EntryUse use_of(std::string_view bytes, std::uint64_t device) {
   const auto record = parse_journal_slot(bytes);
   if (!record || record->ended) return EntryUse::Free;
-  // A whole update of a writer that died in this boot: its bytes are in the system's cache,
-  // on the disk after one sync of their filesystem. One of an earlier boot may have lost them
-  // with the power; one on another filesystem waits for its document's next opener.
+  // A whole update of a writer that died in this boot before its sync ended the record: its
+  // bytes are in the system's cache, and `gather_entries` puts them on the disk with a sync of
+  // the journal's filesystem (`syncfs`), which holds the document too. One of an earlier boot
+  // may have lost them with the power; one on another filesystem waits for its document's
+  // next opener.
   if (record->saved && !record->boot.empty() && record->boot == journal_boot() &&
       record->device == device)
     return EntryUse::AfterSync;
@@ -86,7 +90,7 @@ bool is_slot_name(std::string_view name) {
 }
 
 // A whole update whose record ends once its document's bytes are on the disk.
-struct WaitingSave {
+struct SyncedSave {
   std::size_t index;
   platform::UniqueFd document;
 };
@@ -96,6 +100,22 @@ struct OldSlot {
   platform::UniqueFd fd;
 };
 
+// This process's journal. Three threads use it, each holding `mutex` while it looks at or
+// changes any member, and never while it waits for the disk:
+// - the caller's (the engine's request thread) takes entries, writes records, hands the
+//   documents of complete updates to the syncer, and before it answers a save waits until
+//   the syncer has put that document on the disk (`await_synced`); it also waits for the
+//   recorder when a save needs the record begun ahead of it, and for the syncer when it holds
+//   kMostHeld entries and none is free;
+// - the recorder writes the records queued by `start_begun` (`recording_`) and files how each
+//   went (`recorded_`);
+// - the syncer takes what `syncing_` holds when it wakes, syncs those documents, ends their
+//   records and hands their entries back to `free_`; documents handed meanwhile wait for its
+//   next round.
+// Neither worker waits for the caller. Entries: `held_` is every entry this process holds a
+// lock on; each of them is in `free_` (its record ended), or in `syncing_`, or speaks for a
+// record begun or an update under way. The caller alone changes `files_`, `own_` and
+// `old_slots_`.
 class Ring {
  public:
   ~Ring() {
@@ -115,7 +135,6 @@ class Ring {
     stop_syncer(lock);
     stop_reclaimer(lock);
     recorded_.clear();
-    waiting_.clear();
     free_.clear();
     held_.clear();
     old_slots_.clear();
@@ -192,6 +211,7 @@ class Ring {
   }
 
   std::expected<std::size_t, platform::IoError> take(std::unique_lock<std::mutex>& lock) {
+    adopt_after_fork();
     if (!open(true) || !claim_own_file())
       return std::unexpected(
           platform::IoError(platform::IoErrorKind::NotFound, "no journal file can be used"));
@@ -261,12 +281,19 @@ class Ring {
   }
 
   void complete(std::size_t index, const platform::File& document) {
-    // The update waits for the next sync, with a descriptor of its own that the sync uses.
-    platform::UniqueFd waiting(::fcntl(document.fd(), F_DUPFD_CLOEXEC, 0));
-    if (waiting.valid()) {
+    adopt_after_fork();
+    idle_work_ = true;
+    // Synced by the syncer while the caller goes on, with a descriptor of its own. A child
+    // forked from a process with a syncer has none of its own: it syncs at once.
+    platform::UniqueFd synced(::fcntl(document.fd(), F_DUPFD_CLOEXEC, 0));
+    if (synced.valid() && (!syncer_.joinable() || syncer_process_ == ::getpid())) {
       (void)own_file().write_state(index, journal_saved_state());
-      waiting_.push_back({index, std::move(waiting)});
-      if (waiting_.size() >= kSavesPerSync) hand_to_syncer();
+      syncing_.push_back({index, std::move(synced)});
+      if (!syncer_.joinable()) {
+        syncer_process_ = ::getpid();
+        syncer_ = std::thread([this] { sync_loop(); });
+      }
+      changed_.notify_all();
       return;
     }
     if (auto synced = document.sync_data(); !synced) {
@@ -284,35 +311,41 @@ class Ring {
     own_file().unlock(index);
   }
 
-  bool waiting() const { return !waiting_.empty(); }
+  // Whether saves were made since the process was last idle.
+  bool idle_work() const { return idle_work_; }
 
-  // The process has nothing else to do: its saves are synced, and its file shrinks.
+  // Returns once every document handed to the syncer so far is on the disk.
+  void await_synced(std::unique_lock<std::mutex>& lock) {
+    adopt_after_fork();
+    changed_.wait(lock, [this] { return syncing_.empty(); });
+  }
+
+  // The process has nothing else to do: once its saves are synced, its file shrinks (by the
+  // syncer when it still syncs, else now).
   void settle_when_idle() {
+    idle_work_ = false;
     shrink_when_settled_ = true;
-    hand_to_syncer();
+    if (syncing_.empty()) shrink_when_synced();
   }
 
-  // Hands the saves that wait to the syncer, which syncs their filesystem while this process
-  // goes on, then ends their records.
-  void hand_to_syncer() {
-    if (waiting_.empty()) return;
-    std::ranges::move(waiting_, std::back_inserter(syncing_));
-    waiting_.clear();
-    if (!syncer_.joinable()) syncer_ = std::thread([this] { sync_loop(); });
-    changed_.notify_all();
-  }
-
-  // Hands over what waits and returns once it is on the disk and the file has shrunk.
+  // Returns once every save is on the disk and the file has shrunk.
   void settle(std::unique_lock<std::mutex>& lock) {
     settle_when_idle();
-    changed_.wait(lock, [this] { return syncing_.empty(); });
-    if (shrink_when_settled_ && own_ && waiting_.empty()) {
-      shrink_when_settled_ = false;
-      shrink_own_file();
-    }
+    await_synced(lock);
+    shrink_when_synced();
   }
 
  private:
+  // In a child forked from this process, the entries the parent held are the parent's (their
+  // locks belong to descriptions that both share): the child neither reuses the free ones nor
+  // syncs the parent's saves, and takes entries of its own.
+  void adopt_after_fork() {
+    if (process_ == ::getpid()) return;
+    process_ = ::getpid();
+    free_.clear();
+    syncing_.clear();
+  }
+
   // Writes the records started by `start_begun`, one after another, each on the disk before
   // it counts as written.
   void record_loop() {
@@ -354,7 +387,7 @@ class Ring {
       // Only these documents' own bytes: a sync of their whole filesystem would wait for
       // whatever else is being written there.
       std::vector<int> batch;
-      for (const WaitingSave& save : syncing_) batch.push_back(save.document.get());
+      for (const SyncedSave& save : syncing_) batch.push_back(save.document.get());
       lock.unlock();
       for (const int document : batch)
         (void)::sync_file_range(document, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -378,12 +411,15 @@ class Ring {
       }
       syncing_.erase(syncing_.begin(),
                      syncing_.begin() + static_cast<std::ptrdiff_t>(batch.size()));
-      if (shrink_when_settled_ && syncing_.empty() && waiting_.empty()) {
-        shrink_when_settled_ = false;
-        shrink_own_file();
-      }
+      if (syncing_.empty()) shrink_when_synced();
       changed_.notify_all();
     }
+  }
+
+  void shrink_when_synced() {
+    if (!shrink_when_settled_ || !own_) return;
+    shrink_when_settled_ = false;
+    shrink_own_file();
   }
 
   // Once idle, the file keeps no free entries at its end beyond those laid out: openers read
@@ -602,9 +638,8 @@ class Ring {
   std::vector<OldSlot> old_slots_;
   std::set<std::size_t> held_;     // locked by this process
   std::vector<std::size_t> free_;  // held, their records ended
-  // Held, their updates waiting for the next sync, and being synced.
-  std::vector<WaitingSave> waiting_;
-  std::vector<WaitingSave> syncing_;
+  // Held, their documents handed to the syncer and not yet on the disk.
+  std::vector<SyncedSave> syncing_;
   // Records being written by the recorder, and how each that was written went.
   std::deque<std::pair<std::size_t, std::string>> recording_;
   std::map<std::size_t, std::expected<void, platform::IoError>> recorded_;
@@ -615,7 +650,10 @@ class Ring {
   bool stopping_recorder_ = false;
   std::thread recorder_;
   pid_t recorder_process_ = 0;
+  pid_t syncer_process_ = 0;
+  pid_t process_ = ::getpid();        // whose entries `free_` and `syncing_` hold
   bool shrink_when_settled_ = false;  // the process is idle
+  bool idle_work_ = false;            // saves were made since it last was
   std::thread syncer_;
   // Entries of writers that died, held until the sync that frees them is done, and its thread.
   std::vector<std::size_t> to_reclaim_;
@@ -625,6 +663,11 @@ class Ring {
 
 Ring& ring() {
   static Ring the_ring;
+  // A fork never happens while a thread of the ring holds its lock, which the child could
+  // then never take.
+  [[maybe_unused]] static const int forks_between_calls =
+      ::pthread_atfork([] { the_ring.mutex.lock(); }, [] { the_ring.mutex.unlock(); },
+                       [] { the_ring.mutex.unlock(); });
   return the_ring;
 }
 
@@ -699,9 +742,14 @@ void abandon_journal(std::size_t index) {
   ring().abandon(index);
 }
 
-bool journal_syncs_pending() {
+bool journal_idle_work() {
   std::scoped_lock lock(ring().mutex);
-  return ring().waiting();
+  return ring().idle_work();
+}
+
+void await_synced_saves() {
+  std::unique_lock lock(ring().mutex);
+  ring().await_synced(lock);
 }
 
 void settle_journal() {

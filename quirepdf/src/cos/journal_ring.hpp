@@ -1,13 +1,13 @@
 #pragma once
 // This process's side of the journal file: the entries it holds, the lookup of records that
-// name a document, and the updates whose bytes wait to be synced together.
+// name a document, and the documents whose saves are being synced.
 //
 // A record reaches the disk before any byte of its update does; a record begun ahead of its
-// update (while the document is changed) is written by a thread of its own meanwhile. The
-// update's own bytes need not reach the disk at once: a record left over a whole update is
-// harmless (the judge leaves such an update as it is), so the documents of several saves are
-// synced together, after several saves or when the process has nothing else to do, by a thread
-// of its own while the process goes on; only then do their records end.
+// update (while the document is changed) is written by a thread of its own meanwhile. Once an
+// update is whole, its document is synced (its own bytes, `fdatasync`) by another thread while
+// the save goes on (renames the file, closes the document); the save is answered only once
+// that sync is done (`await_synced_saves`), and only then does its record end. Several engines
+// syncing at once share the file system's commits.
 //
 // Journals of the version before, one record to a slot file "{n}.journal" in the same folder,
 // are read once, when the folder is first used, and looked at until their documents are opened.
@@ -62,22 +62,23 @@ std::expected<void, platform::IoError> wait_begun_journal(std::size_t index);
 // The update that entry `index` was begun for never began: once its record is written, it
 // ends, and the entry is free again.
 void drop_begun_journal(std::size_t index);
-// The update of `document` that entry `index` records is complete, or was cut back out: its
-// record ends once the document's bytes are on the disk, with the next sync of the documents
-// that wait. A document that cannot be synced keeps its record for the next opener.
+// The update of `document` that entry `index` records is complete, or was cut back out: the
+// document is handed to the syncer at once, and its record ends once its bytes are on the
+// disk. A document that cannot be synced keeps its record for the next opener.
 void complete_journal(std::size_t index, const platform::File& document);
 // The update that entry `index` records was left as it is (cut short): the record stays for
 // the next opener, and the entry is let go.
 void abandon_journal(std::size_t index);
 
-// Whether saves of this process wait for their documents' sync.
-bool journal_syncs_pending();
-// Starts the sync of the documents whose saves wait, on a thread of its own
-// that ends their records once it is done (and drops the free entries at the end of this
-// process's journal file, which openers read); this process goes on meanwhile.
+// Returns once the document of every save completed so far is on the disk: a save is
+// answered only then.
+void await_synced_saves();
+// Whether this process saved anything since it was last idle.
+bool journal_idle_work();
+// The process is idle: once its saves are synced, the free entries at the end of its journal
+// file (which openers read) go; the process goes on meanwhile.
 void start_journal_sync();
-// Syncs the documents whose saves wait, ends their records, and returns
-// once every sync started before is done too.
+// Returns once every save is on the disk, its record ended, and the journal file has shrunk.
 void settle_journal();
 
 }  // namespace quirepdf::cos

@@ -15,7 +15,6 @@
 #include "cos/journaled_append.hpp"
 #include "cos/write_changes.hpp"
 #include "platform/file.hpp"
-#include "platform/file_lock.hpp"
 #include "platform/log.hpp"
 #include "platform/request_memory.hpp"
 
@@ -34,6 +33,29 @@ struct AppendPlan {
   bool in_place;
 };
 
+// Writes the separator and the update through `target`, positioned at the file's end.
+platform::Result<void> write_update(Document& document, ReadWriteSeek& target,
+                                    std::string_view separator, const AppendPlan& plan) {
+  platform::Result<void> written;
+  BufferedWriter writer(target);
+  if (plan.write_separator) {
+    if (auto separated = writer.write(separator); !separated)
+      written = platform::fail(std::move(separated.error()), "write_all(separator)");
+  }
+  if (written) {
+    if (auto changes = write_changes(document, writer); !changes)
+      written = platform::fail(std::move(changes.error()), plan.changes_context);
+  }
+  if (auto flushed = writer.flush(); !flushed)
+    written = platform::fail(std::move(flushed.error()), "buf_writer.flush()");
+  return written;
+}
+
+// The next save of `document` appends to its file as this one left it, read under the lock.
+void note_file_left(Document& document, LockedDocument& locked, const platform::File& file) {
+  document.set_file_state(locked.refresh(file) ? std::optional(locked.state()) : std::nullopt);
+}
+
 // Writes the separator and the update behind the file's end; on failure cuts the file back to
 // its old length, so that a failed save leaves it as it was. In place, a journal covers the
 // append, so that one cut short by the process's death is taken back by the next opener.
@@ -43,12 +65,14 @@ platform::Result<void> append_update(Document& document, std::string_view separa
   if (platform::request_memory_exceeded()) return platform::fail(platform::request_memory_error());
   TakenFile file(document.file(), plan.label);
   // The one writer of the file, by whatever name it was opened, from before its length is
-  // taken until its journal ends.
-  std::optional<platform::WriteLock> lock;
+  // taken until its journal ends; and only of the very file that the document read.
+  std::optional<LockedDocument> locked;
   if (plan.in_place && file->disk_file() != nullptr) {
-    auto taken = lock_document(*file->disk_file());
+    auto taken = LockedDocument::take(*file->disk_file());
     if (!taken) return std::unexpected(std::move(taken.error()));
-    lock = std::move(*taken);
+    if (auto same = taken->expect(document.file_state(), display_path(document.path())); !same)
+      return same;
+    locked = std::move(*taken);
   }
   auto end = file->seek(ReadWriteSeek::SeekFrom::End, 0);
   if (!end) return platform::fail(std::move(end.error()), "Seek to end of file.");
@@ -57,20 +81,7 @@ platform::Result<void> append_update(Document& document, std::string_view separa
     journaled.emplace(*file, document.path(), *end, document.take_prepared_journal());
   ReadWriteSeek& target = journaled ? static_cast<ReadWriteSeek&>(*journaled) : *file;
 
-  platform::Result<void> written;
-  {
-    BufferedWriter writer(target);
-    if (plan.write_separator) {
-      if (auto separated = writer.write(separator); !separated)
-        written = platform::fail(std::move(separated.error()), "write_all(separator)");
-    }
-    if (written) {
-      if (auto changes = write_changes(document, writer); !changes)
-        written = platform::fail(std::move(changes.error()), plan.changes_context);
-    }
-    if (auto flushed = writer.flush(); !flushed)
-      written = platform::fail(std::move(flushed.error()), "buf_writer.flush()");
-  }
+  platform::Result<void> written = write_update(document, target, separator, plan);
   if (journaled && journaled->refusal())
     return platform::fail(*journaled->refusal(), "Begin the update's journal.");
   if (!written) {
@@ -82,6 +93,7 @@ platform::Result<void> append_update(Document& document, std::string_view separa
     }
   }
   if (journaled) journaled->end();
+  if (locked) note_file_left(document, *locked, *file->disk_file());
   return written;
 }
 
@@ -117,7 +129,7 @@ platform::Result<platform::File> copy_to(Document& document, const std::filesyst
 // before the copy takes the original's place, and the lock must last until then.
 struct LockedOriginal {
   std::optional<platform::File> file;
-  std::optional<platform::WriteLock> lock;  // after `file`: released before the file closes
+  std::optional<LockedDocument> lock;  // after `file`: released before the file closes
 };
 
 platform::Result<LockedOriginal> lock_original(Document& document) {
@@ -129,8 +141,10 @@ platform::Result<LockedOriginal> lock_original(Document& document) {
     return platform::fail(std::move(again.error()),
                           "Open " + display_path(document.path()) + " to lock it");
   LockedOriginal locked{std::move(*again), std::nullopt};
-  auto lock = lock_document(*locked.file);
+  auto lock = LockedDocument::take(*locked.file);
   if (!lock) return std::unexpected(std::move(lock.error()));
+  if (auto same = lock->expect(document.file_state(), display_path(document.path())); !same)
+    return std::unexpected(std::move(same.error()));
   locked.lock = std::move(*lock);
   return locked;
 }
@@ -201,8 +215,10 @@ platform::Result<void> save_as(Document& document, std::string_view separator,
   if (!reopened)
     return platform::fail(std::move(reopened.error()),
                           "open_file_fallback_read_only(" + display_path(original) + ")");
+  const auto state = state_of(*reopened);
   document.file() = ReadWriteSeekBox(std::make_unique<FileReadWriteSeek>(std::move(*reopened)));
   document.set_path(original);
+  document.set_file_state(state ? std::optional(*state) : std::nullopt);
   return {};
 }
 

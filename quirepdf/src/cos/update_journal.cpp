@@ -6,10 +6,10 @@
 #include <string>
 
 #include "cos/beside_journal.hpp"
+#include "cos/document_lock.hpp"
 #include "cos/journal_judge.hpp"
 #include "cos/journal_ring.hpp"
 #include "cos/save.hpp"
-#include "platform/file_lock.hpp"
 #include "platform/log.hpp"
 #include "platform/record_file.hpp"
 
@@ -37,9 +37,10 @@ std::optional<JournalVerdict> judge_now(const JournalRecord& record,
   return judge_journal(record, this_machine(), journaled(document, info));
 }
 
-// Does what the judge says about `record` to `document`, whose write lock the caller holds;
-// true when the journal has been answered and may end.
-bool carry_out(const JournalRecord& record, platform::File& document, const std::string& shown) {
+// Does what the judge says about `record` to `document`, which `locked` holds; true when the
+// journal has been answered and may end.
+bool carry_out(const JournalRecord& record, platform::File& document, LockedDocument& locked,
+               const std::string& shown) {
   const auto verdict = judge_now(record, document);
   if (!verdict) return false;
   if (verdict->action == JournalAction::Leave) {
@@ -47,27 +48,56 @@ bool carry_out(const JournalRecord& record, platform::File& document, const std:
              verdict->reason);
     return false;
   }
-  const auto size = document.size().value_or(0);
   if (verdict->action == JournalAction::Cut) {
-    if (auto cut = document.set_len(record.length); !cut) {
+    const auto size = locked.state().size;
+    // What the document now holds reaches the disk before its journal ends.
+    if (auto cut = locked.cut(document, record.length); !cut) {
       LOG_WARN(kTarget, "{}: could not take back an update that was cut short: {}", shown,
                cut.error().text());
       return false;
     }
     LOG_WARN(kTarget, "{}: took back an update that was cut short ({} bytes)", shown,
              size - record.length);
-  } else {
-    LOG_WARN(kTarget,
-             "{}: the journal of an update that did not end is retired, the document left as it "
-             "is: {}",
-             shown, verdict->reason);
+    return true;
   }
-  // What the document now holds reaches the disk before its journal ends.
+  LOG_WARN(kTarget,
+           "{}: the journal of an update that did not end is retired, the document left as it "
+           "is: {}",
+           shown, verdict->reason);
   if (auto synced = document.sync_data(); !synced) {
     LOG_WARN(kTarget, "{}: could not sync it; its journal stays: {}", shown, synced.error().text());
     return false;
   }
   return true;
+}
+
+// The journals that name `document`, of this version and of the one before.
+struct JournalsOf {
+  std::vector<FoundJournal> found;
+  std::optional<BesideJournal> beside;
+  bool empty() const { return found.empty() && !beside; }
+};
+
+JournalsOf journals_of(const std::filesystem::path& document_path, const platform::File& document) {
+  struct stat info {};
+  if (::fstat(document.fd(), &info) != 0) return {};
+  return {unended_journals_of(info.st_ino), find_beside_journal(document_path, info)};
+}
+
+void take_back(JournalsOf& journals, platform::File& document, LockedDocument& locked,
+               const std::string& shown) {
+  for (FoundJournal& journal : journals.found) {
+    const auto record = take_found_journal(journal, locked.state().inode);
+    if (!record) continue;
+    if (carry_out(*record, document, locked, shown)) {
+      end_found_journal(journal);
+    } else {
+      let_go_found_journal(journal);
+    }
+  }
+  if (journals.beside && take_beside_journal(*journals.beside) &&
+      carry_out(journals.beside->record, document, locked, shown))
+    remove_beside_journal(*journals.beside);
 }
 
 // The record of an update of the open document `fd`, `length` bytes long, that begins with
@@ -173,31 +203,25 @@ void UpdateJournal::end(const platform::File& document) && {
 
 void recover_interrupted_update(const std::filesystem::path& document_path,
                                 platform::File& document) {
-  struct stat info {};
-  if (::fstat(document.fd(), &info) != 0) return;
-  std::vector<FoundJournal> found = unended_journals_of(info.st_ino);
-  std::optional<BesideJournal> beside = find_beside_journal(document_path, info);
-  if (found.empty() && !beside) return;
+  JournalsOf journals = journals_of(document_path, document);
+  if (journals.empty()) return;
   const std::string shown = display_path(document_path);
   // Held by a writer at work, or by a reader: what the journal speaks for is decided later.
-  auto lock = platform::WriteLock::try_take(document.fd());
-  if (!lock) {
+  auto locked = LockedDocument::take(document, LockedDocument::Wait::NotAtAll);
+  if (!locked || !locked->locked()) {
     LOG_INFO(kTarget,
              "{}: an update of it has not ended, and the file is locked ({}); left as it is", shown,
-             lock.error().text());
+             locked ? "open for reading only" : locked.error().text());
     return;
   }
-  for (FoundJournal& journal : found) {
-    const auto record = take_found_journal(journal, info.st_ino);
-    if (!record) continue;
-    if (carry_out(*record, document, shown)) {
-      end_found_journal(journal);
-    } else {
-      let_go_found_journal(journal);
-    }
-  }
-  if (beside && take_beside_journal(*beside) && carry_out(beside->record, document, shown))
-    remove_beside_journal(*beside);
+  take_back(journals, document, *locked, shown);
+}
+
+void recover_interrupted_update(const std::filesystem::path& document_path,
+                                platform::File& document, LockedDocument& locked) {
+  if (!locked.locked()) return;
+  JournalsOf journals = journals_of(document_path, document);
+  if (!journals.empty()) take_back(journals, document, locked, display_path(document_path));
 }
 
 }  // namespace quirepdf::cos

@@ -28,6 +28,8 @@
 
 namespace quirepdf::cos {
 
+class LockedDocument;
+
 // The record of an update that a save may append later, written while the caller goes on
 // (as while the document is stamped), so that the save finds it on the disk and need not wait
 // for it. Dropped without a save, its record ends.
@@ -95,5 +97,9 @@ class UpdateJournal {
 // is judged alike, and goes.
 void recover_interrupted_update(const std::filesystem::path& document_path,
                                 platform::File& document);
+// The same under the lock that the caller holds on `document` (a file open for reading only,
+// which cannot be locked, is left as it is).
+void recover_interrupted_update(const std::filesystem::path& document_path,
+                                platform::File& document, LockedDocument& locked);
 
 }  // namespace quirepdf::cos
