@@ -120,6 +120,10 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61316, u"Error while removing Bates numbers from %s:\r\n%hs"},
     {61317, u"%hs %s"},
     {61318, u"Error while stamping %s:\r\n%hs"},
+    {61325, u"%s was not stamped: left as it was."},
+    {61326,
+     u"%s: the number is wider than %d of its pages (the first is page %d), which show only "
+     u"part of it. Choose a smaller font size or a shorter number."},
     // Run jobs: "Stamp and Print".
     {61341, u"Sent %s to the printer: %hs"},
     {61342,
@@ -133,10 +137,6 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61344,
      u"Could not print %s:\r\n%hs\r\n"
      u"Check the printer and the print service, then print the stamped document."},
-    {61325, u"%s was not stamped: left as it was."},
-    {61326,
-     u"%s: the number is wider than %d of its pages (the first is page %d), which show only "
-     u"part of it. Choose a smaller font size or a shorter number."},
     // Number boxes (Qt's own arguments: %1 and %2).
     {61713, u"Enter a number."},
     {61715, u"Enter a number between %1 and %2."},
