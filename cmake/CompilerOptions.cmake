@@ -5,6 +5,18 @@ target_compile_options(numerel_options INTERFACE
   -Wcast-align -Wunused -Woverloaded-virtual -Wconversion -Wno-sign-conversion
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
 
+# The sanitizer builds exist to run the tests: their reports need file and line, which line
+# tables give (-g1), not the types and variables of full debug information, which made most of
+# their object files and link time. lld links them several times faster than ld.bfd.
+if(NUMEREL_SANITIZE OR NUMEREL_TSAN OR NUMEREL_FUZZ)
+  add_compile_options(-g1)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld NUMEREL_HAS_LLD)
+  if(NUMEREL_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(NUMEREL_SANITIZE)
   set(numerel_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all
       -fno-omit-frame-pointer)
