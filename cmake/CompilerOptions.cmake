@@ -7,7 +7,7 @@ target_compile_options(numerel_options INTERFACE
 
 # The sanitizer builds exist to run the tests: their reports need file and line, which line
 # tables give (-g1), not the types and variables of full debug information, which made most of
-# their object files and link time. lld links them several times faster than ld.bfd.
+# their object files and link time. lld links them in half the time of ld.bfd.
 set(NUMEREL_SANITIZER_DEBUG_INFO -g1 CACHE STRING
     "Debug information of the sanitizer builds (-g for a debugger's view of variables)")
 if(NUMEREL_SANITIZE OR NUMEREL_TSAN OR NUMEREL_FUZZ)
