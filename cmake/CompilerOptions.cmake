@@ -75,7 +75,8 @@ function(numerel_test_labels out threaded)
 endfunction()
 
 # Helper sources that several test programs list (fixtures) are compiled once, into the object
-# library `name`: a test program that lists one of them links the library in its place.
+# library `name`: a test program that lists one of them links the library in its place. It
+# lists every shared source it needs, since objects are not linked through another library.
 function(numerel_share_test_sources name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${name} OBJECT ${ARG_SOURCES})
