@@ -5,6 +5,20 @@ target_compile_options(numerel_options INTERFACE
   -Wcast-align -Wunused -Woverloaded-virtual -Wconversion -Wno-sign-conversion
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
 
+# The sanitizer builds exist to run the tests: their reports need file and line, which line
+# tables give (-g1), not the types and variables of full debug information, which made most of
+# their object files and link time. lld links them in half the time of ld.bfd.
+set(NUMEREL_SANITIZER_DEBUG_INFO -g1 CACHE STRING
+    "Debug information of the sanitizer builds (-g for a debugger's view of variables)")
+if(NUMEREL_SANITIZE OR NUMEREL_TSAN OR NUMEREL_FUZZ)
+  add_compile_options(${NUMEREL_SANITIZER_DEBUG_INFO})
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld NUMEREL_HAS_LLD)
+  if(NUMEREL_HAS_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(NUMEREL_SANITIZE)
   set(numerel_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all
       -fno-omit-frame-pointer)
@@ -60,11 +74,38 @@ function(numerel_test_labels out threaded)
   endif()
 endfunction()
 
+# Helper sources that several test programs list (fixtures) are compiled once, into the object
+# library `name`: a test program that lists one of them links the library in its place. It
+# lists every shared source it needs, since objects are not linked through another library.
+function(numerel_share_test_sources name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBRARIES} PRIVATE numerel_options)
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(path ${source} ABSOLUTE)
+    set_property(GLOBAL PROPERTY "NUMEREL_SHARED_TEST_SOURCE:${path}" ${name})
+  endforeach()
+endfunction()
+
+# Adds the test program `name` built from SOURCES, shared ones through their libraries.
+function(numerel_add_test_executable name)
+  add_executable(${name})
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    get_property(shared GLOBAL PROPERTY "NUMEREL_SHARED_TEST_SOURCE:${path}")
+    if(shared)
+      target_link_libraries(${name} PRIVATE ${shared})
+    else()
+      target_sources(${name} PRIVATE ${source})
+    endif()
+  endforeach()
+endfunction()
+
 # Adds a GoogleTest executable built from the given sources and registers its tests with CTest.
 # THREADED marks tests of code that runs on several threads (see numerel_test_labels).
 function(numerel_add_test name)
   cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBRARIES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  numerel_add_test_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} numerel_test_main numerel_options)
   numerel_test_labels(labels "${ARG_THREADED}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

@@ -8,6 +8,15 @@ target_link_libraries(numdesk_qt_test_main PUBLIC GTest::gtest GTest::gmock Qt6:
 target_include_directories(numdesk_qt_test_main PUBLIC
   ${CMAKE_CURRENT_LIST_DIR}/tests/support ${PROJECT_SOURCE_DIR}/platform/tests/support)
 
+# Fixtures of several test programs.
+numerel_share_test_sources(numdesk_pool_fixture
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/pool_fixture.cpp
+  LIBRARIES numdesk_core numerel_engine_fixtures numerel_engine_client)
+numerel_share_test_sources(numdesk_run_fixture
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/run_fixture.cpp
+  LIBRARIES numdesk_pool_fixture numdesk_qt_test_main)
+target_include_directories(numdesk_run_fixture PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
+
 # No include runs back up the layers: a layer's build refuses one in the sources it compiles,
 # and this finds one in a header that no source of its layer includes.
 get_property(numdesk_layers GLOBAL PROPERTY NUMDESK_LAYERS)
@@ -24,7 +33,7 @@ add_test(NAME numdesk_layer_links COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}
 # numerel_add_test.
 function(numdesk_add_qt_test name)
   cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBRARIES" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  numerel_add_test_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} numdesk_qt_test_main numerel_options)
   numerel_test_labels(labels "${ARG_THREADED}")

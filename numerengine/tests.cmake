@@ -11,6 +11,24 @@ if(NUMEREL_TESTS)
     PRIVATE NUMERENGINE_BINARY="$<TARGET_FILE:numerengine>")
   add_dependencies(numerel_engine_client numerengine)
 
+  # Fixtures of several test programs, the desktop's among them.
+  numerel_share_test_sources(numerel_engine_fixtures
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
+    LIBRARIES platform GTest::gtest)
+  target_include_directories(numerel_engine_fixtures
+    PUBLIC ${CMAKE_CURRENT_LIST_DIR}/tests ${PROJECT_SOURCE_DIR}/platform/tests/support)
+  numerel_share_test_sources(numerel_dense_pdf
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/dense_pdf.cpp LIBRARIES numerel_fmt numerel_zlib)
+  numerel_share_test_sources(numerengine_test_process
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_process.cpp
+    LIBRARIES numerengine_core numerel_engine_client)
+  numerel_share_test_sources(numerengine_stamp_fixtures
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_fixtures.cpp
+    LIBRARIES numerengine_core numerel_engine_fixtures)
+  numerel_share_test_sources(numerengine_image_fixtures
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/image_fixtures.cpp
+    LIBRARIES numerengine_core numerel_engine_fixtures)
+
   numerel_add_test(numerengine_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/count_pages_test.cpp

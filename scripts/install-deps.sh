@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # build tools
-  build-essential cmake ninja-build pkg-config git ccache
+  build-essential cmake ninja-build pkg-config git ccache lld
   clang-16 libclang-rt-16-dev
   # libraries
   zlib1g-dev libprotobuf-dev protobuf-compiler libcli11-dev

@@ -197,7 +197,7 @@ TEST_F(ListPageTest, ARenameNoticeRenamesItsRowOrTheFirstWithTheOldPath) {
     PostAppMessage(
         page.get(), WM_LIST_DOCUMENT_RENAMED, 0, 0,
         std::make_unique<RenameNotice>(c.item, c.old_path.toStdU16String(), u"/new/B 0001.pdf"));
-    numdesk_test::RunEventLoopFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(numdesk_test::DeliverPostedEvents());
     QStringList paths;
     for (int row = 0; row < page->GetCount(); ++row) paths.push_back(page->GetPath(row));
     EXPECT_EQ(paths, c.paths) << c.old_path.toStdString();

@@ -79,7 +79,7 @@ TEST_F(RunLogExport, AFailedExportOpensNothingAndSaysWhy) {
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().startsWith("Error while processing ")) << result.error().toStdString();
   EXPECT_TRUE(result.error().contains("No such file or directory")) << result.error().toStdString();
-  numdesk_test::RunEventLoopFor(std::chrono::milliseconds(50));
+  ASSERT_TRUE(numdesk_test::DeliverPostedEvents());
   EXPECT_TRUE(opened.paths.empty());
 }
 

@@ -19,6 +19,7 @@
 #include "shell/main_frame.hpp"
 #include "settings/page_state_files.hpp"
 #include "modal_answer.hpp"
+#include "wait_until.hpp"
 
 namespace numdesk::testing {
 

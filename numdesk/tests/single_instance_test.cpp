@@ -169,7 +169,7 @@ TEST_F(HandOver, UndoRunsAtOnceWithoutRaisingTheWindow) {
   // No engine can be found here: the run ends at once and says why.
   ASSERT_TRUE(WaitFor([&] { return !view().run_page().log_text().isEmpty(); }));
   ASSERT_TRUE(WaitFor([&] { return FindControl(&view().run_page(), 1024)->isEnabled(); }));
-  QTest::qWait(100);
+  ASSERT_TRUE(numdesk_test::DeliverPostedEvents());
   EXPECT_EQ(state_changes_.count, 0);
 }
 
@@ -389,7 +389,7 @@ TEST_F(HandOver, AnUnknownTaskIsOnlyTakenOutOfTheQueue) {
   QueueHandedOverTask(registry, {InFolder("report.pdf"), 7, 1});
   PostAppMessage(&frame(), 32785);
   ASSERT_TRUE(WaitFor([&] { return !PeekHandedOverTask(registry); }));
-  QTest::qWait(50);
+  ASSERT_TRUE(numdesk_test::DeliverPostedEvents());
   EXPECT_EQ(view().list_page().GetCount(), 0);
   EXPECT_EQ(view().CurrentTab(), CChildView::kAboutTab);
 }

@@ -101,7 +101,7 @@ TEST_F(WizardState, ABrokenSettingsFileLoadsWhatComesBeforeTheFault) {
   EXPECT_EQ(frame->view().list_page().GetCount(), 1);
   EXPECT_EQ(FindControlAs<QLineEdit>(&frame->view().bates_page(), 1011)->text(), "1.5");
   EXPECT_EQ(FindControlAs<QLineEdit>(&frame->view().bates_page(), 1014)->text(), "10");
-  QTest::qWait(50);
+  ASSERT_TRUE(numdesk_test::DeliverPostedEvents());
   EXPECT_EQ(answer.shown(), 0);
 }
 

@@ -136,7 +136,7 @@ TEST_F(WizardView, EscDoesNothingAndCtrlTabTurnsThePageFromEveryPage) {
     control->setFocus();
     ASSERT_TRUE(WaitFor([&] { return control->hasFocus(); })) << tab;
     QTest::keyClick(control, Qt::Key_Escape);
-    QTest::qWait(20);
+    ASSERT_TRUE(numdesk_test::DeliverPostedEvents());
     EXPECT_TRUE(frame_->isVisible()) << tab;
     EXPECT_EQ(view().CurrentTab(), tab);
     EXPECT_TRUE(control->hasFocus()) << tab;
@@ -163,7 +163,7 @@ TEST_F(WizardView, HandedOverListIsOpenedUnlessItIsOpenAlready) {
   QueueHandedOverTask(registry, {path, 0, std::nullopt});
   PostAppMessage(frame_.get(), WM_RUN_COMMAND_LINE_TASK);
   ASSERT_TRUE(WaitFor([&] { return !PeekHandedOverTask(registry); }));
-  QTest::qWait(20);
+  ASSERT_TRUE(numdesk_test::DeliverPostedEvents());
   EXPECT_EQ(record_->loads.size(), 2u);
 }
 

@@ -174,6 +174,129 @@ std::expected<pid_t, IoError> fork_and_exec(ForkPlan plan) {
   return pid;
 }
 
+// The first descriptor that the child does not keep.
+int first_closed_descriptor(const ChildCommand& command) {
+  return command.passed_fd >= 0 ? kPassedDescriptor + 1 : STDERR_FILENO + 1;
+}
+
+bool discards_output(ChildOutput output) {
+  return output == ChildOutput::Discard || output == ChildOutput::DiscardAll;
+}
+
+// The command line and environment as exec takes them. They point into the command and into
+// this object, which therefore stays where it was made.
+class ExecArguments {
+ public:
+  explicit ExecArguments(const ChildCommand& command) {
+    argv_.reserve(command.arguments.size() + 2);
+    argv_.push_back(const_cast<char*>(command.program.c_str()));
+    for (const std::string& argument : command.arguments)
+      argv_.push_back(const_cast<char*>(argument.c_str()));
+    argv_.push_back(nullptr);
+    if (!command.environment.empty()) {
+      variables_ = environment_of(command.environment);
+      for (std::string& variable : variables_) envp_.push_back(variable.data());
+      envp_.push_back(nullptr);
+    }
+  }
+  ExecArguments(const ExecArguments&) = delete;
+  ExecArguments& operator=(const ExecArguments&) = delete;
+
+  char** argv() { return argv_.data(); }
+  char** envp() { return envp_.empty() ? environ : envp_.data(); }
+
+ private:
+  std::vector<char*> argv_;
+  std::vector<std::string> variables_;
+  std::vector<char*> envp_;
+};
+
+// Our ends of what the child is given: the write end of the output pipe and the copy of the
+// passed file, each -1 when there is none.
+struct ChildDescriptors {
+  int output_pipe = -1;
+  int passed = -1;
+};
+
+// posix_spawn's attributes: signals reset, and the child's own process group if asked for.
+int set_spawn_attributes(posix_spawnattr_t& attributes, bool own_process_group) {
+  int error = reset_signals(attributes);
+  if (error != 0 || !own_process_group) return error;
+  short flags = 0;
+  error = posix_spawnattr_getflags(&attributes, &flags);
+  if (error == 0) error = posix_spawnattr_setpgroup(&attributes, 0);
+  if (error == 0)
+    error =
+        posix_spawnattr_setflags(&attributes, static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
+  return error;
+}
+
+// posix_spawn's file actions: the child's standard descriptors and passed file. An errno value.
+int set_spawn_file_actions(posix_spawn_file_actions_t& actions, const ChildCommand& command,
+                           ChildOutput output, const ChildDescriptors& ours) {
+  int error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (error == 0 && output == ChildOutput::Capture)
+    error = posix_spawn_file_actions_adddup2(&actions, ours.output_pipe, STDOUT_FILENO);
+  if (error == 0 && discards_output(output))
+    error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (error == 0 && output == ChildOutput::DiscardAll)
+    error = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (error == 0 && command.error_fd >= 0 && output != ChildOutput::DiscardAll)
+    error = posix_spawn_file_actions_adddup2(&actions, command.error_fd, STDERR_FILENO);
+  if (error == 0 && ours.passed >= 0)
+    error = posix_spawn_file_actions_adddup2(&actions, ours.passed, kPassedDescriptor);
+  // Descriptors that we inherited ourselves without close-on-exec (a launcher's pipe, a file
+  // a parent left open) are closed too: the child gets standard input, output and error, and
+  // the one file passed to it, only.
+  if (error == 0)
+    error = posix_spawn_file_actions_addclosefrom_np(&actions, first_closed_descriptor(command));
+  return error;
+}
+
+std::expected<pid_t, IoError> start_with_posix_spawn(const ChildCommand& command,
+                                                     ChildOutput output, ExecArguments& arguments,
+                                                     const ChildDescriptors& ours) {
+  SpawnSetup setup;
+  int error = set_spawn_file_actions(setup.actions_, command, output, ours);
+  if (error == 0) error = set_spawn_attributes(setup.attributes_, command.own_process_group);
+  pid_t pid = -1;
+  if (error == 0)
+    error = ::posix_spawnp(&pid, command.program.c_str(), &setup.actions_, &setup.attributes_,
+                           arguments.argv(), arguments.envp());
+  if (error != 0) return std::unexpected(IoError::from_errno(error));
+  return pid;
+}
+
+// posix_spawn cannot ask for a signal at the parent's death: a child that ends with us is
+// forked and exec'd by hand.
+std::expected<pid_t, IoError> start_ending_with_parent(const ChildCommand& command,
+                                                       ChildOutput output, ExecArguments& arguments,
+                                                       const ChildDescriptors& ours) {
+  std::string program = command.program;
+  if (program.find('/') == std::string::npos) {
+    const std::optional<std::filesystem::path> found = find_on_search_path(program);
+    if (!found) return std::unexpected(IoError::from_errno(ENOENT));
+    program = found->string();
+  }
+  UniqueFd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  UniqueFd null_output;
+  if (discards_output(output)) null_output.reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!null_input.valid() || (!null_output.valid() && discards_output(output)))
+    return std::unexpected(IoError::last_os_error());
+  ForkPlan plan;
+  plan.program = program.c_str();
+  plan.argv = arguments.argv();
+  plan.envp = arguments.envp();
+  plan.input = null_input.get();
+  plan.output = output == ChildOutput::Capture ? ours.output_pipe : null_output.get();
+  plan.error_to_output = output == ChildOutput::DiscardAll;
+  plan.error = output == ChildOutput::DiscardAll ? -1 : command.error_fd;
+  plan.passed = ours.passed;
+  plan.close_from = first_closed_descriptor(command);
+  plan.own_group = command.own_process_group;
+  return fork_and_exec(plan);
+}
+
 }  // namespace
 
 std::string ExitStatus::text() const {
@@ -183,7 +306,6 @@ std::string ExitStatus::text() const {
 
 std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& command,
                                                          ChildOutput output) {
-  SpawnSetup setup;
   UniqueFd read_end, write_end;
   if (output == ChildOutput::Capture) {
     std::array<int, 2> ends{};
@@ -191,96 +313,22 @@ std::expected<ChildProcess, IoError> ChildProcess::spawn(const ChildCommand& com
     read_end.reset(ends[0]);
     write_end.reset(ends[1]);
   }
-
-  int error =
-      posix_spawn_file_actions_addopen(&setup.actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (error == 0 && output == ChildOutput::Capture)
-    error = posix_spawn_file_actions_adddup2(&setup.actions_, write_end.get(), STDOUT_FILENO);
-  if (error == 0 && (output == ChildOutput::Discard || output == ChildOutput::DiscardAll))
-    error =
-        posix_spawn_file_actions_addopen(&setup.actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  if (error == 0 && output == ChildOutput::DiscardAll)
-    error = posix_spawn_file_actions_adddup2(&setup.actions_, STDOUT_FILENO, STDERR_FILENO);
   // dup2 onto the same number would leave close-on-exec set: the passed file goes through a
   // copy above the child's number first, which the child does not keep.
   UniqueFd passed;
-  if (error == 0 && command.passed_fd >= 0) {
+  if (command.passed_fd >= 0) {
     passed.reset(::fcntl(command.passed_fd, F_DUPFD_CLOEXEC, kPassedDescriptor + 1));
     if (!passed.valid()) return std::unexpected(IoError::last_os_error());
-    error = posix_spawn_file_actions_adddup2(&setup.actions_, passed.get(), kPassedDescriptor);
   }
-  // Descriptors that we inherited ourselves without close-on-exec (a launcher's pipe, a file
-  // a parent left open) are closed too: the child gets standard input, output and error, and
-  // the one file passed to it, only.
-  if (error == 0)
-    error = posix_spawn_file_actions_addclosefrom_np(
-        &setup.actions_, command.passed_fd >= 0 ? kPassedDescriptor + 1 : STDERR_FILENO + 1);
-  if (error == 0) error = reset_signals(setup.attributes_);
-  if (error == 0 && command.own_process_group) {
-    short flags = 0;
-    error = posix_spawnattr_getflags(&setup.attributes_, &flags);
-    if (error == 0) error = posix_spawnattr_setpgroup(&setup.attributes_, 0);
-    if (error == 0)
-      error = posix_spawnattr_setflags(&setup.attributes_,
-                                       static_cast<short>(flags | POSIX_SPAWN_SETPGROUP));
-  }
-  if (error == 0 && command.error_fd >= 0 && output != ChildOutput::DiscardAll)
-    error = posix_spawn_file_actions_adddup2(&setup.actions_, command.error_fd, STDERR_FILENO);
-  if (error != 0) return std::unexpected(IoError::from_errno(error));
-
-  std::vector<char*> argv;
-  argv.reserve(command.arguments.size() + 2);
-  argv.push_back(const_cast<char*>(command.program.c_str()));
-  for (const std::string& argument : command.arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  std::vector<std::string> variables;
-  std::vector<char*> envp;
-  if (!command.environment.empty()) {
-    variables = environment_of(command.environment);
-    for (std::string& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-  }
-
-  pid_t pid = -1;
-  if (command.end_with_parent) {
-    // posix_spawn cannot ask for a signal at the parent's death: fork and exec instead.
-    std::string program = command.program;
-    if (program.find('/') == std::string::npos) {
-      const std::optional<std::filesystem::path> found = find_on_search_path(program);
-      if (!found) return std::unexpected(IoError::from_errno(ENOENT));
-      program = found->string();
-    }
-    UniqueFd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    UniqueFd null_output;
-    if (output == ChildOutput::Discard || output == ChildOutput::DiscardAll)
-      null_output.reset(::open("/dev/null", O_WRONLY | O_CLOEXEC));
-    if (!null_input.valid() || (!null_output.valid() && (output == ChildOutput::Discard ||
-                                                         output == ChildOutput::DiscardAll)))
-      return std::unexpected(IoError::last_os_error());
-    ForkPlan plan;
-    plan.program = program.c_str();
-    plan.argv = argv.data();
-    plan.envp = envp.empty() ? environ : envp.data();
-    plan.input = null_input.get();
-    plan.output = output == ChildOutput::Capture ? write_end.get() : null_output.get();
-    plan.error_to_output = output == ChildOutput::DiscardAll;
-    plan.error = output == ChildOutput::DiscardAll ? -1 : command.error_fd;
-    plan.passed = passed.get();
-    plan.close_from = command.passed_fd >= 0 ? kPassedDescriptor + 1 : STDERR_FILENO + 1;
-    plan.own_group = command.own_process_group;
-    auto started = fork_and_exec(plan);
-    if (!started) return std::unexpected(std::move(started.error()));
-    write_end.reset();
-    return ChildProcess(*started, std::move(read_end), command.own_process_group);
-  }
-  error = ::posix_spawnp(&pid, command.program.c_str(), &setup.actions_, &setup.attributes_,
-                         argv.data(), envp.empty() ? environ : envp.data());
-  if (error != 0) return std::unexpected(IoError::from_errno(error));
+  const ChildDescriptors ours{write_end.get(), passed.get()};
+  ExecArguments arguments(command);
+  auto started = command.end_with_parent
+                     ? start_ending_with_parent(command, output, arguments, ours)
+                     : start_with_posix_spawn(command, output, arguments, ours);
+  if (!started) return std::unexpected(std::move(started.error()));
   // Only the child may hold the write end, or reading would never see the end of the output.
   write_end.reset();
-  return ChildProcess(pid, std::move(read_end), command.own_process_group);
+  return ChildProcess(*started, std::move(read_end), command.own_process_group);
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept

@@ -149,20 +149,24 @@ TEST(ChildProcess, AChildThatEndsWithItsParent) {
   ASSERT_FALSE(not_found);
   EXPECT_EQ(not_found.error().kind(), IoErrorKind::NotFound);
 
+  // The standard error given, and nothing else of ours, by either way of starting.
   testing::TempDir dir;
-  const int errors = ::open((dir.path() / "errors").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(errors, 0);
-  ChildCommand listing{"sh", {"-c", "ls /proc/$$/fd; echo oops >&2"}};
-  listing.end_with_parent = true;
-  listing.error_fd = errors;
-  auto listed = run_capturing_output(listing, 1000);
-  ::close(errors);
-  ASSERT_TRUE(listed) << listed.error().text();
-  std::set<int> open;
-  std::istringstream lines(listed->output);
-  for (int fd = 0; lines >> fd;) open.insert(fd);
-  EXPECT_EQ(open, (std::set<int>{0, 1, 2})) << listed->output;
-  EXPECT_EQ(numerel_test::read_file(dir.path() / "errors"), "oops\n");
+  for (const bool ends_with_parent : {true, false}) {
+    const int errors =
+        ::open((dir.path() / "errors").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(errors, 0);
+    ChildCommand listing{"sh", {"-c", "ls /proc/$$/fd; echo oops >&2"}};
+    listing.end_with_parent = ends_with_parent;
+    listing.error_fd = errors;
+    auto listed = run_capturing_output(listing, 1000);
+    ::close(errors);
+    ASSERT_TRUE(listed) << listed.error().text() << ends_with_parent;
+    std::set<int> open;
+    std::istringstream lines(listed->output);
+    for (int fd = 0; lines >> fd;) open.insert(fd);
+    EXPECT_EQ(open, (std::set<int>{0, 1, 2})) << listed->output;
+    EXPECT_EQ(numerel_test::read_file(dir.path() / "errors"), "oops\n") << ends_with_parent;
+  }
 
   // A parent of its own, which starts the child, reports its number and is then killed.
   int report[2] = {-1, -1};

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace numdesk_test {
@@ -25,6 +26,21 @@ bool WaitUntil(Condition done, std::chrono::milliseconds timeout = std::chrono::
 // Runs the event loop for `duration`.
 inline void RunEventLoopFor(std::chrono::milliseconds duration) {
   WaitUntil([] { return false; }, duration);
+}
+
+// Runs the event loop until everything posted before this call has been delivered, and what
+// that posted in turn, `rounds` deep: a later event of the same queue shows that an earlier
+// one has had its chance to act, which a fixed wait does not on a slow machine. False if a
+// round was not delivered in time.
+inline bool DeliverPostedEvents(int rounds = 3,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+  for (int round = 0; round < rounds; ++round) {
+    auto delivered = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [delivered] { *delivered = true; }, Qt::QueuedConnection);
+    if (!WaitUntil([&] { return *delivered; }, timeout)) return false;
+  }
+  return true;
 }
 
 }  // namespace numdesk_test
