@@ -9,6 +9,9 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/convert_arguments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/copy_note.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/file_moves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/frame_batches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_bounds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_kind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_script.cpp
@@ -19,6 +22,7 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamped_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_frames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_backup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_record.cpp)
