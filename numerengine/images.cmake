@@ -61,6 +61,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_end_to_end_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_kinds_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_files_end_to_end_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_batches_test.cpp
     LIBRARIES numerengine_core numerel_engine_client)
   target_compile_definitions(numerengine_image_end_to_end_tests
     PRIVATE NUMEREL_FONT_TOOL="${PROJECT_SOURCE_DIR}/ttc_explode/tests/font_tool.py"
