@@ -93,7 +93,8 @@ TEST(ImageScript, EachFrameKeepsItsKind) {
     EXPECT_NE(script.find("\"NumerelUndo:a-0123456789.tif\"" + c.before_size + " -pointsize "),
               std::string::npos)
         << script;
-    EXPECT_NE(script.find("\"A 1\"" + c.after_text + " -compress " + c.page.compression + " )"),
+    // A single frame is stamped in place.
+    EXPECT_NE(script.find("\"A 1\"" + c.after_text + " -compress " + c.page.compression + "\n"),
               std::string::npos)
         << script;
   }

@@ -17,9 +17,10 @@ struct FrameRange {
   bool operator==(const FrameRange&) const = default;
 };
 
-// The pixels of a batch: about two pages of a 300 ppi legal scan (10.7 million each). A frame
-// larger than that is a batch of its own, which ImageMagick stamps without a copy of it.
-inline constexpr double kBatchPixels = 24e6;
+// The pixels of a batch. A frame larger than that is a batch of its own, which ImageMagick
+// stamps in place: each frame of a batch of several is stamped on a copy of its pixels, which
+// costs more than a run of its own once a frame has more pixels than a 200 ppi half letter page.
+inline constexpr double kBatchPixels = 2e6;
 // The frames of a batch at most: each takes about 300 bytes of the command line.
 inline constexpr std::size_t kBatchFrames = 256;
 

@@ -251,9 +251,11 @@ std::string image_script(const numerel::StampRequest& request, const std::filesy
     return out;
   }
   const Compression compression = shared_compression(pages);
+  // A single frame (a JPEG file) is stamped in place: no copy of its pixels.
+  const bool alone = pages.size() == 1;
   for (std::size_t i = range.first; i < stamped; ++i)
     write_frame(out, i, i, request, request.stamp_specs(static_cast<int>(i)), pages[i], backup_name,
-                compression, false);
+                compression, alone);
   for (std::size_t i = std::max(stamped, range.first); i < range.end; ++i)
     write_unstamped_frame(out, i, pages[i], compression);
   out += " -write ";
