@@ -10,6 +10,9 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/convert_arguments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/copy_note.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/file_moves.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/frame_batches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_bounds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_kind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_script.cpp
@@ -21,6 +24,7 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamped_copy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_frames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_backup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/undo_record.cpp)
@@ -59,6 +63,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_end_to_end_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_kinds_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_files_end_to_end_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_batches_test.cpp
     LIBRARIES numerengine_core numerel_engine_client)
   target_compile_definitions(numerengine_image_end_to_end_tests
     PRIVATE NUMEREL_FONT_TOOL="${PROJECT_SOURCE_DIR}/ttc_explode/tests/font_tool.py"

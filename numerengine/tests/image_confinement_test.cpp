@@ -108,7 +108,7 @@ TEST(MagickLimits, APageClaimingMorePixelsThanAnyScanIsRefusedBeforeConvert) {
   ASSERT_FALSE(stamped);
   const std::string text = stamped.error().text();
   EXPECT_NE(text.find("11000 x 11000 pixels"), std::string::npos) << text;
-  EXPECT_NE(text.find("100 million"), std::string::npos) << text;
+  EXPECT_NE(text.find("68 million"), std::string::npos) << text;
   EXPECT_EQ(folder_entries(world.docs.path()), std::vector<std::string>{"huge.tif"});
   EXPECT_TRUE(folder_entries(world.undo_dir()).empty());
 }

@@ -276,8 +276,9 @@ std::vector<pid_t> children_named(pid_t parent, const std::string& name) {
   return found;
 }
 
-// SIGKILL of an engine while the real convert stamps a large scan: convert ends too, and the
-// folder holds only the original, unchanged (a copy appears there only whole and noted).
+// SIGKILL of an engine while the real convert stamps a large scan: convert ends too, the
+// folder holds only the original, unchanged (a copy appears there only whole and noted), and
+// the next engine takes back what ImageMagick's work left.
 TEST_F(LeftCopies, AnEngineKilledWhileConvertRunsLeavesOnlyTheOriginal) {
   fs::create_directories(docs / "big");
   const fs::path page = dir / "page.tif";
@@ -307,6 +308,13 @@ TEST_F(LeftCopies, AnEngineKilledWhileConvertRunsLeavesOnlyTheOriginal) {
   if (::kill(converts[0], 0) == 0) ::kill(converts[0], SIGKILL);
   EXPECT_EQ(folder_entries(docs / "big"), std::vector<std::string>{"scan.tif"});
   EXPECT_TRUE(same_bytes(scan, original));
+
+  // What the batch had made (the image's copy, frames, pixel cache) is gone once the next
+  // engine has started, however soon that is.
+  const fs::path work = dir / "data/TallowmereSoftware/Numerel/work";
+  EXPECT_EQ(folder_entries(work).size(), 1u) << "the killed engine left nothing to take back";
+  EXPECT_TRUE(session().count(scan).has_count_pages());
+  EXPECT_EQ(folder_entries(work), std::vector<std::string>{});
 }
 
 // Only the copy that the note names, still as its engine made it, is removed. Each look-alike

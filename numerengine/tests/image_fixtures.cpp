@@ -50,6 +50,14 @@ bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) 
   return run_tool("cmp", {"-s", a.string(), b.string()}).exit_code == 0;
 }
 
+std::map<std::string, std::optional<std::string>> image_engine_environment(
+    const std::filesystem::path& dir) {
+  return {{"XDG_DATA_HOME", (dir / "data").string()},
+          {"TMPDIR", (dir / "tmp").string()},
+          {"MAGICK_HOME", std::nullopt},
+          {"NUMERENGINE_LOG", "warn"}};
+}
+
 std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   std::error_code error;

@@ -2,6 +2,7 @@
 // Fixtures of the image tests: the engine's folders and the temporary folder redirected into
 // fresh folders, stamp requests, and ImageMagick's own tools as the judges of what was written.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b);
 // The names in a folder, sorted.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder);
 unsigned permission_bits(const std::filesystem::path& path);
+
+// An engine's environment for the image tests: its data and temporary folders in `dir` ("data"
+// and "tmp"), ImageMagick 6 on the search path (no MAGICK_HOME), warnings only.
+std::map<std::string, std::optional<std::string>> image_engine_environment(
+    const std::filesystem::path& dir);
 
 // The engine's data folder and the temporary folder in fresh folders, and ImageMagick 6 on the
 // search path (no MAGICK_HOME), for as long as the object lives.

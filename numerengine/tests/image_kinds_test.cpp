@@ -39,6 +39,15 @@ std::vector<std::string> page(const std::string& size, std::vector<std::string> 
   return arguments;
 }
 
+// A page whose pixels are all grey, stored in RGB as scanners often do.
+std::vector<std::string> grey_in_rgb(std::vector<std::string> kind) {
+  std::vector<std::string> arguments{"(",     "-size",  "300x200",  "xc:white",
+                                     "-fill", "gray30", "-draw",    "rectangle 20,20 100,60",
+                                     ")",     "-type",  "TrueColor"};
+  arguments.insert(arguments.end(), kind.begin(), kind.end());
+  return arguments;
+}
+
 std::vector<std::string> with_density(std::vector<std::string> arguments) {
   arguments.insert(arguments.end(),
                    {"-units", "PixelsPerInch", "-density", "100", "-alpha", "off"});
@@ -112,11 +121,7 @@ class ImageKinds : public ::testing::Test {
     fs::create_directory(dir / "tmp");
     engine.emplace(dir.path(),
                    std::vector<std::string>{"run-server", (dir / "engine.sock").string()},
-                   std::map<std::string, std::optional<std::string>>{
-                       {"XDG_DATA_HOME", (dir / "data").string()},
-                       {"TMPDIR", (dir / "tmp").string()},
-                       {"MAGICK_HOME", std::nullopt},
-                       {"NUMERENGINE_LOG", "warn"}});
+                   image_engine_environment(dir.path()));
     stream = connect_when_listening(dir / "engine.sock");
     ASSERT_TRUE(stream);
   }
@@ -145,6 +150,7 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
     unsigned tolerance = 0;             // largest difference away from the stamp: JPEG re-encodes
     std::vector<std::string> joined{};  // earlier cases' files, put together by tiffcp instead
     unsigned specs = 0;                 // stamps for the first frames; 0: one for each
+    std::string kind_has{};             // what the original's kind must show
   } cases[] = {
       {"G4", "g4.tif", with_density(page("300x200", {"-monochrome", "-compress", "Group4"}))},
       {"G4, three pages", "pages.tif", with_density([] {
@@ -179,6 +185,31 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
        with_density(page("300x200", {"-colorspace", "Gray", "-depth", "8", "-negate", "-define",
                                      "quantum:polarity=min-is-white", "-compress", "LZW"}))},
       {"LZW RGB", "rgb.tif", with_density(page("300x200", {"-depth", "8", "-compress", "LZW"}))},
+      // ImageMagick 6 would write each of these as one grey channel.
+      {"LZW RGB of grey pixels",
+       "rgb-grey.tif",
+       with_density(grey_in_rgb({"-depth", "8", "-compress", "LZW"})),
+       {},
+       0,
+       {},
+       0,
+       "Photometric Interpretation: RGB color"},
+      {"PackBits RGB of grey pixels",
+       "rgb-grey-packbits.tif",
+       with_density(grey_in_rgb({"-depth", "8", "-compress", "RLE"})),
+       {},
+       0,
+       {},
+       0,
+       "Photometric Interpretation: RGB color"},
+      {"uncompressed RGB of grey pixels",
+       "rgb-grey-none.tif",
+       with_density(grey_in_rgb({"-depth", "8", "-compress", "None"})),
+       {},
+       0,
+       {},
+       0,
+       "Photometric Interpretation: RGB color"},
       {"LZW RGB with alpha", "rgba.tif",
        [] {
          std::vector<std::string> made =
@@ -236,6 +267,14 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
        {},
        kJpegTolerance},
       {"RGB JPEG", "rgb.jpg", with_density(page("300x200", {})), {}, kJpegTolerance},
+      {"RGB JPEG of grey pixels",
+       "rgb-grey.jpg",
+       with_density(grey_in_rgb({})),
+       {},
+       kJpegTolerance,
+       {},
+       0,
+       "Colorspace: sRGB"},
       {"CMYK JPEG",
        "cmyk.jpg",
        with_density(page("300x200", {"-colorspace", "CMYK"})),
@@ -269,6 +308,7 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
     fs::copy_file(image, original);
     const bool tiff = image.extension() == ".tif";
     const std::string kind = tiff ? tiff_kind(original) : verbose_kind(original);
+    EXPECT_NE(kind.find(c.kind_has), std::string::npos) << c.name << ": " << kind;
     const std::string sizes = identify_format(original, "%w %h\n");
     const unsigned frames = identify_frame_count(original);
     const unsigned specs = c.specs == 0 ? frames : c.specs;

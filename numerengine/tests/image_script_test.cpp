@@ -79,8 +79,9 @@ TEST(ImageScript, EachFrameKeepsItsKind) {
       {"CMYK", with_kind("JPEG", "CMYK", false, false, ""), " -negate", " -negate -alpha off"},
       {"YCbCr JPEG in TIFF", with_kind("JPEG", "sRGB", false, false, "YCBCR"), "",
        " -alpha off -colorspace YCbCr -evaluate add 0.2%"},
+      // Kept in colour even where its pixels are grey.
       {"progressive JPEG", with_kind("JPEG", "sRGB", false, true, ""), "",
-       " -alpha off -interlace JPEG"},
+       " -alpha off -type TrueColor -interlace JPEG"},
       {"palette", with_kind("LZW", "sRGB", false, false, "palette"), " +antialias",
        " -antialias -alpha off +dither -type Palette +type"},
   };
@@ -92,7 +93,8 @@ TEST(ImageScript, EachFrameKeepsItsKind) {
     EXPECT_NE(script.find("\"NumerelUndo:a-0123456789.tif\"" + c.before_size + " -pointsize "),
               std::string::npos)
         << script;
-    EXPECT_NE(script.find("\"A 1\"" + c.after_text + " -compress " + c.page.compression + " )"),
+    // A single frame is stamped in place.
+    EXPECT_NE(script.find("\"A 1\"" + c.after_text + " -compress " + c.page.compression + "\n"),
               std::string::npos)
         << script;
   }

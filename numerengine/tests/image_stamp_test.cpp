@@ -16,7 +16,7 @@
 #include <regex>
 
 #include "image_fixtures.hpp"
-#include "magick/tiff_frames.hpp"
+#include "magick/magick_workspace.hpp"
 #include "server/error_translation.hpp"
 
 namespace numerengine::magick {
@@ -343,7 +343,10 @@ TEST_F(FakeMagick, TheScriptFileGoesToMagick) {
   const std::string script = testing::read_file(log / "script");
   // The image is read through the descriptor that the engine opened, never by its name, and
   // read and written as a JPEG whatever its bytes look like.
-  EXPECT_TRUE(script.starts_with("\"jpeg:fd:3\" -font \"Helvetica\" -fill black\n( -clone 0 "))
+  // A limit of the pixel cache that the run may put on disk (two copies of 40 x 40 pixels) comes
+  // before the image is read, which is stamped in place.
+  EXPECT_TRUE(script.starts_with(
+      "-limit disk 25600\n\"jpeg:fd:3\" -font \"Helvetica\" -fill black\n-auto-orient "))
       << script;
   EXPECT_TRUE(script.ends_with(" -write \"jpeg:" + job[1].str() + "/stamped.jpg\"")) << script;
   // The copy beside the image holds what ImageMagick wrote; the working folder is gone.
@@ -366,34 +369,34 @@ TEST_F(FakeMagick, AFailingScriptIsCorrupt) {
   EXPECT_EQ(folder_entries(world.undo_dir()), std::vector<std::string>{});
 }
 
-// A TIFF file's frames go through a folder of their own. One that no engine locks was left by
-// an engine that was killed, and goes when the next is made; one that an engine holds stays.
-TEST(FrameFolder, LeftFoldersGoAndFoldersInUseStay) {
+// What ImageMagick writes goes to a working folder of the job's own. One that no engine locks
+// was left by an engine that was killed, and goes when the next engine starts; one that an
+// engine holds stays, and so does one that another engine is still making.
+TEST(MagickWorkspace, LeftFoldersGoAndFoldersInUseStay) {
   testing::ImageWorld world;
-  const std::filesystem::path frames = world.data / "TallowmereSoftware/Numerel/frames";
-  std::filesystem::create_directories(frames / "left");
-  testing::write_file(frames / "left" / "frame-000000.tif", "frame");
-  std::filesystem::create_directories(frames / "busy");
-  const int busy = ::open((frames / "busy").c_str(), O_RDONLY | O_DIRECTORY);
+  const std::filesystem::path work = world.data / "TallowmereSoftware/Numerel/work";
+  std::filesystem::create_directories(work / "job-left");
+  testing::write_file(work / "job-left" / "frame-000000.tif", "frame");
+  testing::write_file(work / "job-left" / "magick-cache", "pixels");
+  std::filesystem::create_directories(work / "new-making");
+  std::filesystem::create_directories(work / "job-busy");
+  const int busy = ::open((work / "job-busy").c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(busy, 0);
   ASSERT_EQ(::flock(busy, LOCK_EX), 0);
 
-  std::filesystem::path made;
+  remove_left_workspaces();
+  EXPECT_EQ(folder_entries(work), (std::vector<std::string>{"job-busy", "new-making"}));
   {
-    auto folder = FrameFolder::create();
-    ASSERT_TRUE(folder) << folder.error().text();
-    made = folder->path();
-    EXPECT_EQ(made.parent_path(), frames);
-    EXPECT_EQ(testing::permission_bits(made), 0700u);
-    std::vector<std::string> expected{"busy", made.filename().string()};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(folder_entries(frames), expected);
+    auto made = MagickWorkspace::create();
+    ASSERT_TRUE(made) << made.error().text();
+    EXPECT_EQ(made->path().parent_path(), work);
+    EXPECT_TRUE(made->path().filename().string().starts_with("job-"));
+    EXPECT_EQ(testing::permission_bits(made->path()), 0700u);
     // Another engine's clean-up leaves it alone while it is in use.
-    auto other = FrameFolder::create();
-    ASSERT_TRUE(other) << other.error().text();
-    EXPECT_TRUE(std::filesystem::exists(made));
+    remove_left_workspaces();
+    EXPECT_TRUE(std::filesystem::exists(made->path()));
   }
-  EXPECT_EQ(folder_entries(frames), std::vector<std::string>{"busy"});
+  EXPECT_EQ(folder_entries(work), (std::vector<std::string>{"job-busy", "new-making"}));
   ::close(busy);
 }
 

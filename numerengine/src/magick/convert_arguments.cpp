@@ -1,5 +1,7 @@
 #include "magick/convert_arguments.hpp"
 
+#include <algorithm>
+
 namespace numerengine::magick {
 namespace {
 
@@ -65,8 +67,10 @@ std::expected<std::vector<Word>, platform::IoError> split_words(std::string_view
   }
 }
 
-bool names_a_file(const std::vector<Word>& words, std::size_t index) {
-  if (index == 0) return true;
+// The first quoted word (`image`) is the image; settings may come before it ("-limit disk 100").
+bool names_a_file(const std::vector<Word>& words, std::size_t index, std::size_t image) {
+  if (index == image) return true;
+  if (index == 0) return false;
   const Word& option = words[index - 1];
   return !option.quoted && (option.unescaped == "-font" || option.unescaped == "-write");
 }
@@ -79,9 +83,12 @@ std::expected<std::vector<std::string>, platform::IoError> convert_arguments(
   if (!words) return std::unexpected(std::move(words.error()));
   std::vector<std::string> arguments;
   arguments.reserve(words->size() + 1);
+  const std::size_t image = static_cast<std::size_t>(
+      std::find_if(words->begin(), words->end(), [](const Word& word) { return word.quoted; }) -
+      words->begin());
   for (std::size_t i = 0; i < words->size(); ++i) {
     const Word& word = (*words)[i];
-    const bool file = !word.quoted || names_a_file(*words, i);
+    const bool file = !word.quoted || names_a_file(*words, i, image);
     arguments.push_back(file ? word.unescaped : word.as_written);
   }
   arguments.push_back("null:");

@@ -14,7 +14,8 @@
 namespace numerengine::magick {
 
 // The words of the script, split at blanks and line breaks; a quoted word is a file name when
-// it is the first word or follows "-font" or "-write". "null:" is appended as the output, as
+// it is the first quoted word (the image, which settings may precede) or follows "-font" or
+// "-write". "null:" is appended as the output, as
 // the script writes its result with -write. Text that our scripts never hold (an unclosed
 // quote, a quote inside a word, a NUL, which no argument can carry) is InvalidData.
 std::expected<std::vector<std::string>, platform::IoError> convert_arguments(

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "cos/save.hpp"
+#include "magick/image_frames.hpp"
 #include "magick/image_kind.hpp"
 #include "magick/magick_command.hpp"
 #include "magick/magick_run.hpp"
@@ -28,20 +29,21 @@ platform::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::pa
   auto work = MagickWorkspace::create();
   if (!work) return platform::fail(std::move(work.error()));
   // Counting needs the frames' sizes, not their pixels: a long scan is not decoded for it.
-  return identify_pages(*file, *kind, shown, *work, Reading::Ping);
+  auto frames = identify_frames(*file, *kind, shown, *work);
+  if (!frames) return platform::fail(std::move(frames.error()));
+  return std::move(frames->pages);
 }
 
 platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& image, ImageKind kind,
                                                        std::string_view shown,
-                                                       const MagickWorkspace& work,
-                                                       Reading reading) {
+                                                       const MagickWorkspace& work) {
   if (auto checked = check_content(image, kind, shown); !checked)
     return platform::fail(std::move(checked.error()));
   platform::ChildCommand command = identify_command();
-  if (reading == Reading::Ping) command.arguments.push_back("-ping");
-  command.arguments.insert(command.arguments.end(),
-                           {"-format", std::string(kIdentifyFormat), std::string(kIdentifyQuiet),
-                            std::string(coder_prefix(kind)) + kImageName});
+  command.arguments.insert(
+      command.arguments.end(),
+      {"-ping", "-format", std::string(kIdentifyFormat), std::string(kIdentifyQuiet),
+       std::string(coder_prefix(kind)) + kImageName});
   const std::string program = command.program;
   auto run = run_magick(std::move(command), image, kOutputLimit, work);
   if (!run) return platform::fail(std::move(run.error()));

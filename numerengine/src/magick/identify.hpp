@@ -44,23 +44,20 @@ inline constexpr std::string_view kIdentifyFormat =
 // interpretation to print.
 inline constexpr std::string_view kIdentifyQuiet = "-quiet";
 
-// Whether ImageMagick decodes the pixels: what a stamp needs to know of each frame's kind
-// (alpha) is only sure then; a count needs the frames' list alone.
-enum class Reading { Ping, Pixels };
-
-// Opens the image (open_image) and identifies it without decoding its pixels (for counting).
-// A name that is neither a TIFF's nor a JPEG's is UnknownFileFormat.
+// Opens the image (open_image) and identifies its frames (identify_frames) without decoding
+// their pixels (for counting). A name that is neither a TIFF's nor a JPEG's is
+// UnknownFileFormat.
 platform::Result<std::vector<PageInfo>> identify_pages(const std::filesystem::path& image);
 
 // Checks that the open image holds what its kind says (check_content), runs the identify
-// command on it with that kind's coder (run_magick, in `work`) and reads its output; `shown`
-// names the image in errors. Fails with the content check's failure, the start failure of the
-// program, its time running out, Error UnknownFileFormat with ImageMagick's first error line
-// when it exits with another code than 0, or a failure of parse_identify_output.
+// command on it with that kind's coder (run_magick, in `work`), without decoding pixels, and
+// reads its output. `shown` names the image in errors. Fails with the content check's failure, the
+// start failure of the program, its time running out, Error UnknownFileFormat with ImageMagick's
+// first error line when it exits with another code than 0, or a failure of
+// parse_identify_output.
 platform::Result<std::vector<PageInfo>> identify_pages(const platform::File& image, ImageKind kind,
                                                        std::string_view shown,
-                                                       const MagickWorkspace& work,
-                                                       Reading reading);
+                                                       const MagickWorkspace& work);
 
 // The frames of identify's output, one per line (no lines, no frames). A line with fewer than
 // five fields is Error Corrupt, a size or density that is no number a NumberParseError, and

@@ -55,6 +55,10 @@ bool band_on_top(int location) {
 
 bool is_cmyk(const PageInfo& page) { return page.colour_space == "CMYK"; }
 bool is_palette(const PageInfo& page) { return page.photometric == "palette"; }
+// A JPEG file in colour, which ImageMagick 6 would write as grey when its pixels all are.
+bool is_colour_jpeg(const PageInfo& page) {
+  return page.photometric.empty() && page.colour_space == "sRGB";
+}
 
 // ImageMagick 6 takes "-compress" as a setting for the whole file, whichever frame names it,
 // and writes a frame without that setting in the compression it was read with, but for JPEG,
@@ -74,6 +78,7 @@ Compression shared_compression(const std::vector<PageInfo>& pages) {
 // YCbCr samples rounded down, which tints the whole page: half a level (and a little) added
 // first makes that a rounding to the nearest.
 void write_encoding(std::string& out, const PageInfo& page, Compression compression) {
+  if (is_colour_jpeg(page)) out += " -type TrueColor";
   if (page.photometric == "YCBCR" && compression == "JPEG")
     out += " -colorspace YCbCr -evaluate add 0.2%";
   if (page.progressive) out += " -interlace JPEG";
@@ -102,24 +107,27 @@ void write_after_drawing(std::string& out, const PageInfo& page) {
 }
 
 // A frame of a TIFF file written to its own file, with what makes it its original's kind again.
-// Each frame states every setting it needs, since settings last to the next frame. JPEG is left
-// to tiffcp, which encodes it once: the frame is written uncompressed, and in colour when its
-// original was in colour even if it looks grey. ImageMagick 6 writes a grey frame of 8 or 16
-// bits that it is told to write as min-is-white with its samples as they are, not inverted:
-// the frame is negated first (bilevel and 4-bit ones it inverts itself).
-void write_frame_file(std::string& out, std::size_t index, const PageInfo& page,
-                      const std::filesystem::path& folder) {
+// Each frame states the settings it needs; the parentheses end them (the script respects them).
+// JPEG is left to tiffcp, which encodes it once: the frame is written uncompressed. A colour
+// frame stays in colour even where it looks grey (ImageMagick 6 would write it as one grey
+// channel), the others take the kind their pixels have, as read: naming it would make
+// ImageMagick examine every pixel again. ImageMagick 6 writes a grey frame of 8 or 16 bits that
+// it is told to write as min-is-white with its samples as they are, not inverted: the frame is
+// negated first (bilevel and 4-bit ones it inverts itself).
+void write_frame_file(std::string& out, std::size_t local, std::size_t index, const PageInfo& page,
+                      const std::filesystem::path& folder, bool alone) {
   const bool jpeg = page.compression == "JPEG";
   const bool min_is_white = page.photometric == "min-is-white";
-  out += fmt::format("( -clone {} -compress {}", index, jpeg ? "None" : page.compression);
+  if (!alone) out += fmt::format("( -clone {} ", local);
+  out += fmt::format("-compress {}", jpeg ? "None" : page.compression);
   const bool colour = page.photometric == "RGB" || page.photometric == "YCBCR";
-  out += jpeg && colour ? " -type TrueColor" : " +type";
+  if (colour) out += page.has_alpha ? " -type TrueColorMatte" : " -type TrueColor";
   if (min_is_white && page.depth >= 8) out += " -negate";
   out += fmt::format(" -define quantum:polarity={} -write ",
                      min_is_white ? "min-is-white" : "min-is-black");
   // Written with the TIFF coder, whatever ImageMagick would make of the name.
   write_quoted(out, "tiff:" + (folder / frame_file_name(index)).native(), Quoting::OutputPath);
-  out += " +delete )\n";
+  out += alone ? "\n" : " +delete )\n";
 }
 
 // A frame that ImageMagick 6 writes without drawing on it keeps its kind, but for a JPEG-in-TIFF
@@ -127,17 +135,20 @@ void write_frame_file(std::string& out, std::size_t index, const PageInfo& page,
 void write_unstamped_frame(std::string& out, std::size_t index, const PageInfo& page,
                            Compression compression) {
   const bool jpeg_in_tiff = !page.photometric.empty() && compression == "JPEG";
-  if (!jpeg_in_tiff && !page.progressive) return;
+  if (!jpeg_in_tiff && !page.progressive && !is_colour_jpeg(page)) return;
   out += fmt::format("( -clone {}", index);
   write_encoding(out, page, compression);
   out += fmt::format(" )\n -swap {},-1 +delete\n", index);
 }
 
-// The stamp on frame `index`; its encoding too when `compression` is given (a whole file).
-void write_frame(std::string& out, std::size_t index, const numerel::StampRequest& request,
-                 const numerel::StampSpec& spec, const PageInfo& page, std::string_view backup_name,
-                 std::optional<Compression> compression) {
-  out += fmt::format("( -clone {} -auto-orient ", index);
+// The stamp on frame `index` (the batch's frame `local`), drawn on a copy that takes the
+// frame's place, or on the frame itself when it is the batch's only one; its encoding too when
+// `compression` is given (a whole file).
+void write_frame(std::string& out, std::size_t local, std::size_t index,
+                 const numerel::StampRequest& request, const numerel::StampSpec& spec,
+                 const PageInfo& page, std::string_view backup_name,
+                 std::optional<Compression> compression, bool alone) {
+  out += alone ? std::string("-auto-orient ") : fmt::format("( -clone {} -auto-orient ", local);
   if (index == 0) {
     out += " -set comment ";
     write_quoted(out, std::string(kUndoCommentPrefix) + std::string(backup_name), Quoting::Text);
@@ -151,7 +162,7 @@ void write_frame(std::string& out, std::size_t index, const numerel::StampReques
   write_quoted(out, spec.text(), Quoting::Text);
   write_after_drawing(out, page);
   if (compression) write_encoding(out, page, *compression);
-  out += fmt::format(" )\n -swap {},-1 +delete\n", index);
+  out += alone ? std::string("\n") : fmt::format(" )\n -swap {},-1 +delete\n", local);
 }
 
 }  // namespace
@@ -219,24 +230,33 @@ std::string_view gravity_of(int location) {
 std::string image_script(const numerel::StampRequest& request, const std::filesystem::path& image,
                          const std::filesystem::path& font, const std::vector<PageInfo>& pages,
                          std::string_view backup_name, const std::filesystem::path& output,
-                         Writing writing) {
+                         Writing writing, std::optional<FrameRange> batch) {
+  const FrameRange range = batch.value_or(FrameRange{0, pages.size()});
   std::string out;
   write_quoted_str(out, image, Quoting::Plain);
   out += " -font ";
   write_quoted_str(out, font, Quoting::Plain);
   out += " -fill black\n";
   const std::size_t stamped =
-      std::min(static_cast<std::size_t>(request.stamp_specs_size()), pages.size());
-  const bool whole_file = writing == Writing::WholeFile;
-  const Compression compression = shared_compression(pages);
-  for (std::size_t i = 0; i < stamped; ++i)
-    write_frame(out, i, request, request.stamp_specs(static_cast<int>(i)), pages[i], backup_name,
-                whole_file ? std::optional(compression) : std::nullopt);
-  if (!whole_file) {
-    for (std::size_t i = 0; i < pages.size(); ++i) write_frame_file(out, i, pages[i], output);
+      std::min({static_cast<std::size_t>(request.stamp_specs_size()), pages.size(), range.end});
+  if (writing == Writing::FrameByFrame) {
+    // A batch of one frame is stamped and written as it is: no copy of its pixels.
+    const bool alone = range.size() == 1;
+    if (!alone) out += "-respect-parentheses\n";
+    for (std::size_t i = range.first; i < stamped; ++i)
+      write_frame(out, i - range.first, i, request, request.stamp_specs(static_cast<int>(i)),
+                  pages[i], backup_name, std::nullopt, alone);
+    for (std::size_t i = range.first; i < range.end; ++i)
+      write_frame_file(out, i - range.first, i, pages[i], output, alone);
     return out;
   }
-  for (std::size_t i = stamped; i < pages.size(); ++i)
+  const Compression compression = shared_compression(pages);
+  // A single frame (a JPEG file) is stamped in place: no copy of its pixels.
+  const bool alone = pages.size() == 1;
+  for (std::size_t i = range.first; i < stamped; ++i)
+    write_frame(out, i, i, request, request.stamp_specs(static_cast<int>(i)), pages[i], backup_name,
+                compression, alone);
+  for (std::size_t i = std::max(stamped, range.first); i < range.end; ++i)
     write_unstamped_frame(out, i, pages[i], compression);
   out += " -write ";
   write_quoted_str(out, output, Quoting::OutputPath);

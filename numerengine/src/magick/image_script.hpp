@@ -5,10 +5,12 @@
 // scans kept; its compression), sets the backup's name as the first frame's comment, puts each
 // stamped clone in its frame's place and writes the result.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "magick/frame_batches.hpp"
 #include "magick/identify.hpp"
 #include "server/numerel.pb.h"
 
@@ -54,11 +56,14 @@ enum class Writing {
   FrameByFrame,
 };
 
-// The whole script. Specs beyond the frames are left out; frames beyond the specs are written
+// The whole script, for the frames of `batch` (all when none is given), which `image` names as
+// frames 0, 1 ... (the batch's own frames, read from a TiffView); the batch's first frame is
+// pages[batch.first]. Specs beyond the frames are left out; frames beyond the specs are written
 // as they are, in their own kind.
 std::string image_script(const numerel::StampRequest& request, const std::filesystem::path& image,
                          const std::filesystem::path& font, const std::vector<PageInfo>& pages,
                          std::string_view backup_name, const std::filesystem::path& output,
-                         Writing writing = Writing::WholeFile);
+                         Writing writing = Writing::WholeFile,
+                         std::optional<FrameRange> batch = std::nullopt);
 
 }  // namespace numerengine::magick

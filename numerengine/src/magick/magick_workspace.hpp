@@ -2,7 +2,7 @@
 // ImageMagick's own folder for one job: mode 0700 in the engine's data folder, so that what
 // ImageMagick writes by name there (the stamped result, its pixel caches, its messages) can be
 // reached by nobody else. Held locked while the job runs and removed with it; one that a
-// killed engine left is removed by the next job.
+// killed engine left is removed when the next engine starts, or by the next job.
 #include <filesystem>
 
 #include "platform/error_chain.hpp"
@@ -32,6 +32,10 @@ class MagickWorkspace {
   std::filesystem::path path_;
   platform::UniqueFd folder_;  // locked while the job runs
 };
+
+// Removes the working folders that engines killed while they ran left in the "work" folder:
+// the pixel caches, frames and copies of their last batch.
+void remove_left_workspaces();
 
 // The folder holding the engine's ImageMagick policy ("policy.xml", allowing the TIFF and JPEG
 // coders only), which the build puts beside the engine program in "numerengine-magick". Fails

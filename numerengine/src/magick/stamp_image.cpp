@@ -13,6 +13,8 @@
 #include "magick/image_kind.hpp"
 #include "magick/magick_workspace.hpp"
 #include "magick/identify.hpp"
+#include "magick/image_bounds.hpp"
+#include "magick/image_frames.hpp"
 #include "magick/image_place.hpp"
 #include "magick/image_script.hpp"
 #include "magick/magick_run.hpp"
@@ -29,24 +31,7 @@ namespace {
 
 using quirepdf::cos::display_path;
 
-// Far more than a 600 ppi scan of a tabloid page (6600 x 10200, 67 million pixels) holds; a
-// small file that claims more would take ImageMagick minutes and gigabytes before it failed.
-constexpr double kFramePixelLimit = 100e6;
-
 constexpr const char* kScriptName = "script.txt";
-
-platform::Result<void> check_frame_sizes(const std::vector<PageInfo>& pages,
-                                         std::string_view shown) {
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const double pixels = static_cast<double>(pages[i].width) * pages[i].height;
-    if (!(pixels <= kFramePixelLimit))
-      return platform::fail(numerlib::server::Error::bad_request(fmt::format(
-          "{}: page {} claims {} x {} pixels, more than the {} million pixels a page may have "
-          "(a 600 ppi scan of a tabloid page has 67 million); it is not stamped",
-          shown, i + 1, pages[i].width, pages[i].height, kFramePixelLimit / 1e6)));
-  }
-  return {};
-}
 
 platform::Result<OwnedFile> write_script(const MagickWorkspace& work, const std::string& text) {
   const std::filesystem::path path = work.path() / kScriptName;
@@ -67,34 +52,76 @@ platform::Result<OwnedFile> write_script(const MagickWorkspace& work, const std:
   return script;
 }
 
-// Runs the script, which writes the stamped copy `result` itself or, for a TIFF file, the
-// frames that are joined into it then. Both live in folders of this engine's own.
-platform::Result<void> write_stamped_copy(const numerel::StampRequest& request,
-                                          const FontMap& fonts, const platform::File& opened,
-                                          std::vector<PageInfo>& pages, const std::string& backup,
-                                          ImageKind kind, std::string_view shown,
-                                          const MagickWorkspace& work,
-                                          const std::filesystem::path& result) {
-  std::optional<FrameFolder> frames;
-  if (kind == ImageKind::Tiff) {
-    if (auto read = read_group3_options(opened, pages); !read)
-      return platform::fail(std::move(read.error()));
-    auto folder = FrameFolder::create();
-    if (!folder) return platform::fail(std::move(folder.error()));
-    frames.emplace(std::move(*folder));
-  }
+// What every batch of one stamp shares.
+struct StampJob {
+  const numerel::StampRequest& request;
+  const FontMap& fonts;
+  ImageKind kind;
+  std::string_view shown;
+  const MagickWorkspace& work;
+  ImageFrames& frames;
+  std::string backup;  // its name
+};
+
+// The frames of `batch` stamped: a JPEG image written whole to `result`, a TIFF image's frames
+// each to a file of the working folder and joined to the end of `result`.
+platform::Result<void> stamp_batch(StampJob& job, FrameRange batch,
+                                   const std::filesystem::path& result) {
+  auto file = job.frames.source.holding(batch);
+  if (!file) return platform::fail(std::move(file.error()));
+  const bool tiff = job.kind == ImageKind::Tiff;
   // Read and written with the coder that the name promises, whatever the bytes look like.
-  const std::string coder(coder_prefix(kind));
-  const std::string text =
-      image_script(request, coder + kImageName, fonts.lookup(request.font()), pages, backup,
-                   frames ? frames->path() : std::filesystem::path(coder + result.string()),
-                   frames ? Writing::FrameByFrame : Writing::WholeFile);
-  auto script = write_script(work, text);
+  const std::string coder(coder_prefix(job.kind));
+  const std::vector<PageInfo>& pages = job.frames.pages;
+  const std::string text = image_script(
+      job.request, coder + kImageName, job.fonts.lookup(job.request.font()), pages, job.backup,
+      tiff ? job.work.path() : std::filesystem::path(coder + result.string()),
+      tiff ? Writing::FrameByFrame : Writing::WholeFile, batch);
+  // The pixel cache that the batch may put on disk, set before its image is read.
+  const std::string limit = fmt::format("-limit disk {}\n", batch_disk_limit(pages, batch));
+  auto script = write_script(job.work, limit + text);
   if (!script) return platform::fail(std::move(script.error()));
-  if (auto ran = run_script(std::move(*script), opened, shown, work); !ran)
+  if (auto ran = run_script(std::move(*script), **file, job.shown, job.work); !ran)
     return platform::fail(std::move(ran.error()));
-  if (frames) return join_tiff_frames(frames->path(), pages, result);
+  if (tiff) return join_tiff_frames(job.work.path(), pages, batch, result);
   return {};
+}
+
+// Writes the stamped copy `result` in the working folder, a batch of frames at a time.
+platform::Result<void> write_stamped_copy(StampJob& job, const std::filesystem::path& result) {
+  for (const FrameRange& batch : plan_batches(job.frames.pages))
+    if (auto stamped = stamp_batch(job, batch, result); !stamped)
+      return platform::fail(std::move(stamped.error()));
+  return {};
+}
+
+// The frames of the open image, refused when the engine cannot stamp them all.
+platform::Result<ImageFrames> stampable_frames(const platform::File& opened, ImageKind kind,
+                                               std::string_view shown,
+                                               const MagickWorkspace& work) {
+  auto frames = identify_frames(opened, kind, shown, work);
+  if (!frames) return platform::fail(std::move(frames.error()));
+  auto size = opened.size();
+  if (!size)
+    return platform::fail(std::move(size.error()),
+                          fmt::format("failed to read the size of {}", shown));
+  if (auto bounded = check_image_bounds(frames->pages, *size, work, shown); !bounded)
+    return platform::fail(std::move(bounded.error()));
+  if (frames->pages.size() > 1 && kind == ImageKind::Jpeg)
+    return platform::fail(numerlib::server::Error::bad_request(fmt::format(
+        "{} holds {} frames, and a JPEG file holds only one: stamping it would lose the others",
+        shown, frames->pages.size())));
+  return frames;
+}
+
+ImageStamp stamp_of(const numerel::StampRequest& request, const ImagePlace& place, StampedCopy copy,
+                    std::size_t frames) {
+  ImageStamp stamp{{}, {place.requested, std::move(copy)}};
+  stamp.response.set_page_count(static_cast<std::uint32_t>(frames));
+  stamp.response.set_page_stamped_count(static_cast<std::uint32_t>(
+      std::min(frames, static_cast<std::size_t>(request.stamp_specs_size()))));
+  stamp.response.set_page_renamed_count(0);
+  return stamp;
 }
 
 }  // namespace
@@ -121,33 +148,21 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
   // What ImageMagick writes by name, it writes here, where nobody else can reach.
   auto work = MagickWorkspace::create();
   if (!work) return platform::fail(std::move(work.error()));
-  // The sizes first, without decoding: a small file that claims a huge page is refused before
-  // ImageMagick spends minutes and gigabytes on its pixels.
-  auto sizes = identify_pages(*opened, *kind, shown, *work, Reading::Ping);
-  if (!sizes) return platform::fail(std::move(sizes.error()));
-  if (auto sized = check_frame_sizes(*sizes, shown); !sized)
-    return platform::fail(std::move(sized.error()));
-  auto pages = identify_pages(*opened, *kind, shown, *work, Reading::Pixels);
-  if (!pages) return platform::fail(std::move(pages.error()));
-  // The tools get absolute names, so that no name reads as an option or a format prefix.
-  const std::filesystem::path image = place->path();
-  if (pages->size() > 1 && *kind == ImageKind::Jpeg)
-    return platform::fail(numerlib::server::Error::bad_request(fmt::format(
-        "{} holds {} frames, and a JPEG file holds only one: stamping it would lose the others",
-        shown, pages->size())));
+  // Sizes first, without decoding: what the engine cannot stamp is refused before any work.
+  auto frames = stampable_frames(*opened, *kind, shown, *work);
+  if (!frames) return platform::fail(std::move(frames.error()));
   auto mode = opened->mode();
   if (!mode)
     return platform::fail(std::move(mode.error()),
                           fmt::format("failed to read the mode of {}", shown));
 
-  auto backup = backup_to_undo_dir(image, *opened);
+  // The tools get absolute names, so that no name reads as an option or a format prefix.
+  auto backup = backup_to_undo_dir(place->path(), *opened);
   if (!backup) return platform::fail(std::move(backup.error()));
-
   const std::filesystem::path result =
       work->path() / (*kind == ImageKind::Tiff ? "stamped.tif" : "stamped.jpg");
-  if (auto written = write_stamped_copy(request, fonts, *opened, *pages, backup->name, *kind, shown,
-                                        *work, result);
-      !written)
+  StampJob job{request, fonts, *kind, shown, *work, *frames, backup->name};
+  if (auto written = write_stamped_copy(job, result); !written)
     return platform::fail(std::move(written.error()));
   // In the working folder, which only this engine's user can reach.
   auto made = platform::File::open_read_only(result);
@@ -159,12 +174,7 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
 
   // From here on the stamp stands, and its copy names the backup.
   backup->file.release();
-  ImageStamp stamp{{}, {place->requested, std::move(*copy)}};
-  stamp.response.set_page_count(static_cast<std::uint32_t>(pages->size()));
-  stamp.response.set_page_stamped_count(static_cast<std::uint32_t>(
-      std::min(pages->size(), static_cast<std::size_t>(request.stamp_specs_size()))));
-  stamp.response.set_page_renamed_count(0);
-  return stamp;
+  return stamp_of(request, *place, std::move(*copy), frames->pages.size());
 }
 
 }  // namespace numerengine::magick

@@ -82,6 +82,4 @@ platform::Result<std::filesystem::path> stamping_dir() {
   return *data_dir / "stamping";
 }
 
-platform::Result<std::filesystem::path> find_frames_dir() { return find_engine_folder("frames"); }
-
 }  // namespace numerengine::server

@@ -23,8 +23,6 @@ platform::Result<std::filesystem::path> journal_dir();
 platform::Result<std::filesystem::path> find_stamping_dir();
 // The same folder, without creating it.
 platform::Result<std::filesystem::path> stamping_dir();
-// The frames of TIFF files being stamped, each file's in a folder of its own.
-platform::Result<std::filesystem::path> find_frames_dir();
 // ImageMagick's working folders: what it writes and its pixel caches, where nobody else can
 // reach them.
 platform::Result<std::filesystem::path> find_work_dir();

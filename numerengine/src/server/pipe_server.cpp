@@ -6,6 +6,7 @@
 
 #include "cos/journal_ring.hpp"
 #include "magick/copy_note.hpp"
+#include "magick/magick_workspace.hpp"
 #include "platform/log.hpp"
 #include "platform/pipe_name.hpp"
 #include "platform/request_memory.hpp"
@@ -72,8 +73,9 @@ platform::Result<void> run_server(std::string_view pipe_name, std::size_t memory
 
 platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& state) {
   // Copies that engines killed before their save left behind go when the next engine starts,
-  // whichever images they were of.
+  // whichever images they were of, and so does what they left of ImageMagick's work.
   magick::remove_left_copies();
+  magick::remove_left_workspaces();
   while (true) {
     if (quirepdf::cos::journal_idle_work() && !request_within(pipe, kIdleBeforeSyncMs))
       quirepdf::cos::start_journal_sync();
