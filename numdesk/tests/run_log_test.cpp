@@ -61,10 +61,10 @@ TEST_F(RunLogExport, BothLogsGoToNewFilesThatAreOpened) {
   EXPECT_EQ(text->extension(), ".txt");
   EXPECT_EQ(table->extension(), ".csv");
 
-  // UTF-16LE without a byte-order mark, as iconv reads it.
-  EXPECT_EQ(et::run_tool("iconv", {"-f", "UTF-16LE", "-t", "UTF-8", text->string()}).output,
+  // UTF-8 without a byte-order mark, as the spreadsheet log is, and as iconv reads it strictly.
+  EXPECT_EQ(et::run_tool("iconv", {"-f", "UTF-8", "-t", "UTF-8", text->string()}).output,
             log.toStdString());
-  EXPECT_EQ(et::read_file(*text).size(), static_cast<std::size_t>(log.size()) * 2);
+  EXPECT_EQ(et::read_file(*text), log.toStdString());
   EXPECT_EQ(et::read_file(*table), csv);
   EXPECT_EQ(std::filesystem::status(*table).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);

@@ -238,15 +238,16 @@ TEST(ConvertArguments, FileNamesLoseTheirEscapesTextsKeepThem) {
                    "/d/my \"scan\" 100%-abcdefghij.tif");
   auto arguments = convert_arguments(script);
   ASSERT_TRUE(arguments) << arguments.error().text();
-  EXPECT_EQ(*arguments,
-            (std::vector<std::string>{
-                "/d/my \"scan\" 100%.tif", "-font", "/fonts/A \\ B.ttf", "-fill", "black", "(",
-                "-clone", "0", "-auto-orient", "-set", "comment",
-                // ImageMagick undoes these escapes itself when it reads the texts.
-                R"(NumerelUndo:my \"scan\" 100%%-0123456789.tif)", "-pointsize", "12", "-gravity",
-                "northwest", "-annotate", "+36+36", R"(\@/etc/hostname 50%% \"\\ \n)", "-alpha",
-                "off", "-compress", "None", ")", "-swap", "0,-1", "+delete", "-write",
-                "/d/my \"scan\" 100%%-abcdefghij.tif", "null:"}));
+  EXPECT_EQ(
+      *arguments,
+      (std::vector<std::string>{
+          "/d/my \"scan\" 100%.tif", "-font", "/fonts/A \\ B.ttf", "-fill", "black",
+          // One frame alone is stamped in place, with no copy of its pixels.
+          "-auto-orient", "-set", "comment",
+          // ImageMagick undoes these escapes itself when it reads the texts.
+          R"(NumerelUndo:my \"scan\" 100%%-0123456789.tif)", "-pointsize", "12", "-gravity",
+          "northwest", "-annotate", "+36+36", R"(\@/etc/hostname 50%% \"\\ \n)", "-alpha", "off",
+          "-compress", "None", "-write", "/d/my \"scan\" 100%%-abcdefghij.tif", "null:"}));
 }
 
 TEST(ConvertArguments, TextOurScriptsNeverHoldIsRefused) {

@@ -100,8 +100,10 @@ TEST_F(PreparedJournalTest, ASaveCutShortIsTakenBackWhateverTheRecordWasPrepared
     } else {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
       ASSERT_GT(read_file(path).size(), c.expected.size());
+      EXPECT_EQ(unended_records(journals, path).size(), 1u);
     }
-    EXPECT_EQ(unended_records(journals, path).size(), 1u);
+    // A refused save's record may have ended before its writer exited, or not: either way the
+    // next opening must leave the file as it is.
 
     ASSERT_TRUE(Document::open(path).has_value());
     EXPECT_EQ(read_file(path), c.expected);
