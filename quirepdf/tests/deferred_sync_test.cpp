@@ -58,19 +58,12 @@ namespace {
 using quirepdf::testing::journal_entries;
 using quirepdf::testing::read_file;
 using quirepdf::testing::records_of;
+using quirepdf::testing::save_small_change;
 using quirepdf::testing::small_pdf;
 using quirepdf::testing::TempDir;
 
 int qpdf_check(const std::filesystem::path& file) {
   return quirepdf::testing::run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
-}
-
-platform::Result<void> save_small_change(const std::filesystem::path& path) {
-  auto document = Document::open(path);
-  if (!document) return std::unexpected(std::move(document.error()));
-  document->add_object(Object::parens_string("saved"));
-  auto rng = boxed_thread_rng();
-  return save_changes(*document, "\n", *rng);
 }
 
 bool any_unended(const std::vector<JournalRecord>& records) {

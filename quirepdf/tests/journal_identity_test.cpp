@@ -28,28 +28,13 @@ namespace {
 using quirepdf::testing::JournaledFolderTest;
 using quirepdf::testing::read_file;
 using quirepdf::testing::run_tool_capturing;
+using quirepdf::testing::save_cut_short;
+using quirepdf::testing::save_small_change;
 using quirepdf::testing::small_pdf;
 using quirepdf::testing::TempDir;
 
 int qpdf_check(const std::filesystem::path& file) {
   return run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
-}
-
-// Saves a change of 200 KB that the system cuts short once the file grew by 10 KB.
-bool save_cut_short(const std::filesystem::path& path) {
-  settle_journal();  // no thread of the journal is at work when the child is forked
-  const int status = quirepdf::testing::save_and_die_after(path, 10'000, [](Document& document) {
-    document.add_object(Object::parens_string(std::string(200'000, 'x')));
-  });
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
-}
-
-platform::Result<void> save_small_change(const std::filesystem::path& path) {
-  auto document = Document::open(path);
-  if (!document) return std::unexpected(std::move(document.error()));
-  document->add_object(Object::parens_string("saved"));
-  auto rng = boxed_thread_rng();
-  return save_changes(*document, "\n", *rng);
 }
 
 bool run(const std::vector<std::string>& arguments, std::string* out = nullptr) {

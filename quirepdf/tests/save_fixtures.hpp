@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cos/document.hpp"
+#include "cos/journal_ring.hpp"
 #include "cos/save.hpp"
 #include "pdf_builder.hpp"
 
@@ -70,6 +71,25 @@ inline int save_and_die_after(const std::filesystem::path& path, std::size_t roo
   int status = 0;
   ::waitpid(child, &status, 0);
   return status;
+}
+
+// Saves a small change to the document at `path` in place.
+inline platform::Result<void> save_small_change(const std::filesystem::path& path) {
+  auto document = cos::Document::open(path);
+  if (!document) return std::unexpected(std::move(document.error()));
+  document->add_object(cos::Object::parens_string("saved"));
+  auto rng = cos::boxed_thread_rng();
+  return cos::save_changes(*document, "\n", *rng);
+}
+
+// Saves a change of 200 KB that the system cuts short once the file grew by `room` bytes; true
+// when the writer died so. No thread of the journal is at work when the writer is forked.
+inline bool save_cut_short(const std::filesystem::path& path, std::size_t room = 10'000) {
+  cos::settle_journal();
+  const int status = save_and_die_after(path, room, [](cos::Document& document) {
+    document.add_object(cos::Object::parens_string(std::string(200'000, 'x')));
+  });
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
 }
 
 }  // namespace quirepdf::testing

@@ -26,6 +26,8 @@ namespace {
 using numerel_test::folder_entries;
 using quirepdf::testing::read_file;
 using quirepdf::testing::run_tool_capturing;
+using quirepdf::testing::save_cut_short;
+using quirepdf::testing::save_small_change;
 using quirepdf::testing::small_pdf;
 using quirepdf::testing::TempDir;
 
@@ -57,22 +59,6 @@ class Journaled : public ::testing::Test {
 std::filesystem::path write_doc(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
-}
-
-// Saves a change of 200 KB that the system cuts short once the file grew by `room` bytes.
-bool save_cut_short(const std::filesystem::path& path, std::size_t room = 10'000) {
-  const int status = quirepdf::testing::save_and_die_after(path, room, [](Document& document) {
-    document.add_object(Object::parens_string(std::string(200'000, 'x')));
-  });
-  return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
-}
-
-platform::Result<void> save_small_change(const std::filesystem::path& path) {
-  auto document = Document::open(path);
-  if (!document) return std::unexpected(std::move(document.error()));
-  document->add_object(Object::parens_string("saved"));
-  auto rng = boxed_thread_rng();
-  return save_changes(*document, "\n", *rng);
 }
 
 TEST_F(Journaled, AnAppendCutShortIsTakenBackByTheNextOpenerAndNothingLiesBesideTheDocument) {
