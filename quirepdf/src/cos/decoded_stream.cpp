@@ -1,10 +1,8 @@
 #include "cos/decoded_stream.hpp"
 
 #include <array>
-#include <limits>
 
 #include "cos/filter_chain.hpp"
-#include "cos/limited_reader.hpp"
 #include "cos/read_window.hpp"
 #include "cos/stream_data.hpp"
 
@@ -21,14 +19,9 @@ platform::Result<DecodedSize> read_decoded(Document& document, const Stream& str
   // Through the document's window: the stream's dictionary was read from it just now, and its
   // data (a page's content is a few hundred bytes) are mostly held there already.
   WindowReader reader(document.read_window(), document.file(), *file);
-  if (const auto* in_file = stream.source.as_file()) {
-    if (auto moved = reader.seek_to(in_file->offset); !moved)
-      return platform::fail(std::move(moved.error()));
-  }
-  StreamDataReader raw(stream, &reader, length);
-  auto decoded = open_decoder(*chain, raw, std::numeric_limits<std::uint64_t>::max());
-  if (!decoded) return std::unexpected(std::move(decoded.error()));
-  SizeLimitedReader limited(std::move(*decoded), limit);
+  StreamDecoder limited(stream, reader, length);
+  if (auto opened = limited.open(*chain, limit); !opened)
+    return std::unexpected(std::move(opened.error()));
   DecodedSize size;
   // On the stack and left uncleared: it is read into before it is used, and taking and
   // clearing a buffer from the heap for every content stream of a document costs more than

@@ -8,7 +8,6 @@
 #include "cos/damaged_places.hpp"
 #include "cos/document.hpp"
 #include "cos/filter_chain.hpp"
-#include "cos/limited_reader.hpp"
 #include "cos/listed_objects_check.hpp"
 #include "cos/parser.hpp"
 #include "cos/stream_data.hpp"
@@ -51,19 +50,14 @@ platform::Result<Array> parse_object_stream(Document& document, const Stream& st
 
   TakenFile file(document.file(), "load_objects()::Compressed");
   BufferedReader reader(*file);
-  if (const auto* in_file = stream.source.as_file()) {
-    if (auto moved = reader.seek_to(in_file->offset); !moved)
-      return platform::fail(std::move(moved.error()));
-  }
-  StreamDataReader raw(stream, &reader, length);
-  auto decoded = open_decoder(*chain, raw, std::numeric_limits<std::uint64_t>::max());
-  if (!decoded) return std::unexpected(std::move(decoded.error()));
   const std::uint64_t limit = document.object_stream_limit();
-  SizeLimitedReader limited(std::move(*decoded), limit);
-  ParseState state(limited, "object stream " + stream_id.text());
+  StreamDecoder decoded(stream, reader, length);
+  if (auto opened = decoded.open(*chain, limit); !opened)
+    return std::unexpected(std::move(opened.error()));
+  ParseState state(decoded, "object stream " + stream_id.text());
   Array objects = parse_objects_until_failure(state);
   // Cut short, the stream would pair the wrong numbers with the wrong objects.
-  if (limited.exceeded())
+  if (decoded.exceeded())
     return platform::fail(stream_too_large("object stream", stream_id, limit));
   return objects;
 }

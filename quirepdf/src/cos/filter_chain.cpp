@@ -1,5 +1,7 @@
 #include "cos/filter_chain.hpp"
 
+#include <limits>
+
 #include <fmt/format.h>
 
 #include "cos/ascii85_filter.hpp"
@@ -114,6 +116,22 @@ platform::Result<std::unique_ptr<ByteReader>> open_decoder(const FilterChain& ch
     current = std::move(*predicted);
   }
   return std::make_unique<SizeLimitedReader>(std::move(current), max_decoded);
+}
+
+platform::Result<void> StreamDecoder::open(const FilterChain& chain, std::uint64_t limit) {
+  if (const auto* in_file = stream_.source.as_file()) {
+    if (auto moved = file_.seek_to(in_file->offset); !moved)
+      return platform::fail(std::move(moved.error()));
+  }
+  auto stages = open_decoder(chain, raw_, std::numeric_limits<std::uint64_t>::max());
+  if (!stages) return std::unexpected(std::move(stages.error()));
+  decoded_.emplace(std::move(*stages), limit);
+  return {};
+}
+
+std::expected<std::size_t, platform::IoError> StreamDecoder::read(std::span<char> buffer) {
+  if (!decoded_) return 0;
+  return decoded_->read(buffer);
 }
 
 }  // namespace quirepdf::cos

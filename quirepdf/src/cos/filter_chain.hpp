@@ -3,13 +3,16 @@
 // /DecodeParms. Only object streams and cross-reference streams are ever decoded.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
 #include "cos/byte_reader.hpp"
 #include "cos/decode_parms.hpp"
+#include "cos/limited_reader.hpp"
 #include "cos/object.hpp"
 #include "cos/resolver.hpp"
+#include "cos/stream_data.hpp"
 #include "platform/error_chain.hpp"
 
 namespace quirepdf::cos {
@@ -47,5 +50,29 @@ auto decode_stream(const FilterChain& chain, ByteReader& raw, Consumer&& consume
   if (!decoder) return platform::Result<Value>(platform::fail(std::move(decoder.error())));
   return platform::chain(std::forward<Consumer>(consumer)(**decoder));
 }
+
+// A stream's data decoded as read from the document's file, at most `limit` decoded bytes:
+// more fail with InvalidData, and `exceeded` tells so.
+class StreamDecoder final : public ByteReader {
+ public:
+  // `file` reads the document's file and must outlive this reader; `length` bounds the raw
+  // data (`stream_length`).
+  StreamDecoder(const Stream& stream, SeekableReader& file, std::uint64_t length)
+      : stream_(stream), file_(file), raw_(stream, &file, length) {}
+  StreamDecoder(const StreamDecoder&) = delete;
+  StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+  // Moves `file` to the stream's data and sets up the filters of `chain`; nothing is read
+  // before it succeeds.
+  platform::Result<void> open(const FilterChain& chain, std::uint64_t limit);
+  std::expected<std::size_t, platform::IoError> read(std::span<char> buffer) override;
+  bool exceeded() const { return decoded_ && decoded_->exceeded(); }
+
+ private:
+  const Stream& stream_;
+  SeekableReader& file_;
+  StreamDataReader raw_;  // read by the decoder's first stage
+  std::optional<SizeLimitedReader> decoded_;
+};
 
 }  // namespace quirepdf::cos

@@ -1,12 +1,10 @@
 #include "cos/xref_section.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include <fmt/format.h>
 
 #include "cos/filter_chain.hpp"
-#include "cos/limited_reader.hpp"
 #include "cos/parser.hpp"
 #include "cos/stream_data.hpp"
 #include "cos/stream_limits.hpp"
@@ -33,15 +31,10 @@ platform::Result<LoadedSection> read_xref_stream(SeekableReader& file, Id id, Ob
   if (!subsections) return platform::fail(std::move(subsections.error()));
   auto chain = filter_chain(resolver, stream.dictionary);
   if (!chain) return std::unexpected(std::move(chain.error()));
-  if (const auto* in_file = stream.source.as_file()) {
-    if (auto moved = file.seek_to(in_file->offset); !moved)
-      return platform::fail(std::move(moved.error()));
-  }
-  StreamDataReader raw(stream, &file, length);
-  auto decoded = open_decoder(*chain, raw, std::numeric_limits<std::uint64_t>::max());
-  if (!decoded) return std::unexpected(std::move(decoded.error()));
   // Rows of a few bytes each: the limit leaves room for millions of objects.
-  SizeLimitedReader limited(std::move(*decoded), kMaxObjectStreamBytes);
+  StreamDecoder limited(stream, file, length);
+  if (auto opened = limited.open(*chain, kMaxObjectStreamBytes); !opened)
+    return std::unexpected(std::move(opened.error()));
   auto section =
       std::make_unique<XrefStream>(XrefStream::read_rows(limited, *subsections, *widths));
   // Cut short, the table would send objects to the wrong places, or to none.
