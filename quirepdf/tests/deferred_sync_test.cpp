@@ -56,15 +56,12 @@ namespace quirepdf::cos {
 namespace {
 
 using quirepdf::testing::journal_entries;
+using quirepdf::testing::qpdf_check;
 using quirepdf::testing::read_file;
 using quirepdf::testing::records_of;
 using quirepdf::testing::save_small_change;
 using quirepdf::testing::small_pdf;
 using quirepdf::testing::TempDir;
-
-int qpdf_check(const std::filesystem::path& file) {
-  return quirepdf::testing::run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
-}
 
 bool any_unended(const std::vector<JournalRecord>& records) {
   return std::ranges::any_of(records, [](const JournalRecord& r) { return !r.ended; });

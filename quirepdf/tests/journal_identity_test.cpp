@@ -26,16 +26,13 @@ namespace quirepdf::cos {
 namespace {
 
 using quirepdf::testing::JournaledFolderTest;
+using quirepdf::testing::qpdf_check;
 using quirepdf::testing::read_file;
 using quirepdf::testing::run_tool_capturing;
 using quirepdf::testing::save_cut_short;
 using quirepdf::testing::save_small_change;
 using quirepdf::testing::small_pdf;
 using quirepdf::testing::TempDir;
-
-int qpdf_check(const std::filesystem::path& file) {
-  return run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
-}
 
 bool run(const std::vector<std::string>& arguments, std::string* out = nullptr) {
   const auto result = run_tool_capturing(arguments);

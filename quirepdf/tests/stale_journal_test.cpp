@@ -34,13 +34,10 @@ using numerel_test::folder_entries;
 using quirepdf::testing::add_journal_entry;
 using quirepdf::testing::journal_entries;
 using quirepdf::testing::PdfBuilder;
+using quirepdf::testing::qpdf_check;
 using quirepdf::testing::read_file;
 using quirepdf::testing::run_tool_capturing;
 using quirepdf::testing::TempDir;
-
-int qpdf_check(const std::filesystem::path& file) {
-  return run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
-}
 
 // A document of one page that shows "original"; the page's content stream is object 4.
 std::string one_page_pdf() {

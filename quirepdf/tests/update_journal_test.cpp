@@ -24,16 +24,12 @@ namespace quirepdf::cos {
 namespace {
 
 using numerel_test::folder_entries;
+using quirepdf::testing::qpdf_check;
 using quirepdf::testing::read_file;
-using quirepdf::testing::run_tool_capturing;
 using quirepdf::testing::save_cut_short;
 using quirepdf::testing::save_small_change;
 using quirepdf::testing::small_pdf;
 using quirepdf::testing::TempDir;
-
-int qpdf_check(const std::filesystem::path& file) {
-  return run_tool_capturing({"qpdf", "--check", file.string()}).exit_status;
-}
 
 // Documents in one folder, journals in a folder of their own.
 class Journaled : public ::testing::Test {
