@@ -26,87 +26,23 @@
 #include "numerel_test/file_size_limit.hpp"
 #include "platform/unique_fd.hpp"
 #include "server/end_of_revision_marker.hpp"
-#include "server/os_string.hpp"
 #include "undo_fixtures.hpp"
 
 namespace numerengine::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using numerlib::server::os_string_from_path;
 
-// An engine serving one client, started by `launcher` (strace) when one is given; its
-// journals are those of `data`, shared by the engines of one user.
-class Engine {
+// An engine whose journals are those of `data`, shared by the engines of one user.
+class Engine : public EngineSession {
  public:
   Engine(const fs::path& engine_dir, const fs::path& data,
          const std::vector<std::string>& launcher = {})
-      : launched_(!launcher.empty()),
-        process_((fs::create_directories(engine_dir), engine_dir),
-                 {"run-server", (engine_dir / "engine.sock").string()},
-                 {{"XDG_DATA_HOME", data.string()},
-                  {"NUMERENGINE_LOG", "warn"},
-                  // The leak check at the end stops the program with ptrace, as strace does.
-                  {"ASAN_OPTIONS", "detect_leaks=0"}},
-                 launcher),
-        stream_(connect_when_listening(engine_dir / "engine.sock")) {}
-  ~Engine() { stop(); }
-
-  bool connected() const { return stream_.has_value(); }
-  // The engine's own process: the launcher's child when it has one.
-  pid_t pid() const {
-    const pid_t started = process_.pid();
-    if (!launched_) return started;
-    std::ifstream children(fmt::format("/proc/{}/task/{}/children", started, started));
-    pid_t child = 0;
-    return children >> child ? child : -1;
-  }
-  // Ends the engine (its client goes) and waits for it.
-  void stop() {
-    stream_.reset();
-    if (process_.pid() > 0) process_.wait(std::chrono::seconds(30));
-  }
+      : EngineSession(engine_dir, traced_engine_environment(data), launcher) {}
 
   numerel::ResponseWrapper stamp(const fs::path& file, const std::string& prefix, int pages) {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/stamp");
-    numerel::StampRequest& stamp = *request.mutable_stamp();
-    *stamp.mutable_file_path() = os_string_from_path(file);
-    for (int i = 0; i < pages; ++i) {
-      numerel::StampSpec& spec = *stamp.add_stamp_specs();
-      spec.set_text(fmt::format("{}{:04}", prefix, i + 1));
-      spec.set_location(numerel::BottomRight);
-      spec.set_font_size_in_points(11);
-      spec.set_distance_in_points(10);
-    }
-    stamp.set_font("Helvetica");
-    return exchange(*stream_, request);
+    return send(numbered_stamp(file, prefix, pages, 4));
   }
-  numerel::ResponseWrapper save(const std::optional<fs::path>& new_path = std::nullopt) {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/save");
-    request.mutable_save();
-    if (new_path) *request.mutable_save()->mutable_file_path() = os_string_from_path(*new_path);
-    return exchange(*stream_, request);
-  }
-  numerel::ResponseWrapper undo(const fs::path& file) {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/undo");
-    *request.mutable_undo()->mutable_file_path() = os_string_from_path(file);
-    return exchange(*stream_, request);
-  }
-  // Sends a save and tells whether the engine closed its socket instead of replying.
-  bool save_goes_unanswered() {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/save");
-    send_frame(*stream_, request.SerializeAsString());
-    return !receive_frame(*stream_).has_value();
-  }
-
- private:
-  bool launched_;
-  EngineProcess process_;
-  std::optional<platform::LocalStream> stream_;
 };
 
 // A third program that holds the document's write lock until it lets it go.

@@ -17,13 +17,11 @@
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
 #include "image_fixtures.hpp"
-#include "server/os_string.hpp"
 
 namespace numerengine::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using numerlib::server::os_string_from_path;
 
 // The bytes that a folder's files hold, whatever comes and goes while it is counted.
 std::uintmax_t bytes_in(const fs::path& folder) {
@@ -92,23 +90,12 @@ class ImageBatches : public ::testing::Test {
         image_engine_environment(dir.path());
     // Each ImageMagick run does a batch's work, never the whole file's.
     environment["NUMERENGINE_MAGICK_SECONDS"] = "300";
-    engine.emplace(dir.path(),
-                   std::vector<std::string>{"run-server", (dir / "engine.sock").string()},
-                   std::move(environment));
-    stream = connect_when_listening(dir / "engine.sock");
-    ASSERT_TRUE(stream);
-  }
-
-  numerel::ResponseWrapper send(const std::string& uri,
-                                const std::function<void(numerel::RequestWrapper&)>& fill) {
-    numerel::RequestWrapper request;
-    request.set_uri(uri);
-    fill(request);
-    return exchange(*stream, request);
+    engine.emplace(dir.path(), std::move(environment));
+    ASSERT_TRUE(engine->connected());
   }
 
   numerel::ResponseWrapper stamp(const fs::path& image, int pages, float points, float distance) {
-    return send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
+    return engine->send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
       std::vector<numerel::StampSpec> specs;
       for (int i = 1; i <= pages; ++i)
         specs.push_back(
@@ -121,8 +108,7 @@ class ImageBatches : public ::testing::Test {
 
   TempDir dir;
   TempDir docs;
-  std::optional<EngineProcess> engine;
-  std::optional<platform::LocalStream> stream;
+  std::optional<EngineSession> engine;
 };
 
 // Today's scans run to thousands of pages. Each is stamped (and only the first carries the
@@ -139,7 +125,7 @@ TEST_F(ImageBatches, TwoThousandSmallPagesStampAndUndo) {
   ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
   EXPECT_EQ(stamped.stamp().page_count(), static_cast<unsigned>(kPages));
   EXPECT_EQ(stamped.stamp().page_stamped_count(), static_cast<unsigned>(kPages));
-  ASSERT_TRUE(send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); }).has_save());
+  ASSERT_TRUE(engine->save().has_save());
 
   const ToolRun info = run_tool("tiffinfo", {image.string()});
   ASSERT_EQ(info.exit_code, 0);
@@ -168,9 +154,7 @@ TEST_F(ImageBatches, TwoThousandSmallPagesStampAndUndo) {
   }
   EXPECT_EQ(read, kPages);
 
-  const numerel::ResponseWrapper undone = send("/nmv/undo", [&](numerel::RequestWrapper& r) {
-    *r.mutable_undo()->mutable_file_path() = os_string_from_path(image);
-  });
+  const numerel::ResponseWrapper undone = engine->undo(image);
   EXPECT_TRUE(undone.has_undo()) << undone.DebugString();
   EXPECT_TRUE(same_bytes(image, original));
   EXPECT_TRUE(folder_entries(work_folder()).empty());
@@ -189,7 +173,7 @@ TEST_F(ImageBatches, LegalPagesAt600PpiStampWithoutThePixelCacheOnDisk) {
     largest = watch.largest();
   }
   EXPECT_LT(largest, 16u << 20);
-  ASSERT_TRUE(send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); }).has_save());
+  ASSERT_TRUE(engine->save().has_save());
   EXPECT_EQ(identify_format(image, "%w %h %z %C\n"), "5100 8400 1 Group4\n5100 8400 1 Group4\n");
   EXPECT_TRUE(folder_entries(work_folder()).empty());
 }

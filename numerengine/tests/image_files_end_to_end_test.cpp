@@ -27,71 +27,28 @@
 #include "numerel_test/tool_run.hpp"
 #include "numerel_test/victim_and_attacker.hpp"
 #include "platform/unique_fd.hpp"
-#include "server/os_string.hpp"
 
 namespace numerengine::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using numerlib::server::os_string_from_path;
 
 // One engine serving one client, with the given data and temporary folders.
-class Session {
+class Session : public EngineSession {
  public:
   Session(const fs::path& dir, const fs::path& data, const fs::path& temp,
-          std::map<std::string, std::optional<std::string>> environment = {})
-      : engine_(make_dir(dir), {"run-server", (dir / "engine.sock").string()},
-                with_folders(std::move(environment), data, temp)),
-        stream_(connect_when_listening(dir / "engine.sock")) {}
-
-  bool connected() const { return stream_.has_value(); }
+          Environment environment = {})
+      : EngineSession(dir, with_folders(std::move(environment), data, temp)) {}
 
   numerel::ResponseWrapper stamp(const fs::path& file, const std::string& text = "ABC 0001") {
-    return exchange(*stream_, stamp_wrapper(file, text));
+    return send(stamp_wrapper(file, text));
   }
   // Sends a stamp and does not wait for its answer.
-  void start_stamp(const fs::path& file) {
-    send_frame(*stream_, stamp_wrapper(file, "X").SerializeAsString());
-  }
-
-  numerel::ResponseWrapper save(const std::optional<fs::path>& new_path = std::nullopt) {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/save");
-    if (new_path) *request.mutable_save()->mutable_file_path() = os_string_from_path(*new_path);
-    return exchange(*stream_, request);
-  }
-
-  numerel::ResponseWrapper undo(const fs::path& file) {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/undo");
-    *request.mutable_undo()->mutable_file_path() = os_string_from_path(file);
-    return exchange(*stream_, request);
-  }
-
-  numerel::ResponseWrapper count(const fs::path& file) {
-    return exchange(*stream_, count_request(file, "1"));
-  }
-
-  pid_t pid() const { return engine_.pid(); }
-
-  void kill() {
-    ::kill(engine_.pid(), SIGKILL);
-    engine_.wait();
-  }
-  // The client goes away; the engine ends with it.
-  void hang_up() {
-    stream_.reset();
-    engine_.wait();
-  }
+  void start_stamp(const fs::path& file) { start(stamp_wrapper(file, "X")); }
 
  private:
-  static const fs::path& make_dir(const fs::path& dir) {
-    fs::create_directories(dir);
-    return dir;
-  }
-  static std::map<std::string, std::optional<std::string>> with_folders(
-      std::map<std::string, std::optional<std::string>> environment, const fs::path& data,
-      const fs::path& temp) {
+  static Environment with_folders(Environment environment, const fs::path& data,
+                                  const fs::path& temp) {
     environment.insert({{"XDG_DATA_HOME", data.string()},
                         {"TMPDIR", temp.string()},
                         {"MAGICK_HOME", std::nullopt},
@@ -104,9 +61,6 @@ class Session {
     *request.mutable_stamp() = stamp_request(file, "Helvetica", {stamp_spec(text)});
     return request;
   }
-
-  EngineProcess engine_;
-  std::optional<platform::LocalStream> stream_;
 };
 
 // What a name is (the entry itself, a link not followed).
@@ -228,14 +182,14 @@ TEST_F(LeftCopies, AStampThatIsNotSavedLeavesNothingOnceTheImageIsTouchedAgain) 
          ASSERT_EQ(others_than(image.parent_path(), "photo.tif").size(), 1u);
          EXPECT_TRUE(s.count(t.dir / "none.tif").has_error());
          EXPECT_EQ(others_than(image.parent_path(), "photo.tif"), std::vector<std::string>{});
-         s.hang_up();
+         s.stop();
        },
        [](Session& s, const fs::path& image) { return s.count(image).has_count_pages(); }},
       {"discarded when the client went away",
        [](LeftCopies& t, const fs::path& image) {
          Session& s = t.session();
          ASSERT_TRUE(s.stamp(image).has_stamp());
-         s.hang_up();
+         s.stop();
          EXPECT_EQ(others_than(image.parent_path(), "photo.tif"), std::vector<std::string>{});
        },
        [](Session& s, const fs::path& image) { return s.count(image).has_count_pages(); }},
@@ -251,7 +205,7 @@ TEST_F(LeftCopies, AStampThatIsNotSavedLeavesNothingOnceTheImageIsTouchedAgain) 
     EXPECT_TRUE(c.touch(next, image));
     EXPECT_EQ(folder_entries(image.parent_path()), std::vector<std::string>{"photo.tif"});
     EXPECT_TRUE(same_bytes(image, original));
-    next.hang_up();
+    next.stop();
     EXPECT_EQ(folder_entries(temp), std::vector<std::string>{});
     EXPECT_EQ(notes(), std::vector<std::string>{});
   }
@@ -494,7 +448,7 @@ TEST_F(LeftCopies, ALiveEnginesCopyIsNeverTakenBack) {
   EXPECT_TRUE(second.stamp(other).has_stamp());
   EXPECT_TRUE(second.save().has_save());
   EXPECT_TRUE(second.count(image).has_count_pages());
-  session().hang_up();  // a third one starts and ends
+  session().stop();  // a third one starts and ends
   EXPECT_EQ(entry_of(image.parent_path() / pending[0]), copy) << "a live engine's copy was taken";
 
   ASSERT_TRUE(first.save().has_save());
@@ -545,7 +499,7 @@ TEST_F(LeftCopies, ANewNameTurnedIntoALinkByTheSameUserIsNeverWrittenThrough) {
     engine.stamp(photo);  // the save fails once the copy's name is a link
     engine.save();
   }
-  engine.hang_up();
+  engine.stop();
   stop = true;
   racing.join();
 

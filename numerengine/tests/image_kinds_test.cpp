@@ -13,13 +13,11 @@
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
 #include "image_fixtures.hpp"
-#include "server/os_string.hpp"
 
 namespace numerengine::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using numerlib::server::os_string_from_path;
 
 // 100 pixels per inch: a 12 point stamp is 16.7 pixels tall, 18 points from the edge 25 pixels.
 constexpr float kPointSize = 12;
@@ -119,26 +117,14 @@ class ImageKinds : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directory(dir / "tmp");
-    engine.emplace(dir.path(),
-                   std::vector<std::string>{"run-server", (dir / "engine.sock").string()},
-                   image_engine_environment(dir.path()));
-    stream = connect_when_listening(dir / "engine.sock");
-    ASSERT_TRUE(stream);
-  }
-
-  numerel::ResponseWrapper send(const std::string& uri,
-                                const std::function<void(numerel::RequestWrapper&)>& fill) {
-    numerel::RequestWrapper request;
-    request.set_uri(uri);
-    fill(request);
-    return exchange(*stream, request);
+    engine.emplace(dir.path(), image_engine_environment(dir.path()));
+    ASSERT_TRUE(engine->connected());
   }
 
   TempDir dir;
   TempDir docs;
   TempDir originals;
-  std::optional<EngineProcess> engine;
-  std::optional<platform::LocalStream> stream;
+  std::optional<EngineSession> engine;
 };
 
 TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
@@ -315,16 +301,16 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
 
     for (const bool dodge : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (dodge ? ", dodge" : ""));
-      const numerel::ResponseWrapper stamped = send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
-        *r.mutable_stamp() = stamp_request(
-            image, "Helvetica",
-            std::vector<numerel::StampSpec>(specs, stamp_spec("ABC 0001", numerel::BottomCenter,
-                                                              kPointSize, kDistance, dodge)));
-      });
+      const numerel::ResponseWrapper stamped =
+          engine->send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
+            *r.mutable_stamp() = stamp_request(
+                image, "Helvetica",
+                std::vector<numerel::StampSpec>(specs, stamp_spec("ABC 0001", numerel::BottomCenter,
+                                                                  kPointSize, kDistance, dodge)));
+          });
       ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
       EXPECT_EQ(stamped.stamp().page_stamped_count(), specs);
-      const numerel::ResponseWrapper saved =
-          send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); });
+      const numerel::ResponseWrapper saved = engine->save();
       ASSERT_TRUE(saved.has_save()) << saved.DebugString();
 
       EXPECT_EQ(tiff ? tiff_kind(image) : verbose_kind(image), kind);
@@ -348,9 +334,7 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
         EXPECT_LE(view.mean_difference, c.tolerance == 0 ? 0.0 : 1.0);
       }
 
-      const numerel::ResponseWrapper undone = send("/nmv/undo", [&](numerel::RequestWrapper& r) {
-        *r.mutable_undo()->mutable_file_path() = os_string_from_path(image);
-      });
+      const numerel::ResponseWrapper undone = engine->undo(image);
       EXPECT_TRUE(undone.has_undo()) << undone.DebugString();
       EXPECT_TRUE(same_bytes(image, original));
       // The next round starts from the original whatever became of this one.
@@ -407,13 +391,14 @@ TEST_F(ImageKinds, TheNumberIsAsTallAsItsPointSizeOnEveryPaperSize) {
   const fs::path image = docs / "scans.tif";
   make_image(make, image);
 
-  const numerel::ResponseWrapper stamped = send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
-    *r.mutable_stamp() =
-        stamp_request(image, "Helvetica",
-                      std::vector(names.size(), stamp_spec(text, numerel::BottomCenter, kPoints)));
-  });
+  const numerel::ResponseWrapper stamped =
+      engine->send("/nmv/stamp", [&](numerel::RequestWrapper& r) {
+        *r.mutable_stamp() = stamp_request(
+            image, "Helvetica",
+            std::vector(names.size(), stamp_spec(text, numerel::BottomCenter, kPoints)));
+      });
   ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
-  ASSERT_TRUE(send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); }).has_save());
+  ASSERT_TRUE(engine->save().has_save());
 
   const ToolRun ink = run_tool("/usr/bin/python3", {NUMEREL_STAMP_INK, image.string(),
                                                     magick_font_file("Helvetica").string(), text,

@@ -29,14 +29,12 @@
 #include "engine_process.hpp"
 #include "numerel_test/victim_and_attacker.hpp"
 #include "platform/unique_fd.hpp"
-#include "server/os_string.hpp"
 #include "undo_fixtures.hpp"
 
 namespace numerengine::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using numerlib::server::os_string_from_path;
 
 constexpr std::uint32_t kPages = 20000;
 // Pages stamped a round: an update of more than a megabyte, which the engine writes in many
@@ -45,61 +43,16 @@ constexpr int kStampedPages = 3500;
 constexpr int kRounds = 3;
 constexpr std::size_t kLeastUpdate = 1'100'000;
 
-// An engine of the document's owner, with its folders in `data`, started by `launcher` when
-// one is given. It ends when its client goes.
-class OwnersEngine {
+// An engine of the document's owner, with its folders in `data`.
+class OwnersEngine : public EngineSession {
  public:
   OwnersEngine(const fs::path& engine_dir, const fs::path& data,
                const std::vector<std::string>& launcher = {})
-      : engine_(engine_dir, {"run-server", (engine_dir / "engine.sock").string()},
-                {{"XDG_DATA_HOME", data.string()},
-                 {"NUMERENGINE_LOG", "warn"},
-                 // The leak check at the end stops the program with ptrace, as strace does.
-                 {"ASAN_OPTIONS", "detect_leaks=0"}},
-                launcher),
-        stream_(connect_when_listening(engine_dir / "engine.sock")) {}
-  OwnersEngine(const OwnersEngine&) = delete;
-  OwnersEngine& operator=(const OwnersEngine&) = delete;
-  // A launcher killed would leave the engine running: the engine is let end on its own.
-  ~OwnersEngine() {
-    stream_.reset();
-    engine_.wait(std::chrono::seconds(30));
-  }
-
-  bool connected() const { return stream_.has_value(); }
+      : EngineSession(engine_dir, traced_engine_environment(data), launcher) {}
 
   numerel::ResponseWrapper stamp(const fs::path& file, int pages, const std::string& prefix) {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/stamp");
-    numerel::StampRequest& stamp = *request.mutable_stamp();
-    *stamp.mutable_file_path() = os_string_from_path(file);
-    for (int i = 0; i < pages; ++i) {
-      numerel::StampSpec& spec = *stamp.add_stamp_specs();
-      spec.set_text(fmt::format("{}{:06}", prefix, i + 1));
-      spec.set_location(numerel::BottomRight);
-      spec.set_font_size_in_points(11);
-      spec.set_distance_in_points(10);
-    }
-    stamp.set_font("Helvetica");
-    return exchange(*stream_, request);
+    return send(numbered_stamp(file, prefix, pages, 6));
   }
-
-  numerel::ResponseWrapper save(const fs::path& new_path = {}) {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/save");
-    request.mutable_save();
-    if (!new_path.empty())
-      *request.mutable_save()->mutable_file_path() = os_string_from_path(new_path);
-    return exchange(*stream_, request);
-  }
-
-  numerel::ResponseWrapper count(const fs::path& file) {
-    return exchange(*stream_, count_request(file, "count"));
-  }
-
- private:
-  EngineProcess engine_;
-  std::optional<platform::LocalStream> stream_;
 };
 
 // The longest run of zero bytes in `bytes`.

@@ -33,16 +33,12 @@ namespace fs = std::filesystem;
 using numerlib::server::os_string_from_path;
 
 // An engine serving one client, its files kept apart from the documents.
-class Client {
+class Client : public EngineSession {
  public:
   // The engine keeps its folders (journals among them) in `data`, by default its own.
   explicit Client(const fs::path& engine_dir, const std::optional<fs::path>& data = std::nullopt)
-      : engine_(engine_dir, {"run-server", (engine_dir / "engine.sock").string()},
-                {{"XDG_DATA_HOME", data.value_or(engine_dir / "data").string()},
-                 {"NUMERENGINE_LOG", "warn"}}),
-        stream_(connect_when_listening(engine_dir / "engine.sock")) {}
-
-  bool connected() const { return stream_.has_value(); }
+      : EngineSession(engine_dir, {{"XDG_DATA_HOME", data.value_or(engine_dir / "data").string()},
+                                   {"NUMERENGINE_LOG", "warn"}}) {}
 
   // Stamps the first `pages` pages with dodging, and labels them when asked.
   numerel::ResponseWrapper stamp(const fs::path& file, int first, int pages, bool labels,
@@ -63,45 +59,8 @@ class Client {
     stamp.set_font("Helvetica-Bold");
     stamp.set_vkmt_bates_num_begin(fmt::format("{}{:04}", prefix, first));
     stamp.set_vkmt_bates_num_end(fmt::format("{}{:04}", prefix, first + pages - 1));
-    return exchange(*stream_, request);
+    return send(request);
   }
-
-  numerel::ResponseWrapper save(const std::optional<fs::path>& new_path) {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/save");
-    if (new_path) *request.mutable_save()->mutable_file_path() = os_string_from_path(*new_path);
-    return exchange(*stream_, request);
-  }
-
-  // Sends a save and tells whether the engine closed its socket instead of replying.
-  bool save_goes_unanswered() {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/save");
-    send_frame(*stream_, request.SerializeAsString());
-    return !receive_frame(*stream_).has_value();
-  }
-
-  numerel::ResponseWrapper undo(const fs::path& file) {
-    numerel::RequestWrapper request;
-    request.set_uri("/nmv/undo");
-    *request.mutable_undo()->mutable_file_path() = os_string_from_path(file);
-    return exchange(*stream_, request);
-  }
-
-  numerel::ResponseWrapper send(const numerel::RequestWrapper& request) {
-    return exchange(*stream_, request);
-  }
-
-  numerel::ResponseWrapper count(const fs::path& file) {
-    return exchange(*stream_, count_request(file, "1"));
-  }
-
-  // What the engine has logged so far.
-  std::string log() const { return engine_.standard_output(); }
-
- private:
-  EngineProcess engine_;
-  std::optional<platform::LocalStream> stream_;
 };
 
 bool same_bytes(const fs::path& a, const fs::path& b) {
