@@ -2,7 +2,8 @@
 // lock: every cut and append is decided under that lock, against the file as it is then. Two
 // stamps of one document never both land (the second save is refused, and every page keeps
 // the first's numbers, as pdftotext reads them); an undo never cuts under another's lock, nor
-// cuts a save it did not see; an undo whose old name cannot come back cuts nothing; and a save
+// cuts a save it did not see, nor puts a copy in the place of a document that a save is
+// waiting to append to; an undo whose old name cannot come back cuts nothing; and a save
 // answers "saved" only once its document is on the disk.
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -63,12 +64,16 @@ class LockHolder {
   bool held_ = false;
 };
 
-// The system call that `pid`'s main thread is in while it waits (or is stopped by a tracer);
-// -1 while it runs or is not in one.
+// What /proc shows while a tracer holds back a system call that it makes fail, and what
+// `system_call_of` gives while the thread runs.
+constexpr long kFailingSystemCall = -1;
+constexpr long kNoSystemCall = -2;
+
+// The system call that `pid`'s main thread is in while it waits (or is stopped by a tracer).
 long system_call_of(pid_t pid) {
   std::ifstream status(fmt::format("/proc/{}/syscall", pid));
-  long number = -1;
-  return status >> number ? number : -1;
+  long number = kNoSystemCall;
+  return status >> number ? number : kNoSystemCall;
 }
 
 // Waits, at most 60 seconds, until `done` holds.
@@ -221,6 +226,86 @@ TEST_F(DocumentLock, AnUndoRacingASaveNeverLosesASavedStamp) {
   EXPECT_EQ(text.find("TWO0001") != std::string::npos, saved.has_save() && !undone.has_undo())
       << text;
   EXPECT_TRUE(qpdf_checks_clean(file));
+}
+
+// An undo that cannot cut the document in place rebuilds it by copying, and the copy takes
+// its place: the document open for reading only (strace refuses the undoing engine's first open
+// of it for writing), or its cut refused. A save of another engine comes at the worst time: the
+// undo waits while that save appends (its first write held back a second), or the save comes
+// while the undo's cut is under way (held back a second). Whatever each answers, a stamp that
+// was answered "saved" is in the document unless an undo answered for it, and the document is
+// exactly what it was before the revision that the undo took.
+TEST_F(DocumentLock, AnUndoByCopyNeverHidesASave) {
+  const auto traced = [&](const std::string& syscalls, const std::vector<std::string>& faults) {
+    std::vector<std::string> launcher = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-P", file.string(), "-e", "trace=" + syscalls};
+    for (const std::string& fault : faults) launcher.insert(launcher.end(), {"-e", fault});
+    return launcher;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> saver;
+    std::vector<std::string> undoer;
+    bool undo_first;
+    long held_in;  // the system call in which the first one is held back
+  };
+  const Case cases[] = {
+      {"open for reading only, while a save appends",
+       traced("write", {"inject=write:delay_enter=1000000:when=1"}),
+       traced("openat", {"inject=openat:error=EACCES:when=1"}), false, SYS_write},
+      {"its cut refused, while a save comes",
+       {},
+       traced("ftruncate", {"inject=ftruncate:error=EPERM:delay_enter=1000000"}),
+       true,
+       kFailingSystemCall},
+  };
+  const std::string original = read_file(file);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(file, original);
+    {
+      Engine first(dir / "first", data);
+      ASSERT_TRUE(first.stamp(file, "ONE", 2).has_stamp());
+      ASSERT_TRUE(first.save().has_save());
+    }
+    const std::string saved_once = read_file(file);
+    Engine saver(dir / "saver", data, c.saver);
+    Engine undoer(dir / "undoer", data, c.undoer);
+    ASSERT_TRUE(saver.connected() && undoer.connected());
+    ASSERT_TRUE(saver.stamp(file, "TWO", 2).has_stamp());
+
+    numerel::ResponseWrapper saved;
+    numerel::ResponseWrapper undone;
+    Engine& held = c.undo_first ? undoer : saver;
+    std::thread first([&] {
+      if (c.undo_first) {
+        undone = undoer.undo(file);
+      } else {
+        saved = saver.save();
+      }
+    });
+    const bool waiting = wait_until([&] { return system_call_of(held.pid()) == c.held_in; });
+    if (c.undo_first) {
+      saved = saver.save();
+    } else {
+      undone = undoer.undo(file);
+    }
+    first.join();
+    ASSERT_TRUE(waiting);
+
+    EXPECT_TRUE(undone.has_undo()) << undone.DebugString();
+    EXPECT_EQ(markers_in(file), 1 + (saved.has_save() ? 1 : 0) - (undone.has_undo() ? 1 : 0))
+        << saved.DebugString() << undone.DebugString();
+    if (saved.has_save()) {
+      EXPECT_TRUE(read_file(file) == saved_once) << "not the bytes from before the second stamp";
+    } else {
+      EXPECT_NE(message_of(saved).find("changed after it was stamped"), std::string::npos)
+          << message_of(saved);
+      EXPECT_TRUE(read_file(file) == original) << "not the bytes from before the stamps";
+    }
+    EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
+    EXPECT_TRUE(qpdf_checks_clean(file));
+  }
 }
 
 // The old name of a renamed document cannot be given back (strace makes every rename of the

@@ -175,9 +175,9 @@ TEST(UndoByMarker, TheCopyNeverOverwritesAFileThatAppearedMeanwhile) {
     write_file(revised.dir / "before.pdf", "arrived meanwhile");
     auto opened = platform::File::open_read_only(revised.file);
     ASSERT_TRUE(opened);
+    quirepdf::cos::FileReadWriteSeek stamped_file(std::move(*opened));
     const auto restored = server::restore_prefix_by_copy(
-        std::make_unique<quirepdf::cos::FileReadWriteSeek>(std::move(*opened)), revised.file,
-        read_file(revised.original).size() + 1000000,
+        stamped_file, revised.file, read_file(revised.original).size() + 1000000,
         renamed ? std::optional(revised.dir / "before.pdf") : std::nullopt);
     ASSERT_FALSE(restored);
     // Renamed: the name is taken. Not renamed: the stamped file is shorter than asked for.

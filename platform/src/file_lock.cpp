@@ -19,24 +19,30 @@ int set_lock(int fd, short type) {
   }
 }
 
-IoError lock_failure(int error_number) {
+IoError lock_failure(int error_number, LockKind kind) {
   if (error_number == EAGAIN || error_number == EACCES)
     return IoError(IoErrorKind::WouldBlock, "another program holds a lock on the file");
   if (error_number == EBADF)
-    return IoError(IoErrorKind::PermissionDenied, "the file is open for reading only");
+    return IoError(IoErrorKind::PermissionDenied, kind == LockKind::Write
+                                                      ? "the file is open for reading only"
+                                                      : "the file is open for writing only");
   return IoError::from_errno(error_number);
 }
 
+constexpr short lock_type(LockKind kind) { return kind == LockKind::Write ? F_WRLCK : F_RDLCK; }
+
 }  // namespace
 
-std::expected<WriteLock, IoError> WriteLock::try_take(int fd) {
-  if (const int failed = set_lock(fd, F_WRLCK); failed != 0)
-    return std::unexpected(lock_failure(failed));
-  return WriteLock(fd);
+template <LockKind kind>
+std::expected<FileLock<kind>, IoError> FileLock<kind>::try_take(int fd) {
+  if (const int failed = set_lock(fd, lock_type(kind)); failed != 0)
+    return std::unexpected(lock_failure(failed, kind));
+  return FileLock(fd);
 }
 
-std::expected<WriteLock, IoError> WriteLock::take_within(int fd,
-                                                         std::chrono::milliseconds patience) {
+template <LockKind kind>
+std::expected<FileLock<kind>, IoError> FileLock<kind>::take_within(
+    int fd, std::chrono::milliseconds patience) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   auto pause = std::chrono::milliseconds(1);
   while (true) {
@@ -50,9 +56,11 @@ std::expected<WriteLock, IoError> WriteLock::take_within(int fd,
   }
 }
 
-WriteLock::WriteLock(WriteLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+template <LockKind kind>
+FileLock<kind>::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+template <LockKind kind>
+FileLock<kind>& FileLock<kind>::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = std::exchange(other.fd_, -1);
@@ -60,11 +68,18 @@ WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
   return *this;
 }
 
-WriteLock::~WriteLock() { release(); }
+template <LockKind kind>
+FileLock<kind>::~FileLock() {
+  release();
+}
 
-void WriteLock::release() noexcept {
+template <LockKind kind>
+void FileLock<kind>::release() noexcept {
   if (fd_ >= 0) (void)set_lock(fd_, F_UNLCK);
   fd_ = -1;
 }
+
+template class FileLock<LockKind::Write>;
+template class FileLock<LockKind::Read>;
 
 }  // namespace platform

@@ -59,9 +59,9 @@ std::expected<Output, platform::IoError> create_output(
 }  // namespace
 
 std::expected<void, platform::IoError> restore_prefix_by_copy(
-    std::unique_ptr<quirepdf::cos::FileReadWriteSeek> stamped, const std::filesystem::path& path,
+    quirepdf::cos::FileReadWriteSeek& stamped, const std::filesystem::path& path,
     std::uint64_t length, const std::optional<std::filesystem::path>& target) {
-  auto mode = stamped->file().mode();
+  auto mode = stamped.file().mode();
   if (!mode) return std::unexpected(std::move(mode.error()));
   // Set-id bits are not carried over to a file that we write ourselves.
   auto output = create_output(path, target, *mode & 0777);
@@ -70,14 +70,13 @@ std::expected<void, platform::IoError> restore_prefix_by_copy(
 
   {
     quirepdf::cos::FileReadWriteSeek writer(std::move(output->file));
-    quirepdf::BufferedReader reader(*stamped);
+    quirepdf::BufferedReader reader(stamped);
     if (auto start = reader.seek_to(0); !start) return std::unexpected(std::move(start.error()));
     if (auto copied = quirepdf::cos::copy_exact(reader, writer, length); !copied)
       return std::unexpected(std::move(copied.error()));
     // The copy is on the disk before the stamped file goes.
     if (auto synced = writer.sync(); !synced) return std::unexpected(std::move(synced.error()));
   }
-  stamped.reset();
 
   if (target) {
     if (::unlink(path.c_str()) != 0) return std::unexpected(platform::IoError::last_os_error());

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 #include "cos/read_write_seek.hpp"
@@ -17,9 +16,10 @@ namespace numerengine::server {
 // `target` the copy is made there and the stamped file is removed; without one the copy is
 // made under a fresh name in the same folder, synced, and renamed over the stamped file (the
 // document replaced by its own rewritten copy). Any failure removes the new file again and
-// leaves the stamped file as it was. `stamped` is closed when this returns.
+// leaves the stamped file as it was. `stamped` stays open, so that a lock on it lasts until
+// the copy has taken its place.
 std::expected<void, platform::IoError> restore_prefix_by_copy(
-    std::unique_ptr<quirepdf::cos::FileReadWriteSeek> stamped, const std::filesystem::path& path,
+    quirepdf::cos::FileReadWriteSeek& stamped, const std::filesystem::path& path,
     std::uint64_t length, const std::optional<std::filesystem::path>& target);
 
 }  // namespace numerengine::server

@@ -72,9 +72,9 @@ HandlerResult<numerel::UndoResponse> undo_by_marker(
                         back.error().text()))));
     }
   }
-  locked.release();
-  if (auto restored = restore_prefix_by_copy(std::move(file), path, marker_offset, target);
-      !restored)
+  // Still under the lock: a save waiting for it then finds its file replaced, and appends
+  // nothing to a file that is no longer the document.
+  if (auto restored = restore_prefix_by_copy(*file, path, marker_offset, target); !restored)
     return std::unexpected(from_io_error(std::move(restored.error())));
   return undo_reply(target);
 }

@@ -20,18 +20,31 @@ platform::IoError changed_after_stamp(std::string_view shown) {
 std::expected<FileState, platform::IoError> state_of(const platform::File& file) {
   struct stat info {};
   if (::fstat(file.fd(), &info) != 0) return std::unexpected(platform::IoError::last_os_error());
-  return FileState{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                   static_cast<std::uint64_t>(info.st_size), info.st_mtim.tv_sec,
-                   info.st_mtim.tv_nsec};
+  return FileState{static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::uint64_t>(info.st_size),
+                   info.st_mtim.tv_sec,
+                   info.st_mtim.tv_nsec,
+                   static_cast<std::uint64_t>(info.st_nlink)};
 }
 
-platform::Result<LockedDocument> LockedDocument::take(const platform::File& file, Wait wait) {
-  auto taken = wait == Wait::Patiently
-                   ? platform::WriteLock::take_within(file.fd(), kDocumentLockPatience)
-                   : platform::WriteLock::try_take(file.fd());
-  std::optional<platform::WriteLock> lock;
+namespace {
+
+template <class Lock>
+std::expected<Lock, platform::IoError> take_lock(const platform::File& file,
+                                                 LockedDocument::Wait wait) {
+  return wait == LockedDocument::Wait::Patiently
+             ? Lock::take_within(file.fd(), kDocumentLockPatience)
+             : Lock::try_take(file.fd());
+}
+
+// Holds `taken` when it was taken; fails when another holds the file. Any other failure (a
+// file system without such locks) holds nothing, and the change goes on as it would there.
+template <class Lock>
+platform::Result<void> keep(std::expected<Lock, platform::IoError> taken,
+                            std::optional<Lock>& held) {
   if (taken) {
-    lock = std::move(*taken);
+    held = std::move(*taken);
   } else if (taken.error().kind() == platform::IoErrorKind::WouldBlock) {
     return platform::fail(
         platform::IoError(platform::IoErrorKind::WouldBlock,
@@ -39,12 +52,21 @@ platform::Result<LockedDocument> LockedDocument::take(const platform::File& file
                           "holds a lock on it"),
         "Lock the document for its update.");
   }
-  // Otherwise open for reading only (or on a file system without such locks): the write
-  // itself is refused, which the caller answers.
+  return {};
+}
+
+}  // namespace
+
+platform::Result<LockedDocument> LockedDocument::take(const platform::File& file, Wait wait) {
+  std::optional<platform::WriteLock> lock;
+  std::optional<platform::ReadLock> read_lock;
+  auto held = file.writable() ? keep(take_lock<platform::WriteLock>(file, wait), lock)
+                              : keep(take_lock<platform::ReadLock>(file, wait), read_lock);
+  if (!held) return std::unexpected(std::move(held.error()));
   // Read only once the lock is held: what is decided on it stays true until the lock goes.
   auto state = state_of(file);
   if (!state) return platform::fail(std::move(state.error()), "Look at the document.");
-  return LockedDocument(std::move(lock), *state);
+  return LockedDocument(std::move(lock), std::move(read_lock), *state);
 }
 
 platform::Result<void> LockedDocument::expect(const std::optional<FileState>& expected,

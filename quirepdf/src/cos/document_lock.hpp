@@ -5,7 +5,9 @@
 // against what the file is under that lock:
 // - a save appends only while the file is still the file its stamp read (the same device and
 //   inode, the same length and last change); otherwise it appends nothing and says why;
-// - an undo takes the lock first, then finds where to cut, then cuts;
+// - an undo takes the lock first, then finds where to cut, then cuts; one that cannot cut
+//   puts a copy in the document's place before it lets the lock go, and a save waiting for
+//   the lock then finds that its file is no longer the document (it has no name left);
 // - a save whose rename failed takes its update back out only while the file still is what its
 //   append left;
 // - an opener takes back an update cut short only while nobody else holds a lock on the file.
@@ -33,6 +35,8 @@ struct FileState {
   std::uint64_t size = 0;
   std::int64_t modified_seconds = 0;
   std::int64_t modified_nanoseconds = 0;
+  // The file's names: none once another file has taken its place.
+  std::uint64_t links = 0;
   bool operator==(const FileState&) const = default;
 };
 
@@ -52,14 +56,15 @@ class LockedDocument {
   enum class Wait { Patiently, NotAtAll };
 
   // Takes the write lock on `file`: within kDocumentLockPatience, or only when it is free at
-  // once. WouldBlock, named, while another holds a lock on it. A file open for reading only is
-  // not locked (nothing can change it through this descriptor either), and its state is read
-  // all the same.
+  // once. WouldBlock, named, while another holds a lock on it. A file open for reading only,
+  // which nothing changes through this descriptor, gets a read lock instead: no writer changes
+  // it either while that is held, and `locked` stays false.
   static platform::Result<LockedDocument> take(const platform::File& file,
                                                Wait wait = Wait::Patiently);
 
   // The file as it is under the lock (after this holder's own changes).
   const FileState& state() const { return state_; }
+  // Whether this holder is the file's one writer.
   bool locked() const { return lock_.has_value(); }
 
   // Nothing while the file is still `expected`; otherwise the error that the document `shown`
@@ -70,14 +75,19 @@ class LockedDocument {
   // Cuts `file`, the locked file, to `length` and puts it on the disk.
   std::expected<void, platform::IoError> cut(const platform::File& file, std::uint64_t length);
   // Lets the lock go, before the file closes or another holder of the same open file locks it.
-  void release() { lock_.reset(); }
+  void release() {
+    lock_.reset();
+    read_lock_.reset();
+  }
   // Reads the state again after this holder appended to the file.
   std::expected<void, platform::IoError> refresh(const platform::File& file);
 
  private:
-  LockedDocument(std::optional<platform::WriteLock> lock, FileState state)
-      : lock_(std::move(lock)), state_(state) {}
+  LockedDocument(std::optional<platform::WriteLock> lock,
+                 std::optional<platform::ReadLock> read_lock, FileState state)
+      : lock_(std::move(lock)), read_lock_(std::move(read_lock)), state_(state) {}
   std::optional<platform::WriteLock> lock_;
+  std::optional<platform::ReadLock> read_lock_;  // of a file open for reading only
   FileState state_;
 };
 
