@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,27 @@ class Engine {
     request.set_uri("/nmv/undo");
     *request.mutable_undo()->mutable_file_path() = os_string_from_path(file);
     return exchange(*stream_, request);
+  }
+  // Sends a save and, without waiting for its reply, the stamp of `file`: the replies, in the
+  // order they came.
+  std::pair<numerel::ResponseWrapper, numerel::ResponseWrapper> save_then_stamp(
+      const fs::path& file, const std::string& prefix) {
+    numerel::RequestWrapper save;
+    save.set_uri("/nmv/save");
+    save.mutable_save();
+    numerel::RequestWrapper stamp;
+    stamp.set_uri("/nmv/stamp");
+    *stamp.mutable_stamp()->mutable_file_path() = os_string_from_path(file);
+    numerel::StampSpec& spec = *stamp.mutable_stamp()->add_stamp_specs();
+    spec.set_text(prefix + "0001");
+    spec.set_font_size_in_points(11);
+    stamp.mutable_stamp()->set_font("Helvetica");
+    send_frame(*stream_, save.SerializeAsString());
+    send_frame(*stream_, stamp.SerializeAsString());
+    std::pair<numerel::ResponseWrapper, numerel::ResponseWrapper> replies;
+    replies.first.ParseFromString(receive_frame(*stream_).value_or(""));
+    replies.second.ParseFromString(receive_frame(*stream_).value_or(""));
+    return replies;
   }
   // Sends a save and tells whether the engine closed its socket instead of replying.
   bool save_goes_unanswered() {
@@ -386,6 +408,56 @@ TEST_F(DocumentLock, ASaveIsAnsweredOnlyOnceItsDocumentIsSynced) {
   ASSERT_TRUE(replied) << read_file(trace);
   ASSERT_TRUE(synced) << read_file(trace);
   EXPECT_LT(*synced, *replied) << read_file(trace);
+}
+
+// A request sent behind a save is taken up while the save's document is being synced, and the
+// replies leave in order: the save's once its document is on the disk, then the other's. The
+// document's sync is slowed, so that the request behind is there while it runs.
+TEST_F(DocumentLock, ARequestBehindASaveIsTakenUpWhileTheSaveIsSynced) {
+  const fs::path trace = dir / "trace";
+  const fs::path second = dir / "second.pdf";
+  fs::copy_file(file, second);
+  Engine engine(dir / "engine", data,
+                {"strace", "-f", "-qq", "-y", "-o", trace.string(), "-e",
+                 "trace=fdatasync,openat,write,sendmsg,sendto", "-e",
+                 "inject=fdatasync:delay_exit=300000"});
+  ASSERT_TRUE(engine.connected());
+  ASSERT_TRUE(engine.stamp(file, "ONE", 2).has_stamp());
+  const auto [saved, stamped] = engine.save_then_stamp(second, "TWO");
+  EXPECT_TRUE(saved.has_save()) << saved.DebugString();
+  EXPECT_EQ(stamped.stamp().page_stamped_count(), 1u) << stamped.DebugString();
+  engine.stop();
+
+  std::istringstream lines(read_file(trace));
+  std::optional<std::size_t> synced;
+  std::optional<std::size_t> opened_second;
+  std::vector<std::size_t> replies;
+  std::string syncing_thread;
+  std::size_t at = 0;
+  // A slowed call ends "= 0 (DELAYED)".
+  const auto succeeded = [](const std::string& line) {
+    return line.ends_with("= 0") || line.ends_with("= 0 (DELAYED)");
+  };
+  for (std::string line; std::getline(lines, line); ++at) {
+    const std::string thread = line.substr(0, line.find(' ') + 1);
+    if (line.find("fdatasync(") != std::string::npos &&
+        line.find(file.string() + ">") != std::string::npos) {
+      if (succeeded(line)) synced = synced.value_or(at);
+      if (line.ends_with("<unfinished ...>")) syncing_thread = thread;
+    }
+    if (!syncing_thread.empty() && line.starts_with(syncing_thread + "<... fdatasync resumed>") &&
+        succeeded(line))
+      synced = synced.value_or(at);
+    if (line.find("openat(") != std::string::npos &&
+        line.find(second.string()) != std::string::npos)
+      opened_second = opened_second.value_or(at);
+    if (line.find("socket:[") != std::string::npos) replies.push_back(at);
+  }
+  // The stamp's reply, the save's, then the second stamp's.
+  ASSERT_GE(replies.size(), 3u) << read_file(trace);
+  ASSERT_TRUE(synced && opened_second) << read_file(trace);
+  EXPECT_LT(*opened_second, *synced) << "the request behind waited for the sync";
+  EXPECT_LT(*synced, replies[1]) << "the save was answered before its sync";
 }
 
 }  // namespace
