@@ -1,8 +1,10 @@
 // The engine pipeline with scripted engines: how a loan ends after each kind of failure, a
 // request whose write failed waiting for the next idle engine without holding up the job and
-// then leaving as the same bytes, the edges of a drain's bound, and waits that end on an engine
-// given back.
+// then leaving as the same bytes, the edges of a drain's bound, waits that end on an engine
+// given back, and keys lent an engine behind another key's request.
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -334,6 +336,133 @@ TEST_F(PipelineTest, ARetriedRequestLeavesAsTheSameBytes) {
   EXPECT_FALSE(done[0].failure) << done[0].FailureText();
   EXPECT_EQ(watched_writes.load(), 2);
   pipeline.Release(0);
+}
+
+// Keys lent an engine behind another key's request, the engines answering page counts only
+// once the test lets them go.
+class BehindTest : public PipelineTest {
+ protected:
+  // A document whose count the engine holds until Go: it counts `pages` pages.
+  fs::path Gated(const std::string& name, int pages) {
+    const fs::path file = dir / name;
+    et::write_file(file, std::string(static_cast<std::size_t>(pages), 'x'));
+    return file;
+  }
+  static void Go(const fs::path& gated) { et::write_file(gated.string() + ".go", ""); }
+  // The engine that holds the gated count, once it has said so.
+  static pid_t AskedEngine(const fs::path& gated) {
+    const fs::path asked = gated.string() + ".asked";
+    if (!WaitUntilTrue([&] { return fs::exists(asked) && !et::read_file(asked).empty(); }))
+      return 0;
+    const pid_t pid = std::stoi(et::read_file(asked));
+    return pid > 0 ? pid : 0;
+  }
+  // The completions of every wait until `count` have come, in the order they came.
+  static std::vector<EnginePipeline::Completion> Completions(EnginePipeline& pipeline,
+                                                             std::size_t count) {
+    std::vector<EnginePipeline::Completion> all;
+    for (int waits = 0; all.size() < count && waits < 4; ++waits)
+      for (EnginePipeline::Completion& done : NextCompletions(pipeline)) {
+        if (!done.failure) pipeline.Release(done.key);
+        all.push_back(std::move(done));
+      }
+    return all;
+  }
+
+  et::ScopedEnv gates{"FAKE_ENGINE_COUNT_GATES", "1"};
+};
+
+// The key behind is answered after the key ahead, by the same engine, which nothing else is
+// lent meanwhile and which goes back to the pool once both replies are in.
+TEST_F(BehindTest, AKeyLentBehindAnotherIsAnsweredAfterItByTheSameEngine) {
+  StartPool(FAKE_ENGINE, 1);
+  const std::uint64_t first = AcquireWithin();
+  const pid_t engine = EnginePid(first);
+  pool->release(first);
+  const fs::path gated = Gated("ahead.pdf", 3);
+
+  EnginePipeline pipeline(*pool);
+  ASSERT_TRUE(pipeline.Lend(1));
+  EXPECT_FALSE(pipeline.LendBehind(2, 1)) << "the key ahead owes nothing yet";
+  pipeline.Send(1, CountRequest(gated), WriteRetry::kOnce);
+  EXPECT_FALSE(pipeline.Lend(2));
+  ASSERT_TRUE(pipeline.LendBehind(2, 1));
+  EXPECT_FALSE(pipeline.LendBehind(3, 1)) << "one key behind at a time";
+  pipeline.Send(2, Scripted("behind"), WriteRetry::kOnce);
+  EXPECT_FALSE(pipeline.LendBehind(3, 2)) << "nothing behind a key that waits itself";
+  EXPECT_EQ(pipeline.Owing(), 2u);
+  EXPECT_EQ(AskedEngine(gated), engine);
+  Go(gated);
+
+  const std::vector<EnginePipeline::Completion> done = Completions(pipeline, 2);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].key, 1u);
+  EXPECT_EQ(done[0].reply.count_pages().page_count(), 3u) << done[0].FailureText();
+  EXPECT_EQ(done[1].key, 2u);
+  EXPECT_FALSE(done[1].failure) << done[1].FailureText();
+  EXPECT_EQ(pipeline.Owing(), 0u);
+  const std::uint64_t after = AcquireWithin(5s);
+  ASSERT_NE(after, 0u);
+  EXPECT_EQ(EnginePid(after), engine) << "the engine was not given back";
+  pool->release(after);
+}
+
+// The engine is lost before it answers the key ahead: that key fails as lost, and the request
+// behind it goes to another engine, which answers it.
+TEST_F(BehindTest, ARequestBehindAnEngineLostFirstGoesToAnotherEngine) {
+  StartPool(FAKE_ENGINE, 2);
+  const std::uint64_t a = AcquireWithin();
+  const std::uint64_t b = AcquireWithin();
+  pool->release(a);
+  pool->release(b);
+  const fs::path gated = Gated("ahead.pdf", 3);
+
+  EnginePipeline pipeline(*pool);
+  ASSERT_TRUE(pipeline.Lend(1));
+  pipeline.Send(1, CountRequest(gated), WriteRetry::kOnce);
+  ASSERT_TRUE(pipeline.LendBehind(2, 1));
+  pipeline.Send(2, Scripted("behind"), WriteRetry::kOnce);
+  const pid_t lost = AskedEngine(gated);
+  ASSERT_GT(lost, 0);
+  ASSERT_EQ(::kill(lost, SIGKILL), 0);
+
+  const std::vector<EnginePipeline::Completion> done = Completions(pipeline, 2);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].key, 1u);
+  EXPECT_TRUE(done[0].EngineLost()) << done[0].FailureText();
+  EXPECT_EQ(done[1].key, 2u);
+  EXPECT_FALSE(done[1].failure) << done[1].FailureText();
+  EXPECT_EQ(pipeline.Owing(), 0u);
+}
+
+// The key behind leaves before its reply (its stamp is discarded): the key ahead is still
+// answered, and then the engine, which may hold what the request behind left, is replaced.
+TEST_F(BehindTest, AKeyBehindThatLeavesEndsTheEngineAfterTheReplyAhead) {
+  StartPool(FAKE_ENGINE, 1);
+  const std::uint64_t first = AcquireWithin();
+  const pid_t engine = EnginePid(first);
+  pool->release(first);
+  const fs::path gated = Gated("ahead.pdf", 3);
+
+  EnginePipeline pipeline(*pool);
+  ASSERT_TRUE(pipeline.Lend(1));
+  pipeline.Send(1, CountRequest(gated), WriteRetry::kOnce);
+  ASSERT_TRUE(pipeline.LendBehind(2, 1));
+  pipeline.Send(2, Scripted("behind"), WriteRetry::kOnce);
+  pipeline.Abandon(2);
+  EXPECT_FALSE(pipeline.IsLent(2));
+  EXPECT_EQ(pipeline.Owing(), 1u);
+  EXPECT_EQ(AskedEngine(gated), engine) << "the engine was ended before its reply";
+  Go(gated);
+
+  const std::vector<EnginePipeline::Completion> done = Completions(pipeline, 1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].key, 1u);
+  EXPECT_EQ(done[0].reply.count_pages().page_count(), 3u) << done[0].FailureText();
+  const std::uint64_t after = AcquireWithin(20s);
+  ASSERT_NE(after, 0u);
+  EXPECT_NE(EnginePid(after), engine) << "the engine went back with the request behind";
+  pool->release(after);
 }
 
 }  // namespace

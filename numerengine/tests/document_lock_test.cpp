@@ -17,7 +17,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <algorithm>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +45,17 @@ class Engine : public EngineSession {
 
   numerel::ResponseWrapper stamp(const fs::path& file, const std::string& prefix, int pages) {
     return send(numbered_stamp(file, prefix, pages, 4));
+  }
+  // Sends a save and, without waiting for its reply, the stamp of `file`: the replies, in the
+  // order they came.
+  std::pair<numerel::ResponseWrapper, numerel::ResponseWrapper> save_then_stamp(
+      const fs::path& file, const std::string& prefix) {
+    numerel::RequestWrapper save;
+    save.set_uri("/nmv/save");
+    save.mutable_save();
+    start_together({save, numbered_stamp(file, prefix, 1, 4)});
+    numerel::ResponseWrapper saved = receive();
+    return {std::move(saved), receive()};
   }
 };
 
@@ -372,6 +385,36 @@ TEST_F(DocumentLock, AStampAfterATornSaveIsSaved) {
   EXPECT_TRUE(qpdf_checks_clean(file));
 }
 
+// What the engine's system calls (`strace -f -y`) show of a save: when its document's sync
+// returned, and where each write on the socket (a reply) went out. Threads interrupt each other:
+// "{thread} fdatasync({fd}<{path}> <unfinished ...>", then "{thread} <... fdatasync resumed>) = 0".
+struct SyncTrace {
+  std::optional<std::size_t> synced;
+  std::vector<std::size_t> replies;
+};
+
+SyncTrace read_sync_trace(const std::string& text, const fs::path& document) {
+  const auto succeeded = [](const std::string& line) { return line.ends_with("= 0"); };
+  SyncTrace trace;
+  std::istringstream lines(text);
+  std::string syncing_thread;
+  std::size_t at = 0;
+  for (std::string line; std::getline(lines, line); ++at) {
+    // The thread's number is padded to a width of its own.
+    const std::size_t space = line.find(' ');
+    const std::string thread = line.substr(0, space);
+    const std::string call = line.substr(std::min(line.find_first_not_of(' ', space), line.size()));
+    if (call.starts_with("fdatasync(") && call.find(document.string() + ">") != std::string::npos) {
+      if (succeeded(line)) trace.synced = trace.synced.value_or(at);
+      if (line.ends_with("<unfinished ...>")) syncing_thread = thread;
+    }
+    if (thread == syncing_thread && call.starts_with("<... fdatasync resumed>") && succeeded(line))
+      trace.synced = trace.synced.value_or(at);
+    if (call.find("socket:[") != std::string::npos) trace.replies.push_back(at);
+  }
+  return trace;
+}
+
 // "Saved" is answered only once the document's update is on the disk: in the engine's own
 // system calls, the document's sync returns before the reply is written.
 TEST_F(DocumentLock, ASaveIsAnsweredOnlyOnceItsDocumentIsSynced) {
@@ -384,29 +427,36 @@ TEST_F(DocumentLock, ASaveIsAnsweredOnlyOnceItsDocumentIsSynced) {
   ASSERT_TRUE(engine.save().has_save());
   engine.stop();
 
-  // Lines of threads that interrupt each other: "{thread} fdatasync({fd}<{path}> <unfinished
-  // ...>", then "{thread} <... fdatasync resumed>) = 0".
-  std::istringstream lines(read_file(trace));
-  std::optional<std::size_t> synced;
-  std::optional<std::size_t> replied;
-  std::string syncing_thread;
-  std::size_t at = 0;
-  for (std::string line; std::getline(lines, line); ++at) {
-    const std::string thread = line.substr(0, line.find(' ') + 1);
-    if (line.find("fdatasync(") != std::string::npos &&
-        line.find(file.string() + ">") != std::string::npos) {
-      if (line.ends_with("= 0")) synced = synced.value_or(at);
-      if (line.ends_with("<unfinished ...>")) syncing_thread = thread;
-    }
-    if (!syncing_thread.empty() && line.starts_with(syncing_thread + "<... fdatasync resumed>") &&
-        line.ends_with("= 0"))
-      synced = synced.value_or(at);
-    // The last write on the socket before the engine ends begins the save's reply.
-    if (line.find("socket:[") != std::string::npos) replied = at;
-  }
-  ASSERT_TRUE(replied) << read_file(trace);
-  ASSERT_TRUE(synced) << read_file(trace);
-  EXPECT_LT(*synced, *replied) << read_file(trace);
+  const SyncTrace seen = read_sync_trace(read_file(trace), file);
+  // The stamp's reply, then the save's.
+  ASSERT_EQ(seen.replies.size(), 2u) << read_file(trace);
+  ASSERT_TRUE(seen.synced) << read_file(trace);
+  EXPECT_LT(*seen.synced, seen.replies[1]) << read_file(trace);
+}
+
+// A request sent behind a save, before its reply, is answered after it: the save's reply still
+// leaves only once its document is on the disk, and the stamp behind it is made and answered.
+TEST_F(DocumentLock, ARequestBehindASaveIsAnsweredAfterTheSavesSync) {
+  const fs::path trace = dir / "trace";
+  const fs::path second = dir / "second.pdf";
+  fs::copy_file(file, second);
+  Engine engine(dir / "engine", data,
+                {"strace", "-f", "-qq", "-y", "-o", trace.string(), "-e",
+                 "trace=fdatasync,write,sendmsg,sendto"});
+  ASSERT_TRUE(engine.connected());
+  ASSERT_TRUE(engine.stamp(file, "ONE", 2).has_stamp());
+  const auto [saved, stamped] = engine.save_then_stamp(second, "TWO");
+  EXPECT_TRUE(saved.has_save()) << saved.DebugString();
+  EXPECT_EQ(stamped.stamp().page_stamped_count(), 1u) << stamped.DebugString();
+  engine.stop();
+
+  const SyncTrace seen = read_sync_trace(read_file(trace), file);
+  // The first stamp's reply, the save's, then the second stamp's.
+  ASSERT_EQ(seen.replies.size(), 3u) << read_file(trace);
+  ASSERT_TRUE(seen.synced) << read_file(trace);
+  EXPECT_LT(*seen.synced, seen.replies[1]) << "the save was answered before its sync";
+  EXPECT_NE(page_text(file, 1).find("ONE0001"), std::string::npos);
+  EXPECT_TRUE(qpdf_checks_clean(file));
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include <fstream>
 
+#include <gtest/gtest.h>
+
+#include "platform/frame.hpp"
+
 #include "server/os_string.hpp"
 
 namespace numerengine::testing {
@@ -84,6 +88,23 @@ numerel::ResponseWrapper EngineSession::send(
 
 void EngineSession::start(const numerel::RequestWrapper& request) {
   send_frame(*stream_, request.SerializeAsString());
+}
+
+void EngineSession::start_together(const std::vector<numerel::RequestWrapper>& requests) {
+  std::string frames;
+  for (const numerel::RequestWrapper& request : requests) {
+    auto frame = platform::frame_of(request.SerializeAsString());
+    ASSERT_TRUE(frame) << frame.error().text();
+    frames += *frame;
+  }
+  auto written = stream_->write_all(frames);
+  EXPECT_TRUE(written) << written.error().text();
+}
+
+numerel::ResponseWrapper EngineSession::receive() {
+  numerel::ResponseWrapper reply;
+  reply.ParseFromString(receive_frame(*stream_).value_or(""));
+  return reply;
 }
 
 numerel::ResponseWrapper EngineSession::save(const std::optional<std::filesystem::path>& new_path) {

@@ -50,6 +50,12 @@ class EngineSession {
                                 const std::function<void(numerel::RequestWrapper&)>& fill);
   // Sends the request and does not wait for its answer.
   void start(const numerel::RequestWrapper& request);
+  // Sends the requests in one write: the engine finds each one there once it has read the one
+  // before.
+  void start_together(const std::vector<numerel::RequestWrapper>& requests);
+  // The answer to the oldest request that `start` sent and that has not been answered; an
+  // empty one when the engine closed its socket instead.
+  numerel::ResponseWrapper receive();
   numerel::ResponseWrapper save(const std::optional<std::filesystem::path>& new_path = {});
   numerel::ResponseWrapper undo(const std::filesystem::path& file);
   numerel::ResponseWrapper count(const std::filesystem::path& file);

@@ -44,8 +44,32 @@ bool EnginePipeline::Lend(std::size_t key) {
   if (!WriteWaiting()) return false;
   const std::uint64_t id = pool_.acquire();
   if (id == 0) return false;
-  loans_[key] =
-      Loan{.id = id, .owing = false, .broken = false, .reader = {}, .unsent = {}, .failure = {}};
+  loans_[key] = Loan{.id = id,
+                     .owing = false,
+                     .broken = false,
+                     .reader = {},
+                     .unsent = {},
+                     .failure = {},
+                     .sent = {},
+                     .ahead = {},
+                     .request = {},
+                     .behind = {},
+                     .close_after = false};
+  return true;
+}
+
+bool EnginePipeline::LendBehind(std::size_t key, std::size_t ahead) {
+  if (draining() || loans_.contains(key) || !WriteWaiting()) return false;
+  const auto found = loans_.find(ahead);
+  if (found == loans_.end()) return false;
+  Loan& first = found->second;
+  if (!first.owing || first.unsent || first.failure || first.broken || first.ahead ||
+      first.behind || first.close_after)
+    return false;
+  first.behind = key;
+  Loan& loan = loans_[key];
+  loan.id = first.id;
+  loan.ahead = ahead;
   return true;
 }
 
@@ -54,6 +78,7 @@ void EnginePipeline::Send(std::size_t key, const FramedRequest& request, WriteRe
   loan.owing = true;
   loan.reader.Clear();
   loan.sent = Clock::now();
+  if (loan.ahead) loan.request = request;
   try {
     pool_.send(request, loan.id);
     return;
@@ -64,6 +89,12 @@ void EnginePipeline::Send(std::size_t key, const FramedRequest& request, WriteRe
     }
   }
   pool_.abandon(loan.id);
+  if (loan.ahead) {
+    // The pipe it shared failed: the key ahead finds that out at its next wait.
+    loans_.at(*loan.ahead).behind.reset();
+    loan.ahead.reset();
+    loan.request.reset();
+  }
   loan.unsent = request;
   try {
     WriteUnsent(loan);
@@ -106,12 +137,15 @@ bool EnginePipeline::WriteWaiting() {
 void EnginePipeline::Release(std::size_t key) {
   const auto found = loans_.find(key);
   if (found == loans_.end()) return;
-  const Loan loan = std::move(found->second);
+  Loan loan = std::move(found->second);
   loans_.erase(found);
-  if (loan.owing || loan.broken)
+  if (loan.ahead) return LeaveBehind(loan);
+  if (HeldByAnother(loan.id, key)) return;
+  if (loan.owing || loan.broken || loan.close_after)
     pool_.abandon(loan.id);
   else
     pool_.release(loan.id);
+  SendElsewhere(loan);
 }
 
 void EnginePipeline::Abandon(std::size_t key) { EndLoan(key, &EnginePool::abandon); }
@@ -121,9 +155,36 @@ void EnginePipeline::GiveUp(std::size_t key) { EndLoan(key, &EnginePool::kill); 
 void EnginePipeline::EndLoan(std::size_t key, void (EnginePool::*end)(std::uint64_t) noexcept) {
   const auto found = loans_.find(key);
   if (found == loans_.end()) return;
-  const std::uint64_t id = found->second.id;
+  Loan loan = std::move(found->second);
   loans_.erase(found);
-  (pool_.*end)(id);
+  if (loan.ahead) return LeaveBehind(loan);
+  if (HeldByAnother(loan.id, key)) return;
+  (pool_.*end)(loan.id);
+  SendElsewhere(loan);
+}
+
+void EnginePipeline::SendElsewhere(Loan& ended) {
+  if (!ended.behind) return;
+  Loan& behind = loans_.at(*ended.behind);
+  behind.ahead.reset();
+  behind.unsent = std::move(behind.request);
+  behind.request.reset();
+  behind.reader.Clear();
+  behind.sent = Clock::now();
+}
+
+void EnginePipeline::LeaveBehind(const Loan& loan) {
+  const auto ahead = loans_.find(*loan.ahead);
+  if (ahead == loans_.end()) return;
+  ahead->second.behind.reset();
+  if (loan.owing) ahead->second.close_after = true;
+}
+
+bool EnginePipeline::HeldByAnother(std::uint64_t id, std::size_t key) const {
+  return std::ranges::any_of(loans_, [&](const auto& entry) {
+    return entry.first != key && entry.second.id == id && !entry.second.unsent &&
+           !entry.second.ahead;
+  });
 }
 
 void EnginePipeline::ReleaseAll() {
@@ -153,7 +214,7 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
   // The connections stay alive while polled: only this pipeline ends their loans.
   std::vector<std::shared_ptr<EngineConnection>> polled;
   for (auto& [key, loan] : loans_) {
-    if (!loan.owing || loan.unsent) continue;
+    if (!loan.owing || loan.unsent || loan.ahead) continue;
     try {
       if (loan.failure) std::rethrow_exception(std::exchange(loan.failure, nullptr));
       std::shared_ptr<EngineConnection> connection = pool_.lookup(loan.id);
@@ -183,13 +244,8 @@ std::vector<EnginePipeline::Completion> EnginePipeline::Wait(std::chrono::millis
       std::uint64_t count = 0;
       [[maybe_unused]] const ssize_t cleared = ::read(idle_watch_->get(), &count, sizeof(count));
     }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (fds[i].revents == 0) continue;
-      if (std::optional<Completion> completion = ReadFrom(loans_.at(keys[i]), fds[i].fd)) {
-        completion->key = keys[i];
-        Finish(std::move(*completion), done);
-      }
-    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (fds[i].revents != 0) TakeFrom(keys[i], fds[i].fd, done);
   }
   if (overdue) GiveUpSilent(done);
   return done;
@@ -203,7 +259,8 @@ bool EnginePipeline::BoundByDrain(std::chrono::milliseconds& timeout) const {
   if (!drain_start_) return false;
   std::optional<Clock::time_point> first;
   for (const auto& [key, loan] : loans_)
-    if (loan.owing) first = std::min(first.value_or(Clock::time_point::max()), DeadlineOf(loan));
+    if (loan.owing && !loan.ahead)
+      first = std::min(first.value_or(Clock::time_point::max()), DeadlineOf(loan));
   if (!first) return false;
   const auto now = Clock::now();
   const bool overdue = now >= *first;
@@ -237,6 +294,36 @@ std::optional<EnginePipeline::Completion> EnginePipeline::ReadFrom(Loan& loan, i
   }
 }
 
+void EnginePipeline::TakeFrom(std::size_t key, int fd, std::vector<Completion>& done) {
+  std::optional<Completion> completion = ReadFrom(loans_.at(key), fd);
+  if (!completion) return;
+  completion->key = key;
+  Loan& loan = loans_.at(key);
+  std::optional<std::size_t> next;
+  if (loan.behind && !completion->EngineLost()) {
+    next = std::exchange(loan.behind, std::nullopt);
+    Loan& behind = loans_.at(*next);
+    behind.reader = std::move(loan.reader);
+    behind.ahead.reset();
+    behind.request.reset();
+  }
+  Finish(std::move(*completion), done);
+  if (!next) return;
+  // Its reply may have come whole with the one before: the pipe has nothing more to wake a wait.
+  Loan& behind = loans_.at(*next);
+  auto taken = behind.reader.Take();
+  if (!taken) {
+    behind.owing = false;
+    behind.broken = true;
+    return Finish({*next, {}, std::make_exception_ptr(std::move(taken.error()))}, done);
+  }
+  if (*taken) {
+    Completion answered = Answered(behind, std::move(**taken));
+    answered.key = *next;
+    Finish(std::move(answered), done);
+  }
+}
+
 EnginePipeline::Completion EnginePipeline::Answered(Loan& loan, numerel::ResponseWrapper reply) {
   // The reply was read whole: whatever it says, the engine owes nothing and is sound.
   loan.owing = false;
@@ -265,7 +352,8 @@ void EnginePipeline::GiveUpSilent(std::vector<Completion>& done) {
   const auto now = Clock::now();
   for (auto found = loans_.begin(); found != loans_.end();) {
     Loan& loan = found->second;
-    if (!loan.owing || now < DeadlineOf(loan)) {
+    // One lent behind another is answered after it: the bound of the one ahead is its own.
+    if (!loan.owing || loan.ahead || now < DeadlineOf(loan)) {
       ++found;
       continue;
     }
@@ -276,6 +364,7 @@ void EnginePipeline::GiveUpSilent(std::vector<Completion>& done) {
       pool_.abandon(loan.id);
     else
       pool_.kill(loan.id);
+    SendElsewhere(loan);
     done.push_back({found->first,
                     {},
                     loan.unsent ? std::make_exception_ptr(RequestNotSentException())

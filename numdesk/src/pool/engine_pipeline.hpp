@@ -7,7 +7,10 @@
 // drain, whichever came later; an engine that stays silent past it is given up: killed and
 // reaped, and a replacement started. An engine lost with its request (its pipe failed) is
 // given up the same way. Nothing here waits for the pool: a request whose write failed
-// waits for the next idle engine while the job goes on taking replies.
+// waits for the next idle engine while the job goes on taking replies. A key may be lent an
+// engine behind another key whose save it still owes (LendBehind): the engine takes up the
+// second request while the save's document reaches the disk, and answers both in order; should
+// the engine be lost before the first reply, the second request goes to another engine.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +70,7 @@ class EnginePipeline final : public JobPipeline {
   // Lends an idle engine to `key`; false when none is idle. Throws IoException when the pool
   // has no engine at all. A key holds one engine at a time.
   bool Lend(std::size_t key) override;
+  bool LendBehind(std::size_t key, std::size_t ahead) override;
   bool IsLent(std::size_t key) const override { return loans_.contains(key); }
   // Writes the request on the key's engine, which then owes a reply. With kOnce a failed
   // write replaces that engine and the same bytes go to the next idle engine instead: at once
@@ -110,6 +114,13 @@ class EnginePipeline final : public JobPipeline {
     std::optional<FramedRequest> unsent;
     std::exception_ptr failure;  // the unsent request's own, for the next wait to give
     std::chrono::steady_clock::time_point sent{};  // when its request last left or waited
+    // Lent the engine of the key `ahead`, whose reply comes first: this key's engine is read
+    // through that key's loan until then. Its request is kept meanwhile, to go to another
+    // engine should that one be lost before it answered.
+    std::optional<std::size_t> ahead;
+    std::optional<FramedRequest> request;
+    std::optional<std::size_t> behind;  // the key lent this engine after this one
+    bool close_after = false;           // a key behind it went: the engine ends after this reply
   };
 
   // Writes the loan's unsent request on an idle engine; false while none is idle. Throws
@@ -124,6 +135,17 @@ class EnginePipeline final : public JobPipeline {
   std::chrono::steady_clock::time_point DeadlineOf(const Loan& loan) const;
   // Reads all that `fd` has for the loan: a complete reply or a failure, else nothing yet.
   std::optional<Completion> ReadFrom(Loan& loan, int fd);
+  // Takes the reply of `key` from its engine's pipe, and then, once that reply is in, the key
+  // behind it takes the engine over, with the bytes that came past the reply.
+  void TakeFrom(std::size_t key, int fd, std::vector<Completion>& done);
+  // The key lent behind the loan no longer waits on its engine: that engine ended before
+  // answering the key ahead, and the request goes to the next idle engine instead.
+  void SendElsewhere(Loan& ended);
+  // A key lent behind another leaves before its reply: the engine it shared ends once the reply
+  // owed ahead of it is in (it may hold what the request behind left, such as a stamp).
+  void LeaveBehind(const Loan& loan);
+  // Whether a loan other than `key`'s holds the engine `id`: a key that took it over.
+  bool HeldByAnother(std::uint64_t id, std::size_t key) const;
   // The whole reply of the loan's engine, an error reply as the completion's failure.
   static Completion Answered(Loan& loan, numerel::ResponseWrapper reply);
   // The completion joins `done`; a failure ends its loan, and one that lost the engine gives

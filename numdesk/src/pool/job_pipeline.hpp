@@ -38,6 +38,11 @@ class JobPipeline {
   // Lends an idle engine to `key`; false when none is idle. Throws IoException when the pool
   // has no engine at all. A key holds one engine at a time.
   virtual bool Lend(std::size_t key) = 0;
+  // Lends `key` the engine of `ahead`, whose request (a save) leaves that engine free for
+  // another: the request sent for `key` waits on that engine's pipe and is taken up while the
+  // save's document reaches the disk, its reply coming after the save's. False when that engine
+  // cannot take it: `ahead` owes no reply, or already has a key behind it.
+  virtual bool LendBehind(std::size_t /*key*/, std::size_t /*ahead*/) { return false; }
   virtual bool IsLent(std::size_t key) const = 0;
   // Writes the request on the key's engine, which then owes a reply. With WriteRetry::kOnce a
   // failed write may go to another engine, as the same bytes; a write that fails for good

@@ -35,7 +35,7 @@ std::expected<std::optional<numerel::ResponseWrapper>, IoException> ReplyReader:
   numerel::ResponseWrapper reply;
   const bool parsed =
       reply.ParseFromArray(inbox_.data() + platform::kFrameHeaderSize, static_cast<int>(length));
-  inbox_.clear();
+  inbox_.erase(0, platform::kFrameHeaderSize + length);
   if (!parsed)
     return std::unexpected(IoException("The engine's reply is not a valid response.", 0));
   return reply;

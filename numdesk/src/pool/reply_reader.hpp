@@ -18,10 +18,11 @@ class ReplyReader {
   // Bytes that the reply lacks before Take can judge it: the rest of its length, then the rest
   // of its body. Only while Take gives nothing.
   std::size_t Missing() const;
-  // Appends bytes from the engine's pipe; any past the reply's end are dropped with it.
+  // Appends bytes from the engine's pipe; any past the reply's end begin the next reply.
   void Append(std::string_view bytes) { inbox_.append(bytes); }
-  // The reply once it is whole, after which the reader starts afresh; nothing while bytes are
-  // missing. A length over the limit, or a body that is not a response, is an error.
+  // The reply once it is whole, after which the reader goes on with the bytes past it; nothing
+  // while bytes are missing. A length over the limit, or a body that is not a response, is an
+  // error.
   std::expected<std::optional<numerel::ResponseWrapper>, IoException> Take();
   // Forgets what has arrived, for a new request's reply.
   void Clear() { inbox_.clear(); }

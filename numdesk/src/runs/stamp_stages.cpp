@@ -56,10 +56,19 @@ bool StampStages::SendUndos() {
 
 void StampStages::SendStamps() {
   while (next_send_ < entries_.size() && entries_[next_send_].stage == Stage::kUnsent) {
-    if (!LendOrFail(next_send_)) return;
+    if (!LendOrFail(next_send_) && !LendBehindSave(next_send_)) return;
     if (pipeline_.IsLent(next_send_)) SendStamp(next_send_);
     sent_ = std::max(sent_, ++next_send_);
   }
+}
+
+// With every engine busy, a short document's stamp waits on the pipe of an engine that is
+// saving: that engine takes it up while the save's document reaches the disk.
+bool StampStages::LendBehindSave(std::size_t i) {
+  if (entries_[i].document.page_count > kMostPagesBehindSave) return false;
+  for (std::size_t ahead = next_emit_; ahead < sent_; ++ahead)
+    if (entries_[ahead].stage == Stage::kSaving && pipeline_.LendBehind(i, ahead)) return true;
+  return false;
 }
 
 bool StampStages::LendOrFail(std::size_t i) {

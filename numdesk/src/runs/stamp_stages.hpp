@@ -105,6 +105,11 @@ class StampStages final : public PipelinedWork {
   bool SendUndos();
   void SendStamps();
   // False when no engine is idle. When the pool has none at all, the document fails.
+  // Lends the document's stamp the engine of a save in flight; false when none can take it.
+  bool LendBehindSave(std::size_t i);
+  // A stamp sent behind a save is written while the engine is busy: it must fit in the pipe's
+  // buffer, so that the write does not hold up the run's thread.
+  static constexpr std::int32_t kMostPagesBehindSave = 256;
   bool LendOrFail(std::size_t i);
   void SendStamp(std::size_t i);
   void SendSave(std::size_t i);

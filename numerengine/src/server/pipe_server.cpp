@@ -2,6 +2,10 @@
 
 #include <poll.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "cos/journal_ring.hpp"
@@ -40,6 +44,35 @@ bool request_within(const platform::LocalStream& pipe, int ms) {
   return ::poll(&watched, 1, ms) != 0;
 }
 
+// Replies made but not sent yet: those of saves whose documents are still being synced, and
+// those of the requests taken up after them. They leave in the order they were made.
+class HeldReplies {
+ public:
+  HeldReplies() = default;
+  HeldReplies(const HeldReplies&) = delete;
+  HeldReplies& operator=(const HeldReplies&) = delete;
+  // However the client ends, the engine ends only once its saves are on the disk.
+  ~HeldReplies() { quirepdf::cos::await_synced_saves(); }
+
+  bool empty() const { return replies_.empty(); }
+  // Past this many the engine takes up nothing more until its saves are on the disk.
+  bool full() const { return replies_.size() >= kMostHeld; }
+  void add(std::string reply) { replies_.push_back(std::move(reply)); }
+  // Once every save made so far is on the disk, sends what is held.
+  platform::Result<void> send(platform::LocalStream& pipe) {
+    quirepdf::cos::await_synced_saves();
+    std::vector<std::string> replies = std::exchange(replies_, {});
+    for (const std::string& reply : replies)
+      if (auto written = write_frame(pipe, reply); !written)
+        return platform::fail(std::move(written.error()));
+    return {};
+  }
+
+ private:
+  static constexpr std::size_t kMostHeld = 4;
+  std::vector<std::string> replies_;
+};
+
 }  // namespace
 
 platform::Result<void> connect_to_server(std::string_view pipe_name, std::size_t memory_ceiling) {
@@ -76,30 +109,38 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
   // whichever images they were of, and so does what they left of ImageMagick's work.
   magick::remove_left_copies();
   magick::remove_left_workspaces();
+  HeldReplies held;
   while (true) {
-    if (quirepdf::cos::journal_idle_work() && !request_within(pipe, kIdleBeforeSyncMs))
+    if (held.empty() && quirepdf::cos::journal_idle_work() &&
+        !request_within(pipe, kIdleBeforeSyncMs))
       quirepdf::cos::start_journal_sync();
+    // "Saved" means on the disk: a save's reply waits for its document's sync. A request the
+    // client has already sent is taken up meanwhile, its reply sent after the save's.
+    if (!held.empty() &&
+        (held.full() || !quirepdf::cos::saves_syncing() || !request_within(pipe, 0))) {
+      if (auto sent = held.send(pipe); !sent) return sent;
+      continue;
+    }
     auto frame = read_frame(pipe);
     if (!frame) {
-      if (const FrameTooLong* too_long = frame.error().find<FrameTooLong>())
+      if (const FrameTooLong* too_long = frame.error().find<FrameTooLong>()) {
+        (void)held.send(pipe);
         stop_engine(too_long->text());
+      }
       return platform::fail(std::move(frame.error()));
     }
     if (!*frame) {
       LOG_INFO(kTarget, "The client closed the pipe");
-      return {};
+      return held.send(pipe);
     }
     if (client_has_gone(pipe)) {
       LOG_INFO(kTarget, "The client closed the pipe before its request was taken up");
+      (void)held.send(pipe);  // it may still read what was made for it before
       return {};
     }
     std::optional<std::string> response = handle_message(state, std::move(**frame));
-    // "Saved" means on the disk: the save's document was synced while the reply was made.
-    quirepdf::cos::await_synced_saves();
     platform::release_free_memory();  // before the reply: an idle engine holds little
-    if (!response) continue;
-    if (auto written = write_frame(pipe, *response); !written)
-      return platform::fail(std::move(written.error()));
+    if (response) held.add(std::move(*response));
   }
 }
 

@@ -313,6 +313,8 @@ class Ring {
 
   // Whether saves were made since the process was last idle.
   bool idle_work() const { return idle_work_; }
+  // Whether a save's document is still on its way to the disk.
+  bool syncing() const { return !syncing_.empty(); }
 
   // Returns once every document handed to the syncer so far is on the disk.
   void await_synced(std::unique_lock<std::mutex>& lock) {
@@ -745,6 +747,11 @@ void abandon_journal(std::size_t index) {
 bool journal_idle_work() {
   std::scoped_lock lock(ring().mutex);
   return ring().idle_work();
+}
+
+bool saves_syncing() {
+  std::scoped_lock lock(ring().mutex);
+  return ring().syncing();
 }
 
 void await_synced_saves() {

@@ -6,7 +6,8 @@
 // update (while the document is changed) is written by a thread of its own meanwhile. Once an
 // update is whole, its document is synced (its own bytes, `fdatasync`) by another thread while
 // the save goes on (renames the file, closes the document); the save is answered only once
-// that sync is done (`await_synced_saves`), and only then does its record end. Several engines
+// that sync is done (`await_synced_saves`), and only then does its record end. A request that
+// has already arrived is taken up meanwhile, its reply sent after the save's. Several engines
 // syncing at once share the file system's commits.
 //
 // Journals of the version before, one record to a slot file "{n}.journal" in the same folder,
@@ -73,6 +74,8 @@ void abandon_journal(std::size_t index);
 // Returns once the document of every save completed so far is on the disk: a save is
 // answered only then.
 void await_synced_saves();
+// Whether the document of a save completed so far is not on the disk yet.
+bool saves_syncing();
 // Whether this process saved anything since it was last idle.
 bool journal_idle_work();
 // The process is idle: once its saves are synced, the free entries at the end of its journal
