@@ -176,6 +176,42 @@ TEST_F(ImageBatches, TwoThousandSmallPagesStampAndUndo) {
   EXPECT_TRUE(folder_entries(work_folder()).empty());
 }
 
+// Pages that no stamp falls on are copied as they are: JPEG-in-TIFF pages keep their compressed
+// bytes (encoded again they would lose detail), and the stamped page keeps its kind.
+TEST_F(ImageBatches, PagesWithoutAStampKeepTheirCompressedBytes) {
+  const fs::path page = dir / "page.tif";
+  // Over 2 million pixels: each page is a batch of its own.
+  make_image({"-size", "1800x1200", "-seed", "5", "plasma:tan-navy", "-depth", "8", "-density",
+              "150", "-alpha", "off", "-compress", "None"},
+             page);
+  const fs::path image = docs / "colour.tif";
+  ASSERT_EQ(run_tool("tiffcp", {"-c", "jpeg:85", "-r", "64", page.string(), page.string(),
+                                page.string(), image.string()})
+                .exit_code,
+            0);
+  const fs::path original = dir / "original.tif";
+  fs::copy_file(image, original);
+
+  const numerel::ResponseWrapper stamped = stamp(image, 1, 24, 18);
+  ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+  EXPECT_EQ(stamped.stamp().page_count(), 3u);
+  EXPECT_EQ(stamped.stamp().page_stamped_count(), 1u);
+  ASSERT_TRUE(send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); }).has_save());
+
+  ASSERT_EQ(identify_frame_count(image), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(tiff_frame_kind(image, i), tiff_frame_kind(original, i));
+  EXPECT_GT(differing_pixels(image.string() + "[0]", original.string() + "[0]"), 0u);
+  for (int i = 1; i < 3; ++i)
+    EXPECT_TRUE(compressed_bytes(image, i) == compressed_bytes(original, i)) << "frame " << i;
+
+  const numerel::ResponseWrapper undone = send("/nmv/undo", [&](numerel::RequestWrapper& r) {
+    *r.mutable_undo()->mutable_file_path() = os_string_from_path(image);
+  });
+  EXPECT_TRUE(undone.has_undo()) << undone.DebugString();
+  EXPECT_TRUE(same_bytes(image, original));
+  EXPECT_TRUE(folder_entries(work_folder()).empty());
+}
+
 // A 600 ppi legal page holds 43 million pixels, 343 MB in ImageMagick's cache: it stays in
 // memory, and the working folder holds no more than the file's frames.
 TEST_F(ImageBatches, LegalPagesAt600PpiStampWithoutThePixelCacheOnDisk) {
