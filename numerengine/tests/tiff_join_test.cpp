@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine_fixtures.hpp"
 #include "image_fixtures.hpp"
 
@@ -118,6 +120,53 @@ TEST_F(TiffJoin, WhatItDoesNotCopyIsLeftUntouched) {
   EXPECT_FALSE(*can);
   EXPECT_FALSE(appended(joiner, other_order));
   EXPECT_EQ(read_file(joined), before);
+}
+
+// A grey frame of `width` columns and `rows` rows, a strip a row, little-endian; its strips lie
+// at `strip_at(row)` within `data` bytes after the directory.
+std::string grey_tiff(int width, int rows, const std::function<int(int)>& strip_at, int data) {
+  const auto u16 = [](int v) {
+    return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)};
+  };
+  const auto u32 = [&](std::uint32_t v) {
+    return u16(static_cast<int>(v & 0xffff)) + u16(static_cast<int>(v >> 16));
+  };
+  const auto entry = [&](int tag, int type, std::uint32_t count, std::uint32_t value) {
+    return u16(tag) + u16(type) + u32(count) + u32(value);
+  };
+  const std::uint32_t directory = 8;
+  const std::uint32_t arrays = directory + 2 + 8 * 12 + 4;
+  const std::uint32_t pixels = arrays + 8 * static_cast<std::uint32_t>(rows);
+  std::string file = "II" + u16(42) + u32(directory) + u16(8);
+  file += entry(256, 3, 1, static_cast<std::uint32_t>(width)) +
+          entry(257, 3, 1, static_cast<std::uint32_t>(rows)) + entry(258, 3, 1, 8) +
+          entry(259, 3, 1, 1) + entry(262, 3, 1, 1) +
+          entry(273, 4, static_cast<std::uint32_t>(rows), arrays) + entry(278, 3, 1, 1) +
+          entry(279, 4, static_cast<std::uint32_t>(rows),
+                arrays + 4 * static_cast<std::uint32_t>(rows)) +
+          u32(0);
+  for (int row = 0; row < rows; ++row)
+    file += u32(pixels + static_cast<std::uint32_t>(strip_at(row)));
+  for (int row = 0; row < rows; ++row) file += u32(static_cast<std::uint32_t>(width));
+  return file + std::string(static_cast<std::size_t>(data), '\x80');
+}
+
+// Strips that all point at the same bytes would make a small file a large copy: such a frame is
+// not copied (its pixels would be read by ImageMagick, within the bounds on pixels).
+TEST_F(TiffJoin, StripsThatShareTheirBytesAreNotCopied) {
+  const fs::path distinct = dir / "distinct.tif";
+  const fs::path shared = dir / "shared.tif";
+  write_file(distinct, grey_tiff(
+                           100, 50, [](int row) { return 100 * row; }, 5000));
+  write_file(shared, grey_tiff(
+                         100, 50, [](int) { return 0; }, 100));
+  ASSERT_EQ(identify_format(distinct, "%w %h"), "100 50");
+  ASSERT_EQ(identify_format(shared, "%w %h"), "100 50");
+  TiffJoiner joiner(dir / "joined.tif");
+  EXPECT_TRUE(appended(joiner, distinct));
+  const std::uint64_t written = joiner.written();
+  EXPECT_FALSE(appended(joiner, shared));
+  EXPECT_EQ(joiner.written(), written);
 }
 
 }  // namespace

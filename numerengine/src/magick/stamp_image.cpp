@@ -63,6 +63,8 @@ struct StampJob {
   ImageFrames& frames;
   std::string backup;  // its name
   TiffJoiner joiner;   // a TIFF image's stamped copy
+  std::uint64_t image_size = 0;
+  std::uint64_t copied = 0;  // bytes that frames without a stamp added to the copy
 };
 
 // The frames of `batch` stamped: a JPEG image written whole to `result`, a TIFF image's frames
@@ -98,11 +100,20 @@ platform::Result<bool> copy_unstamped(StampJob& job, FrameRange batch) {
     if (!copies || !*copies) return copies;
   }
   for (std::size_t i = batch.first; i < batch.end; ++i) {
+    const std::uint64_t before = job.joiner.written();
     auto appended = job.joiner.append(source.image(), source.directories()[i].offset);
     if (!appended) return platform::fail(std::move(appended.error()));
     if (!*appended)
       return platform::fail(numerlib::server::Error::from_code(numerel::Internal),
                             fmt::format("frame {} of {} could not be copied", i + 1, job.shown));
+    // Frames that share their data would copy it again and again: the copies stay within the
+    // image's own size (and their directories' share of it).
+    job.copied += job.joiner.written() - before;
+    if (job.copied > 2 * job.image_size + (1u << 20))
+      return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
+                            fmt::format("the frames of {} share their data: it is damaged and "
+                                        "was not stamped",
+                                        job.shown));
   }
   return true;
 }
@@ -189,7 +200,15 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
   if (!backup) return platform::fail(std::move(backup.error()));
   const std::filesystem::path result =
       work->path() / (*kind == ImageKind::Tiff ? "stamped.tif" : "stamped.jpg");
-  StampJob job{request, fonts, *kind, shown, *work, *frames, backup->name, TiffJoiner(result)};
+  StampJob job{request,
+               fonts,
+               *kind,
+               shown,
+               *work,
+               *frames,
+               backup->name,
+               TiffJoiner(result),
+               opened->size().value_or(0)};
   if (auto written = write_stamped_copy(job, result); !written)
     return platform::fail(std::move(written.error()));
   // In the working folder, which only this engine's user can reach.

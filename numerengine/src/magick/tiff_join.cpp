@@ -225,8 +225,15 @@ std::expected<std::optional<Frame>, platform::IoError> read_frame(int fd, std::u
   if (!starts) return std::unexpected(std::move(starts.error()));
   if (!lengths) return std::unexpected(std::move(lengths.error()));
   if (!*starts || !*lengths || (*starts)->size() != (*lengths)->size()) return std::nullopt;
-  for (std::size_t i = 0; i < (*starts)->size(); ++i)
+  // Within the file, and not more than it holds: strips that overlap would multiply its bytes.
+  std::uint64_t data = 0;
+  for (std::size_t i = 0; i < (*starts)->size(); ++i) {
     if (std::uint64_t{(**starts)[i]} + (**lengths)[i] > size) return std::nullopt;
+    data += (**lengths)[i];
+  }
+  for (const Entry& entry : frame.entries)
+    if (entry.bytes() > 4 && !is_block_tag(entry.tag)) data += entry.bytes();
+  if (data > size) return std::nullopt;
   frame.offsets = std::move(**starts);
   frame.counts = std::move(**lengths);
   return frame;

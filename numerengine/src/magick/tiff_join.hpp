@@ -32,6 +32,8 @@ class TiffJoiner {
 
   // The output has been made.
   bool started() const;
+  // The bytes written to the output so far.
+  std::uint64_t written() const noexcept { return end_; }
 
   const std::filesystem::path& output() const noexcept { return output_; }
 
