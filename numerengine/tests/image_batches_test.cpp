@@ -160,6 +160,81 @@ TEST_F(ImageBatches, TwoThousandSmallPagesStampAndUndo) {
   EXPECT_TRUE(folder_entries(work_folder()).empty());
 }
 
+// Pages that no stamp falls on are copied as they are: JPEG-in-TIFF pages keep their compressed
+// bytes (encoded again they would lose detail), and the stamped page keeps its kind.
+TEST_F(ImageBatches, PagesWithoutAStampKeepTheirCompressedBytes) {
+  const fs::path page = dir / "page.tif";
+  // Over 2 million pixels: each page is a batch of its own.
+  make_image({"-size", "1800x1200", "-seed", "5", "plasma:tan-navy", "-depth", "8", "-density",
+              "150", "-alpha", "off", "-compress", "None"},
+             page);
+  const fs::path image = docs / "colour.tif";
+  ASSERT_EQ(run_tool("tiffcp", {"-c", "jpeg:85", "-r", "64", page.string(), page.string(),
+                                page.string(), image.string()})
+                .exit_code,
+            0);
+  const fs::path original = dir / "original.tif";
+  fs::copy_file(image, original);
+
+  const numerel::ResponseWrapper stamped = stamp(image, 1, 24, 18);
+  ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+  EXPECT_EQ(stamped.stamp().page_count(), 3u);
+  EXPECT_EQ(stamped.stamp().page_stamped_count(), 1u);
+  ASSERT_TRUE(send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); }).has_save());
+
+  ASSERT_EQ(identify_frame_count(image), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(tiff_frame_kind(image, i), tiff_frame_kind(original, i));
+  EXPECT_GT(differing_pixels(image.string() + "[0]", original.string() + "[0]"), 0u);
+  for (int i = 1; i < 3; ++i)
+    EXPECT_TRUE(compressed_bytes(image, i) == compressed_bytes(original, i)) << "frame " << i;
+
+  const numerel::ResponseWrapper undone = send("/nmv/undo", [&](numerel::RequestWrapper& r) {
+    *r.mutable_undo()->mutable_file_path() = os_string_from_path(image);
+  });
+  EXPECT_TRUE(undone.has_undo()) << undone.DebugString();
+  EXPECT_TRUE(same_bytes(image, original));
+  EXPECT_TRUE(folder_entries(work_folder()).empty());
+}
+
+// 300 grey pages of a million pixels whose directories all point at the same megabyte: pages
+// without a stamp are copied as they are, but not the same bytes again and again (300 MB from
+// a 1 MB file). The file is refused as damaged, and leaves nothing behind.
+TEST_F(ImageBatches, PagesThatShareTheirBytesAreNotCopiedOverAndOver) {
+  const fs::path image = docs / "shared.tif";
+  const ToolRun made = run_tool(
+      "/usr/bin/python3",
+      {"-c",
+       "import struct, sys\n"
+       "pages, side = 300, 1000\n"
+       "data = 8\n"
+       "first = data + side * side\n"
+       "out = bytearray(b'II*\\0' + struct.pack('<I', first)) + bytes([0x80]) * (side * side)\n"
+       "for page in range(pages):\n"
+       "    at = first + page * 102\n"
+       "    nxt = at + 102 if page + 1 < pages else 0\n"
+       "    tags = [(256, 3, side), (257, 3, side), (258, 3, 8), (259, 3, 1), (262, 3, 1),\n"
+       "            (273, 4, data), (278, 3, side), (279, 4, side * side)]\n"
+       "    out += struct.pack('<H', len(tags))\n"
+       "    for tag, kind, value in tags:\n"
+       "        out += struct.pack('<HHII', tag, kind, 1, value)\n"
+       "    out += struct.pack('<I', nxt)\n"
+       "open(sys.argv[1], 'wb').write(out)\n",
+       image.string()});
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  ASSERT_EQ(identify_frame_count(image), 300u);
+  const fs::path original = dir / "original.tif";
+  fs::copy_file(image, original);
+
+  const numerel::ResponseWrapper stamped = stamp(image, 1, 12, 18);
+  ASSERT_TRUE(stamped.has_error()) << stamped.DebugString();
+  EXPECT_EQ(stamped.error().error_code(), numerel::Corrupt);
+  EXPECT_NE(stamped.DebugString().find("share their data"), std::string::npos)
+      << stamped.DebugString();
+  EXPECT_TRUE(same_bytes(image, original));
+  EXPECT_TRUE(folder_entries(dir / "data/TallowmereSoftware/Numerel/undo").empty());
+  EXPECT_TRUE(folder_entries(work_folder()).empty());
+}
+
 // A 600 ppi legal page holds 43 million pixels, 343 MB in ImageMagick's cache: it stays in
 // memory, and the working folder holds no more than the file's frames.
 TEST_F(ImageBatches, LegalPagesAt600PpiStampWithoutThePixelCacheOnDisk) {

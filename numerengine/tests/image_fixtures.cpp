@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
+#include <sstream>
 
 #include "server/os_string.hpp"
 
@@ -44,6 +46,31 @@ std::optional<unsigned long> differing_pixels(const std::string& a, const std::s
                   "max", "-threshold", "0", "-format", "%[fx:round(w*h*mean)]", "info:"});
   if (run.exit_code != 0) return std::nullopt;
   return std::stoul(run.output);
+}
+
+std::string tiff_frame_kind(const std::filesystem::path& tiff, int index) {
+  const ToolRun run = run_tool("tiffinfo", {"-0" + std::to_string(index), tiff.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::istringstream lines(run.output);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    for (const char* name :
+         {"Image Width", "Resolution", "Bits/Sample", "Compression Scheme", "Photometric",
+          "Samples/Pixel", "Tile Width", "Rows/Strip", "Predictor", "YCbCr Subsampling"})
+      if (line.find(name) != std::string::npos) kept += line + "\n";
+  return kept;
+}
+
+std::string compressed_bytes(const std::filesystem::path& tiff, int index) {
+  const ToolRun run = run_tool("tiffinfo", {"-s", "-0" + std::to_string(index), tiff.string()});
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  const std::string file = read_file(tiff);
+  const std::regex block(R"(\s+\d+: \[\s*(\d+),\s*(\d+)\])");
+  std::string bytes;
+  for (std::sregex_iterator it(run.output.begin(), run.output.end(), block), end; it != end; ++it)
+    bytes += file.substr(std::stoul((*it)[1]), std::stoul((*it)[2]));
+  EXPECT_FALSE(bytes.empty()) << run.output;
+  return bytes;
 }
 
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -22,6 +22,12 @@ numerel::StampRequest stamp_request(const std::filesystem::path& image, const st
 std::string identify_format(const std::filesystem::path& image, const std::string& format);
 // The number of pixels that differ between two single frames ("image.tif[2]" picks a frame).
 std::optional<unsigned long> differing_pixels(const std::string& a, const std::string& b);
+// What tiffinfo says of a TIFF file's frame `index` that a stamp or a join keeps: its size,
+// resolution, bits, samples, compression, photometric interpretation and layout.
+std::string tiff_frame_kind(const std::filesystem::path& tiff, int index);
+// The compressed bytes of a TIFF file's frame `index`: its strips or tiles, where tiffinfo says
+// they lie.
+std::string compressed_bytes(const std::filesystem::path& tiff, int index);
 // cmp's verdict: the two files hold the same bytes.
 bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b);
 // The names in a folder, sorted.

@@ -74,7 +74,10 @@ TEST(ImageScript, EachFrameKeepsItsKind) {
     std::string before_size;  // between the canvas and " -pointsize"
     std::string after_text;   // between the stamp text and " -compress"
   } cases[] = {
-      {"G4 bilevel", with_kind("Group4", "Gray", false, false, "min-is-white"), "", " -alpha off"},
+      // Drawn on a transparent band of the frame's width, laid over the frame's bottom: 36
+      // points from the edge (150 pixels) and two 12-point lines (200 pixels) high.
+      {"G4 bilevel", with_kind("Group4", "Gray", false, false, "min-is-white"),
+       " ( -size 2550x350 xc:none", " ) -gravity south -composite -alpha off"},
       {"RGB with alpha", with_kind("LZW", "sRGB", true, false, "RGB"), "", ""},
       {"CMYK", with_kind("JPEG", "CMYK", false, false, ""), " -negate", " -negate -alpha off"},
       {"YCbCr JPEG in TIFF", with_kind("JPEG", "sRGB", false, false, "YCBCR"), "",

@@ -32,6 +32,7 @@ class FrameSource {
   platform::Result<const platform::File*> holding(FrameRange range);
 
   const std::vector<TiffDirectory>& directories() const noexcept { return directories_; }
+  const platform::File& image() const noexcept { return image_; }
 
  private:
   const platform::File& image_;

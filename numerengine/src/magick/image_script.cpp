@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -53,6 +54,42 @@ bool band_on_top(int location) {
          location == numerel::TopRight;
 }
 
+struct FrameSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Auto-orientation turns a frame with an odd number of quarter turns on its side.
+bool turned(const PageInfo& page) { return page.rotation % 2 != 0; }
+
+// The frame's size once auto-oriented and enlarged by the dodge's band.
+FrameSize dodged_size(std::string_view font_name, const numerel::StampSpec& spec,
+                      const PageInfo& page) {
+  const float w = turned(page) ? page.height : page.width;
+  const float h = turned(page) ? page.width : page.height;
+  const float xr = turned(page) ? page.y_resolution : page.x_resolution;
+  const float yr = turned(page) ? page.x_resolution : page.y_resolution;
+
+  const float size = spec.font_size_in_points();
+  const float line_height =
+      font_name.find("Courier") != std::string_view::npos ? size * 1.2f : size + 1.0f;
+  float band = spec.distance_in_points();
+  for (unsigned line = line_count(spec.text()); line > 0; --line) band += line_height;
+
+  const float t = yr * (band / 72.0f);
+  const float width = w + t * ((xr / yr) * (w / h));
+  const float height = h + t;
+  return {whole_pixels(width), whole_pixels(height)};
+}
+
+// The frame's size as the stamp is drawn on it.
+FrameSize stamped_size(std::string_view font_name, const numerel::StampSpec& spec,
+                       const PageInfo& page) {
+  if (spec.dodge()) return dodged_size(font_name, spec, page);
+  return {whole_pixels(turned(page) ? page.height : page.width),
+          whole_pixels(turned(page) ? page.width : page.height)};
+}
+
 bool is_cmyk(const PageInfo& page) { return page.colour_space == "CMYK"; }
 bool is_palette(const PageInfo& page) { return page.photometric == "palette"; }
 // A JPEG file in colour, which ImageMagick 6 would write as grey when its pixels all are.
@@ -93,6 +130,24 @@ void write_encoding(std::string& out, const PageInfo& page, Compression compress
 void write_before_drawing(std::string& out, const PageInfo& page) {
   if (is_cmyk(page)) out += " -negate";
   if (is_palette(page)) out += " +antialias";
+}
+
+// ImageMagick 6 draws text on a grey frame only after copying all of its pixels into a cache of
+// another layout, which costs as much as reading the frame. A grey frame gets its stamp drawn on
+// a transparent band as wide as the frame instead, laid over the frame's edge: the same pixels,
+// since the stamp lies as far from the same edge.
+bool draws_on_band(const PageInfo& page) {
+  return page.colour_space == "Gray" && !is_palette(page) && !is_cmyk(page);
+}
+
+// The band's height: the stamp's distance from the edge and twice the point size for each of its
+// lines and one more, which holds any font's lines; no more than the frame's.
+std::uint32_t band_height(FrameSize size, std::uint32_t offset, float point_size,
+                          std::string_view text) {
+  const double lines = line_count(text) + 1.0;
+  const double band = std::ceil(offset + lines * 2.0 * static_cast<double>(point_size));
+  return std::clamp(platform::saturating_cast<std::uint32_t>(band), std::uint32_t{1},
+                    std::max(size.height, std::uint32_t{1}));
 }
 
 // The drawing's side effects undone, and what it would change about the frame's kind put back:
@@ -156,10 +211,19 @@ void write_frame(std::string& out, std::size_t local, std::size_t index,
   if (spec.dodge()) write_extent_geometry(out, request.font(), spec, page);
   write_before_drawing(out, page);
   const std::uint32_t offset = whole_pixels(spec.distance_in_points() / 72.0f * page.y_resolution);
-  out += fmt::format(" -pointsize {} -gravity {} -annotate +{}+{} ",
-                     shortest_decimal(spec.font_size_in_points() * page.scale),
-                     gravity_of(spec.location()), offset, offset);
-  write_quoted(out, spec.text(), Quoting::Text);
+  const float point_size = spec.font_size_in_points() * page.scale;
+  std::string drawing =
+      fmt::format(" -pointsize {} -gravity {} -annotate +{}+{} ", shortest_decimal(point_size),
+                  gravity_of(spec.location()), offset, offset);
+  write_quoted(drawing, spec.text(), Quoting::Text);
+  if (draws_on_band(page)) {
+    const FrameSize size = stamped_size(request.font(), spec, page);
+    out += fmt::format(" ( -size {}x{} xc:none{} ) -gravity {} -composite", size.width,
+                       band_height(size, offset, point_size, spec.text()), drawing,
+                       gravity_of(spec.location()));
+  } else {
+    out += drawing;
+  }
   write_after_drawing(out, page);
   if (compression) write_encoding(out, page, *compression);
   out += alone ? std::string("\n") : fmt::format(" )\n -swap {},-1 +delete\n", local);
@@ -195,25 +259,9 @@ void write_quoted_str(std::string& out, const std::filesystem::path& path, Quoti
 
 void write_extent_geometry(std::string& out, std::string_view font_name,
                            const numerel::StampSpec& spec, const PageInfo& page) {
-  // Auto-orientation turns a frame with an odd number of quarter turns on its side.
-  const bool turned = page.rotation % 2 != 0;
-  const float w = turned ? page.height : page.width;
-  const float h = turned ? page.width : page.height;
-  const float xr = turned ? page.y_resolution : page.x_resolution;
-  const float yr = turned ? page.x_resolution : page.y_resolution;
-
-  const float size = spec.font_size_in_points();
-  const float line_height =
-      font_name.find("Courier") != std::string_view::npos ? size * 1.2f : size + 1.0f;
-  float band = spec.distance_in_points();
-  for (unsigned line = line_count(spec.text()); line > 0; --line) band += line_height;
-
-  const float t = yr * (band / 72.0f);
-  const float width = w + t * ((xr / yr) * (w / h));
-  const float height = h + t;
-  out +=
-      fmt::format(" -gravity {} -extent {}x{} ", band_on_top(spec.location()) ? "south" : "north",
-                  whole_pixels(width), whole_pixels(height));
+  const FrameSize size = dodged_size(font_name, spec, page);
+  out += fmt::format(" -gravity {} -extent {}x{} ",
+                     band_on_top(spec.location()) ? "south" : "north", size.width, size.height);
 }
 
 std::string_view gravity_of(int location) {

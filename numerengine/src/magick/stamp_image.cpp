@@ -22,6 +22,7 @@
 #include "magick/stamp_allowed.hpp"
 #include "magick/stamped_copy.hpp"
 #include "magick/tiff_frames.hpp"
+#include "magick/tiff_join.hpp"
 #include "magick/undo_backup.hpp"
 #include "server/error.hpp"
 #include "server/os_string.hpp"
@@ -61,6 +62,9 @@ struct StampJob {
   const MagickWorkspace& work;
   ImageFrames& frames;
   std::string backup;  // its name
+  TiffJoiner joiner;   // a TIFF image's stamped copy
+  std::uint64_t image_size = 0;
+  std::uint64_t copied = 0;  // bytes that frames without a stamp added to the copy
 };
 
 // The frames of `batch` stamped: a JPEG image written whole to `result`, a TIFF image's frames
@@ -83,15 +87,50 @@ platform::Result<void> stamp_batch(StampJob& job, FrameRange batch,
   if (!script) return platform::fail(std::move(script.error()));
   if (auto ran = run_script(std::move(*script), **file, job.shown, job.work); !ran)
     return platform::fail(std::move(ran.error()));
-  if (tiff) return join_tiff_frames(job.work.path(), pages, batch, result);
+  if (tiff) return join_tiff_frames(job.joiner, job.work.path(), pages, batch);
   return {};
+}
+
+// The frames of a batch that no stamp falls on, copied from the image as they are, when the
+// joiner copies every one of them (false: none was copied).
+platform::Result<bool> copy_unstamped(StampJob& job, FrameRange batch) {
+  const FrameSource& source = job.frames.source;
+  for (std::size_t i = batch.first; i < batch.end; ++i) {
+    auto copies = job.joiner.can_append(source.image(), source.directories()[i].offset);
+    if (!copies || !*copies) return copies;
+  }
+  for (std::size_t i = batch.first; i < batch.end; ++i) {
+    const std::uint64_t before = job.joiner.written();
+    auto appended = job.joiner.append(source.image(), source.directories()[i].offset);
+    if (!appended) return platform::fail(std::move(appended.error()));
+    if (!*appended)
+      return platform::fail(numerlib::server::Error::from_code(numerel::Internal),
+                            fmt::format("frame {} of {} could not be copied", i + 1, job.shown));
+    // Frames that share their data would copy it again and again: the copies stay within the
+    // image's own size (and their directories' share of it).
+    job.copied += job.joiner.written() - before;
+    if (job.copied > 2 * job.image_size + (1u << 20))
+      return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
+                            fmt::format("the frames of {} share their data: it is damaged and "
+                                        "was not stamped",
+                                        job.shown));
+  }
+  return true;
 }
 
 // Writes the stamped copy `result` in the working folder, a batch of frames at a time.
 platform::Result<void> write_stamped_copy(StampJob& job, const std::filesystem::path& result) {
-  for (const FrameRange& batch : plan_batches(job.frames.pages))
-    if (auto stamped = stamp_batch(job, batch, result); !stamped)
-      return platform::fail(std::move(stamped.error()));
+  const std::size_t stamped =
+      std::min(job.frames.pages.size(), static_cast<std::size_t>(job.request.stamp_specs_size()));
+  for (const FrameRange& batch : plan_batches(job.frames.pages)) {
+    if (job.kind == ImageKind::Tiff && batch.first >= stamped) {
+      auto copied = copy_unstamped(job, batch);
+      if (!copied) return platform::fail(std::move(copied.error()));
+      if (*copied) continue;
+    }
+    if (auto done = stamp_batch(job, batch, result); !done)
+      return platform::fail(std::move(done.error()));
+  }
   return {};
 }
 
@@ -161,7 +200,15 @@ platform::Result<ImageStamp> stamp_image(const numerel::StampRequest& request,
   if (!backup) return platform::fail(std::move(backup.error()));
   const std::filesystem::path result =
       work->path() / (*kind == ImageKind::Tiff ? "stamped.tif" : "stamped.jpg");
-  StampJob job{request, fonts, *kind, shown, *work, *frames, backup->name};
+  StampJob job{request,
+               fonts,
+               *kind,
+               shown,
+               *work,
+               *frames,
+               backup->name,
+               TiffJoiner(result),
+               opened->size().value_or(0)};
   if (auto written = write_stamped_copy(job, result); !written)
     return platform::fail(std::move(written.error()));
   // In the working folder, which only this engine's user can reach.

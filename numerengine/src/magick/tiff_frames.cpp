@@ -112,31 +112,53 @@ std::vector<std::string> join_options(const PageInfo& page) {
   return {};
 }
 
-platform::Result<void> join_tiff_frames(const std::filesystem::path& folder,
-                                        const std::vector<PageInfo>& pages, FrameRange range,
-                                        const std::filesystem::path& output) {
+platform::Result<void> join_tiff_frames(TiffJoiner& joiner, const std::filesystem::path& folder,
+                                        const std::vector<PageInfo>& pages, FrameRange range) {
   const std::optional<std::string> separator = separator_option(folder);
   if (!separator)
     return platform::fail(platform::IoError(platform::IoErrorKind::InvalidInput,
                                             "the temporary folder's name holds every character "
                                             "that tiffcp could separate frame numbers with"));
-  for (std::size_t first = range.first; first < range.end;) {
-    const std::vector<std::string> options = join_options(pages[first]);
-    std::vector<std::string> arguments{*separator};
-    if (first > 0) arguments.push_back("-a");  // after the frames already joined
-    arguments.insert(arguments.end(), options.begin(), options.end());
-    std::size_t next = first;
-    for (; next < range.end && join_options(pages[next]) == options; ++next)
-      arguments.push_back((folder / frame_file_name(next)).string());
-    arguments.push_back(output.string());
-    if (auto joined = run_tiffcp(std::move(arguments)); !joined)
-      return platform::fail(
-          std::move(joined.error()),
-          fmt::format("failed to join the frames into {}", quirepdf::cos::display_path(output)));
-    for (std::size_t frame = first; frame < next; ++frame) {
+  const std::string shown = quirepdf::cos::display_path(joiner.output());
+  const auto remove_frames = [&](std::size_t first, std::size_t end) {
+    for (std::size_t frame = first; frame < end; ++frame) {
       std::error_code ignored;
       std::filesystem::remove(folder / frame_file_name(frame), ignored);
     }
+  };
+  for (std::size_t first = range.first; first < range.end;) {
+    // Written by ImageMagick as it is kept: its bytes are copied.
+    const std::vector<std::string> options = join_options(pages[first]);
+    if (options.empty()) {
+      auto frame = platform::File::open_read_only(folder / frame_file_name(first));
+      if (!frame)
+        return platform::fail(std::move(frame.error()),
+                              fmt::format("failed to join the frames into {}", shown));
+      auto appended = joiner.append(*frame);
+      if (!appended) return platform::fail(std::move(appended.error()));
+      if (*appended) {
+        remove_frames(first, first + 1);
+        ++first;
+        continue;
+      }
+    }
+    // Encoded anew by tiffcp: a stretch of frames that take the same options (or one frame that
+    // the joiner does not copy).
+    std::vector<std::string> arguments{*separator};
+    if (joiner.started()) arguments.push_back("-a");  // after the frames already joined
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    std::size_t next = first;
+    do {
+      arguments.push_back((folder / frame_file_name(next)).string());
+      ++next;
+    } while (!options.empty() && next < range.end && join_options(pages[next]) == options);
+    arguments.push_back(joiner.output().string());
+    if (auto joined = run_tiffcp(std::move(arguments)); !joined)
+      return platform::fail(std::move(joined.error()),
+                            fmt::format("failed to join the frames into {}", shown));
+    if (auto followed = joiner.follow_chain(); !followed)
+      return platform::fail(std::move(followed.error()));
+    remove_frames(first, next);
     first = next;
   }
   return {};

@@ -2,8 +2,8 @@
 // A stamped TIFF file written frame by frame: ImageMagick 6 takes a compression and a
 // photometric interpretation for the whole file it writes, writes JPEG-in-TIFF only when told
 // to for every frame, and Group 3 only in 1-D coding. So the script writes each frame to a file
-// of its own, in the job's private folder, and tiffcp joins them, encoding each frame as its
-// original was where ImageMagick cannot.
+// of its own, in the job's private folder, and they are joined: as they are (TiffJoiner), or by
+// tiffcp, which encodes a frame as its original was where ImageMagick cannot.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "magick/frame_batches.hpp"
 #include "magick/identify.hpp"
 #include "magick/magick_workspace.hpp"
+#include "magick/tiff_join.hpp"
 #include "platform/error_chain.hpp"
 #include "platform/file.hpp"
 
@@ -39,11 +40,11 @@ std::string frame_file_name(std::size_t index);
 // written.
 std::vector<std::string> join_options(const PageInfo& page);
 
-// Joins the files of frames `range` in `folder`, in order, to the end of `output` (which the
-// first frame starts) with tiffcp: one run for each stretch of frames that take the same
-// options. The frames' files go once joined.
-platform::Result<void> join_tiff_frames(const std::filesystem::path& folder,
-                                        const std::vector<PageInfo>& pages, FrameRange range,
-                                        const std::filesystem::path& output);
+// Joins the files of frames `range` in `folder`, in order, to the end of the joiner's output
+// (which the first frame starts): each frame's bytes as they are where the joiner copies them,
+// else with tiffcp, one run for each stretch of frames that take the same options. The frames'
+// files go once joined.
+platform::Result<void> join_tiff_frames(TiffJoiner& joiner, const std::filesystem::path& folder,
+                                        const std::vector<PageInfo>& pages, FrameRange range);
 
 }  // namespace numerengine::magick

@@ -1,0 +1,382 @@
+#include "magick/tiff_join.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cos/save.hpp"
+#include "server/error.hpp"
+
+namespace numerengine::magick {
+namespace {
+
+constexpr std::uint16_t kStripOffsets = 273;
+constexpr std::uint16_t kStripByteCounts = 279;
+constexpr std::uint16_t kTileOffsets = 324;
+constexpr std::uint16_t kTileByteCounts = 325;
+constexpr std::uint16_t kShort = 3;
+constexpr std::uint16_t kLong = 4;
+// Far beyond any frame that ImageMagick or a scanner writes; what lies beyond goes to tiffcp.
+constexpr std::uint32_t kMostEntries = 1024;
+constexpr std::uint32_t kMostBlocks = 1u << 22;
+
+// Tags whose values are numbers, texts or opaque blocks, never offsets into the file: the
+// baseline and extension tags that scanners and ImageMagick write. SubIFDs, EXIF and GPS
+// directories, old-style JPEG and free lists are not among them.
+constexpr std::array<std::uint16_t, 62> kPlainTags{
+    254, 255, 256, 257, 258, 259, 262, 263, 264,   265,   266,   269,   270,   271,  272, 274,
+    277, 278, 280, 281, 282, 283, 284, 285, 286,   287,   290,   291,   292,   293,  296, 297,
+    301, 305, 306, 315, 316, 317, 318, 319, 320,   321,   322,   323,   332,   333,  338, 339,
+    340, 341, 347, 529, 530, 531, 532, 700, 33432, 33723, 34377, 34675, 37724, 50706};
+
+// Bytes of one value of a classic TIFF type (1 to 12); 0 for any other.
+std::uint32_t type_size(std::uint16_t type) {
+  static constexpr std::array<std::uint32_t, 13> sizes{0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+  return type < sizes.size() ? sizes[type] : 0;
+}
+
+bool is_block_tag(std::uint16_t tag) {
+  return tag == kStripOffsets || tag == kStripByteCounts || tag == kTileOffsets ||
+         tag == kTileByteCounts;
+}
+
+bool is_plain_tag(std::uint16_t tag) {
+  return std::find(kPlainTags.begin(), kPlainTags.end(), tag) != kPlainTags.end();
+}
+
+std::uint32_t get(const unsigned char* bytes, std::size_t width, bool little) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < width; ++i)
+    value |= std::uint32_t{bytes[little ? i : width - 1 - i]} << (8 * i);
+  return value;
+}
+
+void put(unsigned char* bytes, std::size_t width, bool little, std::uint32_t value) {
+  for (std::size_t i = 0; i < width; ++i)
+    bytes[little ? i : width - 1 - i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+platform::IoError last_error() { return platform::IoError::last_os_error(); }
+
+// Exactly `bytes.size()` bytes at `at`; false at the end of the file.
+std::expected<bool, platform::IoError> read_at(int fd, std::uint64_t at,
+                                               std::span<unsigned char> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got =
+        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(last_error());
+    if (got == 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::expected<void, platform::IoError> write_at(int fd, std::uint64_t at,
+                                                std::span<const unsigned char> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return std::unexpected(last_error());
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+// `length` bytes at `from_at` of `from` to `to_at` of `to`, in the kernel where it can.
+std::expected<void, platform::IoError> copy_range(int from, std::uint64_t from_at, int to,
+                                                  std::uint64_t to_at, std::uint64_t length) {
+  auto in = static_cast<off_t>(from_at);
+  auto out = static_cast<off_t>(to_at);
+  while (length > 0) {
+    const ssize_t copied = ::copy_file_range(from, &in, to, &out, length, 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) break;
+    if (copied < 0) return std::unexpected(last_error());
+    if (copied == 0)
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::UnexpectedEof, "a frame ended early"));
+    length -= static_cast<std::uint64_t>(copied);
+  }
+  std::array<unsigned char, 64 * 1024> buffer{};
+  while (length > 0) {
+    const std::size_t part = std::min<std::uint64_t>(length, buffer.size());
+    auto got = read_at(from, static_cast<std::uint64_t>(in), std::span(buffer.data(), part));
+    if (!got) return std::unexpected(std::move(got.error()));
+    if (!*got)
+      return std::unexpected(
+          platform::IoError(platform::IoErrorKind::UnexpectedEof, "a frame ended early"));
+    if (auto put = write_at(to, static_cast<std::uint64_t>(out), std::span(buffer.data(), part));
+        !put)
+      return put;
+    in += static_cast<off_t>(part);
+    out += static_cast<off_t>(part);
+    length -= part;
+  }
+  return {};
+}
+
+struct Entry {
+  std::uint16_t tag = 0;
+  std::uint16_t type = 0;
+  std::uint32_t count = 0;
+  std::array<unsigned char, 4> value{};  // the value itself, or its offset
+  std::uint64_t bytes() const { return std::uint64_t{type_size(type)} * count; }
+};
+
+// A directory that can be copied as it is, its values checked to lie within the file.
+struct Frame {
+  bool little = true;
+  std::vector<Entry> entries;
+  std::vector<std::uint32_t> offsets;  // of the strips or tiles
+  std::vector<std::uint32_t> counts;
+};
+
+std::uint32_t entry_value(const Entry& entry, bool little) {
+  return get(entry.value.data(), 4, little);
+}
+
+// The values of a strip or tile offset or count entry (SHORT or LONG), or none when they do
+// not lie within the file.
+std::expected<std::optional<std::vector<std::uint32_t>>, platform::IoError> block_values(
+    int fd, std::uint64_t size, const Entry& entry, bool little) {
+  if ((entry.type != kShort && entry.type != kLong) || entry.count == 0 ||
+      entry.count > kMostBlocks)
+    return std::nullopt;
+  const std::size_t width = type_size(entry.type);
+  std::vector<unsigned char> raw(entry.bytes());
+  if (entry.bytes() <= 4) {
+    std::copy_n(entry.value.begin(), raw.size(), raw.begin());
+  } else {
+    const std::uint64_t at = entry_value(entry, little);
+    if (at + raw.size() > size) return std::nullopt;
+    auto got = read_at(fd, at, raw);
+    if (!got) return std::unexpected(std::move(got.error()));
+    if (!*got) return std::nullopt;
+  }
+  std::vector<std::uint32_t> values(entry.count);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = get(raw.data() + i * width, width, little);
+  return values;
+}
+
+// The directory at `directory` (0: the first) of the TIFF file `fd`, or none when it is not one
+// that a TiffJoiner copies: a big TIFF, a tag outside kPlainTags, a value beyond the file's end.
+std::expected<std::optional<Frame>, platform::IoError> read_frame(int fd, std::uint64_t directory) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::unexpected(last_error());
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  std::array<unsigned char, 8> head{};
+  auto got = read_at(fd, 0, head);
+  if (!got) return std::unexpected(std::move(got.error()));
+  if (!*got || head[0] != head[1] || (head[0] != 'I' && head[0] != 'M')) return std::nullopt;
+  Frame frame;
+  frame.little = head[0] == 'I';
+  if (get(head.data() + 2, 2, frame.little) != 42) return std::nullopt;  // 43: a big TIFF
+  if (directory == 0) directory = get(head.data() + 4, 4, frame.little);
+  std::array<unsigned char, 2> count_bytes{};
+  if (directory < 8 || directory + 2 > size) return std::nullopt;
+  if (got = read_at(fd, directory, count_bytes); !got)
+    return std::unexpected(std::move(got.error()));
+  const std::uint32_t count = get(count_bytes.data(), 2, frame.little);
+  if (count == 0 || count > kMostEntries || directory + 2 + 12u * count > size) return std::nullopt;
+  std::vector<unsigned char> raw(12u * count);
+  if (got = read_at(fd, directory + 2, raw); !got) return std::unexpected(std::move(got.error()));
+  const Entry* offsets = nullptr;
+  const Entry* counts = nullptr;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const unsigned char* at = raw.data() + 12u * i;
+    Entry entry{static_cast<std::uint16_t>(get(at, 2, frame.little)),
+                static_cast<std::uint16_t>(get(at + 2, 2, frame.little)),
+                get(at + 4, 4, frame.little),
+                {at[8], at[9], at[10], at[11]}};
+    if (type_size(entry.type) == 0 || (!is_plain_tag(entry.tag) && !is_block_tag(entry.tag)))
+      return std::nullopt;
+    if (entry.bytes() > 4 && entry_value(entry, frame.little) + entry.bytes() > size)
+      return std::nullopt;
+    frame.entries.push_back(entry);
+  }
+  for (const Entry& entry : frame.entries) {
+    if (entry.tag == kStripOffsets || entry.tag == kTileOffsets) {
+      if (offsets != nullptr) return std::nullopt;
+      offsets = &entry;
+    } else if (entry.tag == kStripByteCounts || entry.tag == kTileByteCounts) {
+      if (counts != nullptr) return std::nullopt;
+      counts = &entry;
+    }
+  }
+  // Strips with strip counts, or tiles with tile counts.
+  if (offsets == nullptr || counts == nullptr ||
+      (offsets->tag == kStripOffsets) != (counts->tag == kStripByteCounts))
+    return std::nullopt;
+  auto starts = block_values(fd, size, *offsets, frame.little);
+  auto lengths = block_values(fd, size, *counts, frame.little);
+  if (!starts) return std::unexpected(std::move(starts.error()));
+  if (!lengths) return std::unexpected(std::move(lengths.error()));
+  if (!*starts || !*lengths || (*starts)->size() != (*lengths)->size()) return std::nullopt;
+  // Within the file, and not more than it holds: strips that overlap would multiply its bytes.
+  std::uint64_t data = 0;
+  for (std::size_t i = 0; i < (*starts)->size(); ++i) {
+    if (std::uint64_t{(**starts)[i]} + (**lengths)[i] > size) return std::nullopt;
+    data += (**lengths)[i];
+  }
+  for (const Entry& entry : frame.entries)
+    if (entry.bytes() > 4 && !is_block_tag(entry.tag)) data += entry.bytes();
+  if (data > size) return std::nullopt;
+  frame.offsets = std::move(**starts);
+  frame.counts = std::move(**lengths);
+  return frame;
+}
+
+std::unexpected<platform::ErrorChain> join_failure(const std::filesystem::path& output,
+                                                   platform::IoError error) {
+  return platform::fail(std::move(error), fmt::format("failed to join a frame to {}",
+                                                      quirepdf::cos::display_path(output)));
+}
+
+}  // namespace
+
+bool TiffJoiner::started() const { return file_.has_value(); }
+
+platform::Result<void> TiffJoiner::start(bool little) {
+  auto file = platform::File::create_new(output_, 0600);
+  if (!file) return platform::fail(std::move(file.error()), "failed to start the stamped image");
+  std::array<unsigned char, 8> head{};
+  head[0] = head[1] = little ? 'I' : 'M';
+  put(head.data() + 2, 2, little, 42);
+  if (auto written = write_at(file->fd(), 0, head); !written)
+    return platform::fail(std::move(written.error()), "failed to start the stamped image");
+  file_.emplace(std::move(*file));
+  little_ = little;
+  end_ = head.size();
+  next_field_ = 4;
+  return {};
+}
+
+platform::Result<bool> TiffJoiner::can_append(const platform::File& frame,
+                                              std::uint64_t directory) {
+  auto read = read_frame(frame.fd(), directory);
+  if (!read) return platform::fail(std::move(read.error()), "failed to read a frame's directory");
+  return read->has_value() && (!started() || (*read)->little == little_);
+}
+
+platform::Result<bool> TiffJoiner::append(const platform::File& source, std::uint64_t directory) {
+  auto read = read_frame(source.fd(), directory);
+  if (!read) return platform::fail(std::move(read.error()), "failed to read a frame's directory");
+  if (!*read || (started() && (*read)->little != little_)) return false;
+  Frame& frame = **read;
+  // Everything that this frame adds, at even offsets: the file must stay a classic TIFF.
+  std::uint64_t added = 12u * frame.entries.size() + 8 + 4u * frame.offsets.size() + 2;
+  for (const Entry& entry : frame.entries) added += entry.bytes() + 1;
+  for (const std::uint32_t count : frame.counts) added += count + 1u;
+  if ((started() ? end_ : 8) + added > UINT32_MAX) return false;
+  if (!started())
+    if (auto made = start(frame.little); !made) return platform::fail(std::move(made.error()));
+  const int out = file_->fd();
+  const auto place = [&](std::uint64_t length) {
+    end_ += end_ % 2;
+    const std::uint64_t at = end_;
+    end_ += length;
+    return static_cast<std::uint32_t>(at);
+  };
+
+  // The strips or tiles, then the values too long for the directory.
+  std::vector<std::uint32_t> moved(frame.offsets.size());
+  for (std::size_t i = 0; i < frame.offsets.size(); ++i) {
+    moved[i] = place(frame.counts[i]);
+    if (auto copied = copy_range(source.fd(), frame.offsets[i], out, moved[i], frame.counts[i]);
+        !copied)
+      return join_failure(output_, std::move(copied.error()));
+  }
+  for (Entry& entry : frame.entries) {
+    if (entry.tag == kStripOffsets || entry.tag == kTileOffsets) {
+      entry.type = kLong;
+      if (moved.size() == 1) {
+        put(entry.value.data(), 4, little_, moved.front());
+        continue;
+      }
+      std::vector<unsigned char> values(4 * moved.size());
+      for (std::size_t i = 0; i < moved.size(); ++i)
+        put(values.data() + 4 * i, 4, little_, moved[i]);
+      const std::uint32_t at = place(values.size());
+      if (auto written = write_at(out, at, values); !written)
+        return join_failure(output_, std::move(written.error()));
+      put(entry.value.data(), 4, little_, at);
+    } else if (entry.bytes() > 4) {
+      const std::uint32_t at = place(entry.bytes());
+      if (auto copied =
+              copy_range(source.fd(), entry_value(entry, little_), out, at, entry.bytes());
+          !copied)
+        return join_failure(output_, std::move(copied.error()));
+      put(entry.value.data(), 4, little_, at);
+    }
+  }
+
+  // The directory, which names no next one, and the one before it names it.
+  std::vector<unsigned char> bytes(2 + 12 * frame.entries.size() + 4);
+  put(bytes.data(), 2, little_, static_cast<std::uint32_t>(frame.entries.size()));
+  for (std::size_t i = 0; i < frame.entries.size(); ++i) {
+    unsigned char* at = bytes.data() + 2 + 12 * i;
+    const Entry& entry = frame.entries[i];
+    put(at, 2, little_, entry.tag);
+    put(at + 2, 2, little_, entry.type);
+    put(at + 4, 4, little_, entry.count);
+    std::copy(entry.value.begin(), entry.value.end(), at + 8);
+  }
+  const std::uint32_t at = place(bytes.size());
+  std::array<unsigned char, 4> link{};
+  put(link.data(), 4, little_, at);
+  if (auto written = write_at(out, at, bytes); !written)
+    return join_failure(output_, std::move(written.error()));
+  if (auto linked = write_at(out, next_field_, link); !linked)
+    return join_failure(output_, std::move(linked.error()));
+  next_field_ = at + 2 + 12 * frame.entries.size();
+  return true;
+}
+
+platform::Result<void> TiffJoiner::follow_chain() {
+  if (!started()) {
+    auto file = platform::File::open_document(output_);
+    if (!file) return platform::fail(std::move(file.error()), "failed to open the stamped image");
+    std::array<unsigned char, 8> head{};
+    auto got = read_at(file->fd(), 0, head);
+    if (!got) return platform::fail(std::move(got.error()), "failed to read the stamped image");
+    if (!*got || head[0] != head[1] || (head[0] != 'I' && head[0] != 'M'))
+      return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
+                            "tiffcp wrote no TIFF file");
+    little_ = head[0] == 'I';
+    file_.emplace(std::move(*file));
+    next_field_ = 4;
+  }
+  auto size = file_->size();
+  if (!size) return platform::fail(std::move(size.error()), "failed to read the stamped image");
+  // Each step moves forward: the chain cannot loop.
+  for (std::uint64_t walked = next_field_;;) {
+    std::array<unsigned char, 4> link{};
+    auto got = read_at(file_->fd(), next_field_, link);
+    if (!got) return platform::fail(std::move(got.error()), "failed to read the stamped image");
+    const std::uint32_t next = *got ? get(link.data(), 4, little_) : 0;
+    if (next == 0) break;
+    std::array<unsigned char, 2> count{};
+    if (next <= walked || !(got = read_at(file_->fd(), next, count)) || !*got)
+      return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
+                            "tiffcp wrote a chain of directories that the engine cannot follow");
+    next_field_ = next + 2 + 12u * get(count.data(), 2, little_);
+    walked = next;
+  }
+  end_ = *size;
+  return {};
+}
+
+}  // namespace numerengine::magick
