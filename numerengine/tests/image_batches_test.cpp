@@ -180,7 +180,7 @@ TEST_F(ImageBatches, PagesWithoutAStampKeepTheirCompressedBytes) {
   ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
   EXPECT_EQ(stamped.stamp().page_count(), 3u);
   EXPECT_EQ(stamped.stamp().page_stamped_count(), 1u);
-  ASSERT_TRUE(send("/nmv/save", [](numerel::RequestWrapper& r) { r.mutable_save(); }).has_save());
+  ASSERT_TRUE(engine->save().has_save());
 
   ASSERT_EQ(identify_frame_count(image), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(tiff_frame_kind(image, i), tiff_frame_kind(original, i));
@@ -188,9 +188,7 @@ TEST_F(ImageBatches, PagesWithoutAStampKeepTheirCompressedBytes) {
   for (int i = 1; i < 3; ++i)
     EXPECT_TRUE(compressed_bytes(image, i) == compressed_bytes(original, i)) << "frame " << i;
 
-  const numerel::ResponseWrapper undone = send("/nmv/undo", [&](numerel::RequestWrapper& r) {
-    *r.mutable_undo()->mutable_file_path() = os_string_from_path(image);
-  });
+  const numerel::ResponseWrapper undone = engine->undo(image);
   EXPECT_TRUE(undone.has_undo()) << undone.DebugString();
   EXPECT_TRUE(same_bytes(image, original));
   EXPECT_TRUE(folder_entries(work_folder()).empty());
