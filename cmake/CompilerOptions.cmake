@@ -26,6 +26,11 @@ endif()
 # are renamed after the file that defines them. Other clashing sources leave the batches
 # (SKIP_UNITY_BUILD_INCLUSION beside their target).
 set(CMAKE_UNITY_BUILD_UNIQUE_ID NUMEREL_UNITY_FILE)
+# A batch includes its sources by absolute path, so __FILE__ (every GoogleTest assertion) named
+# the clone, and no other clone found the compile in ccache: it names the source from the root.
+if(CMAKE_UNITY_BUILD)
+  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+endif()
 set(NUMEREL_UNITY_FILE_LOCAL_NAMES kTarget kOutputLimit kNameDraws kControls kAnchors kPageKeys
     kMax qpdf_check ToolOut)
 set(numerel_unity_before [[
