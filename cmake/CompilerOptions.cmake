@@ -19,6 +19,50 @@ if(NUMEREL_SANITIZE OR NUMEREL_TSAN OR NUMEREL_FUZZ)
   endif()
 endif()
 
+# The sanitizer and fuzz presets compile each target's sources in batches (CMAKE_UNITY_BUILD),
+# which parses the large headers (GoogleTest, Qt, protobuf, spdlog) once a batch instead of once
+# a file. A few constants are file-local in many sources under the same name (the log target of
+# each file, the limits of the ImageMagick runs, the tables of each wizard page): in a batch they
+# are renamed after the file that defines them. Other clashing sources leave the batches
+# (SKIP_UNITY_BUILD_INCLUSION beside their target).
+set(CMAKE_UNITY_BUILD_UNIQUE_ID NUMEREL_UNITY_FILE)
+# A batch includes its sources by absolute path, so __FILE__ (every GoogleTest assertion) named
+# the clone, and no other clone found the compile in ccache: it names the source from the root.
+if(CMAKE_UNITY_BUILD)
+  add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+endif()
+set(NUMEREL_UNITY_FILE_LOCAL_NAMES kTarget kOutputLimit kNameDraws kControls kAnchors kPageKeys
+    kMax qpdf_check ToolOut)
+set(numerel_unity_before [[
+#define NUMEREL_UNITY_JOIN2(name, file) name##_##file
+#define NUMEREL_UNITY_JOIN(name, file) NUMEREL_UNITY_JOIN2(name, file)]])
+set(numerel_unity_after "")
+foreach(name IN LISTS NUMEREL_UNITY_FILE_LOCAL_NAMES)
+  string(APPEND numerel_unity_before
+         "\n#define ${name} NUMEREL_UNITY_JOIN(${name}, NUMEREL_UNITY_FILE)")
+  string(APPEND numerel_unity_after "#undef ${name}\n")
+endforeach()
+
+# Gives every target below `dir` the renames above.
+function(numerel_unity_renames dir)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY" AND NOT type STREQUAL "UTILITY")
+      set_target_properties(${target} PROPERTIES
+        UNITY_BUILD_CODE_BEFORE_INCLUDE "${numerel_unity_before}"
+        UNITY_BUILD_CODE_AFTER_INCLUDE "${numerel_unity_after}")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    numerel_unity_renames(${subdir})
+  endforeach()
+endfunction()
+
 if(NUMEREL_SANITIZE)
   set(numerel_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all
       -fno-omit-frame-pointer)

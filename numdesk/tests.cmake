@@ -154,7 +154,10 @@ numdesk_add_qt_test(numdesk_state_files_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/list_path_text_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/settings_file_path_test.cpp)
 
-# Progress reporting and the progress dialog.
+# Progress reporting and the progress dialog. The dialog's tests name their constants as the
+# reporter's do: they stay out of the unity batches.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/progress_dlg_test.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 numdesk_add_qt_test(numdesk_progress_tests THREADED
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/progress_bar_model_test.cpp
@@ -172,7 +175,11 @@ numdesk_add_qt_test(numdesk_controls_tests
 
 # Start-up, the main window and the wizard view.
 # The open list file, the list commands, the handed-over task and its choices and the options,
-# without a window.
+# without a window. Two of them share file-local names with the others (a fixture, a constant):
+# they stay out of the unity batches.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/document_list_commands_test.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/tests/command_line_task_test.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 numerel_add_test(numdesk_shell_logic_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/document_list_file_test.cpp

@@ -29,6 +29,9 @@ if(NUMEREL_TESTS)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/image_fixtures.cpp
     LIBRARIES numerengine_core numerel_engine_fixtures)
 
+  # Its file-local count() meets the count-pages tests' in a unity batch.
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/pdf_corpus_test.cpp
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   numerel_add_test(numerengine_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/count_pages_test.cpp

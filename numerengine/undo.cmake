@@ -14,6 +14,10 @@ target_sources(numerengine_core PRIVATE
 
 if(NUMEREL_TESTS)
   # In process, and through the engine program's socket after real stamps and saves.
+  # Their file-local same_bytes() and undo_as_unprivileged() are the marker tests' too.
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/undo_private_data_test.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/tests/undo_end_to_end_test.cpp
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   numerel_add_test(numerengine_undo_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/engine_process.cpp
