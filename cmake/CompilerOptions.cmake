@@ -32,7 +32,7 @@ if(CMAKE_UNITY_BUILD)
   add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
 endif()
 set(NUMEREL_UNITY_FILE_LOCAL_NAMES kTarget kOutputLimit kNameDraws kControls kAnchors kPageKeys
-    kMax qpdf_check ToolOut)
+    kMax ToolOut)
 set(numerel_unity_before [[
 #define NUMEREL_UNITY_JOIN2(name, file) name##_##file
 #define NUMEREL_UNITY_JOIN(name, file) NUMEREL_UNITY_JOIN2(name, file)]])

@@ -64,8 +64,6 @@ void put(unsigned char* bytes, std::size_t width, bool little, std::uint32_t val
     bytes[little ? i : width - 1 - i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-platform::IoError last_error() { return platform::IoError::last_os_error(); }
-
 // Exactly `bytes.size()` bytes at `at`; false at the end of the file.
 std::expected<bool, platform::IoError> read_at(int fd, std::uint64_t at,
                                                std::span<unsigned char> bytes) {
@@ -74,7 +72,7 @@ std::expected<bool, platform::IoError> read_at(int fd, std::uint64_t at,
     const ssize_t got =
         ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(last_error());
+    if (got < 0) return std::unexpected(platform::IoError::last_os_error());
     if (got == 0) return false;
     done += static_cast<std::size_t>(got);
   }
@@ -88,7 +86,7 @@ std::expected<void, platform::IoError> write_at(int fd, std::uint64_t at,
     const ssize_t put =
         ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return std::unexpected(last_error());
+    if (put < 0) return std::unexpected(platform::IoError::last_os_error());
     done += static_cast<std::size_t>(put);
   }
   return {};
@@ -103,7 +101,7 @@ std::expected<void, platform::IoError> copy_range(int from, std::uint64_t from_a
     const ssize_t copied = ::copy_file_range(from, &in, to, &out, length, 0);
     if (copied < 0 && errno == EINTR) continue;
     if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) break;
-    if (copied < 0) return std::unexpected(last_error());
+    if (copied < 0) return std::unexpected(platform::IoError::last_os_error());
     if (copied == 0)
       return std::unexpected(
           platform::IoError(platform::IoErrorKind::UnexpectedEof, "a frame ended early"));
@@ -175,7 +173,7 @@ std::expected<std::optional<std::vector<std::uint32_t>>, platform::IoError> bloc
 // that a TiffJoiner copies: a big TIFF, a tag outside kPlainTags, a value beyond the file's end.
 std::expected<std::optional<Frame>, platform::IoError> read_frame(int fd, std::uint64_t directory) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return std::unexpected(last_error());
+  if (::fstat(fd, &info) != 0) return std::unexpected(platform::IoError::last_os_error());
   const auto size = static_cast<std::uint64_t>(info.st_size);
   std::array<unsigned char, 8> head{};
   auto got = read_at(fd, 0, head);
