@@ -369,6 +369,21 @@ class BehindTest : public PipelineTest {
     return all;
   }
 
+  // The one engine of a pool of one, left idle.
+  pid_t TheEngine() {
+    const std::uint64_t id = AcquireWithin();
+    const pid_t engine = EnginePid(id);
+    pool->release(id);
+    return engine;
+  }
+  // Key 1 asks the gated count, and key 2 is sent behind it on the same engine.
+  static void SendBehindGatedCount(EnginePipeline& pipeline, const fs::path& gated) {
+    ASSERT_TRUE(pipeline.Lend(1));
+    pipeline.Send(1, CountRequest(gated), WriteRetry::kOnce);
+    ASSERT_TRUE(pipeline.LendBehind(2, 1));
+    pipeline.Send(2, Scripted("behind"), WriteRetry::kOnce);
+  }
+
   et::ScopedEnv gates{"FAKE_ENGINE_COUNT_GATES", "1"};
 };
 
@@ -376,9 +391,7 @@ class BehindTest : public PipelineTest {
 // lent meanwhile and which goes back to the pool once both replies are in.
 TEST_F(BehindTest, AKeyLentBehindAnotherIsAnsweredAfterItByTheSameEngine) {
   StartPool(FAKE_ENGINE, 1);
-  const std::uint64_t first = AcquireWithin();
-  const pid_t engine = EnginePid(first);
-  pool->release(first);
+  const pid_t engine = TheEngine();
   const fs::path gated = Gated("ahead.pdf", 3);
 
   EnginePipeline pipeline(*pool);
@@ -418,10 +431,7 @@ TEST_F(BehindTest, ARequestBehindAnEngineLostFirstGoesToAnotherEngine) {
   const fs::path gated = Gated("ahead.pdf", 3);
 
   EnginePipeline pipeline(*pool);
-  ASSERT_TRUE(pipeline.Lend(1));
-  pipeline.Send(1, CountRequest(gated), WriteRetry::kOnce);
-  ASSERT_TRUE(pipeline.LendBehind(2, 1));
-  pipeline.Send(2, Scripted("behind"), WriteRetry::kOnce);
+  ASSERT_NO_FATAL_FAILURE(SendBehindGatedCount(pipeline, gated));
   const pid_t lost = AskedEngine(gated);
   ASSERT_GT(lost, 0);
   ASSERT_EQ(::kill(lost, SIGKILL), 0);
@@ -439,16 +449,11 @@ TEST_F(BehindTest, ARequestBehindAnEngineLostFirstGoesToAnotherEngine) {
 // answered, and then the engine, which may hold what the request behind left, is replaced.
 TEST_F(BehindTest, AKeyBehindThatLeavesEndsTheEngineAfterTheReplyAhead) {
   StartPool(FAKE_ENGINE, 1);
-  const std::uint64_t first = AcquireWithin();
-  const pid_t engine = EnginePid(first);
-  pool->release(first);
+  const pid_t engine = TheEngine();
   const fs::path gated = Gated("ahead.pdf", 3);
 
   EnginePipeline pipeline(*pool);
-  ASSERT_TRUE(pipeline.Lend(1));
-  pipeline.Send(1, CountRequest(gated), WriteRetry::kOnce);
-  ASSERT_TRUE(pipeline.LendBehind(2, 1));
-  pipeline.Send(2, Scripted("behind"), WriteRetry::kOnce);
+  ASSERT_NO_FATAL_FAILURE(SendBehindGatedCount(pipeline, gated));
   pipeline.Abandon(2);
   EXPECT_FALSE(pipeline.IsLent(2));
   EXPECT_EQ(pipeline.Owing(), 1u);
