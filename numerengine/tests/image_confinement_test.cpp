@@ -86,6 +86,31 @@ TEST(MagickLimits, AFailureSaysWhatImageMagickSaid) {
             numerel::UnknownFileFormat);
 }
 
+// ImageMagick's pixels come in blocks of tens of megabytes: its runs ask the allocator for
+// large pages, after whatever allocator settings the user's environment holds (the user's own
+// choice of large pages included).
+TEST(MagickLimits, RunsAskForLargePagesAndKeepTheUsersAllocatorSettings) {
+  testing::ImageWorld world;
+  const fs::path image = world.docs / "any.tif";
+  testing::write_file(image, "any");
+  auto opened = open_image(image);
+  ASSERT_TRUE(opened);
+  const struct {
+    std::optional<std::string> users;
+    const char* seen;
+  } cases[] = {
+      {std::nullopt, "glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+      {"glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"},
+  };
+  for (const auto& c : cases) {
+    testing::ScopedEnv tunables("GLIBC_TUNABLES", c.users);
+    auto run = run_magick({"printenv", {"GLIBC_TUNABLES"}}, *opened, 1 << 10);
+    ASSERT_TRUE(run) << run.error().text();
+    EXPECT_EQ(run->output, std::string(c.seen) + "\n");
+  }
+}
+
 // Past the pixel bound a page is refused by its size before convert starts; a count still
 // answers, without decoding a pixel.
 TEST(MagickLimits, APageClaimingMorePixelsThanAnyScanIsRefusedBeforeConvert) {

@@ -40,7 +40,18 @@ std::string first_error_line(int file) {
   return platform::utf8_lossy(line);
 }
 
+constexpr const char* kTunables = "GLIBC_TUNABLES";
+constexpr std::string_view kLargePagesTunable = "glibc.malloc.hugetlb";
+
 }  // namespace
+
+void use_large_pages(platform::ChildCommand& command) {
+  const char* set = std::getenv(kTunables);
+  const std::string_view users = set == nullptr ? std::string_view() : set;
+  if (users.find(kLargePagesTunable) != std::string_view::npos) return;  // the user's choice
+  const std::string before = users.empty() ? std::string() : std::string(users) + ":";
+  command.environment.push_back({kTunables, fmt::format("{}{}=1", before, kLargePagesTunable)});
+}
 
 std::chrono::milliseconds magick_time_limit() {
   const char* text = std::getenv(kMagickTimeLimitVariable);
@@ -81,6 +92,7 @@ platform::Result<MagickRun> run_magick(platform::ChildCommand command, const pla
   command.error_fd = errors.get();
   command.environment.push_back({"MAGICK_CONFIGURE_PATH", policy->string()});
   command.environment.push_back({"MAGICK_TEMPORARY_PATH", work.path().string()});
+  use_large_pages(command);
   // ImageMagick may start programs of its own (delegates): they end with it; and it ends with
   // the engine.
   command.own_process_group = true;

@@ -24,6 +24,13 @@ inline constexpr const char* kMagickTimeLimitVariable = "NUMERENGINE_MAGICK_SECO
 // kMagickTimeLimit, or the positive number of seconds that kMagickTimeLimitVariable holds.
 std::chrono::milliseconds magick_time_limit();
 
+// Lets the command's memory allocator back its large blocks with the system's large pages,
+// where the system offers them on request: ImageMagick and libtiff take their pixels in blocks
+// of tens of megabytes, whose first touch otherwise costs a page fault every 4 KiB, as much
+// processor time as decoding a colour page. Keeps the allocator settings of the environment, and
+// its own choice of large pages.
+void use_large_pages(platform::ChildCommand& command);
+
 // Opens the image for ImageMagick: only a regular file, and a FIFO is refused without waiting
 // on it. A missing file is NotFound.
 platform::Result<platform::File> open_image(const std::filesystem::path& image);

@@ -56,6 +56,7 @@ std::optional<std::uint64_t> directory_offset(std::string_view line) {
 
 platform::Result<void> run_tiffcp(std::vector<std::string> arguments) {
   platform::ChildCommand command{"tiffcp", std::move(arguments)};
+  use_large_pages(command);
   // Like ImageMagick, it writes nothing for a request that nobody waits for any more.
   command.own_process_group = true;
   command.end_with_parent = true;
