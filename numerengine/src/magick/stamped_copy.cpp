@@ -189,7 +189,7 @@ std::expected<void, platform::IoError> StampedCopy::replace_image() {
   if (!S_ISREG(there.st_mode) || FileIdentity::of(there) != note_.image)
     return std::unexpected(changed(note_.folder_path / image_name_,
                                    "was replaced after it was stamped; nothing was saved"));
-  if (auto there = check_still_there(); !there) return there;
+  if (auto still = check_still_there(); !still) return still;
   if (::renameat(folder_.get(), note_.name.c_str(), folder_.get(), image_name_.c_str()) != 0) {
     const int error = errno;
     if (error == EPERM || error == EACCES)

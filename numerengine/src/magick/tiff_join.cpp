@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "cos/save.hpp"
+#include "platform/positional_io.hpp"
 #include "server/error.hpp"
 
 namespace numerengine::magick {
@@ -64,67 +65,6 @@ void put(unsigned char* bytes, std::size_t width, bool little, std::uint32_t val
     bytes[little ? i : width - 1 - i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-// Exactly `bytes.size()` bytes at `at`; false at the end of the file.
-std::expected<bool, platform::IoError> read_at(int fd, std::uint64_t at,
-                                               std::span<unsigned char> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got =
-        ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(platform::IoError::last_os_error());
-    if (got == 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
-std::expected<void, platform::IoError> write_at(int fd, std::uint64_t at,
-                                                std::span<const unsigned char> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put =
-        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return std::unexpected(platform::IoError::last_os_error());
-    done += static_cast<std::size_t>(put);
-  }
-  return {};
-}
-
-// `length` bytes at `from_at` of `from` to `to_at` of `to`, in the kernel where it can.
-std::expected<void, platform::IoError> copy_range(int from, std::uint64_t from_at, int to,
-                                                  std::uint64_t to_at, std::uint64_t length) {
-  auto in = static_cast<off_t>(from_at);
-  auto out = static_cast<off_t>(to_at);
-  while (length > 0) {
-    const ssize_t copied = ::copy_file_range(from, &in, to, &out, length, 0);
-    if (copied < 0 && errno == EINTR) continue;
-    if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL)) break;
-    if (copied < 0) return std::unexpected(platform::IoError::last_os_error());
-    if (copied == 0)
-      return std::unexpected(
-          platform::IoError(platform::IoErrorKind::UnexpectedEof, "a frame ended early"));
-    length -= static_cast<std::uint64_t>(copied);
-  }
-  std::array<unsigned char, 64 * 1024> buffer{};
-  while (length > 0) {
-    const std::size_t part = std::min<std::uint64_t>(length, buffer.size());
-    auto got = read_at(from, static_cast<std::uint64_t>(in), std::span(buffer.data(), part));
-    if (!got) return std::unexpected(std::move(got.error()));
-    if (!*got)
-      return std::unexpected(
-          platform::IoError(platform::IoErrorKind::UnexpectedEof, "a frame ended early"));
-    if (auto put = write_at(to, static_cast<std::uint64_t>(out), std::span(buffer.data(), part));
-        !put)
-      return put;
-    in += static_cast<off_t>(part);
-    out += static_cast<off_t>(part);
-    length -= part;
-  }
-  return {};
-}
-
 struct Entry {
   std::uint16_t tag = 0;
   std::uint16_t type = 0;
@@ -159,7 +99,7 @@ std::expected<std::optional<std::vector<std::uint32_t>>, platform::IoError> bloc
   } else {
     const std::uint64_t at = entry_value(entry, little);
     if (at + raw.size() > size) return std::nullopt;
-    auto got = read_at(fd, at, raw);
+    auto got = platform::read_exact_at(fd, at, raw);
     if (!got) return std::unexpected(std::move(got.error()));
     if (!*got) return std::nullopt;
   }
@@ -176,7 +116,7 @@ std::expected<std::optional<Frame>, platform::IoError> read_frame(int fd, std::u
   if (::fstat(fd, &info) != 0) return std::unexpected(platform::IoError::last_os_error());
   const auto size = static_cast<std::uint64_t>(info.st_size);
   std::array<unsigned char, 8> head{};
-  auto got = read_at(fd, 0, head);
+  auto got = platform::read_exact_at(fd, 0, head);
   if (!got) return std::unexpected(std::move(got.error()));
   if (!*got || head[0] != head[1] || (head[0] != 'I' && head[0] != 'M')) return std::nullopt;
   Frame frame;
@@ -185,12 +125,13 @@ std::expected<std::optional<Frame>, platform::IoError> read_frame(int fd, std::u
   if (directory == 0) directory = get(head.data() + 4, 4, frame.little);
   std::array<unsigned char, 2> count_bytes{};
   if (directory < 8 || directory + 2 > size) return std::nullopt;
-  if (got = read_at(fd, directory, count_bytes); !got)
+  if (got = platform::read_exact_at(fd, directory, count_bytes); !got)
     return std::unexpected(std::move(got.error()));
   const std::uint32_t count = get(count_bytes.data(), 2, frame.little);
   if (count == 0 || count > kMostEntries || directory + 2 + 12u * count > size) return std::nullopt;
   std::vector<unsigned char> raw(12u * count);
-  if (got = read_at(fd, directory + 2, raw); !got) return std::unexpected(std::move(got.error()));
+  if (got = platform::read_exact_at(fd, directory + 2, raw); !got)
+    return std::unexpected(std::move(got.error()));
   const Entry* offsets = nullptr;
   const Entry* counts = nullptr;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -253,7 +194,7 @@ platform::Result<void> TiffJoiner::start(bool little) {
   std::array<unsigned char, 8> head{};
   head[0] = head[1] = little ? 'I' : 'M';
   put(head.data() + 2, 2, little, 42);
-  if (auto written = write_at(file->fd(), 0, head); !written)
+  if (auto written = platform::write_all_at(file->fd(), 0, head); !written)
     return platform::fail(std::move(written.error()), "failed to start the stamped image");
   file_.emplace(std::move(*file));
   little_ = little;
@@ -293,7 +234,8 @@ platform::Result<bool> TiffJoiner::append(const platform::File& source, std::uin
   std::vector<std::uint32_t> moved(frame.offsets.size());
   for (std::size_t i = 0; i < frame.offsets.size(); ++i) {
     moved[i] = place(frame.counts[i]);
-    if (auto copied = copy_range(source.fd(), frame.offsets[i], out, moved[i], frame.counts[i]);
+    if (auto copied =
+            platform::copy_range(source.fd(), frame.offsets[i], out, moved[i], frame.counts[i]);
         !copied)
       return join_failure(output_, std::move(copied.error()));
   }
@@ -308,13 +250,13 @@ platform::Result<bool> TiffJoiner::append(const platform::File& source, std::uin
       for (std::size_t i = 0; i < moved.size(); ++i)
         put(values.data() + 4 * i, 4, little_, moved[i]);
       const std::uint32_t at = place(values.size());
-      if (auto written = write_at(out, at, values); !written)
+      if (auto written = platform::write_all_at(out, at, values); !written)
         return join_failure(output_, std::move(written.error()));
       put(entry.value.data(), 4, little_, at);
     } else if (entry.bytes() > 4) {
       const std::uint32_t at = place(entry.bytes());
-      if (auto copied =
-              copy_range(source.fd(), entry_value(entry, little_), out, at, entry.bytes());
+      if (auto copied = platform::copy_range(source.fd(), entry_value(entry, little_), out, at,
+                                             entry.bytes());
           !copied)
         return join_failure(output_, std::move(copied.error()));
       put(entry.value.data(), 4, little_, at);
@@ -335,9 +277,9 @@ platform::Result<bool> TiffJoiner::append(const platform::File& source, std::uin
   const std::uint32_t at = place(bytes.size());
   std::array<unsigned char, 4> link{};
   put(link.data(), 4, little_, at);
-  if (auto written = write_at(out, at, bytes); !written)
+  if (auto written = platform::write_all_at(out, at, bytes); !written)
     return join_failure(output_, std::move(written.error()));
-  if (auto linked = write_at(out, next_field_, link); !linked)
+  if (auto linked = platform::write_all_at(out, next_field_, link); !linked)
     return join_failure(output_, std::move(linked.error()));
   next_field_ = at + 2 + 12 * frame.entries.size();
   return true;
@@ -348,7 +290,7 @@ platform::Result<void> TiffJoiner::follow_chain() {
     auto file = platform::File::open_document(output_);
     if (!file) return platform::fail(std::move(file.error()), "failed to open the stamped image");
     std::array<unsigned char, 8> head{};
-    auto got = read_at(file->fd(), 0, head);
+    auto got = platform::read_exact_at(file->fd(), 0, head);
     if (!got) return platform::fail(std::move(got.error()), "failed to read the stamped image");
     if (!*got || head[0] != head[1] || (head[0] != 'I' && head[0] != 'M'))
       return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
@@ -362,12 +304,12 @@ platform::Result<void> TiffJoiner::follow_chain() {
   // Each step moves forward: the chain cannot loop.
   for (std::uint64_t walked = next_field_;;) {
     std::array<unsigned char, 4> link{};
-    auto got = read_at(file_->fd(), next_field_, link);
+    auto got = platform::read_exact_at(file_->fd(), next_field_, link);
     if (!got) return platform::fail(std::move(got.error()), "failed to read the stamped image");
     const std::uint32_t next = *got ? get(link.data(), 4, little_) : 0;
     if (next == 0) break;
     std::array<unsigned char, 2> count{};
-    if (next <= walked || !(got = read_at(file_->fd(), next, count)) || !*got)
+    if (next <= walked || !(got = platform::read_exact_at(file_->fd(), next, count)) || !*got)
       return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
                             "tiffcp wrote a chain of directories that the engine cannot follow");
     next_field_ = next + 2 + 12u * get(count.data(), 2, little_);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "cos/save.hpp"
+#include "platform/positional_io.hpp"
 #include "server/error.hpp"
 
 namespace numerengine::magick {
@@ -42,10 +43,7 @@ std::expected<void, platform::IoError> copy_file(int from, int to) {
 platform::Result<TiffView> TiffView::create(const platform::File& image,
                                             const MagickWorkspace& work) {
   std::array<unsigned char, 4> head{};
-  ssize_t got = 0;
-  while ((got = ::pread(image.fd(), head.data(), head.size(), 0)) < 0 && errno == EINTR) {
-  }
-  if (got != static_cast<ssize_t>(head.size()))
+  if (auto got = platform::read_exact_at(image.fd(), 0, head); !got || !*got)
     return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
                           "the image is too short to be a TIFF file");
   const bool little = head[0] == 'I';
@@ -68,12 +66,7 @@ std::expected<void, platform::IoError> TiffView::write_offset(std::uint64_t at,
   std::array<unsigned char, 8> bytes{};
   for (std::size_t i = 0; i < width; ++i)
     bytes[little_ ? i : width - 1 - i] = static_cast<unsigned char>(value >> (8 * i));
-  ssize_t put = 0;
-  while ((put = ::pwrite(file_.fd(), bytes.data(), width, static_cast<off_t>(at))) < 0 &&
-         errno == EINTR) {
-  }
-  if (put != static_cast<ssize_t>(width)) return std::unexpected(last_error());
-  return {};
+  return platform::write_all_at(file_.fd(), at, std::span(bytes.data(), width));
 }
 
 platform::Result<void> TiffView::select(std::uint64_t first, std::uint64_t last) {
@@ -90,11 +83,8 @@ platform::Result<void> TiffView::select(std::uint64_t first, std::uint64_t last)
   // each, or 20), then the offset of the next directory.
   std::array<unsigned char, 8> bytes{};
   const std::size_t count_width = big_ ? 8 : 2;
-  ssize_t got = 0;
-  while ((got = ::pread(file_.fd(), bytes.data(), count_width, static_cast<off_t>(last))) < 0 &&
-         errno == EINTR) {
-  }
-  if (got != static_cast<ssize_t>(count_width))
+  if (auto got = platform::read_exact_at(file_.fd(), last, std::span(bytes.data(), count_width));
+      !got || !*got)
     return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
                           "a directory of the image lies beyond its end");
   std::uint64_t count = 0;
@@ -105,10 +95,8 @@ platform::Result<void> TiffView::select(std::uint64_t first, std::uint64_t last)
                           "a directory of the image claims too many entries");
   const std::uint64_t next = last + count_width + count * (big_ ? 20 : 12);
   std::array<unsigned char, 8> old{};
-  while ((got = ::pread(file_.fd(), old.data(), width, static_cast<off_t>(next))) < 0 &&
-         errno == EINTR) {
-  }
-  if (got != static_cast<ssize_t>(width))
+  if (auto got = platform::read_exact_at(file_.fd(), next, std::span(old.data(), width));
+      !got || !*got)
     return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
                           "a directory of the image lies beyond its end");
   std::uint64_t previous = 0;
