@@ -78,19 +78,24 @@ int poll_timeout(std::chrono::steady_clock::time_point deadline) {
   return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
 }
 
-// Waits until the descriptor is readable or the deadline passes; false once it has passed.
-std::expected<bool, IoError> await_readable(int fd,
-                                            std::chrono::steady_clock::time_point deadline) {
+enum class Awaited { kReadable, kDeadline, kStopped };
+
+// Waits until `fd` is readable, the deadline passes or `stop_fd` (ignored when -1) is readable;
+// a stop wins over the rest.
+std::expected<Awaited, IoError> await_readable(int fd,
+                                               std::chrono::steady_clock::time_point deadline,
+                                               int stop_fd) {
   while (true) {
     const int timeout = poll_timeout(deadline);
-    pollfd entry{fd, POLLIN, 0};
-    const int ready = ::poll(&entry, 1, timeout);
+    std::array<pollfd, 2> entries{{{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}}};
+    const int ready = ::poll(entries.data(), entries.size(), timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(IoError::last_os_error());
     }
-    if (ready > 0) return true;
-    if (timeout == 0) return false;
+    if (entries[1].revents != 0) return Awaited::kStopped;
+    if (ready > 0) return Awaited::kReadable;
+    if (timeout == 0) return Awaited::kDeadline;
   }
 }
 
@@ -239,6 +244,8 @@ int set_spawn_file_actions(posix_spawn_file_actions_t& actions, const ChildComma
     error = posix_spawn_file_actions_adddup2(&actions, ours.output_pipe, STDOUT_FILENO);
   if (error == 0 && discards_output(output))
     error = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (error == 0 && output == ChildOutput::Inherit && command.output_fd >= 0)
+    error = posix_spawn_file_actions_adddup2(&actions, command.output_fd, STDOUT_FILENO);
   if (error == 0 && output == ChildOutput::DiscardAll)
     error = posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   if (error == 0 && command.error_fd >= 0 && output != ChildOutput::DiscardAll)
@@ -288,7 +295,9 @@ std::expected<pid_t, IoError> start_ending_with_parent(const ChildCommand& comma
   plan.argv = arguments.argv();
   plan.envp = arguments.envp();
   plan.input = null_input.get();
-  plan.output = output == ChildOutput::Capture ? ours.output_pipe : null_output.get();
+  plan.output = output == ChildOutput::Capture ? ours.output_pipe
+                : output == ChildOutput::Inherit ? command.output_fd
+                                                 : null_output.get();
   plan.error_to_output = output == ChildOutput::DiscardAll;
   plan.error = output == ChildOutput::DiscardAll ? -1 : command.error_fd;
   plan.passed = ours.passed;
@@ -365,15 +374,21 @@ std::unexpected<IoError> ChildProcess::time_out() noexcept {
   return std::unexpected(IoError(IoErrorKind::TimedOut, "the program did not end in time"));
 }
 
+std::unexpected<IoError> ChildProcess::stopped() noexcept {
+  kill_and_reap();
+  return std::unexpected(IoError(IoErrorKind::Interrupted, "the program was stopped"));
+}
+
 std::expected<std::string, IoError> ChildProcess::read_output(
-    std::size_t limit, std::chrono::steady_clock::time_point deadline) {
+    std::size_t limit, std::chrono::steady_clock::time_point deadline, int stop_fd) {
   std::string text;
   if (!output_.valid()) return text;
   std::array<char, 65536> buffer{};
   while (true) {
-    auto readable = await_readable(output_.get(), deadline);
+    auto readable = await_readable(output_.get(), deadline, stop_fd);
     if (!readable) return std::unexpected(std::move(readable.error()));
-    if (!*readable) return time_out();
+    if (*readable == Awaited::kDeadline) return time_out();
+    if (*readable == Awaited::kStopped) return stopped();
     const ssize_t count = ::read(output_.get(), buffer.data(), buffer.size());
     if (count < 0) {
       if (errno == EINTR) continue;
@@ -392,17 +407,18 @@ std::expected<std::string, IoError> ChildProcess::read_output(
 }
 
 std::expected<ExitStatus, IoError> ChildProcess::wait(
-    std::chrono::steady_clock::time_point deadline) {
+    std::chrono::steady_clock::time_point deadline, int stop_fd) {
   // A child blocked on a full pipe that nobody reads would never end.
   output_.reset();
   if (pid_ < 0) return std::unexpected(IoError(IoErrorKind::InvalidInput, "the child has ended"));
-  if (deadline != std::chrono::steady_clock::time_point::max()) {
+  if (deadline != std::chrono::steady_clock::time_point::max() || stop_fd >= 0) {
     // The child's pidfd becomes readable when it ends.
     UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
     if (ended.valid()) {
-      auto readable = await_readable(ended.get(), deadline);
+      auto readable = await_readable(ended.get(), deadline, stop_fd);
       if (!readable) return std::unexpected(std::move(readable.error()));
-      if (!*readable) return time_out();
+      if (*readable == Awaited::kDeadline) return time_out();
+      if (*readable == Awaited::kStopped) return stopped();
     } else if (errno != ENOSYS) {
       return std::unexpected(IoError::last_os_error());
     }  // a kernel without pidfds: the output's end was bounded, the exit is waited for
@@ -435,15 +451,16 @@ void ChildProcess::detach() noexcept {
 
 std::expected<CapturedRun, IoError> run_capturing_output(const ChildCommand& command,
                                                          std::size_t output_limit,
-                                                         std::chrono::milliseconds time_limit) {
+                                                         std::chrono::milliseconds time_limit,
+                                                         int stop_fd) {
   const auto deadline = time_limit == std::chrono::milliseconds::max()
                             ? std::chrono::steady_clock::time_point::max()
                             : std::chrono::steady_clock::now() + time_limit;
   auto child = ChildProcess::spawn(command, ChildOutput::Capture);
   if (!child) return std::unexpected(std::move(child.error()));
-  auto output = child->read_output(output_limit, deadline);
+  auto output = child->read_output(output_limit, deadline, stop_fd);
   if (!output) return std::unexpected(std::move(output.error()));
-  auto status = child->wait(deadline);
+  auto status = child->wait(deadline, stop_fd);
   if (!status) return std::unexpected(std::move(status.error()));
   return CapturedRun{*status, std::move(*output)};
 }

@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <thread>
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -210,6 +213,60 @@ TEST(ChildProcess, EnvironmentSettingsReplaceOrRemoveOurVariables) {
     if (line.starts_with("NUMEREL_TEST_")) variables.insert(line);
   EXPECT_EQ(variables, (std::multiset<std::string>{"NUMEREL_TEST_KEPT=ours",
                                                    "NUMEREL_TEST_REPLACED=child's"}));
+}
+
+// Both starts (spawn, and fork for a child that ends with us) give the child our file as its
+// standard output.
+TEST(ChildProcess, OutputCanGoToAFileOfOurs) {
+  testing::TempDir dir;
+  for (const bool end_with_parent : {false, true}) {
+    const std::filesystem::path path = dir.path() / (end_with_parent ? "forked" : "spawned");
+    UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    ASSERT_TRUE(file.valid());
+    ChildCommand command{"printf", {"%s", "to the file"}};
+    command.output_fd = file.get();
+    command.end_with_parent = end_with_parent;
+    auto child = ChildProcess::spawn(command, ChildOutput::Inherit);
+    ASSERT_TRUE(child);
+    auto status = child->wait();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->success());
+    std::ifstream written(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "to the file")
+        << end_with_parent;
+  }
+}
+
+// A stop descriptor ends a child at once, whether its output is still read or its end waited
+// for, with the programs it started; a run that is never stopped is not disturbed by it.
+TEST(ChildProcess, AStopDescriptorEndsTheChildAtOnce) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
+  UniqueFd stop_read(ends[0]);
+  UniqueFd stop_write(ends[1]);
+  auto quick = run_capturing_output({"echo", {"done"}}, 100, std::chrono::seconds(60),
+                                    stop_read.get());
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->output, "done\n");
+
+  ASSERT_EQ(::write(stop_write.get(), "x", 1), 1);
+  const auto started = std::chrono::steady_clock::now();
+  ChildCommand hangs{"sh", {"-c", "sleep 60 & wait"}};
+  hangs.own_process_group = true;
+  auto read = run_capturing_output(hangs, 100, std::chrono::seconds(60), stop_read.get());
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind(), IoErrorKind::Interrupted);
+
+  auto child = ChildProcess::spawn(hangs, ChildOutput::Discard);
+  ASSERT_TRUE(child);
+  const pid_t group = child->pid();
+  auto waited = child->wait(std::chrono::steady_clock::time_point::max(), stop_read.get());
+  ASSERT_FALSE(waited);
+  EXPECT_EQ(waited.error().kind(), IoErrorKind::Interrupted);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+  errno = 0;
+  EXPECT_EQ(::kill(-group, 0), -1) << "the group's sleep is gone too";
+  EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(ChildProcess, TryWaitReapsOnlyAnEndedChild) {

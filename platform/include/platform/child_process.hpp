@@ -41,6 +41,9 @@ struct ChildCommand {
   bool own_process_group = false;
   // An open descriptor of ours that becomes the child's standard error; -1 keeps ours.
   int error_fd = -1;
+  // An open descriptor of ours that becomes the child's standard output when it is not
+  // captured or discarded (ChildOutput::Inherit); -1 keeps ours.
+  int output_fd = -1;
   // The child is killed when we end, however we end (SIGKILL included): it cannot go on
   // writing files for a request that nobody waits for any more. Started by fork and exec.
   bool end_with_parent = false;
@@ -76,14 +79,17 @@ class ChildProcess {
 
   // Reads the captured output to its end. More than `limit` bytes is an InvalidData error and
   // the child is killed: a child's output is outside input and stays bounded. Past the
-  // deadline the child is killed and reaped, and the read fails with TimedOut.
+  // deadline the child is killed and reaped, and the read fails with TimedOut; once `stop_fd`
+  // (when not -1) is readable, the same, failing with Interrupted.
   std::expected<std::string, IoError> read_output(std::size_t limit,
                                                   std::chrono::steady_clock::time_point deadline =
-                                                      std::chrono::steady_clock::time_point::max());
+                                                      std::chrono::steady_clock::time_point::max(),
+                                                  int stop_fd = -1);
   // Waits for the child to end; past the deadline it is killed and reaped, and the wait fails
-  // with TimedOut.
+  // with TimedOut; once `stop_fd` (when not -1) is readable, the same, failing with Interrupted.
   std::expected<ExitStatus, IoError> wait(std::chrono::steady_clock::time_point deadline =
-                                              std::chrono::steady_clock::time_point::max());
+                                              std::chrono::steady_clock::time_point::max(),
+                                          int stop_fd = -1);
   // The exit status when the child has ended (and is reaped now), nullopt while it runs.
   std::expected<std::optional<ExitStatus>, IoError> try_wait();
   // Lets the child run on by itself: it is neither killed nor reaped by this object any more.
@@ -97,6 +103,7 @@ class ChildProcess {
   // Kills the child (and its process group, when it leads one) and reaps it.
   void kill_and_reap() noexcept;
   std::unexpected<IoError> time_out() noexcept;
+  std::unexpected<IoError> stopped() noexcept;
 
   pid_t pid_ = -1;  // -1 once reaped
   UniqueFd output_;
@@ -110,9 +117,10 @@ struct CapturedRun {
 
 // Runs the command to its end and returns its standard output (at most `output_limit` bytes).
 // A run that has not ended within `time_limit` is killed, with the process group it leads,
-// reaped, and fails with TimedOut.
+// reaped, and fails with TimedOut; one whose `stop_fd` (when not -1) becomes readable, the
+// same at once, failing with Interrupted.
 std::expected<CapturedRun, IoError> run_capturing_output(
     const ChildCommand& command, std::size_t output_limit,
-    std::chrono::milliseconds time_limit = std::chrono::milliseconds::max());
+    std::chrono::milliseconds time_limit = std::chrono::milliseconds::max(), int stop_fd = -1);
 
 }  // namespace platform
