@@ -14,8 +14,9 @@ packages=(
   # the desktop: Qt's platform plugins (offscreen for tests, xcb under Xvfb), a UI font, and
   # xdg-open, which shows help pages in the user's browser
   qt6-qpa-plugins xvfb xauth fonts-dejavu-core xdg-utils
-  # lp, through which "Stamp and Print" hands the stamped document to the print service
-  cups-client
+  # lp, through which "Stamp and Print" hands the stamped document to the print service, and
+  # img2pdf, which makes a stamped JPEG a PDF for it (a TIFF goes through libtiff-tools' tiff2pdf)
+  cups-client img2pdf
   # image stamping and fonts
   imagemagick libtiff-tools fontconfig fonts-urw-base35 fonts-liberation fonts-wqy-zenhei
   ruby-prawn

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -157,6 +158,28 @@ class RunPage : public RunTest {
     et::write_file(bin / "lp", "#!/bin/sh\n" + body);
     std::filesystem::permissions(bin / "lp", std::filesystem::perms::owner_all);
     return bin;
+  }
+  // Puts a stand-in for lpstat with `body` beside the lp of `bin`.
+  static void FakeLpstat(const std::filesystem::path& bin, const std::string& body) {
+    et::write_file(bin / "lpstat", "#!/bin/sh\n" + body);
+    std::filesystem::permissions(bin / "lpstat", std::filesystem::perms::owner_all);
+  }
+  // An lp script that keeps its arguments, a line each after their count, in `folder` /
+  // "arguments", and a copy of the file it was given (its last argument) as "copy.pdf".
+  static std::string RecordingLp(const std::filesystem::path& folder) {
+    return "printf '%s\\n' \"$#\" \"$@\" > '" + (folder / "arguments").string() +
+           "'\nfor given; do :; done\n/bin/cp \"$given\" '" + (folder / "copy.pdf").string() +
+           "'\n";
+  }
+  // Starts a command-line stamp of `file` (`pages` pages) and returns the Bates page's
+  // "Stamp and Print".
+  QWidget* StampTask(const std::filesystem::path& file, int pages) {
+    QueueHandedOverTask(GetRegistry(), {QString::fromStdString(file.string()), 1, pages});
+    SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
+    EXPECT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
+    QWidget* stamp_and_print = view().bates_page().Control(kIdStampAndPrint);
+    EXPECT_TRUE(stamp_and_print->isVisible());
+    return stamp_and_print;
   }
   // Waits until the page is idle again after a run: all that the worker said has come by then.
   void WaitForRunEnd() {
@@ -1031,35 +1054,40 @@ TEST_F(RunPage, TheBatesPagesStampCommandsRunAStamp) {
 // at all, the log says so and what to set up; the document is stamped all the same.
 TEST_F(RunPage, StampAndPrintHandsTheStampedDocumentToThePrintService) {
   const auto file = Pdf("c.pdf", 1);
-  QueueHandedOverTask(GetRegistry(), {QString::fromStdString(file.string()), 1, 1});
-  SendAppMessage(&view(), WM_RUN_COMMAND_LINE_TASK);
-  ASSERT_TRUE(WaitUntil([&] { return view().CurrentTab() == CChildView::kBatesTab; }));
-  QWidget* stamp_and_print = view().bates_page().Control(kIdStampAndPrint);
-  ASSERT_TRUE(stamp_and_print->isVisible());
+  QWidget* stamp_and_print = StampTask(file, 1);
+  ASSERT_NE(stamp_and_print, nullptr);
 
   const std::filesystem::path printed = dir / "printed";
   std::filesystem::create_directories(printed);
-  const std::string keep_what_was_given = "printf '%s\\n' \"$#\" \"$@\" > '" +
-                                          (printed / "arguments").string() + "'\n/bin/cp \"$1\" '" +
-                                          (printed / "copy.pdf").string() + "'\n";
+  const std::string keep_what_was_given = RecordingLp(printed);
+  const std::string no_default = "echo 'lp: Error - No default destination.' >&2\nexit 1\n";
   const QString shown = QString::fromStdString(file.string());
   const struct {
     const char* why;
     std::optional<std::string> lp;  // the stand-in's script; none: no lp at all
+    std::string lpstat;             // what lpstat -r says
     QString said;
   } cases[] = {
       {"a printer", keep_what_was_given + "echo 'request id is desk-7 (1 file(s))'\n",
+       "echo 'scheduler is running'\n",
        "Sent " + shown + " to the printer: request id is desk-7 (1 file(s))\r\n"},
-      {"no default printer", "echo 'lp: Error - No default destination.' >&2\nexit 1\n",
+      {"no default printer", no_default, "echo 'scheduler is running'\n",
        "Could not print " + shown +
            ": no printer is set up as the default (lp: Error - No default destination.).\r\n"
            "Set up a printer and make it the default (in the system's printer settings, or with "
            "lpoptions -d and the printer's name), then print the stamped document.\r\n"},
+      // CUPS's lp says the same of a printer set up while its service is stopped.
+      {"the print service stopped", no_default, "echo 'scheduler is not running'\n",
+       "Could not print " + shown +
+           ": the print service is not running (scheduler is not running).\r\n"
+           "Start it (in the system's printer settings, or with sudo systemctl start cups), then "
+           "print the stamped document.\r\n"},
       {"a printer that refuses", "echo 'lp: Error - The printer is out of paper.' >&2\nexit 1\n",
+       "echo 'scheduler is running'\n",
        "Could not print " + shown +
            ":\r\nlp: Error - The printer is out of paper.\r\n"
            "Check the printer and the print service, then print the stamped document.\r\n"},
-      {"no print service", std::nullopt,
+      {"no print service", std::nullopt, "",
        "Could not print " + shown +
            ": there is no print service on this computer (no program lp on the search path)."
            "\r\nInstall one (on Debian, the packages cups and cups-client), set up a printer, "
@@ -1069,6 +1097,7 @@ TEST_F(RunPage, StampAndPrintHandsTheStampedDocumentToThePrintService) {
     SCOPED_TRACE(c.why);
     const std::filesystem::path bin = c.lp ? FakeLp(*c.lp) : dir / "no-lp";
     std::filesystem::create_directories(bin);
+    if (c.lp) FakeLpstat(bin, c.lpstat);
     const QString before = run().log_text();
     {
       et::ScopedEnv path{"PATH", bin.string()};
@@ -1080,9 +1109,154 @@ TEST_F(RunPage, StampAndPrintHandsTheStampedDocumentToThePrintService) {
     EXPECT_TRUE(added.endsWith(c.said)) << added.toStdString();
     EXPECT_EQ(added.count(shown), 2) << "stamped, then printed or not: " << added.toStdString();
   }
-  // What the print service was given: the path alone, of the document as stamped.
-  EXPECT_EQ(et::read_file(printed / "arguments"), "1\n" + file.string() + "\n");
+  // What the print service was given: the document as stamped, its pages fitted to the paper
+  // (a Letter page on A4 paper loses none of its stamp at the edge).
+  EXPECT_EQ(et::read_file(printed / "arguments"), "3\n-o\nfit-to-page\n" + file.string() + "\n");
   EXPECT_EQ(PageText(printed / "copy.pdf", 1), "Halvikvs.Halvik000001");
+}
+
+// An image goes to the print service as a PDF of all its stamped frames (the service itself
+// prints a TIFF's first frame only), under the document's name, fitted to the paper; the PDF is
+// gone once lp has taken it. Each page of the PDF is its stamped frame, pixel for pixel.
+class ImagePrint : public RunPage {
+ protected:
+  void PrintsEveryStampedFrame(const char* name, const std::vector<std::string>& image,
+                               unsigned frames) {
+    const std::filesystem::path file = docs / name;
+    et::make_image(image, file);
+    const std::filesystem::path original = dir / (std::string("original-") + name);
+    std::filesystem::copy_file(file, original);
+    const std::filesystem::path printed = dir / "printed";
+    std::filesystem::create_directories(printed);
+    const std::filesystem::path bin =
+        FakeLp(RecordingLp(printed) + "echo 'request id is desk-8 (1 file(s))'\n");
+    {
+      et::ScopedEnv path{"PATH", bin.string() + ":" + std::getenv("PATH")};
+      QWidget* stamp_and_print = StampTask(file, static_cast<int>(frames));
+      ASSERT_NE(stamp_and_print, nullptr);
+      QTest::mouseClick(stamp_and_print, Qt::LeftButton);
+      ASSERT_TRUE(WaitUntil([&] { return !Control(kIdRun)->isEnabled(); }));
+      WaitForRunEnd();
+    }
+    const QString shown = QString::fromStdString(file.string());
+    EXPECT_TRUE(run().log_text().endsWith("Sent " + shown +
+                                          " to the printer: request id is desk-8 (1 file(s))\r\n"))
+        << run().log_text().toStdString();
+    ASSERT_EQ(et::identify_frame_count(file), frames);
+
+    // lp's arguments: the fit, the job's name, then the PDF, which is gone with its folder.
+    std::istringstream lines(et::read_file(printed / "arguments"));
+    std::vector<std::string> given;
+    for (std::string line; std::getline(lines, line);) given.push_back(line);
+    ASSERT_EQ(given.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(given.begin(), given.begin() + 5),
+              (std::vector<std::string>{"5", "-o", "fit-to-page", "-t", name}));
+    const std::filesystem::path handed = given[5];
+    EXPECT_EQ(handed.extension(), ".pdf");
+    EXPECT_FALSE(std::filesystem::exists(handed.parent_path())) << handed;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+
+    // Each page of the PDF (pdfimages) is its stamped frame (Pillow), which the stamp changed.
+    const std::filesystem::path pages = printed / "page";
+    ASSERT_EQ(et::run_tool("pdfimages", {"-png", (printed / "copy.pdf").string(), pages.string()})
+                  .exit_code,
+              0);
+    const et::ToolRun compared = et::run_tool(
+        "/usr/bin/python3",
+        {"-c",
+         "import sys\n"
+         "from PIL import Image, ImageChops, ImageSequence\n"
+         "def frames(path):\n"
+         "  return [f.convert('L') for f in ImageSequence.Iterator(Image.open(path))]\n"
+         "def same(a, b):\n"
+         "  return a.size == b.size and ImageChops.difference(a, b).getbbox() is None\n"
+         "stamped, original = frames(sys.argv[1]), frames(sys.argv[2])\n"
+         "pages = [Image.open(f'{sys.argv[3]}-{i:03d}.png').convert('L')\n"
+         "         for i in range(len(stamped))]\n"
+         "print(len(stamped), all(same(p, f) for p, f in zip(pages, stamped)),\n"
+         "      not any(same(f, o) for f, o in zip(stamped, original)),\n"
+         "      not any(same(f, g) for f, g in zip(stamped, stamped[1:])))\n",
+         file.string(), original.string(), pages.string()});
+    // Three numbers: no two frames alike.
+    EXPECT_EQ(compared.output, std::to_string(frames) + " True True True\n");
+    const et::ToolRun info = et::run_tool("pdfinfo", {(printed / "copy.pdf").string()});
+    EXPECT_NE(info.output.find("Pages:           " + std::to_string(frames) + "\n"),
+              std::string::npos)
+        << info.output;
+  }
+};
+
+TEST_F(ImagePrint, AThreeFrameScanPrintsAllThreeStampedFrames) {
+  PrintsEveryStampedFrame("scan.tif",
+                          {"-size", "400x300", "xc:white", "xc:white", "xc:white", "-monochrome",
+                           "-compress", "Group4", "-units", "PixelsPerInch", "-density", "100"},
+                          3);
+}
+
+TEST_F(ImagePrint, AJpegPrintsAsAPdfOfItsStampedPage) {
+  PrintsEveryStampedFrame(
+      "photo.jpg", {"-size", "400x300", "xc:white", "-units", "PixelsPerInch", "-density", "100"},
+      1);
+}
+
+// A scan that tiff2pdf cannot pack (16 bits a sample) is said by its name, with tiff2pdf's
+// words and what to do instead; lp is not asked, and nothing is left in the temporary folder.
+TEST_F(ImagePrint, AScanWithoutAPdfIsSaidAndNotSent) {
+  const std::filesystem::path file = docs / "deep.tif";
+  et::make_image({"-size", "400x300", "xc:white", "xc:white", "-colorspace", "Gray", "-depth", "16",
+                  "-compress", "LZW"},
+                 file);
+  const std::filesystem::path printed = dir / "printed";
+  std::filesystem::create_directories(printed);
+  const std::filesystem::path bin = FakeLp(RecordingLp(printed));
+  {
+    et::ScopedEnv path{"PATH", bin.string() + ":" + std::getenv("PATH")};
+    QWidget* stamp_and_print = StampTask(file, 2);
+    ASSERT_NE(stamp_and_print, nullptr);
+    QTest::mouseClick(stamp_and_print, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !Control(kIdRun)->isEnabled(); }));
+    WaitForRunEnd();
+  }
+  const QString said = run().log_text();
+  EXPECT_TRUE(said.endsWith("Could not print " + QString::fromStdString(file.string()) +
+                            ": its pages could not be made into a PDF for the printer:\r\n"
+                            "tiff2pdf: No support for deep.tif with 16 bits per sample.\r\n"
+                            "tiff2pdf: An error occurred creating output PDF file.\r\n"
+                            "Print the stamped document from a program that opens it.\r\n"))
+      << said.toStdString();
+  EXPECT_FALSE(std::filesystem::exists(printed / "arguments")) << "lp was not asked";
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+}
+
+// Cancel while lp does not answer ends it (and what it started) at once, and the run says
+// "Canceled" rather than waiting out lp's bound.
+TEST_F(RunPage, CancelEndsAPrintServiceThatDoesNotAnswer) {
+  const auto file = Pdf("hang.pdf", 1);
+  const std::filesystem::path pid_file = dir / "lp.pid";
+  const std::filesystem::path bin =
+      FakeLp("echo $$ > '" + pid_file.string() + ".new'\nmv '" + pid_file.string() + ".new' '" +
+             pid_file.string() + "'\nexec sleep 120\n");
+  et::ScopedEnv path{"PATH", bin.string() + ":" + std::getenv("PATH")};
+  QWidget* stamp_and_print = StampTask(file, 1);
+  ASSERT_NE(stamp_and_print, nullptr);
+  QTest::mouseClick(stamp_and_print, Qt::LeftButton);
+  ASSERT_TRUE(
+      WaitUntil([&] { return std::filesystem::exists(pid_file); }, std::chrono::seconds(30)));
+  const pid_t lp = std::stoi(et::read_file(pid_file));
+  ASSERT_EQ(::kill(lp, 0), 0);
+  const auto canceled = std::chrono::steady_clock::now();
+  QTest::mouseClick(Control(kIdCancel), Qt::LeftButton);
+  WaitForRunEnd();
+  EXPECT_LT(std::chrono::steady_clock::now() - canceled, std::chrono::seconds(5));
+  const QString said = run().log_text();
+  // The stamp's line may come after "Stopping...": it waits for the reporter's flush.
+  EXPECT_TRUE(said.contains("Stopping...\r\n")) << said.toStdString();
+  EXPECT_TRUE(said.endsWith("Canceled\r\n")) << said.toStdString();
+  EXPECT_FALSE(said.contains("to the printer")) << said.toStdString();
+  errno = 0;
+  EXPECT_EQ(::kill(lp, 0), -1) << "lp was ended";
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_EQ(PageText(file, 1), "Halvikvs.Halvik000001") << "stamped all the same";
 }
 
 // A label sheet from the Run page checks its starting number as Quick Labels does: the letters

@@ -295,7 +295,7 @@ std::expected<pid_t, IoError> start_ending_with_parent(const ChildCommand& comma
   plan.argv = arguments.argv();
   plan.envp = arguments.envp();
   plan.input = null_input.get();
-  plan.output = output == ChildOutput::Capture ? ours.output_pipe
+  plan.output = output == ChildOutput::Capture   ? ours.output_pipe
                 : output == ChildOutput::Inherit ? command.output_fd
                                                  : null_output.get();
   plan.error_to_output = output == ChildOutput::DiscardAll;

@@ -244,8 +244,8 @@ TEST(ChildProcess, AStopDescriptorEndsTheChildAtOnce) {
   ASSERT_EQ(::pipe2(ends.data(), O_CLOEXEC), 0);
   UniqueFd stop_read(ends[0]);
   UniqueFd stop_write(ends[1]);
-  auto quick = run_capturing_output({"echo", {"done"}}, 100, std::chrono::seconds(60),
-                                    stop_read.get());
+  auto quick =
+      run_capturing_output({"echo", {"done"}}, 100, std::chrono::seconds(60), stop_read.get());
   ASSERT_TRUE(quick);
   EXPECT_EQ(quick->output, "done\n");
 

@@ -137,6 +137,13 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61344,
      u"Could not print %s:\r\n%hs\r\n"
      u"Check the printer and the print service, then print the stamped document."},
+    {61345,
+     u"Could not print %s: the print service is not running (%hs).\r\n"
+     u"Start it (in the system's printer settings, or with sudo systemctl start cups), then "
+     u"print the stamped document."},
+    {61346,
+     u"Could not print %s: its pages could not be made into a PDF for the printer:\r\n%hs\r\n"
+     u"Print the stamped document from a program that opens it."},
     // Number boxes (Qt's own arguments: %1 and %2).
     {61713, u"Enter a number."},
     {61715, u"Enter a number between %1 and %2."},

@@ -1,6 +1,7 @@
 // A stamp run: the stamp stages over the job's engines, their outcomes in the log, the CSV log
 // and the progress bar.
 #include "pool/engine_pipeline.hpp"
+#include "progress/user_canceled_exception.hpp"
 #include "runs/document_ticket.hpp"
 #include "runs/run_job.hpp"
 #include "runs/run_texts.hpp"
@@ -26,16 +27,22 @@ void RunJob::PrintStamped() {
   for (const std::u16string& path : to_print_) {
     ThrowIfCanceled();
     const QString shown = PathText(path);
-    const PrintOutcome printed = PrintWithSystemService(LocalPath(shown));
+    const PrintOutcome printed =
+        PrintWithSystemService(LocalPath(shown), reporter_->CancelDescriptor());
     constexpr auto text_of = [](PrintOutcome::Kind kind) {
       switch (kind) {
         case PrintOutcome::Kind::kSent: return kPrintSent;
         case PrintOutcome::Kind::kNoService: return kPrintNoService;
+        case PrintOutcome::Kind::kServiceStopped: return kPrintServiceStopped;
         case PrintOutcome::Kind::kNoPrinter: return kPrintNoPrinter;
+        case PrintOutcome::Kind::kNotConverted: return kPrintNotConverted;
+        case PrintOutcome::Kind::kCanceled:
         case PrintOutcome::Kind::kFailed: break;
       }
       return kPrintFailed;
     };
+    // The program that was waited for has been ended already.
+    if (printed.kind == PrintOutcome::Kind::kCanceled) throw UserCanceledException();
     reporter_->Say(text_of(printed.kind), {shown, printed.detail});
   }
 }

@@ -17,11 +17,13 @@ inline constexpr int kUndoError = 61316;    // "Error while removing Bates numbe
 inline constexpr int kStampedLine = 61317;  // "%hs %s"
 inline constexpr int kStampError = 61318;   // "Error while stamping %s:\r\n%hs"
 // "Stamp and Print": the print service took the document, there is none, it has no printer,
-// or it refused.
+// it refused, it is not running, or no PDF of the image's pages could be made for it.
 inline constexpr int kPrintSent = 61341;
 inline constexpr int kPrintNoService = 61342;
 inline constexpr int kPrintNoPrinter = 61343;
 inline constexpr int kPrintFailed = 61344;
+inline constexpr int kPrintServiceStopped = 61345;
+inline constexpr int kPrintNotConverted = 61346;
 inline constexpr int kNotStampedLine = 61325;  // "%s was not stamped: left as it was."
 // "%s: the number is wider than %d of its pages (the first is page %d), ..."
 inline constexpr int kCutStampLine = 61326;

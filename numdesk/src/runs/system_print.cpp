@@ -1,79 +1,89 @@
 #include "runs/system_print.hpp"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "platform/child_process.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/file.hpp"
+#include "runs/image_print_pdf.hpp"
+#include "runs/print_folder.hpp"
+#include "runs/print_tool.hpp"
 
 namespace numdesk {
 namespace {
 
 using Kind = PrintOutcome::Kind;
 
-// lp says a line or two; anything longer is cut here.
-constexpr std::size_t kMessageLimit = 4096;
+// How long lpstat may take to say whether the print service runs.
+constexpr std::chrono::seconds kServiceQueryWait{10};
 
-std::string Trimmed(std::string_view text) {
-  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
-// What the child wrote to its standard error, which went to `errors` (an unnamed file).
-std::string ErrorsWritten(const platform::UniqueFd& errors) {
-  std::string text(kMessageLimit, '\0');
-  const ssize_t read = ::pread(errors.get(), text.data(), text.size(), 0);
-  text.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
-  return Trimmed(text);
-}
-
-bool SaysNoDefaultPrinter(std::string message) {
-  std::ranges::transform(message, message.begin(),
+std::string Lowered(std::string text) {
+  std::ranges::transform(text, text.begin(),
                          [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return message.find("no default destination") != std::string::npos;
+  return text;
 }
 
-}  // namespace
+bool SaysNoDefaultPrinter(const std::string& message) {
+  return Lowered(message).find("no default destination") != std::string::npos;
+}
 
-PrintOutcome PrintWithSystemService(const std::filesystem::path& document) {
-  platform::UniqueFd errors(::memfd_create("lp-errors", MFD_CLOEXEC));
-  if (!errors.valid()) return {Kind::kFailed, platform::IoError::last_os_error().text()};
-  // An absolute path cannot be taken for one of lp's options. lp's messages are read in the
-  // C locale's words, and file names pass as they are.
-  const platform::ChildCommand command{
-      .program = "lp",
-      .arguments = {std::filesystem::absolute(document).string()},
-      .environment = {{"LC_ALL", "C.UTF-8"}, {"LANGUAGE", std::nullopt}},
-      .own_process_group = true,
-      .error_fd = errors.get(),
-      // Nobody waits for it once we are gone; and the start that hands it its own standard
-      // error is this one.
-      .end_with_parent = true};
-  const auto run = platform::run_capturing_output(command, kMessageLimit, kPrintServiceWait);
+// lpstat's words when the print service is installed but not running (CUPS's lp then reports
+// no default printer, or no answer, whatever is set up); nullopt when it runs or cannot be asked.
+std::optional<std::string> ServiceStopped(int cancel_fd) {
+  const auto run =
+      RunPrintTool({.program = "lpstat", .arguments = {"-r"}}, -1, kServiceQueryWait, cancel_fd);
+  if (!run || Lowered(run->output).find("not running") == std::string::npos) return std::nullopt;
+  return run->output;
+}
+
+// The outcome of lp's run with `arguments`.
+PrintOutcome HandToLp(std::vector<std::string> arguments, int cancel_fd) {
+  const auto run = RunPrintTool({.program = "lp", .arguments = std::move(arguments)}, -1,
+                                kPrintServiceWait, cancel_fd);
   if (!run) {
     switch (run.error().kind()) {
+      case platform::IoErrorKind::Interrupted: return {Kind::kCanceled, {}};
       case platform::IoErrorKind::NotFound:
         return {Kind::kNoService, "no program lp on the search path"};
       case platform::IoErrorKind::TimedOut:
         return {Kind::kFailed, "The print service did not answer within " +
                                    std::to_string(kPrintServiceWait.count()) + " seconds."};
-      default: return {Kind::kFailed, run.error().text()};
+      default: return {Kind::kFailed, ReasonOf(run.error())};
     }
   }
-  if (run->status.success()) {
-    std::string answer = Trimmed(run->output);
-    return {Kind::kSent, answer.empty() ? "accepted" : std::move(answer)};
-  }
-  std::string message = ErrorsWritten(errors);
-  if (message.empty()) message = Trimmed(run->output);
+  if (run->status.success()) return {Kind::kSent, run->output.empty() ? "accepted" : run->output};
+  std::string message = !run->errors.empty() ? run->errors : run->output;
   if (message.empty()) message = "lp ended with " + run->status.text() + ".";
+  if (std::optional<std::string> stopped = ServiceStopped(cancel_fd))
+    return {Kind::kServiceStopped, std::move(*stopped)};
   return {SaysNoDefaultPrinter(message) ? Kind::kNoPrinter : Kind::kFailed, std::move(message)};
+}
+
+}  // namespace
+
+PrintOutcome PrintWithSystemService(const std::filesystem::path& document, int cancel_fd) {
+  // An absolute path cannot be taken for one of lp's options; its pages are fitted to the
+  // printer's paper, so that a stamp near the edge of a page of another size is not cut off.
+  std::vector<std::string> arguments{"-o", "fit-to-page"};
+  const auto file = platform::File::open_read_only(document);
+  if (!file) return {Kind::kFailed, ReasonOf(file.error())};
+  const PrintedKind kind = KindOfPrinted(*file);
+  if (kind == PrintedKind::kAsItIs) {
+    arguments.push_back(std::filesystem::absolute(document).string());
+    return HandToLp(std::move(arguments), cancel_fd);
+  }
+  // The image's PDF lives as long as lp reads it.
+  auto folder = PrintFolder::Create();
+  if (!folder) return {Kind::kNotConverted, ReasonOf(folder.error())};
+  const std::string name = document.filename().string();
+  const auto pdf = MakeImagePrintPdf(*file, kind, name, *folder, cancel_fd);
+  if (!pdf) return pdf.error();
+  // The job keeps the document's name, not that of its PDF.
+  arguments.insert(arguments.end(), {"-t", name, pdf->string()});
+  return HandToLp(std::move(arguments), cancel_fd);
 }
 
 }  // namespace numdesk

@@ -81,15 +81,15 @@ class ChildProcess {
   // the child is killed: a child's output is outside input and stays bounded. Past the
   // deadline the child is killed and reaped, and the read fails with TimedOut; once `stop_fd`
   // (when not -1) is readable, the same, failing with Interrupted.
-  std::expected<std::string, IoError> read_output(std::size_t limit,
-                                                  std::chrono::steady_clock::time_point deadline =
-                                                      std::chrono::steady_clock::time_point::max(),
-                                                  int stop_fd = -1);
+  std::expected<std::string, IoError> read_output(
+      std::size_t limit,
+      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+      int stop_fd = -1);
   // Waits for the child to end; past the deadline it is killed and reaped, and the wait fails
   // with TimedOut; once `stop_fd` (when not -1) is readable, the same, failing with Interrupted.
-  std::expected<ExitStatus, IoError> wait(std::chrono::steady_clock::time_point deadline =
-                                              std::chrono::steady_clock::time_point::max(),
-                                          int stop_fd = -1);
+  std::expected<ExitStatus, IoError> wait(
+      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+      int stop_fd = -1);
   // The exit status when the child has ended (and is reaped now), nullopt while it runs.
   std::expected<std::optional<ExitStatus>, IoError> try_wait();
   // Lets the child run on by itself: it is neither killed nor reaped by this object any more.
