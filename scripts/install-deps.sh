@@ -24,6 +24,9 @@ packages=(
   qpdf poppler-utils mupdf-tools python3 python3-pikepdf python3-fonttools python3-pil file
   # strace slows or fails chosen calls of an engine in the tests that race its saves
   strace
+  # a print service of the tests' own, with a PDF printer, for "Stamp and Print" (the tests
+  # start its scheduler themselves)
+  cups-daemon cups-filters printer-driver-cups-pdf
   # peers and the protocol client of the stamping benchmark (bench/stamp)
   python3-pypdf python3-protobuf
 )

@@ -15,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -31,6 +34,7 @@
 #include "pages/run_page.hpp"
 #include "pool/engine_connection.hpp"
 #include "modal_answer.hpp"
+#include "platform/child_process.hpp"
 #include "dialogs/progress_dlg.hpp"
 #include "progress/progress_reporter.hpp"
 #include "protoc_runner.hpp"
@@ -1226,6 +1230,151 @@ TEST_F(ImagePrint, AScanWithoutAPdfIsSaidAndNotSent) {
       << said.toStdString();
   EXPECT_FALSE(std::filesystem::exists(printed / "arguments")) << "lp was not asked";
   EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+}
+
+// The print service itself: a CUPS scheduler of the test's own (its own folders and socket,
+// which CUPS_SERVER names) whose default printer is a PDF printer with A4 paper. It needs
+// Debian's cups-daemon, cups-filters and printer-driver-cups-pdf, and root, for whom alone
+// CUPS runs that printer's backend; without them the tests are skipped.
+class RealPrintService : public ImagePrint {
+ protected:
+  // Where the PDF printer puts the jobs of a user it does not know, named after their title.
+  static constexpr const char* kPrinted = "/var/spool/cups-pdf/ANONYMOUS";
+
+  void SetUp() override {
+    ImagePrint::SetUp();
+    for (const char* needed :
+         {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/lib/cups/backend/cups-pdf",
+          "/usr/lib/cups/filter/pdftopdf", "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd"})
+      if (!std::filesystem::exists(needed)) GTEST_SKIP() << needed << " is not installed";
+    if (::geteuid() != 0) GTEST_SKIP() << "CUPS runs the PDF printer's backend for root only";
+    // The filters run as the user lp: the scheduler's folders are open to it.
+    // Not under TMPDIR: the test's own folder is closed to other users.
+    std::string name = "/tmp/numerel-cups-XXXXXX";
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    cups_ = name;
+    std::filesystem::permissions(
+        cups_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
+    for (const char* folder : {"spool", "tmp", "cache", "state", "log"})
+      std::filesystem::create_directories(cups_ / folder);
+    std::filesystem::permissions(cups_ / "tmp",
+                                 std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    et::write_file(cups_ / "cupsd.conf", "Listen " + (cups_ / "cups.sock").string() +
+                                             "\nWebInterface No\n<Location />\n  Order "
+                                             "allow,deny\n  Allow all\n</Location>\n");
+    std::string files;
+    for (const auto& [key, folder] : {std::pair{"ServerRoot", ""},
+                                      {"RequestRoot", "spool"},
+                                      {"TempDir", "tmp"},
+                                      {"CacheDir", "cache"},
+                                      {"StateDir", "state"},
+                                      {"AccessLog", "log/access_log"},
+                                      {"ErrorLog", "log/error_log"},
+                                      {"PageLog", "log/page_log"}})
+      files += std::string(key) + " " + (cups_ / folder).string() + "\n";
+    et::write_file(cups_ / "cups-files.conf", files + "User lp\nGroup lp\nSystemGroup root\n");
+    server_.emplace("CUPS_SERVER", (cups_ / "cups.sock").string());
+    StartScheduler();
+    ASSERT_EQ(et::run_tool("lpadmin",
+                           {"-p", "pdf", "-v", "cups-pdf:/", "-P",
+                            "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd", "-E", "-o", "media=A4"})
+                  .exit_code,
+              0);
+    ASSERT_EQ(et::run_tool("lpadmin", {"-d", "pdf"}).exit_code, 0);
+    // Jobs of a user that the PDF printer does not know go to kPrinted (set up as root, above).
+    user_.emplace("CUPS_USER", "numerel-test-nobody");
+  }
+  void TearDown() override {
+    scheduler_.reset();
+    if (!cups_.empty()) std::filesystem::remove_all(cups_);
+    for (const auto& output : outputs_) std::filesystem::remove(output);
+    ImagePrint::TearDown();
+  }
+
+  void StartScheduler() {
+    platform::ChildCommand command{
+        "/usr/sbin/cupsd",
+        {"-f", "-c", (cups_ / "cupsd.conf").string(), "-s", (cups_ / "cups-files.conf").string()}};
+    command.own_process_group = true;
+    command.end_with_parent = true;
+    auto started = platform::ChildProcess::spawn(command, platform::ChildOutput::DiscardAll);
+    ASSERT_TRUE(started) << started.error().text();
+    scheduler_.emplace(std::move(*started));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(cups_ / "cups.sock"); },
+                          std::chrono::seconds(30)));
+    ASSERT_EQ(et::run_tool("lpstat", {"-r"}).output, "scheduler is running\n");
+  }
+  // Ended and reaped.
+  void StopScheduler() { scheduler_.reset(); }
+
+  // Clicks Stamp and Print for a command-line stamp of `file` and waits for the run's end.
+  void StampAndPrint(const std::filesystem::path& file, int pages) {
+    QWidget* stamp_and_print = StampTask(file, pages);
+    ASSERT_NE(stamp_and_print, nullptr);
+    QTest::mouseClick(stamp_and_print, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return !Control(kIdRun)->isEnabled(); }));
+    WaitForRunEnd();
+  }
+
+  // The printer's PDF of the job titled `title`, once it has written it whole; empty when none
+  // came within a minute.
+  std::filesystem::path PrintedPdf(const std::string& title) {
+    std::filesystem::path found;
+    WaitUntil(
+        [&] {
+          std::error_code none;
+          for (const auto& entry : std::filesystem::directory_iterator(kPrinted, none))
+            if (entry.path().filename().string().starts_with(title) &&
+                et::run_tool("pdfinfo", {entry.path().string()}).exit_code == 0)
+              found = entry.path();
+          return !found.empty();
+        },
+        std::chrono::seconds(60));
+    if (!found.empty()) outputs_.push_back(found);
+    return found;
+  }
+
+  std::filesystem::path cups_;
+  std::optional<et::ScopedEnv> server_;
+  std::optional<et::ScopedEnv> user_;
+  std::optional<platform::ChildProcess> scheduler_;
+  std::vector<std::filesystem::path> outputs_;
+};
+
+// Every frame of a scan comes out of the printer, each page on its A4 paper.
+TEST_F(RealPrintService, AThreeFrameScanComesOutWithAllItsPages) {
+  // The printer's output is named after the job, the document's name: one of this test's own.
+  const std::string name = "scan-" + dir.path().filename().string() + ".tif";
+  const std::filesystem::path file = docs / name;
+  et::make_image({"-size", "400x300", "xc:white", "xc:white", "xc:white", "-monochrome",
+                  "-compress", "Group4", "-units", "PixelsPerInch", "-density", "100"},
+                 file);
+  StampAndPrint(file, 3);
+  EXPECT_TRUE(run().log_text().contains("Sent " + QString::fromStdString(file.string()) +
+                                        " to the printer: request id is pdf-"))
+      << run().log_text().toStdString();
+  const std::filesystem::path printed = PrintedPdf(name);
+  ASSERT_FALSE(printed.empty()) << "the printer wrote nothing: "
+                                << et::read_file(cups_ / "log" / "error_log");
+  const std::string info = et::run_tool("pdfinfo", {printed.string()}).output;
+  EXPECT_NE(info.find("Pages:           3\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+}
+
+// CUPS's lp says "No default destination" while its scheduler is stopped, whatever printer is
+// set up: the log says that the service is not running, and how to start it.
+TEST_F(RealPrintService, AStoppedServiceIsToldFromAMissingPrinter) {
+  StopScheduler();
+  const auto file = Pdf("stopped.pdf", 1);
+  StampAndPrint(file, 1);
+  EXPECT_TRUE(run().log_text().endsWith(
+      "Could not print " + QString::fromStdString(file.string()) +
+      ": the print service is not running (scheduler is not running).\r\n"
+      "Start it (in the system's printer settings, or with sudo systemctl start cups), then "
+      "print the stamped document.\r\n"))
+      << run().log_text().toStdString();
 }
 
 // Cancel while lp does not answer ends it (and what it started) at once, and the run says
