@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/child_process.hpp"
 #include "runs/print_tool.hpp"
@@ -31,6 +33,7 @@ Converter ConverterOf(PrintedKind kind) {
   return {"img2pdf", "img2pdf", {"--rotation=ifvalid", std::string(kPassedImage)}};
 }
 
+// The converter's message with the image's name where it named the descriptor.
 std::string WithName(std::string text, const std::string& shown_name) {
   for (std::size_t at = text.find(kPassedImage); at != std::string::npos;
        at = text.find(kPassedImage, at + shown_name.size()))
