@@ -415,35 +415,6 @@ TEST_F(StampDocument, DodgesComposeTheirUndoMatrix) {
   EXPECT_NEAR(rect[3], moved.ury, 1e-3);
 }
 
-// A word's box as pdftotext finds it on the displayed (turned, cropped) page: from its top-left
-// corner, y growing downwards; and the size of the page's crop box.
-struct WordBox {
-  double page_width = 0, page_height = 0;
-  double x_min = -1, y_min = -1, x_max = -1, y_max = -1;
-};
-
-WordBox word_box(const std::filesystem::path& file, int page, const std::string& word) {
-  const std::string number = std::to_string(page);
-  const CheckedRun run = run_checked(
-      {"pdftotext", "-bbox", "-cropbox", "-f", number, "-l", number, file.string(), "-"});
-  WordBox box;
-  std::smatch found;
-  const std::regex page_size(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
-  if (std::regex_search(run.out, found, page_size)) {
-    box.page_width = std::stod(found[1]);
-    box.page_height = std::stod(found[2]);
-  }
-  const std::regex word_at(
-      R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re" + word + "<");
-  if (std::regex_search(run.out, found, word_at)) {
-    box.x_min = std::stod(found[1]);
-    box.y_min = std::stod(found[2]);
-    box.x_max = std::stod(found[3]);
-    box.y_max = std::stod(found[4]);
-  }
-  return box;
-}
-
 TEST_F(StampDocument, StampsSitInTheirCornerOfTheDisplayedPage) {
   constexpr double kDistance = 30;
   constexpr double kSize = 12;
