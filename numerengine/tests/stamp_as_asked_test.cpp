@@ -111,7 +111,10 @@ TEST_F(StampAsAsked, ATurnThatIsNoQuarterTurnIsNone) {
     SCOPED_TRACE(rotations[i]);
     const int page = static_cast<int>(i) + 1;
     const WordBox box = word_box(file, page, fmt::format("TILT{}", page));
-    ASSERT_GE(box.x_min, 0) << "no upright stamp found";
+    if (box.x_min < 0) {
+      ADD_FAILURE() << "no upright stamp found";
+      continue;
+    }
     EXPECT_NEAR(box.x_min, kDistance, 1.5);
     const double bottom = box.page_height - box.y_max;
     EXPECT_GE(bottom, kDistance - kSize / 2);
