@@ -77,6 +77,19 @@ LabelEdges LabelAt(const LabelPaperLayout& layout, std::int32_t flag, int index)
   return {left, top, left + layout.label_width, top + layout.label_height};
 }
 
+// Which of the first `labels` labels of a page (along the rows) holds the middle of `word`;
+// `labels` when none does.
+int LabelIndexOf(const Word& word, const LabelPaperLayout& layout, int labels) {
+  const double x = (word.x_min + word.x_max) / 2, y = (word.y_min + word.y_max) / 2;
+  int index = 0;
+  while (index < labels) {
+    const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
+    if (x > label.left && x < label.right && y > label.top && y < label.bottom) break;
+    ++index;
+  }
+  return index;
+}
+
 // A full page and three labels more, on every paper in both grid orders: each numbered text
 // lies inside the label its number gives in the grid order.
 TEST(LabelSheetOracle, EveryPaperPutsEachTextInsideItsLabelInGridOrder) {
@@ -178,16 +191,11 @@ TEST(LabelSheetOracle, TextsLineUpInTheirLabelsAsThePlaceSaysAndTheHintIsCentred
           hint.push_back(&word);
           continue;
         }
-        const double x = (word.x_min + word.x_max) / 2, y = (word.y_min + word.y_max) / 2;
-        int index = 0;
-        while (index < labels) {
-          const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
-          if (x > label.left && x < label.right && y > label.top && y < label.bottom) break;
-          ++index;
-        }
+        const int index = LabelIndexOf(word, layout, labels);
         ASSERT_LT(index, labels) << word.text << " lies in no label";
         ++lines_per_label[index];
         const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
+        const double x = (word.x_min + word.x_max) / 2;
         const double slack = tolerance(word.text, kSize);
         switch (place.side) {
           case Side::kLeft:
@@ -279,13 +287,7 @@ TEST(LabelSheetOracle, EveryLabelTextAndTheHintShowWholeOnEveryPaperUpToTheLarge
           EXPECT_LE(word.x_max, layout.page_width - kUnprintedSide + kTolerance) << word.text;
           continue;
         }
-        const double x = (word.x_min + word.x_max) / 2, y = (word.y_min + word.y_max) / 2;
-        int index = 0;
-        while (index < labels) {
-          const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
-          if (x > label.left && x < label.right && y > label.top && y < label.bottom) break;
-          ++index;
-        }
+        const int index = LabelIndexOf(word, layout, labels);
         if (index == labels) {
           ADD_FAILURE() << word.text << " lies in no label";
           continue;
