@@ -57,15 +57,15 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {kIdExport, ControlKind::kPushButton, u"E&xport...", {223, 179, 50, 14}, kDisabled},
 });
 
-// How the controls follow the page's edges.
+// How the controls follow the page's edges; Back and Export keep to the bottom right corner.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {1048, 3},
     {kIdRun, 0x101},
     {kIdCancel, 0x102},
     {1026, 3},
     {CRunPage::kIdLog, 15},
-    {1022, 8},
-    {kIdExport, 8},
+    {1022, 0x0A},
+    {kIdExport, 0x0A},
 });
 
 // The log is the first stored control; the page keeps its text itself.
