@@ -12,6 +12,7 @@
 #include "settings/registry.hpp"
 #include "messages/app_messages.hpp"
 #include "shell/child_view.hpp"
+#include "shell/dialog_close_focus.hpp"
 #include "messages/window_messages.hpp"
 #include "ui/control_id.hpp"
 #include "ui/dialog_units.hpp"
@@ -42,6 +43,7 @@ CMainFrame::CMainFrame(const VersionInfo& version, std::function<void()> stop_li
   setCentralWidget(view_);
   setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
   setWindowTitle(LoadResourceString(128));
+  new DialogCloseFocus(this);
 }
 
 CMainFrame::~CMainFrame() = default;
