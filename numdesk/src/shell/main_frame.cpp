@@ -13,6 +13,7 @@
 #include "messages/app_messages.hpp"
 #include "shell/child_view.hpp"
 #include "shell/dialog_close_focus.hpp"
+#include "shell/dialog_help_key.hpp"
 #include "messages/window_messages.hpp"
 #include "ui/control_id.hpp"
 #include "ui/dialog_units.hpp"
@@ -44,6 +45,7 @@ CMainFrame::CMainFrame(const VersionInfo& version, std::function<void()> stop_li
   setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
   setWindowTitle(LoadResourceString(128));
   new DialogCloseFocus(this);
+  new DialogHelpKey(this, [this] { OnCommand(kIdHelp); });
 }
 
 CMainFrame::~CMainFrame() = default;
