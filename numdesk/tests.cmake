@@ -331,3 +331,8 @@ numdesk_add_qt_test(numdesk_run_page_tests
 target_include_directories(numdesk_run_page_tests PRIVATE
   ${PROJECT_SOURCE_DIR}/numerengine/tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_dependencies(numdesk_run_page_tests numerengine)
+
+# Engine errors in the words the user reads.
+numerel_add_test(numdesk_error_text_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/user_words_test.cpp
+  LIBRARIES numdesk_core)

@@ -131,6 +131,39 @@ TEST(DesktopProcess, SignalsToEndCloseInOrder) {
   }
 }
 
+// Asked for its usage, the program prints it and ends with 0: no window (there is no display
+// to open one on), no engine, no task handed over to a running instance.
+TEST(DesktopProcess, HelpPrintsTheUsageAndEndsWithoutAWindow) {
+  testing::ForgetShellValues();
+  const numerel_test::TempDir home;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
+  environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  for (const QStringList& arguments :
+       {QStringList{"--help"}, QStringList{"/stamp", "report.pdf", "-H"}, QStringList{"/?"}}) {
+    SCOPED_TRACE(arguments.join(u' ').toStdString());
+    QProcess desktop;
+    desktop.setProcessEnvironment(environment);
+    desktop.start(QStringLiteral(NUMEREL_DESKTOP_EXE), arguments);
+    ASSERT_TRUE(desktop.waitForFinished(30000));
+    EXPECT_EQ(desktop.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(desktop.exitCode(), 0) << desktop.readAllStandardError().toStdString();
+    const QString usage = QString::fromUtf8(desktop.readAllStandardOutput());
+    EXPECT_TRUE(
+        usage.startsWith(QStringLiteral("Usage: Numerel [FILE] [/stamp | /undo] "
+                                        "[/pagecount N]\n")))
+        << usage.toStdString();
+    for (const char* flag : {"\n  /stamp ", "\n  /undo ", "\n  /pagecount N ", "\n  --help "})
+      EXPECT_TRUE(usage.contains(QLatin1String(flag))) << flag;
+    EXPECT_TRUE(desktop.readAllStandardError().isEmpty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.path() / ".config/Tallowmere/Numerel.conf"))
+      << "nothing was handed over";
+}
+
 // The permission bits of `path`, not following a link.
 unsigned ModeOf(const std::filesystem::path& path) {
   struct stat info {};

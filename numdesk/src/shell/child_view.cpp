@@ -330,6 +330,8 @@ void CChildView::SaveRecent() { recent_.Save(); }
 std::optional<OptionsValues> CChildView::AskOptions(const OptionsValues& now) {
   if (options_dialog_) return options_dialog_(now);
   BatesOptions dialog(this, now.advanced_renaming, now.label_layout);
+  // The options are told of on the Bates Numbers page's help, whichever page is in front.
+  SetHelpTopic(dialog, kHelpBates);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return OptionsValues{dialog.advanced(), dialog.label_layout()};
 }
