@@ -189,8 +189,11 @@ void write_frame_file(std::string& out, std::size_t local, std::size_t index, co
   const bool colour = page.photometric == "RGB" || page.photometric == "YCBCR";
   if (colour) out += page.has_alpha ? " -type TrueColorMatte" : " -type TrueColor";
   if (min_is_white && page.depth >= 8) out += " -negate";
-  out += fmt::format(" -define quantum:polarity={} -write ",
-                     min_is_white ? "min-is-white" : "min-is-black");
+  out += fmt::format(" -define quantum:polarity={}", min_is_white ? "min-is-white" : "min-is-black");
+  // ImageMagick writes strips unless told the tiles' size.
+  if (page.tiles != TileSize{})
+    out += fmt::format(" -define tiff:tile-geometry={}x{}", page.tiles.width, page.tiles.length);
+  out += " -write ";
   // Written with the TIFF coder, whatever ImageMagick would make of the name.
   write_quoted(out, "tiff:" + (folder / frame_file_name(index)).native(), Quoting::OutputPath);
   out += alone ? "\n" : " +delete )\n";
