@@ -252,19 +252,28 @@ TEST_F(ImageBatches, LegalPagesAt600PpiStampWithoutThePixelCacheOnDisk) {
 }
 
 // Grey JPEG pages up to the page bound (a 600 ppi tabloid scan; a square one of about the same
-// pixels) stamp as RGB pages of their size do, within ImageMagick's memory and disk limits: a
-// grey JPEG is read as a palette image, whose pixel cache would otherwise go to disk twice. Pillow
-// judges the result: one grey channel, the page's size, the stamp's ink near its bottom edge.
+// pixels) stamp as RGB pages of their size and grey TIFF pages do, within ImageMagick's memory and
+// disk limits: a grey JPEG is read as a palette image, whose pixel cache would otherwise go to
+// disk twice. Pillow judges the result: one grey channel, the page's size, the stamp's ink near
+// its bottom edge.
 TEST_F(ImageBatches, GreyJpegPagesUpToTheBoundStampLikeRgbOnes) {
-  for (const auto& [width, height] : {std::pair{6600, 10200}, std::pair{8000, 8000}}) {
-    SCOPED_TRACE(fmt::format("{} x {}", width, height));
-    const fs::path image = docs / fmt::format("grey-{}.jpg", width);
+  const struct {
+    int width, height;
+    const char* extension;
+  } pages[] = {{6600, 10200, "jpg"}, {8000, 8000, "jpg"}, {6600, 10200, "tif"}};
+  for (const auto& [width, height, extension] : pages) {
+    SCOPED_TRACE(fmt::format("{} x {} {}", width, height, extension));
+    const fs::path image = docs / fmt::format("grey-{}.{}", width, extension);
     const ToolRun made = run_tool(
-        "/usr/bin/python3", {"-c",
-                             "import sys\nfrom PIL import Image\n"
-                             "Image.new('L', (int(sys.argv[2]), int(sys.argv[3])), 255)"
-                             ".save(sys.argv[1], quality=90, dpi=(600, 600))\n",
-                             image.string(), std::to_string(width), std::to_string(height)});
+        "/usr/bin/python3",
+        {"-c",
+         "import sys\nfrom PIL import Image\n"
+         "page = Image.new('L', (int(sys.argv[2]), int(sys.argv[3])), 255)\n"
+         "if sys.argv[1].endswith('.tif'):\n"
+         "    page.save(sys.argv[1], compression='tiff_lzw', dpi=(600, 600))\n"
+         "else:\n"
+         "    page.save(sys.argv[1], quality=90, dpi=(600, 600))\n",
+         image.string(), std::to_string(width), std::to_string(height)});
     ASSERT_EQ(made.exit_code, 0) << made.output;
     std::uintmax_t largest = 0;
     {
