@@ -76,17 +76,13 @@ platform::Result<std::vector<TiffDirectory>> read_tiff_directories(const platfor
                             fmt::format("the image's directory {} at {} lies beyond its end",
                                         directories.size() + 1, at));
     TiffDirectory& directory = directories.emplace_back(TiffDirectory{at});
+    // A tag of another type or count is ignored, as libtiff ignores it.
     auto number = [&](std::uint16_t tag) -> platform::Result<std::uint64_t> {
       const TiffEntry* entry = (*read)->find(tag);
       if (entry == nullptr) return 0;
       auto values = file.numbers(*entry, 1);
       if (!values) return platform::fail(std::move(values.error()), "failed to read the image");
-      if (!*values || (*values)->empty())
-        return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                              fmt::format("the image's directory {} holds tag {} of type {} "
-                                          "with {} values",
-                                          directories.size(), tag, entry->type, entry->count));
-      return (*values)->front();
+      return *values && !(*values)->empty() ? (*values)->front() : 0;
     };
     auto group3 = number(kTagT4Options);
     auto width = number(kTagTileWidth);

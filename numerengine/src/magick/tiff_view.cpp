@@ -43,11 +43,6 @@ std::expected<void, platform::IoError> copy_file(int from, int to) {
 
 platform::Result<TiffView> TiffView::create(const platform::File& image,
                                             const MagickWorkspace& work) {
-  auto header = TiffFile::open(image.fd());
-  if (!header) return platform::fail(std::move(header.error()), "failed to read the image");
-  if (!*header)
-    return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                          "the image has no TIFF header");
   const std::filesystem::path path = work.path() / kViewName;
   auto file = platform::File::create_new(path, 0600);
   if (!file)
@@ -57,7 +52,7 @@ platform::Result<TiffView> TiffView::create(const platform::File& image,
     return platform::fail(
         std::move(copied.error()),
         fmt::format("failed to copy the image to {}", quirepdf::cos::display_path(path)));
-  // The copy's own header, read from the copy: the image may change under its name.
+  // The copy's header: what the view's directories are read by.
   auto copy = TiffFile::open(file->fd());
   if (!copy) return platform::fail(std::move(copy.error()), "failed to read the image's copy");
   if (!*copy)
