@@ -41,6 +41,8 @@ struct ChildCommand {
   bool own_process_group = false;
   // An open descriptor of ours that becomes the child's standard error; -1 keeps ours.
   int error_fd = -1;
+  // An open folder of ours that the child starts in; -1 keeps our working folder.
+  int folder_fd = -1;
   // The child is killed when we end, however we end (SIGKILL included): it cannot go on
   // writing files for a request that nobody waits for any more. Started by fork and exec.
   bool end_with_parent = false;
