@@ -67,6 +67,11 @@ RunJob::~RunJob() {
   if (thread_.joinable()) thread_.join();
 }
 
+void RunJob::KeepJournal(std::unique_ptr<RunJournal> journal) {
+  journal_ = std::move(journal);
+  reporter_->SetTextSink([journal = journal_.get()](const QString& text) { journal->Text(text); });
+}
+
 void RunJob::Start() {
   thread_ = std::thread([this] { ThreadMain(); });
 }
@@ -95,6 +100,7 @@ void RunJob::ThreadMain() {
     reporter_->Say(kErrorMessage, {std::string(error.what())});
   }
   ReopenDocumentsOfLostEngines();
+  if (journal_) journal_->End();
   if (!csv_.empty()) reporter_->AppendPayload(csv_);
   reporter_->Finish();
 }
@@ -130,6 +136,8 @@ void RunJob::ThrowIfCanceled() const {
 
 void RunJob::WriteCsvLine(std::string_view begin, std::string_view end, std::u16string_view path,
                           std::u16string_view new_path, std::string_view error) {
+  // Every document the log reports has its row.
+  if (journal_) journal_->Reported(path);
   if (csv_.empty()) (csv_ += kCsvHeader) += '\n';
   csv_ += CsvField(begin);
   csv_ += ',';
