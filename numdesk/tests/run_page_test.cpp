@@ -1190,7 +1190,7 @@ constexpr char kCutShortData[] = "NUMEREL_CUT_SHORT_DATA";  // the parent's data
 
 class RunPageChild : public RunPage {};
 
-TEST_F(RunPageChild, StampsItsListUntilKilled) {
+TEST_F(RunPageChild, DISABLED_StampsItsListUntilKilled) {
   const char* list = std::getenv(kCutShortList);
   const char* data = std::getenv(kCutShortData);
   if (list == nullptr || data == nullptr) GTEST_SKIP() << "started by the cut-short test only";
@@ -1261,7 +1261,8 @@ TEST_F(RunPage, ARunCutShortIsToldAtTheNextStart) {
   desktop.setProcessEnvironment(environment);
   desktop.setProcessChannelMode(QProcess::MergedChannels);
   desktop.start(QStringLiteral("/proc/self/exe"),
-                {QStringLiteral("--gtest_filter=RunPageChild.StampsItsListUntilKilled")});
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=RunPageChild.DISABLED_StampsItsListUntilKilled")});
   ASSERT_TRUE(desktop.waitForStarted());
   // Killed once the run's log on disk says that the first document is stamped.
   const auto journal_text = [&] {
