@@ -64,7 +64,10 @@ RunJob::RunJob(std::vector<RunDocument> documents, std::unique_ptr<ProgressRepor
     : reporter_(std::move(reporter)), documents_(std::move(documents)), pool_(&pool) {}
 
 RunJob::~RunJob() {
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable())
+    thread_.join();
+  else if (journal_)
+    journal_->End();  // never started: no run was cut short
 }
 
 void RunJob::KeepJournal(std::unique_ptr<RunJournal> journal) {
