@@ -316,6 +316,7 @@ numerel_add_test(numdesk_run_page_logic_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_checks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_inputs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_lifetime_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/run_journal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_logs_test.cpp
   LIBRARIES numdesk_ui)
 target_include_directories(numdesk_run_page_logic_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)

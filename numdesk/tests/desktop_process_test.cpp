@@ -277,5 +277,46 @@ TEST(RunScript, RelativeArgumentsNameFilesInTheCallersFolder) {
   EXPECT_EQ(FileText(tools / "cmake"), repo.string() + "\n" + repo.string() + "\n");
 }
 
+// A start after a run that did not end (its log on disk has no end, as a killed desktop leaves
+// it) says so: the Run page's log, saved with the state, holds that run's log and the document
+// it had not reported, and the run's log is marked told.
+TEST(DesktopProcess, AStartTellsOfARunThatDidNotEnd) {
+  testing::ForgetShellValues();
+  numerel_test::TempDir home;
+  const std::filesystem::path runs = home.path() / ".local/share/TallowmereSoftware/Numerel/runs";
+  std::filesystem::create_directories(runs);
+  const std::filesystem::path journal = runs / "run-20261215-204002-0000abcd.log";
+  std::ofstream(journal) << R"({"run":"stamp","started":"2026-12-15 20:40:02",)"
+                         << R"("documents":["/d/a.pdf","/d/b.pdf"]})" << '\n'
+                         << R"({"log":"000001-000001  /d/a.pdf"})" << '\n'
+                         << R"({"reported":"/d/a.pdf"})" << '\n';
+  ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
+  environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+  environment.remove(QStringLiteral("XDG_DATA_HOME"));
+  QProcess desktop;
+  desktop.setProcessEnvironment(environment);
+  desktop.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {});
+  ASSERT_TRUE(desktop.waitForStarted());
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return ReadFileBytes(QString::fromStdString(journal.string())).find("ended") !=
+               std::string::npos;
+      },
+      30000))
+      << "the run is told once";
+  ::kill(static_cast<pid_t>(desktop.processId()), SIGTERM);
+  ASSERT_TRUE(desktop.waitForFinished(30000));
+  const std::string state =
+      ReadFileBytes(QString::fromStdString((home.path() / ".config/Numerel4.settings").string()));
+  EXPECT_NE(state.find("The stamp run of 2 documents started 2026-12-15 20:40:02 did not end"),
+            std::string::npos)
+      << state;
+  EXPECT_NE(state.find("000001-000001  /d/a.pdf"), std::string::npos) << state;
+  EXPECT_NE(state.find("undo them):\\r\\n/d/b.pdf\\r\\n"), std::string::npos) << state;
+}
+
 }  // namespace
 }  // namespace numdesk
