@@ -316,6 +316,7 @@ numerel_add_test(numdesk_run_page_logic_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_checks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_inputs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_lifetime_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/run_journal_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/run_logs_test.cpp
   LIBRARIES numdesk_ui)
 target_include_directories(numdesk_run_page_logic_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
@@ -331,3 +332,8 @@ numdesk_add_qt_test(numdesk_run_page_tests
 target_include_directories(numdesk_run_page_tests PRIVATE
   ${PROJECT_SOURCE_DIR}/numerengine/tests ${CMAKE_CURRENT_LIST_DIR}/tests)
 add_dependencies(numdesk_run_page_tests numerengine)
+
+# Engine errors in the words the user reads.
+numerel_add_test(numdesk_error_text_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/user_words_test.cpp
+  LIBRARIES numdesk_core)

@@ -23,6 +23,7 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_allowed.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamp_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/stamped_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_directory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_frames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_join.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/tiff_view.cpp
@@ -53,6 +54,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_save_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_undo_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/tiff_join_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/tiff_directory_test.cpp
     LIBRARIES numerengine_core)
   target_compile_definitions(numerengine_image_tests
     PRIVATE NUMEREL_FONT_TOOL="${PROJECT_SOURCE_DIR}/ttc_explode/tests/font_tool.py")

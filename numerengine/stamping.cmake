@@ -22,6 +22,7 @@ if(NUMEREL_TESTS)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/engine_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_fixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_geometry_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_as_asked_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_document_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stamp_labels_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/save_pdf_test.cpp

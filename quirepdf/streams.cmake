@@ -12,7 +12,9 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/path_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/png_predictor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/reference_chain.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/stream_data.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/run_length_filter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/stream_data.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/tiff_predictor.cpp)
 
 if(NUMEREL_TESTS)
   numerel_add_test(quirepdf_stream_tests

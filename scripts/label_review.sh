@@ -3,7 +3,13 @@
 # sheet, rendered by poppler, with the labels of the paper table drawn over it in red, to see at
 # a glance that every text sits inside its label.
 #   scripts/label_review.sh      writes build/label_review/paper<INDEX>.png
+#   scripts/label_review.sh TEXT POINTS DISTANCE
+#                                the same with that Bates text, point size and distance (points)
 set -euo pipefail
+if [ $# -ne 0 ] && [ $# -ne 3 ]; then
+  echo "usage: $0 [TEXT POINTS DISTANCE]" >&2
+  exit 2
+fi
 cd "$(dirname "$0")/.."
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target label_sheet_bench >/dev/null
@@ -15,7 +21,8 @@ dpi=144
 # width and height, rows and columns.
 while read -r paper top left row_pitch column_pitch width height rows columns; do
   sheet="$out/paper$paper"
-  ./build/asan/bench/label_sheet_bench "$sheet.pdf" $((rows * columns)) "$paper" >/dev/null
+  ./build/asan/bench/label_sheet_bench "$sheet.pdf" $((rows * columns)) "$paper" ${1+"" "$@"} \
+    >/dev/null
   pdftoppm -png -r "$dpi" -f 1 -l 1 -singlefile "$sheet.pdf" "$sheet"
   rectangles=$(awk -v s="$dpi" -v t="$top" -v l="$left" -v rp="$row_pitch" \
     -v cp="$column_pitch" -v w="$width" -v h="$height" -v rows="$rows" -v columns="$columns" '

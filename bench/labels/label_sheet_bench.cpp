@@ -1,7 +1,8 @@
 // Writes a label sheet of N labels on a paper (by default the first, of 80 labels), as the label
 // thread does, and prints its time and the process's peak memory as one line of JSON. With a
-// page-label pattern the sheet is made as while the Rename page has one.
-//   label_sheet_bench OUTPUT.pdf LABELS [PAPER [PAGE_LABEL_PATTERN]]
+// page-label pattern the sheet is made as while the Rename page has one (an empty one: none);
+// a Bates text, point size and distance replace the labels' own, for a review by eye.
+//   label_sheet_bench OUTPUT.pdf LABELS [PAPER [PAGE_LABEL_PATTERN [TEXT POINTS DISTANCE]]]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -18,8 +19,10 @@
 
 int main(int argc, char** argv) {
   const unsigned long paper = argc >= 4 ? std::strtoul(argv[3], nullptr, 10) : 0;
-  if (argc < 3 || argc > 5 || paper >= numdesk::kLabelPaperCount) {
-    std::fprintf(stderr, "usage: %s OUTPUT.pdf LABELS [PAPER from 0 to %zu [PAGE_LABEL_PATTERN]]\n",
+  if (argc < 3 || argc == 6 || argc == 7 || argc > 8 || paper >= numdesk::kLabelPaperCount) {
+    std::fprintf(stderr,
+                 "usage: %s OUTPUT.pdf LABELS [PAPER from 0 to %zu [PAGE_LABEL_PATTERN "
+                 "[TEXT POINTS DISTANCE]]]\n",
                  argv[0], numdesk::kLabelPaperCount - 1);
     return 2;
   }
@@ -32,7 +35,12 @@ int main(int argc, char** argv) {
   options.distance_in_points = 3;
   options.font_index = 4;  // Helvetica
   options.font_size_in_points = 9;
-  if (argc == 5) options.page_label_pattern = argv[4];
+  if (argc >= 5) options.page_label_pattern = argv[4];
+  if (argc == 8) {
+    options.bates_text = argv[5];
+    options.font_size_in_points = std::strtod(argv[6], nullptr);
+    options.distance_in_points = std::strtod(argv[7], nullptr);
+  }
 
   const auto start = std::chrono::steady_clock::now();
   numdesk::LabelSheetWriter writer(

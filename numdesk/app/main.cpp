@@ -3,14 +3,23 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/log.hpp"
 #include "pool/engine_pool.hpp"
 #include "settings/local_path.hpp"
+#include "shell/command_line_help.hpp"
 #include "shell/numdesk_app.hpp"
 
 int main(int argc, char** argv) {
+  // The usage needs no window, nor a display to open one on.
+  QStringList given;
+  for (int i = 0; i < argc; ++i) given.push_back(QString::fromLocal8Bit(argv[i]));
+  if (numdesk::AsksForHelp(given)) {
+    std::fputs(numdesk::CommandLineUsage().c_str(), stdout);
+    return 0;
+  }
   platform::log::init_from_environment();
   int result = 0;
   bool engines_started = false;

@@ -2,6 +2,8 @@
 // folder whatever the current folder is, F1 in Quick Labels opens its topic, and the pages the
 // topics name are where the build put the program.
 #include <QAction>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabBar>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <tuple>
 
@@ -227,6 +230,73 @@ TEST_F(AboutAndHelp, F1InQuickLabelsOpensItsTopic) {
   ASSERT_EQ(opened_.paths.size(), 1u);
   EXPECT_EQ(opened_.paths.front(), ProgramFolder() / "quicklabels.html");
   EXPECT_TRUE(open_after_help) << "help leaves the dialog open";
+}
+
+// F1 in a dialog or a message box opens its topic: the Options dialog's is the Bates Numbers
+// page's (which tells of the options) from any page, a message box shows the topic of what it
+// stands over, and the dialog stays open.
+TEST_F(AboutAndHelp, F1InEveryDialogAndMessageBoxOpensItsTopic) {
+  // F1 on the focus of the dialog in front, once it has the keys; then the dialog is closed.
+  const auto press_f1_then_close = [&](QWidget& dialog) {
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+    PressOnFocus(Qt::Key_F1);
+    EXPECT_TRUE(dialog.isVisible()) << "help leaves the dialog open";
+    dialog.close();
+  };
+  const struct {
+    int tab;
+    std::function<void()> open;  // opens the dialog or box, modal
+    std::vector<const char*> files;
+  } cases[] = {
+      {CChildView::kRunTab, [&] { frame_->OnCommand(kIdOptions); }, {"bates.html"}},
+      {CChildView::kRenameTab,
+       [&] {
+         QMessageBox::warning(&view().rename_page(), QStringLiteral("Numerel"),
+                              QStringLiteral("A warning."));
+       },
+       {"rename.html"}},
+      {CChildView::kDocumentsTab,
+       [&] { QMessageBox::information(nullptr, QStringLiteral("Numerel"), QStringLiteral("?")); },
+       {"list.html"}},
+      // Quick Labels, then a refusal over it.
+      {CChildView::kBatesTab,
+       [&] {
+         CQuickLabelDlg dialog(&view().bates_page());
+         QTimer::singleShot(0, [&] {
+           ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+           PressOnFocus(Qt::Key_F1);
+           QTimer::singleShot(0, [&] {
+             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+             ASSERT_NE(box, nullptr) << "the count is refused";
+             press_f1_then_close(*box);
+             QTimer::singleShot(0, [&] { dialog.reject(); });
+           });
+           auto* count = FindControl(&dialog, CQuickLabelDlg::kCountEdit);
+           count->setFocus();
+           QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+           QTest::keyClicks(count, QStringLiteral("0"));
+           QTest::keyClick(count, Qt::Key_Return);
+         });
+         dialog.exec();
+       },
+       {"quicklabels.html", "quicklabels.html"}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(i);
+    ShowTab(c.tab);
+    if (c.tab != CChildView::kBatesTab)
+      QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        press_f1_then_close(*dialog);
+      });
+    c.open();
+    std::vector<fs::path> expected;
+    for (const char* file : c.files) expected.push_back(ProgramFolder() / file);
+    EXPECT_EQ(opened_.paths, expected);
+    opened_.paths.clear();
+  }
 }
 
 // The help command that arrives while Quick Labels is open names its topic; once the dialog has

@@ -1,11 +1,15 @@
 // The options dialog as "&Options" opens it: the registry's values in, the user's choice back
 // into the registry on OK and nowhere on Cancel.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QImage>
 #include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "controls/varns_edit_ctrl.hpp"
 #include "modal_answer.hpp"
@@ -145,12 +149,38 @@ TEST(BatesOptionsDialog, LayoutPicturesFollowTheirOrder) {
   EXPECT_FALSE(inked(z, below_first));
   EXPECT_TRUE(inked(n, below_first));
   EXPECT_FALSE(inked(n, right_of_first));
+}
+
+// Each layout's picture has beside it the name the Quick Labels help calls it by, and its
+// underlined letter chooses it.
+TEST(BatesOptionsDialog, LayoutChoicesCarryTheNamesOfTheHelp) {
+  const char* source = std::getenv("NUMEREL_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  QFile help(QString::fromLocal8Bit(source) + QStringLiteral("/numdesk/help/quicklabels.html"));
+  ASSERT_TRUE(help.open(QIODevice::ReadOnly));
+  const QString help_text = QString::fromUtf8(help.readAll());
 
   BatesOptions dialog(nullptr, 0, 0);
-  for (const int id : {BatesOptions::kZOrderRadio, BatesOptions::kNOrderRadio}) {
-    auto* radio = FindControlAs<QRadioButton>(&dialog, id);
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  struct Choice {
+    int id;
+    const char* name;
+    Qt::Key key;
+  };
+  for (const Choice choice : {Choice{BatesOptions::kNOrderRadio, "N order", Qt::Key_N},
+                              Choice{BatesOptions::kZOrderRadio, "Z order", Qt::Key_Z}}) {
+    auto* radio = FindControlAs<QRadioButton>(&dialog, choice.id);
     EXPECT_FALSE(radio->icon().isNull());
-    EXPECT_TRUE(radio->text().isEmpty()) << "the picture stands in place of the name";
+    EXPECT_EQ(QString(radio->text()).remove(u'&'), QString::fromLatin1(choice.name));
+    EXPECT_TRUE(help_text.contains(QString::fromLatin1(choice.name))) << choice.name;
+    // The name shows beside the picture, not in place of it.
+    EXPECT_GT(radio->width(),
+              kLabelLayoutIconSize + radio->fontMetrics().horizontalAdvance(choice.name));
+    // A mnemonic clicks its button after showing it pressed for a moment.
+    QTest::keyClick(QApplication::focusWidget(), choice.key, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([radio] { return radio->isChecked(); }, 5000)) << choice.name;
   }
 }
 

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -435,6 +437,49 @@ TEST_F(BatesPageTest, GroupMnemonicsFocusTheirFirstControlAlsoAfterQuickLabels) 
   ASSERT_TRUE(WaitFor([&] { return opened.paths.size() == 1; }));
   std::filesystem::remove(opened.paths[0]);
   expect_mnemonics();
+}
+
+// Keys a user presses go to the window as the system hands them over: to the main window,
+// whichever control has the focus there.
+void PressOnWindow(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+// After a dialog closes, by Create or by Cancel, the main window has the keys again: its
+// mnemonics open Quick Labels, focus the size, go to the next page and open the File menu, and
+// no letter lands in the starting number (which the settings would keep).
+TEST_F(BatesPageTest, MnemonicsReachTheWindowAfterQuickLabelsClosesByAnyButton) {
+  Type(kNumberBox, QStringLiteral("ABC000001"));
+  testing::et::ScopedEnv tmpdir{"TMPDIR", folder_.path().string()};
+  OpenedFiles opened;
+  GetRegistry().SetDWORD(QStringLiteral("LabelPaper"), 0);
+  GetRegistry().SetDWORD(QStringLiteral("LabelCount"), 2);
+  int answered = 0;
+  ModalAnswer<CQuickLabelDlg> quick_labels([&](CQuickLabelDlg& dialog) {
+    // The first showing creates the sheet, the second is cancelled.
+    QTest::mouseClick(FindControl(&dialog, ++answered == 1 ? 1 : 2), Qt::LeftButton);
+  });
+  PressOnWindow(frame_.get(), Qt::Key_Q, Qt::AltModifier);
+  ASSERT_TRUE(WaitFor([&] { return quick_labels.shown() == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return opened.paths.size() == 1; }));
+  std::filesystem::remove(opened.paths[0]);
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+
+  PressOnWindow(frame_.get(), Qt::Key_Q, Qt::AltModifier);
+  EXPECT_TRUE(WaitFor([&] { return quick_labels.shown() == 2; })) << "Alt+Q after Create";
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }));
+  PressOnWindow(frame_.get(), Qt::Key_Z, Qt::AltModifier);
+  EXPECT_TRUE(WaitFor([&] { return Focused() == Control(kSizeBox); })) << "Alt+Z after Cancel";
+  EXPECT_EQ(page().GetNumberText().toStdString(), "ABC000001");
+
+  PressOnWindow(frame_.get(), Qt::Key_N, Qt::AltModifier);
+  EXPECT_TRUE(WaitFor([&] { return view().CurrentTab() == CChildView::kDocumentsTab; })) << "Alt+N";
+  PressOnWindow(frame_.get(), Qt::Key_F, Qt::AltModifier);
+  QMenu* file_menu = frame_->menuBar()->actions().front()->menu();
+  EXPECT_TRUE(WaitFor([&] { return QApplication::activePopupWidget() == file_menu; })) << "Alt+F";
+  if (QApplication::activePopupWidget() != nullptr) QApplication::activePopupWidget()->close();
+  EXPECT_EQ(page().GetNumberText().toStdString(), "ABC000001");
+  EXPECT_EQ(opened.paths.size(), 1u) << "Cancel wrote nothing";
 }
 
 // Types `count` into the Quick Labels dialog's count box and presses Create.

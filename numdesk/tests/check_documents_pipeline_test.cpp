@@ -225,7 +225,7 @@ TEST_F(HangingPoolCheckerTest, TheDialogSaysTheEnginesAreStartingThenWhyTheyFail
       failure.starts_with("The engines cannot start, so no pages can be counted.\r\n"
                           "Numerel cannot start its engine " FAKE_ENGINE))
       << failure;
-  EXPECT_NE(failure.find("The engine " FAKE_ENGINE " did not connect within 5000 ms."),
+  EXPECT_NE(failure.find("The engine " FAKE_ENGINE " did not connect within 5 seconds."),
             std::string::npos)
       << failure;
   EXPECT_NE(failure.find("set NUMERENGINE_EXE to the path of numerengine"), std::string::npos)

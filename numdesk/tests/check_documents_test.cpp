@@ -90,7 +90,8 @@ TEST_F(CheckerTest, DroppedFoldersAreSearchedBreadthFirstAndCountedByTheEngines)
   ASSERT_EQ(questions.size(), 1);
   EXPECT_TRUE(questions[0].startsWith(PathOf(root / "f.pdf") + "\nError: "))
       << questions[0].toStdString();
-  EXPECT_TRUE(questions[0].contains("not a regular file")) << questions[0].toStdString();
+  EXPECT_TRUE(questions[0].contains("Not a regular file.")) << questions[0].toStdString();
+  EXPECT_FALSE(questions[0].contains("read-only")) << "no remedy that does not apply";
 }
 
 TEST_F(CheckerTest, AFailedFileIsAskedAboutAndContinueLeavesOnlyItOut) {
@@ -139,7 +140,7 @@ TEST_F(CheckerTest, ADamagedDocumentIsAskedAboutInFullWithTheEnginesReason) {
   EXPECT_EQ(questions[0].toStdString(),
             (PathOf(deep / "cut.pdf") +
              " is not a valid PDF, TIFF or JPEG document.\nThe file is corrupt.\n"
-             "the file has no startxref, so its cross-reference data cannot be found" +
+             "The file has no startxref, so its cross-reference data cannot be found." +
              kAnswers)
                 .toStdString());
   EXPECT_EQ(hidden_lines, std::vector<int>{0}) << "nothing of the question is scrolled away";

@@ -1,6 +1,7 @@
 // The desktop's command line: the file and the three flags, in the forms users write them.
 #include <gtest/gtest.h>
 
+#include "shell/command_line_help.hpp"
 #include "shell/command_line_parser.hpp"
 
 namespace numdesk {
@@ -47,6 +48,29 @@ TEST(CommandLineParser, FlagsFileAndPageCount) {
     EXPECT_EQ(parser.todo(), c.todo) << shown.toStdString();
     EXPECT_EQ(parser.pagecount(), c.pagecount) << shown.toStdString();
   }
+}
+
+// Only the help forms ask for the usage; a path or a flag that merely starts alike does not.
+TEST(CommandLineParser, HelpIsAskedForByItsOwnForms) {
+  const struct {
+    QStringList arguments;
+    bool asks;
+  } cases[] = {
+      {{"Numerel", "--help"}, true},
+      {{"Numerel", "-HELP"}, true},
+      {{"Numerel", "a.pdf", "-h"}, true},
+      {{"Numerel", "/?"}, true},
+      {{"Numerel", "-?"}, true},
+      {{"Numerel"}, false},
+      {{"--help"}, false},  // the program's own name
+      {{"Numerel", "/help"}, false},
+      {{"Numerel", "--helpful"}, false},
+      {{"Numerel", "help"}, false},
+      {{"Numerel", "/stamp", "a.pdf"}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AsksForHelp(c.arguments), c.asks) << c.arguments.join(u' ').toStdString();
+  EXPECT_TRUE(CommandLineUsage().ends_with('\n'));
 }
 
 }  // namespace

@@ -131,6 +131,39 @@ TEST(DesktopProcess, SignalsToEndCloseInOrder) {
   }
 }
 
+// Asked for its usage, the program prints it and ends with 0: no window (there is no display
+// to open one on), no engine, no task handed over to a running instance.
+TEST(DesktopProcess, HelpPrintsTheUsageAndEndsWithoutAWindow) {
+  testing::ForgetShellValues();
+  const numerel_test::TempDir home;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
+  environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  for (const QStringList& arguments :
+       {QStringList{"--help"}, QStringList{"/stamp", "report.pdf", "-H"}, QStringList{"/?"}}) {
+    SCOPED_TRACE(arguments.join(u' ').toStdString());
+    QProcess desktop;
+    desktop.setProcessEnvironment(environment);
+    desktop.start(QStringLiteral(NUMEREL_DESKTOP_EXE), arguments);
+    ASSERT_TRUE(desktop.waitForFinished(30000));
+    EXPECT_EQ(desktop.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(desktop.exitCode(), 0) << desktop.readAllStandardError().toStdString();
+    const QString usage = QString::fromUtf8(desktop.readAllStandardOutput());
+    EXPECT_TRUE(
+        usage.startsWith(QStringLiteral("Usage: Numerel [FILE] [/stamp | /undo] "
+                                        "[/pagecount N]\n")))
+        << usage.toStdString();
+    for (const char* flag : {"\n  /stamp ", "\n  /undo ", "\n  /pagecount N ", "\n  --help "})
+      EXPECT_TRUE(usage.contains(QLatin1String(flag))) << flag;
+    EXPECT_TRUE(desktop.readAllStandardError().isEmpty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.path() / ".config/Tallowmere/Numerel.conf"))
+      << "nothing was handed over";
+}
+
 // The permission bits of `path`, not following a link.
 unsigned ModeOf(const std::filesystem::path& path) {
   struct stat info {};
@@ -242,6 +275,47 @@ TEST(RunScript, RelativeArgumentsNameFilesInTheCallersFolder) {
   EXPECT_EQ(FileText(tools / "program"), folder.string() + "\n/stamp\na.pdf\n");
   EXPECT_EQ(FileText(tools / "install"), repo.string() + "\n");
   EXPECT_EQ(FileText(tools / "cmake"), repo.string() + "\n" + repo.string() + "\n");
+}
+
+// A start after a run that did not end (its log on disk has no end, as a killed desktop leaves
+// it) says so: the Run page's log, saved with the state, holds that run's log and the document
+// it had not reported, and the run's log is marked told.
+TEST(DesktopProcess, AStartTellsOfARunThatDidNotEnd) {
+  testing::ForgetShellValues();
+  numerel_test::TempDir home;
+  const std::filesystem::path runs = home.path() / ".local/share/TallowmereSoftware/Numerel/runs";
+  std::filesystem::create_directories(runs);
+  const std::filesystem::path journal = runs / "run-20261215-204002-0000abcd.log";
+  std::ofstream(journal) << R"({"run":"stamp","started":"2026-12-15 20:40:02",)"
+                         << R"("documents":["/d/a.pdf","/d/b.pdf"]})" << '\n'
+                         << R"({"log":"000001-000001  /d/a.pdf"})" << '\n'
+                         << R"({"reported":"/d/a.pdf"})" << '\n';
+  ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
+  environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+  environment.remove(QStringLiteral("XDG_DATA_HOME"));
+  QProcess desktop;
+  desktop.setProcessEnvironment(environment);
+  desktop.start(QStringLiteral(NUMEREL_DESKTOP_EXE), {});
+  ASSERT_TRUE(desktop.waitForStarted());
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return ReadFileBytes(QString::fromStdString(journal.string())).find("ended") !=
+               std::string::npos;
+      },
+      30000))
+      << "the run is told once";
+  ::kill(static_cast<pid_t>(desktop.processId()), SIGTERM);
+  ASSERT_TRUE(desktop.waitForFinished(30000));
+  const std::string state =
+      ReadFileBytes(QString::fromStdString((home.path() / ".config/Numerel4.settings").string()));
+  EXPECT_NE(state.find("The stamp run of 2 documents started 2026-12-15 20:40:02 did not end"),
+            std::string::npos)
+      << state;
+  EXPECT_NE(state.find("000001-000001  /d/a.pdf"), std::string::npos) << state;
+  EXPECT_NE(state.find("undo them):\\r\\n/d/b.pdf\\r\\n"), std::string::npos) << state;
 }
 
 }  // namespace

@@ -83,9 +83,11 @@ struct ErrorCase {
 
 TEST_F(FakeEnginePool, EveryErrorCodeBecomesItsException) {
   const std::string note = "line one\r\nline two\r\n";
+  // The note as the user reads it: sentences (see user_words_test.cpp).
+  const std::string words = "Line one.\r\nLine two.\r\n";
   const std::vector<ErrorCase> cases = {
       {0, {}, Is<Cos::ParseError>, "The file is corrupt."},
-      {0, {{"message", note}}, Is<Cos::ParseError>, "The file is corrupt.\r\n" + note},
+      {0, {{"message", note}}, Is<Cos::ParseError>, "The file is corrupt.\r\n" + words},
       {1,
        {{"message", note}},
        Is<FileEncryptedException>,
@@ -93,9 +95,9 @@ TEST_F(FakeEnginePool, EveryErrorCodeBecomesItsException) {
       {2,
        {{"message", note}},
        Is<PermissionDeniedException>,
-       "The operating system denied you permission to read or write the file.\r\n" + note},
+       "The operating system denied you permission to read or write the file.\r\n" + words},
       {3, {{"message", note}}, Is<Cos::ParseError>, "The file was not found."},
-      {4, {{"message", note}}, Is<InternalErrorException>, "Internal error.\r\n" + note},
+      {4, {{"message", note}}, Is<InternalErrorException>, "Internal error.\r\n" + words},
       {4, {}, Is<InternalErrorException>, "Internal error."},
       {5,
        {},
@@ -104,7 +106,7 @@ TEST_F(FakeEnginePool, EveryErrorCodeBecomesItsException) {
       {6,
        {{"message", note}},
        Is<Cos::ParseError>,
-       "The file format is not understood by this program.\r\n" + note},
+       "The file format is not understood by this program.\r\n" + words},
       {7, {{"uri", "/nmv/x"}}, Is<InternalErrorException>, "Bad uri: /nmv/x"},
       {7,
        {},
@@ -114,10 +116,10 @@ TEST_F(FakeEnginePool, EveryErrorCodeBecomesItsException) {
        {{"feature", "LZW"}, {"message", note}},
        Is<InternalErrorException>,
        "Unimplemented feature: LZW"},
-      {9, {{"explanation", "no path"}}, Is<InternalErrorException>, "Bad request: no path"},
+      {9, {{"explanation", "no path"}}, Is<InternalErrorException>, "No path.\r\n"},
       {10, {{"message", note}}, Is<TiffHistoryException>, "The file has no stamp to undo."},
       {11, {}, Is<InternalErrorException>, "No pending save."},
-      {12, {{"message", note}}, Is<InternalErrorException>, note},
+      {12, {{"message", note}}, Is<InternalErrorException>, words},
       {12,
        {},
        Is<InternalErrorException>,
@@ -189,7 +191,7 @@ TEST_F(FakeEnginePool, AnEngineThatNeverConnectsIsKilledAndGivenUpAfterOneDeadli
   // Another start would only wait as long again.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5000));
   EXPECT_EQ(text, std::string("No engine is available. The engine ") + FAKE_ENGINE +
-                      " did not connect within 2000 ms.");
+                      " did not connect within 2 seconds.");
 }
 
 TEST_F(FakeEnginePool, AnEngineThatEndsBeforeConnectingIsReplacedWithinABound) {
@@ -237,8 +239,9 @@ TEST_F(FakeEnginePool, AnEngineThatClosesItsPipeAtOnceEndsInAnErrorNotAWait) {
   if (text.starts_with("No engine is available.")) {
     // On a loaded machine the engine may not even have connected by the deadline.
     const std::string engine = std::string("No engine is available. The engine ") + FAKE_ENGINE;
-    EXPECT_THAT(text, ::testing::AnyOf(engine + " did not take its font request within 500 ms.",
-                                       engine + " did not connect within 500 ms."));
+    EXPECT_THAT(text,
+                ::testing::AnyOf(engine + " did not take its font request within 0.5 seconds.",
+                                 engine + " did not connect within 0.5 seconds."));
   }
 }
 

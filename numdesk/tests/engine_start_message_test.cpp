@@ -114,7 +114,8 @@ TEST(EngineStart, AnEngineThatCannotStartIsSaidOnceWithWhereWhyAndTheRemedy) {
   const std::vector<Case> cases = {
       {"not executable", "#!/bin/sh\n", not_runnable, ": Permission denied"},
       {"ends at once", "#!/bin/sh\nexit 0\n", runnable, " ended before it connected (exit code 0)"},
-      {"never connects", "#!/bin/sh\nexec sleep 60\n", runnable, " did not connect within 1000 ms"},
+      {"never connects", "#!/bin/sh\nexec sleep 60\n", runnable,
+       " did not connect within 1 second"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

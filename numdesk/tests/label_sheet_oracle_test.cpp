@@ -2,6 +2,7 @@
 // poppler for the page size and the place of each text, pikepdf for the object structure.
 #include <fstream>
 #include <map>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -76,6 +77,19 @@ LabelEdges LabelAt(const LabelPaperLayout& layout, std::int32_t flag, int index)
   return {left, top, left + layout.label_width, top + layout.label_height};
 }
 
+// Which of the first `labels` labels of a page (along the rows) holds the middle of `word`;
+// `labels` when none does.
+int LabelIndexOf(const Word& word, const LabelPaperLayout& layout, int labels) {
+  const double x = (word.x_min + word.x_max) / 2, y = (word.y_min + word.y_max) / 2;
+  int index = 0;
+  while (index < labels) {
+    const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
+    if (x > label.left && x < label.right && y > label.top && y < label.bottom) break;
+    ++index;
+  }
+  return index;
+}
+
 // A full page and three labels more, on every paper in both grid orders: each numbered text
 // lies inside the label its number gives in the grid order.
 TEST(LabelSheetOracle, EveryPaperPutsEachTextInsideItsLabelInGridOrder) {
@@ -123,9 +137,6 @@ constexpr std::size_t kPaperOfEachLayout[] = {0, 1, 2, 3, 12, 13, 14};
 const std::string kHintWords =
     "Labels not lining up? Be sure to set \"Page Scaling\" to \"None\" in Adobe Acrobat's Print "
     "Dialog.";
-
-// The hint line's width in the tests' font, Helvetica at 8 points, as poppler measures it.
-constexpr double kHintWidth = 333;
 
 // The hint line runs along the foot of every page, below the last row.
 bool InHintBand(const Word& word, const LabelPaperLayout& layout) {
@@ -180,16 +191,11 @@ TEST(LabelSheetOracle, TextsLineUpInTheirLabelsAsThePlaceSaysAndTheHintIsCentred
           hint.push_back(&word);
           continue;
         }
-        const double x = (word.x_min + word.x_max) / 2, y = (word.y_min + word.y_max) / 2;
-        int index = 0;
-        while (index < labels) {
-          const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
-          if (x > label.left && x < label.right && y > label.top && y < label.bottom) break;
-          ++index;
-        }
+        const int index = LabelIndexOf(word, layout, labels);
         ASSERT_LT(index, labels) << word.text << " lies in no label";
         ++lines_per_label[index];
         const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
+        const double x = (word.x_min + word.x_max) / 2;
         const double slack = tolerance(word.text, kSize);
         switch (place.side) {
           case Side::kLeft:
@@ -209,15 +215,99 @@ TEST(LabelSheetOracle, TextsLineUpInTheirLabelsAsThePlaceSaysAndTheHintIsCentred
       std::string hint_text;
       for (const Word* word : hint) hint_text += (hint_text.empty() ? "" : " ") + word->text;
       const double hint_centre = (hint.front()->x_min + hint.back()->x_max) / 2;
-      if (layout.page_width > kHintWidth) {
-        EXPECT_EQ(hint_text, kHintWords);
-        EXPECT_NEAR(hint_centre, layout.page_width / 2, tolerance(kHintWords, 8));
-      } else {
-        // The 4 by 6 inch card is narrower than the hint: the page cuts off both ends, and
-        // pdftotext keeps only the glyphs on the page, so the centre is known to a glyph.
-        EXPECT_NE(kHintWords.find(hint_text), std::string::npos) << hint_text;
-        EXPECT_NEAR(hint_centre, layout.page_width / 2, 8);
+      // On the 4 by 6 inch card the hint is smaller, and whole.
+      EXPECT_EQ(hint_text, kHintWords);
+      EXPECT_NEAR(hint_centre, layout.page_width / 2, tolerance(kHintWords, 8));
+    }
+  }
+}
+
+// A label's words, as the Bates text renders them, with nothing cut off.
+std::multiset<std::string> WordsOf(const std::string& text) {
+  std::multiset<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.insert(word);
+  return words;
+}
+
+// On every paper, at the largest size the Bates page takes and with long texts, all of each
+// label's text lies inside its label, and the hint inside the paper's printable width (a
+// quarter inch from each side). pdftotext reports every glyph whether the clip shows it or
+// not, so a text that passes its label shows here. The 4 by 6 inch card at 10 points is the
+// sheet that read "ABC0000" on every label: its text keeps a readable size.
+TEST(LabelSheetOracle, EveryLabelTextAndTheHintShowWholeOnEveryPaperUpToTheLargestSize) {
+  struct Case {
+    const char* bates_text;
+    std::int32_t font_index;
+    double size;
+    std::int32_t location_bits;
+    double distance;
+    double least_size;  // what the 4 by 6 inch card keeps at least
+  };
+  // Numbers as wide as the largest count Quick Labels takes makes them.
+  const Case cases[] = {
+      {"ABC[bates-number:000001]", 4, 10, kLocationTop | kLocationLeft, 14.4, 8.5},
+      {"Halvik Holdings v. Wexford Mutual\nCONFIDENTIAL\nHWM[bates-number:1999999001]", 5, 100,
+       kLocationBottom | kLocationRight, 14.4, 0},
+      {"Wexford Mutual Insurance Company\nDEF[bates-number:1999999001] (gjpqy)", 9, 100,
+       kLocationBottom | kLocationLeft, 0, 0},
+      {"[bates-number:1999999001]", 2, 100, kLocationTop, 100, 0},
+  };
+  constexpr double kTolerance = 0.01;
+  constexpr double kUnprintedSide = 18;
+  numerel_test::TempDir folder;
+  for (std::size_t paper = 0; paper < kLabelPaperCount; ++paper) {
+    const LabelPaperLayout& layout = LabelPapers()[paper].layout;
+    const int labels = layout.rows * layout.columns;
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+      const Case& test = cases[c];
+      SCOPED_TRACE(fmt::format("paper {} case {}", paper, c));
+      StampOptions options = NumberedOptions(test.bates_text);
+      options.font_index = test.font_index;
+      options.font_size_in_points = test.size;
+      options.location_bits = test.location_bits;
+      options.distance_in_points = test.distance;
+      const auto file = folder.path() / fmt::format("fit{}_{}.pdf", paper, c);
+      WriteSheet(file, options, layout, Documents({static_cast<std::uint32_t>(labels)}),
+                 kLabelsAlongRows);
+
+      // Each label's text, drawn ahead with the same settings.
+      StampSettings settings(options);
+      settings.BeginDocument(u"/docs/doc1.pdf", labels);
+      std::vector<std::multiset<std::string>> expected(labels), seen(labels);
+      for (int i = 0; i < labels; ++i, settings.NextPage())
+        expected[i] = WordsOf(settings.RenderBatesText());
+
+      std::vector<std::string> hint;
+      for (const Word& word : Words(file)) {
+        ASSERT_EQ(word.page, 0u);
+        if (InHintBand(word, layout)) {
+          hint.push_back(word.text);
+          EXPECT_GE(word.x_min, kUnprintedSide - kTolerance) << word.text;
+          EXPECT_LE(word.x_max, layout.page_width - kUnprintedSide + kTolerance) << word.text;
+          continue;
+        }
+        const int index = LabelIndexOf(word, layout, labels);
+        if (index == labels) {
+          ADD_FAILURE() << word.text << " lies in no label";
+          continue;
+        }
+        seen[index].insert(word.text);
+        const LabelEdges label = LabelAt(layout, kLabelsAlongRows, index);
+        EXPECT_GE(word.x_min, label.left - kTolerance) << word.text;
+        EXPECT_LE(word.x_max, label.right + kTolerance) << word.text;
+        EXPECT_GE(word.y_min, label.top - kTolerance) << word.text;
+        EXPECT_LE(word.y_max, label.bottom + kTolerance) << word.text;
+        // pdftotext's word is as high as the font's ascent and descent (0.925 of the size
+        // in Helvetica).
+        if (paper == 3) {
+          EXPECT_GE(word.y_max - word.y_min, 0.925 * test.least_size) << word.text;
+        }
       }
+      for (int i = 0; i < labels; ++i) EXPECT_EQ(seen[i], expected[i]) << "label " << i + 1;
+      std::string hint_text;
+      for (const std::string& word : hint) hint_text += (hint_text.empty() ? "" : " ") + word;
+      EXPECT_EQ(hint_text, kHintWords);
     }
   }
 }

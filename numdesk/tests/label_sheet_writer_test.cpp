@@ -129,8 +129,9 @@ TEST_F(LabelSheetWriterTest, ADistanceThatDoesNotFitTheLabelBecomesAMarginOf8) {
     double distance;
     double margin;
   };
-  // Paper A's labels are 126 by 36.
-  for (const Case c : {Case{20, 8}, Case{18, 18}, Case{0, 0}, Case{-1, 8}, Case{5.5, 5.5}}) {
+  // Paper A's labels are 126 by 36. A distance of 0 would put the descenders of a bottom line
+  // below the label: the text keeps their depth, a quarter of its 10 points, from the edges.
+  for (const Case c : {Case{20, 8}, Case{18, 18}, Case{0, 2.5}, Case{-1, 8}, Case{5.5, 5.5}}) {
     SCOPED_TRACE(c.distance);
     StampOptions options = LabelOptions(kLocationBottom | kLocationLeft);
     options.distance_in_points = c.distance;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "progress/busy_work.hpp"
 #include "progress/progress_bar_model.hpp"
 
 namespace numdesk {
@@ -44,6 +45,40 @@ TEST(ProgressBarModel, PositionsStayInTheRangeAndStepsStartOver) {
     }
     EXPECT_EQ(bar.position(), c.expected) << "op " << c.op << " " << c.a << " " << c.b;
   }
+}
+
+}  // namespace
+}  // namespace numdesk
+
+namespace numdesk {
+namespace {
+
+// The bar names the long work started first and not yet ended; a second start of the same work
+// keeps its first time; the time reads as a person reads it.
+TEST(BusyWork, TheOldestUnendedWorkWithItsTimeSpent) {
+  using std::chrono::seconds;
+  const BusyWork::Clock::time_point t0{};
+  BusyWork busy;
+  EXPECT_FALSE(busy.OldestAt(t0));
+  busy.Start("a.tif", t0);
+  busy.Start("b.pdf", t0 + seconds(5));
+  busy.Start("a.tif", t0 + seconds(9));
+  ASSERT_TRUE(busy.OldestAt(t0 + seconds(12)));
+  EXPECT_EQ(busy.OldestAt(t0 + seconds(12))->what, "a.tif");
+  EXPECT_EQ(busy.OldestAt(t0 + seconds(12))->spent, seconds(12));
+  busy.End("a.tif");
+  EXPECT_EQ(busy.OldestAt(t0 + seconds(12))->what, "b.pdf");
+  EXPECT_EQ(busy.OldestAt(t0 + seconds(12))->spent, seconds(7));
+  busy.End("b.pdf");
+  EXPECT_FALSE(busy.busy());
+
+  for (const auto& [spent, text] : {std::pair{0, "0 s"},
+                                    {59, "59 s"},
+                                    {60, "1 min 00 s"},
+                                    {1025, "17 min 05 s"},
+                                    {3600, "1 h 00 min"},
+                                    {7620, "2 h 07 min"}})
+    EXPECT_EQ(SpentText(seconds(spent)), text) << spent;
 }
 
 }  // namespace

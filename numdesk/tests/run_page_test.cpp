@@ -9,7 +9,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <fstream>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -41,6 +44,7 @@
 #include "progress/worker_messages.hpp"
 #include "run_fixture.hpp"
 #include "dialogs/quick_label_dlg.hpp"
+#include "runs/run_journal.hpp"
 #include "runs/run_texts.hpp"
 #include "shell/handed_over_tasks.hpp"
 #include "settings/local_path.hpp"
@@ -1501,6 +1505,214 @@ TEST_F(RunPage, ALabelSheetOfTheListIsOpenedAndACancelledOneIsNot) {
 // The Export menu: the log as UTF-8 text, the last stamp run's spreadsheet as it came,
 // each in a new temporary file that is opened; the spreadsheet item is grayed while there is
 // none, and a failed export says why in the log and opens nothing.
+// The child of ARunCutShortIsToldAtTheNextStart: this program with the real window, stamping
+// the list it is given until it is killed.
+constexpr char kCutShortList[] = "NUMEREL_CUT_SHORT_LIST";  // "pages path" lines
+constexpr char kCutShortData[] = "NUMEREL_CUT_SHORT_DATA";  // the parent's data folder
+
+class RunPageChild : public RunPage {};
+
+TEST_F(RunPageChild, DISABLED_StampsItsListUntilKilled) {
+  const char* list = std::getenv(kCutShortList);
+  const char* data = std::getenv(kCutShortData);
+  if (list == nullptr || data == nullptr) GTEST_SKIP() << "started by the cut-short test only";
+  ::setenv("XDG_DATA_HOME", data, 1);
+  std::vector<std::pair<std::filesystem::path, int>> listed;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t blank = line.find(' ');
+    listed.emplace_back(line.substr(blank + 1), std::stoi(line.substr(0, blank)));
+  }
+  List(listed);
+  Choose(kIdStampAll);
+  ClickRun();
+  // The parent kills this process long before the bound.
+  numdesk_test::RunEventLoopFor(std::chrono::seconds(120));
+  ADD_FAILURE() << "not killed";
+}
+
+// The engine programs among the children of process `pid`.
+std::vector<pid_t> EnginesOf(qint64 pid) {
+  std::vector<pid_t> engines;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child; children >> child;) {
+      std::ifstream name("/proc/" + std::to_string(child) + "/comm");
+      std::string comm;
+      if (std::getline(name, comm) && comm == "numerengine") engines.push_back(child);
+    }
+  }
+  return engines;
+}
+
+bool Alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t after_name = text.rfind(')');
+  return after_name != std::string::npos && after_name + 2 < text.size() &&
+         text[after_name + 2] != 'Z';
+}
+
+// The desktop killed (SIGKILL) in the middle of a stamp run: its engines go on with what they
+// hold, and the next start says that the run did not end and shows its log: what it stamped, and
+// which documents it had not reported. It says so once.
+TEST_F(RunPage, ARunCutShortIsToldAtTheNextStart) {
+  const auto small = Pdf("small.pdf", 1);
+  std::string list = "1 " + small.string() + "\n";
+  std::vector<std::filesystem::path> large;
+  for (int i = 0; i < 4; ++i) {
+    large.push_back(Pdf("large" + std::to_string(i) + ".pdf", 3000));
+    list += "3000 " + large.back().string() + "\n";
+  }
+  const std::filesystem::path runs = dir / "data" / "TallowmereSoftware" / "Numerel" / "runs";
+  // The child's own folders, short enough for its sockets' names, removed whatever it leaves.
+  char child_template[] = "/tmp/nrc-XXXXXX";
+  ASSERT_NE(::mkdtemp(child_template), nullptr);
+  const std::filesystem::path child_dir = child_template;
+  const std::unique_ptr<const std::filesystem::path, void (*)(const std::filesystem::path*)>
+      remove_child_dir(&child_dir, [](const std::filesystem::path* path) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*path, ignored);
+      });
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(kCutShortList, QString::fromStdString(list));
+  environment.insert(kCutShortData, QString::fromStdString((dir / "data").string()));
+  environment.insert("TMPDIR", QString::fromStdString(child_dir.string()));
+  QProcess desktop;
+  desktop.setProcessEnvironment(environment);
+  desktop.setProcessChannelMode(QProcess::MergedChannels);
+  desktop.start(QStringLiteral("/proc/self/exe"),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=RunPageChild.DISABLED_StampsItsListUntilKilled")});
+  ASSERT_TRUE(desktop.waitForStarted());
+  // Killed once the run's log on disk says that the first document is stamped.
+  const auto journal_text = [&] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runs, error))
+      return et::read_file(entry.path());
+    return std::string();
+  };
+  const bool saved = WaitUntil(
+      [&] {
+        return journal_text().find("\"reported\"") != std::string::npos ||
+               desktop.state() == QProcess::NotRunning;
+      },
+      std::chrono::seconds(60));
+  ASSERT_TRUE(saved && desktop.state() == QProcess::Running) << desktop.readAll().toStdString();
+  const std::vector<pid_t> engines = EnginesOf(desktop.processId());
+  ::kill(static_cast<pid_t>(desktop.processId()), SIGKILL);
+  ASSERT_TRUE(desktop.waitForFinished(10000));
+  EXPECT_EQ(engines.size(), std::size_t{EnginePool::kEngineCount});
+  // Its engines end once their sockets are closed, after the request in hand.
+  EXPECT_TRUE(
+      WaitUntil([&] { return std::ranges::none_of(engines, Alive); }, std::chrono::seconds(120)));
+
+  ShowTab(CChildView::kAboutTab);
+  view().TellCutShortRuns();
+  EXPECT_EQ(view().CurrentTab(), CChildView::kRunTab);
+  QMessageBox* notice = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+      notice = box;
+  ASSERT_NE(notice, nullptr) << "a notice says that the run did not end";
+  EXPECT_TRUE(notice->text().startsWith("The last run did not end"))
+      << notice->text().toStdString();
+  notice->close();
+
+  const QString log = run().log_text();
+  const QRegularExpression banner(
+      "^The stamp run of 5 documents started \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d did not "
+      "end: Numerel was closed before it had finished. Its log up to then:\r\n");
+  EXPECT_TRUE(banner.match(log).hasMatch()) << log.toStdString();
+  const QString small_line = "  " + QString::fromStdString(small.string()) + "\r\n";
+  EXPECT_TRUE(log.contains(small_line)) << log.toStdString();
+  const qsizetype unreported = log.indexOf("Not reported as done");
+  ASSERT_GT(unreported, log.indexOf(small_line)) << log.toStdString();
+  EXPECT_FALSE(log.mid(unreported).contains(QString::fromStdString(small.string())));
+  EXPECT_TRUE(log.endsWith(QString::fromStdString(large.back().string()) + "\r\n"))
+      << log.toStdString();
+  EXPECT_TRUE(Control(kIdExport)->isEnabled());
+
+  // Told once: the next start finds nothing, and the run's file is gone.
+  EXPECT_TRUE(TakeCutShortRuns().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(runs));
+}
+
+// A document of many pages is named in the log when its stamp starts, and the bar shows that it
+// is being worked on, with the time spent, until it is stamped; a short one is not named.
+TEST_F(RunPage, ALongDocumentIsNamedAndTheBarIsBusyWithTheTimeSpentUntilItEnds) {
+  constexpr int kLong = RunJob::kLongDocumentPages;
+  const auto short_pdf = Pdf("short.pdf", 1);
+  const auto long_pdf = Pdf("long.pdf", kLong);
+  List({{short_pdf, 1}, {long_pdf, kLong}});
+  // Every engine stopped: the stamps stay in hand until the test lets the engines go on.
+  const std::vector<pid_t> stopped = StopIdleEngines(EnginePool::kEngineCount);
+  Choose(kIdStampAll);
+  ClickRun();
+  QProgressBar* bar = Bar();
+  const QString on_bar = QStringLiteral("Stamping long.pdf (%1 pages): ").arg(kLong);
+  ASSERT_TRUE(WaitUntil([&] { return bar->maximum() == 0 && bar->text().startsWith(on_bar); }))
+      << bar->text().toStdString();
+  EXPECT_TRUE(bar->isTextVisible());
+  EXPECT_TRUE(WaitUntil([&] { return bar->text() == on_bar + "2 s"; }, std::chrono::seconds(5)))
+      << bar->text().toStdString();
+  const QString log = run().log_text();
+  EXPECT_EQ(log, QStringLiteral("Stamping %1 (%2 pages)...\r\n")
+                     .arg(QString::fromStdString(long_pdf.string()))
+                     .arg(kLong))
+      << log.toStdString();
+  for (const pid_t pid : stopped) EXPECT_EQ(::kill(pid, SIGCONT), 0);
+  WaitForRunEnd();
+  EXPECT_GT(bar->maximum(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_FALSE(bar->text().contains("Stamping")) << bar->text().toStdString();
+  EXPECT_TRUE(run().log_text().endsWith(QStringLiteral("000002-%1  %2\r\n")
+                                            .arg(kLong + 1, 6, 10, QChar(u'0'))
+                                            .arg(QString::fromStdString(long_pdf.string()))))
+      << run().log_text().toStdString();
+}
+
+// The spreadsheet is of the run the log shows last: after an undo, the undo's rows and its
+// errors, not the stamp run's rows again; after a run that wrote none, nothing to export.
+TEST_F(RunPage, TheSpreadsheetAfterAnUndoHoldsTheUndosRowsAndErrors) {
+  const auto stamped = Pdf("stamped.pdf", 2);
+  const auto plain = Pdf("plain, never stamped.pdf", 1);
+  List({{stamped, 2}});
+  Choose(kIdStampAll);
+  ClickRun();
+  WaitForRunEnd();
+  const std::string stamp_csv = run().csv_text();
+  ASSERT_NE(stamp_csv.find("000001,000002,"), std::string::npos) << stamp_csv;
+
+  view().ClearDocumentList();
+  List({{stamped, 2}, {plain, 1}});
+  Choose(kIdUndo);
+  ClickRun();
+  WaitForRunEnd();
+  ChooseExport(1);
+  ASSERT_TRUE(WaitUntil([&] { return opened.paths.size() == 1; }));
+  const std::string exported = et::read_file(opened.paths[0]);
+  EXPECT_EQ(CsvRowsAsRead(exported, dir / "undo.csv"),
+            "Bates|Number|File|New Name (if renamed) |Error (if any)\n"
+            "||" +
+                stamped.string() +
+                "||\n"
+                "||" +
+                plain.string() + "||The file has no stamp to undo.\n")
+      << exported;
+
+  // A stopped run's spreadsheet holds only the rows it wrote, none of the run before.
+  view().ClearDocumentList();
+  ListCopies(40);
+  Choose(kIdUndo);
+  ClickRun();
+  QTest::mouseClick(Control(kIdCancel), Qt::LeftButton);
+  WaitForRunEnd();
+  ASSERT_TRUE(run().log_text().endsWith("Canceled\r\n")) << run().log_text().toStdString();
+  EXPECT_EQ(run().csv_text().find(plain.string()), std::string::npos) << run().csv_text();
+}
+
 TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
   const auto file = Pdf("\u00e4, b.pdf", 1);
   List({{file, 1}});
@@ -1513,7 +1725,7 @@ TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
   ASSERT_EQ(menu->actions().size(), 2);
   EXPECT_EQ(menu->actions()[0]->text(), "Export to text file");
   EXPECT_EQ(menu->actions()[1]->text(), "Export to spreadsheet");
-  EXPECT_FALSE(menu->actions()[1]->isEnabled()) << "no stamp run yet";
+  EXPECT_TRUE(menu->actions()[1]->isEnabled()) << "the undo's row for the unstamped file";
   QTest::keyClick(menu, Qt::Key_Escape);
 
   SendAppMessage(&view(), WM_VIEW_SELECT_TAB, CChildView::kRunTab);

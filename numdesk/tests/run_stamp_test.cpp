@@ -196,7 +196,14 @@ TEST_F(StampRun, NumbersRenamesCorrectsCountsAndLogsFailuresInListOrder) {
   for (const Doc& doc : good)
     undo_log += "Removed Bates numbers from " + PathText(docs / doc.new_name) + ".\r\n";
   EXPECT_EQ(page.Log(), undo_log);
-  EXPECT_TRUE(page.Of(WM_WORKER_STRING).empty()) << "an undo hands over no CSV text";
+  // Its spreadsheet: each document as it was sent and the name the undo gave it back.
+  std::string undo_rows = "Bates|Number|File|New Name (if renamed) |Error (if any)\n";
+  for (const Doc& doc : good)
+    undo_rows += "||" + (docs / doc.new_name).string() + "|" +
+                 platform::utf8_lossy((docs / doc.name).native()) + "|\n";
+  ASSERT_EQ(page.Of(WM_WORKER_STRING).size(), 1u);
+  EXPECT_EQ(page.Of(WM_WORKER_STRING)[0].data, undo.CsvText());
+  EXPECT_EQ(CsvRowsAsRead(undo.CsvText(), dir / "undo.csv"), undo_rows);
   const auto back = list.Of(WM_LIST_DOCUMENT_RENAMED);
   ASSERT_EQ(back.size(), good.size());
   EXPECT_EQ(back[3].new_path, platform::bytes_to_utf16((docs / "d.pdf").native()));
@@ -518,7 +525,12 @@ TEST_F(StampRun, FiveEnginesReportExactlyWhatOneEngineReports) {
   };
   const Result five = run_with(EnginePool::kEngineCount);
   const Result one = run_with(1);
-  EXPECT_EQ(five.log, one.log);
+  // A long document is named as its stamp starts, which is sooner with more engines; the rest
+  // of the log is the same.
+  const QString long_start = "Stamping " + PathText(docs / "d.pdf") + " (300 pages)...\r\n";
+  const auto without_starts = [&](QString log) { return log.remove(long_start); };
+  EXPECT_EQ(without_starts(five.log), without_starts(one.log));
+  for (const QString& log : {five.log, one.log}) EXPECT_EQ(log.count(long_start), 1);
   EXPECT_EQ(five.csv, one.csv);
   EXPECT_EQ(five.names, one.names);
   EXPECT_EQ(five.notices, one.notices);

@@ -1,4 +1,4 @@
-// Every page of the real wizard at the main window's opening size and at its smallest, with
+// Every page of the real wizard at the main window's opening size, at its smallest and grown, with
 // advanced renaming off and on: no control that shows covers a sibling that shows, and none
 // reaches past the parent it is drawn in. Group boxes frame their members; that is no cover.
 #include <QAbstractButton>
@@ -27,7 +27,7 @@ namespace {
 using testing::ForgetShellValues;
 using testing::RecordingStateFiles;
 
-enum class WindowSize { kOpening, kSmallest };
+enum class WindowSize { kOpening, kSmallest, kGrown };
 
 struct LayoutCase {
   WindowSize size;
@@ -90,6 +90,7 @@ TEST_P(WizardLayout, NoShownControlCoversAnotherOrIsCutOff) {
   frame.view().SetStateFiles(
       std::make_unique<RecordingStateFiles>(std::make_shared<RecordingStateFiles::Record>()));
   if (GetParam().size == WindowSize::kSmallest) frame.resize(frame.minimumSize());
+  if (GetParam().size == WindowSize::kGrown) frame.resize(frame.size() + QSize(700, 400));
   frame.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
   if (GetParam().size == WindowSize::kSmallest) {
@@ -121,15 +122,27 @@ QString TextOf(const QWidget* control) {
   return {};
 }
 
+// The main window as a new user first opens it, its state kept in memory.
+struct FreshFrame {
+  static VersionInfo FreshVersion() {
+    ForgetShellValues();
+    VersionInfo version;
+    ReadVersionInfo(version);
+    return version;
+  }
+  FreshFrame() {
+    frame.view().SetStateFiles(
+        std::make_unique<RecordingStateFiles>(std::make_shared<RecordingStateFiles::Record>()));
+  }
+  VersionInfo version = FreshVersion();
+  CMainFrame frame{version, nullptr};
+};
+
 // Every Alt key does one thing: on each page (its hidden buttons included, which a task shows)
 // together with the menu bar, and within each menu.
 TEST(WizardMnemonics, EachAltKeyIsUnderlinedOncePerPageAndPerMenu) {
-  ForgetShellValues();
-  VersionInfo version;
-  ReadVersionInfo(version);
-  CMainFrame frame(version, nullptr);
-  frame.view().SetStateFiles(
-      std::make_unique<RecordingStateFiles>(std::make_shared<RecordingStateFiles::Record>()));
+  FreshFrame fresh;
+  CMainFrame& frame = fresh.frame;
   std::map<QChar, QString> menu_bar;
   for (const QAction* menu : frame.menuBar()->actions()) {
     const QChar key = Mnemonic(menu->text());
@@ -160,6 +173,63 @@ TEST(WizardMnemonics, EachAltKeyIsUnderlinedOncePerPageAndPerMenu) {
   }
 }
 
+// A button's gaps to the right and bottom edges of its page.
+QSize GapsToCorner(const QWidget* page, const QWidget* button) {
+  const QRect placed(button->mapTo(page, QPoint(0, 0)), button->size());
+  return {page->width() - (placed.x() + placed.width()),
+          page->height() - (placed.y() + placed.height())};
+}
+
+// The buttons at the foot of the pages' right side (Back, Next, Export and the stamp task's two)
+// keep their place at the bottom right corner when the window grows, as the controls above
+// them that follow the right edge do.
+TEST(WizardLayoutGrown, FootButtonsKeepToTheBottomRightCorner) {
+  FreshFrame fresh;
+  CMainFrame& frame = fresh.frame;
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  auto* tabs = frame.view().findChild<QTabWidget*>();
+  ASSERT_NE(tabs, nullptr);
+
+  struct FootButton {
+    int tab;
+    int id;
+  };
+  constexpr FootButton kButtons[] = {
+      {CChildView::kAboutTab, 1003},     {CChildView::kBatesTab, 1003},
+      {CChildView::kBatesTab, 1079},     {CChildView::kBatesTab, 1080},
+      {CChildView::kDocumentsTab, 1022}, {CChildView::kDocumentsTab, 1003},
+      {CChildView::kRenameTab, 1022},    {CChildView::kRenameTab, 1003},
+      {CChildView::kRunTab, 1022},       {CChildView::kRunTab, 1090},
+  };
+  // Each page is laid out once it shows.
+  const auto gaps = [&] {
+    std::vector<QSize> found;
+    for (const FootButton& button : kButtons) {
+      EXPECT_EQ(SendAppMessage(&frame.view(), WM_VIEW_SELECT_TAB, button.tab), 1);
+      QApplication::processEvents();
+      const QWidget* page = tabs->widget(button.tab);
+      found.push_back(GapsToCorner(page, FindControl(page, button.id)));
+    }
+    return found;
+  };
+  const std::vector<QSize> opening = gaps();
+  const QSize page_size = tabs->widget(CChildView::kRunTab)->size();
+
+  frame.resize(frame.size() + QSize(700, 400));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return tabs->currentWidget()->width() >= page_size.width() + 600; }, 5000));
+  const std::vector<QSize> grown = gaps();
+  for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+    EXPECT_EQ(grown[i], opening[i]) << "page " << kButtons[i].tab << " button " << kButtons[i].id;
+    // Near the corner at all: within a button's width or two of both edges.
+    EXPECT_LT(grown[i].width(), 200) << kButtons[i].id;
+  }
+  const QWidget* page = tabs->widget(CChildView::kRunTab);
+  EXPECT_GE(page->width(), page_size.width() + 600);
+  EXPECT_GE(page->height(), page_size.height() + 300);
+}
+
 std::string CaseName(const ::testing::TestParamInfo<LayoutCase>& param) { return param.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(OpeningSize, WizardLayout,
@@ -169,6 +239,10 @@ INSTANTIATE_TEST_SUITE_P(OpeningSize, WizardLayout,
 INSTANTIATE_TEST_SUITE_P(SmallestSize, WizardLayout,
                          ::testing::Values(LayoutCase{WindowSize::kSmallest, false, "Basic"},
                                            LayoutCase{WindowSize::kSmallest, true, "Advanced"}),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(GrownSize, WizardLayout,
+                         ::testing::Values(LayoutCase{WindowSize::kGrown, false, "Basic"},
+                                           LayoutCase{WindowSize::kGrown, true, "Advanced"}),
                          CaseName);
 
 }  // namespace

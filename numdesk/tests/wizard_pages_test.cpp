@@ -91,7 +91,7 @@ TEST(WizardPages, TheDocumentListGrowsWithThePageAndItsButtonsKeepToTheRight) {
   page.resize(page.size() + QSize(100, 60));
   EXPECT_EQ(FindControl(&page, 1002)->geometry(), list.adjusted(0, 0, 100, 60));
   EXPECT_EQ(FindControl(&page, 1004)->geometry(), insert.translated(100, 0));
-  EXPECT_EQ(FindControl(&page, 1003)->geometry(), next.translated(0, 60));
+  EXPECT_EQ(FindControl(&page, 1003)->geometry(), next.translated(100, 60));
 }
 
 TEST(WizardPages, RadioButtonsChooseWithinTheirOwnFrame) {

@@ -135,6 +135,13 @@ int main(int argc, char** argv) {
     view.list_page().InsertDocument(QString::fromUtf8(path), 12);
   ShowTab(view, CChildView::kDocumentsTab);
   shots.Save(&frame, QStringLiteral("3-documents-filled"));
+  // Grown as a maximised window grows: the buttons keep to the corner.
+  const QSize opening_size = frame.size();
+  frame.resize(opening_size + QSize(500, 300));
+  Settle();
+  shots.Save(&frame, QStringLiteral("3-documents-grown"));
+  frame.resize(opening_size);
+  Settle();
 
   // The options dialog, where advanced renaming is switched on; it shows the Rename page's
   // pattern boxes, and a pattern in one shows whether a line fits.

@@ -57,6 +57,49 @@ TEST(CountPages, PdfFormsAgreeWithQpdf) {
   }
 }
 
+// Cross-reference rows of 19 and 21 bytes (as in qpdf's no-space-in-xref.pdf and
+// sci-notation.pdf) count as qpdf counts them; a count that is not there is named in plain
+// words, with none of the library's type names.
+TEST(CountPages, UnevenCrossReferenceRowsAndAMissingCount) {
+  TempDir dir;
+  const std::string simple = testing::simple_pdf(3);
+  const std::size_t table = simple.find("\nxref\n") + 1;
+  const std::size_t trailer = simple.find("trailer", table);
+  ASSERT_NE(trailer, std::string::npos);
+  for (const char* end : {"\n", " \r\n", "\r\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+    // Each row is its 18 bytes of fields and " \n"; the fields stay, the end changes.
+    std::string rows = simple.substr(table, trailer - table);
+    for (const char* keyword : {" f \n", " n \n"}) {
+      const std::string from(keyword);
+      const std::string to = from.substr(0, 2) + end;
+      for (std::size_t at = rows.find(from); at != std::string::npos;
+           at = rows.find(from, at + to.size()))
+        rows.replace(at, from.size(), to);
+    }
+    const std::string pdf = simple.substr(0, table) + rows + simple.substr(trailer);
+    // The offset of the table stays; only the bytes after it moved.
+    const auto path = dir / "uneven.pdf";
+    testing::write_file(path, pdf);
+    const std::optional<unsigned> expected = testing::qpdf_page_count(path);
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(outcome(path), static_cast<long long>(*expected));
+  }
+
+  const auto no_count = dir / "no-count.pdf";
+  testing::write_file(no_count, testing::pdf_of_objects({"<</Type/Catalog/Pages 2 0 R>>",
+                                                         "<</Type/Pages/Kids[3 0 R]>>",
+                                                         "<</Type/Page/Parent 2 0 R>>"}));
+  auto result = count(no_count);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code(), numerel::Corrupt);
+  const std::string message = result.error().message().notes().at("message");
+  EXPECT_EQ(message.find("u64"), std::string::npos) << message;
+  EXPECT_NE(message.find("where it should hold a whole number, it holds nothing"),
+            std::string::npos)
+      << message;
+}
+
 TEST(CountPages, TheStatedCountIsReadNotCounted) {
   TempDir dir;
   const struct {

@@ -251,6 +251,53 @@ TEST_F(ImageBatches, LegalPagesAt600PpiStampWithoutThePixelCacheOnDisk) {
   EXPECT_TRUE(folder_entries(work_folder()).empty());
 }
 
+// Grey JPEG pages up to the page bound (a 600 ppi tabloid scan; a square one of about the same
+// pixels) stamp as RGB pages of their size and grey TIFF pages do, within ImageMagick's memory and
+// disk limits: a grey JPEG is read as a palette image, whose pixel cache would otherwise go to
+// disk twice. Pillow judges the result: one grey channel, the page's size, the stamp's ink near
+// its bottom edge.
+TEST_F(ImageBatches, GreyJpegPagesUpToTheBoundStampLikeRgbOnes) {
+  const struct {
+    int width, height;
+    const char* extension;
+  } pages[] = {{6600, 10200, "jpg"}, {8000, 8000, "jpg"}, {6600, 10200, "tif"}};
+  for (const auto& [width, height, extension] : pages) {
+    SCOPED_TRACE(fmt::format("{} x {} {}", width, height, extension));
+    const fs::path image = docs / fmt::format("grey-{}.{}", width, extension);
+    const ToolRun made = run_tool(
+        "/usr/bin/python3",
+        {"-c",
+         "import sys\nfrom PIL import Image\n"
+         "page = Image.new('L', (int(sys.argv[2]), int(sys.argv[3])), 255)\n"
+         "if sys.argv[1].endswith('.tif'):\n"
+         "    page.save(sys.argv[1], compression='tiff_lzw', dpi=(600, 600))\n"
+         "else:\n"
+         "    page.save(sys.argv[1], quality=90, dpi=(600, 600))\n",
+         image.string(), std::to_string(width), std::to_string(height)});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    std::uintmax_t largest = 0;
+    {
+      WorkFolderWatch watch(work_folder());
+      const numerel::ResponseWrapper stamped = stamp(image, 1, 12, 18);
+      ASSERT_TRUE(stamped.has_stamp()) << stamped.DebugString();
+      largest = watch.largest();
+    }
+    EXPECT_LT(largest, std::uintmax_t{1} << 30);
+    ASSERT_TRUE(engine->save().has_save());
+    const ToolRun judged = run_tool(
+        "/usr/bin/python3",
+        {"-c",
+         "import sys\nfrom PIL import Image\nImage.MAX_IMAGE_PIXELS = None\n"
+         "page = Image.open(sys.argv[1])\nw, h = page.size\n"
+         "bottom = page.crop((0, h - h // 10, w, h)).point(lambda v: 255 if v < 128 else 0)\n"
+         "print(page.mode, w, h, bottom.getbbox() is not None)\n",
+         image.string()});
+    ASSERT_EQ(judged.exit_code, 0) << judged.output;
+    EXPECT_EQ(judged.output, fmt::format("L {} {} True\n", width, height));
+    EXPECT_TRUE(folder_entries(work_folder()).empty());
+  }
+}
+
 // 16 pages of 10,000 x 10,000 pixels in 100 KB: ImageMagick would have written gigabytes of pixel
 // cache for them. The file is refused with its pages and size before any work, and leaves
 // nothing behind.

@@ -70,6 +70,46 @@ TEST(MagickPolicy, NoOtherCoderAndNoDelegateRuns) {
   EXPECT_FALSE(fs::exists(ran)) << testing::read_file(ran);
 }
 
+// ImageMagick also reads a policy from the user's own configuration folders, and a looser one
+// there would win: the engine's runs never see them, wherever the user's HOME and
+// XDG_CONFIG_HOME point.
+TEST(MagickPolicy, TheUsersOwnPolicyIsNotRead) {
+  testing::ImageWorld world;
+  const fs::path user = world.docs / "user";
+  const fs::path config = world.docs / "config";
+  const std::string loose =
+      "<policymap>\n"
+      "  <policy domain=\"resource\" name=\"memory\" value=\"7GiB\"/>\n"
+      "  <policy domain=\"module\" rights=\"read|write\" pattern=\"GIF\"/>\n"
+      "  <policy domain=\"coder\" rights=\"read|write\" pattern=\"GIF\"/>\n"
+      "</policymap>\n";
+  for (const fs::path& folder :
+       {config / "ImageMagick", user / ".config/ImageMagick", user / ".magick"}) {
+    fs::create_directories(folder);
+    testing::write_file(folder / "policy.xml", loose);
+  }
+  testing::ScopedEnv home("HOME", user.string());
+  testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
+  const fs::path image = world.docs / "image.gif";
+  make_image({"-size", "10x10", "xc:white"}, "gif:" + image.string());
+  auto opened = open_image(image);
+  ASSERT_TRUE(opened);
+
+  platform::ChildCommand read = identify_command();
+  read.arguments.push_back("gif:" + std::string(kImageName));
+  auto run = run_magick(std::move(read), *opened, 1 << 20);
+  ASSERT_TRUE(run) << run.error().text();
+  EXPECT_FALSE(run->status.success()) << "the GIF was read: " << run->output;
+
+  platform::ChildCommand listed = identify_command();
+  listed.arguments.insert(listed.arguments.end(), {"-list", "policy"});
+  run = run_magick(std::move(listed), *opened, 1 << 20);
+  ASSERT_TRUE(run) << run.error().text();
+  EXPECT_NE(run->output.find("numerengine-magick/policy.xml"), std::string::npos) << run->output;
+  EXPECT_EQ(run->output.find(world.docs.path().string()), std::string::npos) << run->output;
+  EXPECT_EQ(run->output.find("7GiB"), std::string::npos) << run->output;
+}
+
 // When ImageMagick fails on a file that looks like a TIFF, the failure carries its own first
 // error line (without its program name and source position), not merely an exit code.
 TEST(MagickLimits, AFailureSaysWhatImageMagickSaid) {

@@ -60,8 +60,11 @@ std::string tiff_kind(const fs::path& tiff) {
   std::string kind;
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("TIFF Directory")) kind += "frame\n";
+    // The first frame's description names the undo's backup.
+    if (line.starts_with("  ImageDescription:")) continue;
     for (const char* key : {"Bits/Sample", "Samples/Pixel", "Photometric", "Compression Scheme",
-                            "Extra Samples", "Planar Configuration", "Group 3 Options"})
+                            "Extra Samples", "Planar Configuration", "Group 3 Options",
+                            "Tile Width"})
       if (line.find(key) != std::string::npos) kind += line + "\n";
   }
   return kind;
@@ -196,6 +199,24 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
        {},
        0,
        "Photometric Interpretation: RGB color"},
+      // The description is text, whatever it says.
+      {"LZW RGB described as having extra samples",
+       "rgb-described.tif",
+       with_density(page("300x200", {"-depth", "8", "-compress", "LZW", "-set", "comment",
+                                     "Extra Samples: none"})),
+       {},
+       0,
+       {},
+       0,
+       "Samples/Pixel: 3"},
+      {"LZW RGB in tiles",
+       "rgb-tiles.tif",
+       with_density(page("300x200", {"-depth", "8", "-compress", "LZW"})),
+       {"-t", "-w", "128", "-l", "128"},
+       0,
+       {},
+       0,
+       "Tile Width: 128 Tile Length: 128"},
       {"LZW RGB with alpha", "rgba.tif",
        [] {
          std::vector<std::string> made =
@@ -217,6 +238,21 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
        with_density(page("300x200", {"-depth", "8", "-compress", "LZW"})),
        {"-c", "jpeg"},
        kJpegTolerance},
+      {"JPEG in TIFF, YCbCr, in tiles",
+       "jpeg-tiles.tif",
+       with_density(page("300x200", {"-depth", "8", "-compress", "LZW"})),
+       {"-c", "jpeg", "-t", "-w", "64", "-l", "64"},
+       kJpegTolerance,
+       {},
+       0,
+       "Tile Width: 64 Tile Length: 64"},
+      // Tiled frames among frames in strips, the first described as having extra samples.
+      {"frames in tiles and in strips",
+       "tiles-and-strips.tif",
+       {},
+       {},
+       kJpegTolerance,
+       {"g4.tif", "rgb-described.tif", "rgb-tiles.tif", "jpeg-tiles.tif", "jpeg-ycc.tif"}},
       // The first frames stamped, the others written as they were.
       {"frames of five kinds",
        "kinds.tif",
@@ -277,10 +313,12 @@ TEST_F(ImageKinds, EachKindStaysItsKindAndShowsTheStamp) {
     if (c.joined.empty()) {
       make_image(c.make, image);
     } else {
-      std::vector<std::string> arguments;
-      for (const std::string& file : c.joined) arguments.push_back((originals / file).string());
-      arguments.push_back(image.string());
-      ASSERT_EQ(run_tool("tiffcp", arguments).exit_code, 0);
+      // A run each: tiffcp writes every frame of a run in strips or in tiles as its first is.
+      for (const std::string& file : c.joined) {
+        std::vector<std::string> arguments{(originals / file).string(), image.string()};
+        if (fs::exists(image)) arguments.insert(arguments.begin(), "-a");
+        ASSERT_EQ(run_tool("tiffcp", arguments).exit_code, 0);
+      }
     }
     if (!c.recompress.empty()) {
       const fs::path made = docs / "made.tif";

@@ -344,9 +344,10 @@ TEST_F(FakeMagick, TheScriptFileGoesToMagick) {
   // The image is read through the descriptor that the engine opened, never by its name, and
   // read and written as a JPEG whatever its bytes look like.
   // A limit of the pixel cache that the run may put on disk (two copies of 40 x 40 pixels) comes
-  // before the image is read, which is stamped in place.
-  EXPECT_TRUE(script.starts_with(
-      "-limit disk 25600\n\"jpeg:fd:3\" -font \"Helvetica\" -fill black\n-auto-orient "))
+  // before the image is read, which (grey, read as a palette image) is copied out once and
+  // stamped in place.
+  EXPECT_TRUE(script.starts_with("-limit disk 25600\n\"jpeg:fd:3\" -font \"Helvetica\" -fill "
+                                 "black\n( -clone 0 -evaluate add 0 ) -delete 0\n-auto-orient "))
       << script;
   EXPECT_TRUE(script.ends_with(" -write \"jpeg:" + job[1].str() + "/stamped.jpg\"")) << script;
   // The copy beside the image holds what ImageMagick wrote; the working folder is gone.

@@ -311,6 +311,44 @@ TEST_F(StampDocument, APageWhoseContentCannotBeDecodedIsRefused) {
   }
 }
 
+// A blank page whose content stream is empty but names a filter, as pikepdf and qpdf write
+// one, alone and between two pages that draw: stamped like any page, clean in qpdf, and each
+// page shows its own number in pdftotext.
+TEST_F(StampDocument, ABlankPageWithAnEmptyFilteredStreamIsStamped) {
+  const std::string blank = "<</Length 0/Filter/FlateDecode>>\nstream\n\nendstream";
+  const std::string drawn = stream_body("", "q 0 0 10 10 re f Q");
+  const struct {
+    const char* name;
+    std::vector<std::string> contents;  // each page's content stream
+  } cases[] = {
+      {"alone", {blank}},
+      {"in the middle of three", {drawn, blank, drawn}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pages = static_cast<int>(c.contents.size());
+    std::string kids;
+    for (int i = 0; i < pages; ++i) kids += fmt::format("{} 0 R ", 3 + 2 * i);
+    std::vector<std::string> objects = {"<</Type/Catalog/Pages 2 0 R>>",
+                                        fmt::format("<</Type/Pages/Kids[{}]/Count {}>>", kids,
+                                                    pages)};
+    for (int i = 0; i < pages; ++i) {
+      objects.push_back(fmt::format(
+          "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents {} 0 R>>", 4 + 2 * i));
+      objects.push_back(c.contents[static_cast<std::size_t>(i)]);
+    }
+    const auto file = write("blank.pdf", pdf_of_objects(objects));
+    ASSERT_TRUE(qpdf_checks_clean(file));
+    std::vector<numerel::StampSpec> specs;
+    for (int i = 0; i < pages; ++i)
+      specs.push_back(stamp_spec(fmt::format("BATES{}", i + 1), numerel::BottomLeft));
+    stamp_and_save(stamp_request(file, specs));
+    EXPECT_TRUE(qpdf_checks_clean(file));
+    for (int i = 1; i <= pages; ++i)
+      EXPECT_NE(page_text(file, i).find(fmt::format("BATES{}", i)), std::string::npos) << i;
+  }
+}
+
 // What qpdf reads for the entry /N of object 3: its JSON text, and the warnings it gave.
 struct QpdfReading {
   std::string json;
@@ -342,6 +380,9 @@ TEST_F(StampDocument, NumbersOfAStampedPageReadBackAsWritten) {
       {"9223372036854775808", nullptr},
       {"-9223372036854775809", nullptr},
       {"99999999999999999999", nullptr},
+      {"11111111111111111111111111111111111111111111111111111111111111111", nullptr},
+      {"123456789012345678901234567890.5", nullptr},
+      {"-0.1000000000000000055511151231257827", nullptr},
       {"1.5", nullptr},
       {".5", nullptr},
       {"-.002", nullptr},
@@ -413,35 +454,6 @@ TEST_F(StampDocument, DodgesComposeTheirUndoMatrix) {
   EXPECT_NEAR(rect[1], moved.lly, 1e-3);
   EXPECT_NEAR(rect[2], moved.urx, 1e-3);
   EXPECT_NEAR(rect[3], moved.ury, 1e-3);
-}
-
-// A word's box as pdftotext finds it on the displayed (turned, cropped) page: from its top-left
-// corner, y growing downwards; and the size of the page's crop box.
-struct WordBox {
-  double page_width = 0, page_height = 0;
-  double x_min = -1, y_min = -1, x_max = -1, y_max = -1;
-};
-
-WordBox word_box(const std::filesystem::path& file, int page, const std::string& word) {
-  const std::string number = std::to_string(page);
-  const CheckedRun run = run_checked(
-      {"pdftotext", "-bbox", "-cropbox", "-f", number, "-l", number, file.string(), "-"});
-  WordBox box;
-  std::smatch found;
-  const std::regex page_size(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
-  if (std::regex_search(run.out, found, page_size)) {
-    box.page_width = std::stod(found[1]);
-    box.page_height = std::stod(found[2]);
-  }
-  const std::regex word_at(
-      R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re" + word + "<");
-  if (std::regex_search(run.out, found, word_at)) {
-    box.x_min = std::stod(found[1]);
-    box.y_min = std::stod(found[2]);
-    box.x_max = std::stod(found[3]);
-    box.y_max = std::stod(found[4]);
-  }
-  return box;
 }
 
 TEST_F(StampDocument, StampsSitInTheirCornerOfTheDisplayedPage) {

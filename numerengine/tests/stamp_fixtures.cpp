@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <regex>
 
 #include "engine_fixtures.hpp"
 #include "numerel_test/tool_run.hpp"
@@ -119,6 +120,42 @@ std::string pikepdf_value(const std::filesystem::path& pdf, const std::string& e
   const CheckedRun run = run_checked({"/usr/bin/python3", "-c", program, pdf.string(), expression});
   EXPECT_EQ(run.exit_code, 0) << expression << "\n" << run.err;
   return run.out;
+}
+
+void write_pikepdf_pages(const std::filesystem::path& pdf, int pages, const std::string& setup) {
+  const std::string program =
+      "import sys, pikepdf\n"
+      "pdf = pikepdf.new()\n"
+      "for _ in range(int(sys.argv[2])):\n"
+      "    pdf.add_blank_page(page_size=(612, 792))\n"
+      "    pdf.pages[-1].obj.Contents = pdf.make_stream(b'0.5 g 300 300 10 10 re f')\n"
+      "exec(sys.argv[3])\n"
+      "pdf.save(sys.argv[1], compress_streams=False)\n";
+  const CheckedRun run =
+      run_checked({"/usr/bin/python3", "-c", program, pdf.string(), std::to_string(pages), setup});
+  ASSERT_EQ(run.exit_code, 0) << setup << "\n" << run.err;
+}
+
+WordBox word_box(const std::filesystem::path& file, int page, const std::string& word) {
+  const std::string number = std::to_string(page);
+  const CheckedRun run = run_checked(
+      {"pdftotext", "-bbox", "-cropbox", "-f", number, "-l", number, file.string(), "-"});
+  WordBox box;
+  std::smatch found;
+  const std::regex page_size(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
+  if (std::regex_search(run.out, found, page_size)) {
+    box.page_width = std::stod(found[1]);
+    box.page_height = std::stod(found[2]);
+  }
+  const std::regex word_at(
+      R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">)re" + word + "<");
+  if (std::regex_search(run.out, found, word_at)) {
+    box.x_min = std::stod(found[1]);
+    box.y_min = std::stod(found[2]);
+    box.x_max = std::stod(found[3]);
+    box.y_max = std::stod(found[4]);
+  }
+  return box;
 }
 
 int GrayImage::at(int x, int y) const {

@@ -50,6 +50,18 @@ CheckedRun run_checked(const std::vector<std::string>& arguments);
 std::string page_text(const std::filesystem::path& pdf, int page);
 // The value of a Python expression over the document opened by pikepdf as `pdf`.
 std::string pikepdf_value(const std::filesystem::path& pdf, const std::string& expression);
+// Writes with pikepdf a document of `pages` pages of 612 x 792, each showing a small grey
+// square and no text, after running the Python statements `setup` over it as `pdf`. Streams
+// are stored as `setup` leaves them, uncompressed unless it gives them a filter.
+void write_pikepdf_pages(const std::filesystem::path& pdf, int pages, const std::string& setup);
+
+// A word's box as pdftotext finds it on the displayed (turned, cropped) page: from its top-left
+// corner, y growing downwards; and the size of the page's crop box.
+struct WordBox {
+  double page_width = 0, page_height = 0;
+  double x_min = -1, y_min = -1, x_max = -1, y_max = -1;
+};
+WordBox word_box(const std::filesystem::path& file, int page, const std::string& word);
 
 struct GrayImage {
   int width = 0;

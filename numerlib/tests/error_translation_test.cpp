@@ -147,6 +147,19 @@ TEST(ErrorTranslation, AChainKeepsItsRootsCodeAndCarriesEveryCauseAsMessage) {
        {{"feature", "LZW early change 2"},
         {"message",
          "read\r\nLZW early change 2 is not implemented.  Please contact support.\r\n"}}},
+      // The library's type names (u64, f64, Matrix ...) are no words for a user.
+      {"a type mismatch in plain words",
+       chain(PdfError::type_mismatch("u64", "null"), {"count"}),
+       numerel::Corrupt,
+       {{"message",
+         "count\r\nThe file is damaged: where it should hold a whole number, it holds "
+         "nothing.\r\n"}}},
+      {"a type mismatch of a matrix",
+       chain(PdfError::type_mismatch("Matrix", "/name"), {}),
+       numerel::Corrupt,
+       {{"message",
+         "The file is damaged: where it should hold a matrix of six numbers, it holds a "
+         "name.\r\n"}}},
       {"an encrypted PDF",
        chain(PdfError::encrypted(), {}),
        numerel::Encrypted,

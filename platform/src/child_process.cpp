@@ -119,6 +119,7 @@ struct ForkPlan {
   int error = -1;   // standard error, or -1 to keep ours
   bool error_to_output = false;
   int passed = -1;  // becomes kPassedDescriptor, or -1
+  int folder = -1;  // the child's working folder, or -1 to keep ours
   int close_from = STDERR_FILENO + 1;
   bool own_group = false;
   pid_t parent = 0;
@@ -134,7 +135,8 @@ struct ForkPlan {
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   ::signal(SIGPIPE, SIG_DFL);
-  bool ok = ::dup2(plan.input, STDIN_FILENO) >= 0;
+  bool ok = plan.folder < 0 || ::fchdir(plan.folder) == 0;
+  if (ok) ok = ::dup2(plan.input, STDIN_FILENO) >= 0;
   if (ok && plan.output >= 0) ok = ::dup2(plan.output, STDOUT_FILENO) >= 0;
   if (ok && plan.error_to_output) ok = ::dup2(STDOUT_FILENO, STDERR_FILENO) >= 0;
   if (ok && plan.error >= 0) ok = ::dup2(plan.error, STDERR_FILENO) >= 0;
@@ -239,7 +241,11 @@ int set_spawn_attributes(posix_spawnattr_t& attributes, bool own_process_group) 
 // posix_spawn's file actions: the child's standard descriptors and passed file. An errno value.
 int set_spawn_file_actions(posix_spawn_file_actions_t& actions, const ChildCommand& command,
                            ChildOutput output, const ChildDescriptors& ours) {
-  int error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  int error = command.folder_fd >= 0
+                  ? posix_spawn_file_actions_addfchdir_np(&actions, command.folder_fd)
+                  : 0;
+  if (error == 0)
+    error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   if (error == 0 && output == ChildOutput::Capture)
     error = posix_spawn_file_actions_adddup2(&actions, ours.output_pipe, STDOUT_FILENO);
   if (error == 0 && discards_output(output))
@@ -301,6 +307,7 @@ std::expected<pid_t, IoError> start_ending_with_parent(const ChildCommand& comma
   plan.error_to_output = output == ChildOutput::DiscardAll;
   plan.error = output == ChildOutput::DiscardAll ? -1 : command.error_fd;
   plan.passed = ours.passed;
+  plan.folder = command.folder_fd;
   plan.close_from = first_closed_descriptor(command);
   plan.own_group = command.own_process_group;
   return fork_and_exec(plan);

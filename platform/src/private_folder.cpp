@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace platform {
 
@@ -27,6 +28,21 @@ std::expected<UniqueFd, IoError> open_private_folder(const std::filesystem::path
   if ((info.st_mode & 077) != 0 && ::fchmod(folder.get(), 0700) != 0)
     return std::unexpected(IoError::last_os_error());
   return folder;
+}
+
+std::optional<std::filesystem::path> numerel_data_folder() {
+  const auto absolute = [](const char* name) -> std::optional<std::filesystem::path> {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') return std::nullopt;
+    return std::filesystem::path(value);
+  };
+  std::optional<std::filesystem::path> data_home = absolute("XDG_DATA_HOME");
+  if (!data_home) {
+    const std::optional<std::filesystem::path> home = absolute("HOME");
+    if (!home) return std::nullopt;
+    data_home = *home / ".local" / "share";
+  }
+  return *data_home / "TallowmereSoftware" / "Numerel";
 }
 
 }  // namespace platform

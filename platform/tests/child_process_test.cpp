@@ -269,6 +269,23 @@ TEST(ChildProcess, AStopDescriptorEndsTheChildAtOnce) {
   EXPECT_EQ(errno, ESRCH);
 }
 
+// The folder given is the child's working folder, by either way of starting; ours is kept.
+TEST(ChildProcess, StartsInTheFolderGiven) {
+  testing::TempDir dir;
+  const UniqueFd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder.valid());
+  const std::filesystem::path ours = std::filesystem::current_path();
+  for (const bool ends_with_parent : {true, false}) {
+    ChildCommand where{"pwd", {"-P"}};
+    where.end_with_parent = ends_with_parent;
+    where.folder_fd = folder.get();
+    auto said = run_capturing_output(where, 4096);
+    ASSERT_TRUE(said) << said.error().text();
+    EXPECT_EQ(said->output, std::filesystem::canonical(dir.path()).string() + "\n");
+  }
+  EXPECT_EQ(std::filesystem::current_path(), ours);
+}
+
 TEST(ChildProcess, TryWaitReapsOnlyAnEndedChild) {
   auto child = ChildProcess::spawn({"sleep", {"60"}}, ChildOutput::Discard);
   ASSERT_TRUE(child);

@@ -170,6 +170,7 @@ WriteResult render_number(const Object& number, ByteSink& sink) {
         text.data(), std::to_chars(text.data(), text.data() + text.size(), *integer).ptr));
   }
   if (const std::string* big = number.as_big_integer_text()) return sink.write(*big);
+  if (const std::string* real = number.as_real_text()) return sink.write(*real);
   return sink.write(cos::format_number(*number.as_number()));
 }
 

@@ -132,7 +132,9 @@ TEST(FilterChain, RefusesUnknownAndUnimplementedFilters) {
     std::string logged;
   };
   const Case cases[] = {
-      {"/Fl", "Bad /Filter /Fl", "", "Bad /Filter /Fl"},
+      {"/Flate", "Bad /Filter /Flate", "", "Bad /Filter /Flate"},
+      {"/DCT", "/Filter /DCTDecode is not implemented.  Please contact support.",
+       "/Filter /DCTDecode", "Unimplemented /Filter /DCTDecode"},
       {"/flatedecode", "Bad /Filter /flatedecode", "", "Bad /Filter /flatedecode"},
       {"/A#E9", "Bad /Filter /A\xEF\xBF\xBD", "", "Bad /Filter /A\xEF\xBF\xBD"},
       {"5", "Bad /Filter 5", "", "Bad /Filter 5"},
@@ -145,8 +147,6 @@ TEST(FilterChain, RefusesUnknownAndUnimplementedFilters) {
        "/Filter /JBIG2Decode", "Unimplemented /Filter /JBIG2Decode"},
       {"/CCITTFaxDecode", "/Filter /CCITTFaxDecode is not implemented.  Please contact support.",
        "/Filter /CCITTFaxDecode", "Unimplemented /Filter /CCITTFaxDecode"},
-      {"/RunLengthDecode", "/Filter /RunLengthDecode is not implemented.  Please contact support.",
-       "/Filter /RunLengthDecode", "Unimplemented /Filter /RunLengthDecode"},
   };
   for (const Case& c : cases) {
     Capture capture;
@@ -177,8 +177,11 @@ TEST(FilterChain, RefusesUnimplementedPredictors) {
     std::string feature;
   };
   const Case cases[] = {
-      {"<</Predictor 2>>",
-       "/Predictor DecodeParms { predictor: 2, bits_per_component: 8, colors: 1, columns: 1, "
+      {"<</Predictor 3>>",
+       "/Predictor DecodeParms { predictor: 3, bits_per_component: 8, colors: 1, columns: 1, "
+       "early_change: true }"},
+      {"<</Predictor 2 /BitsPerComponent 16>>",
+       "/Predictor DecodeParms { predictor: 2, bits_per_component: 16, colors: 1, columns: 1, "
        "early_change: true }"},
       {"<</Predictor 0>>",
        "/Predictor DecodeParms { predictor: 0, bits_per_component: 8, colors: 1, columns: 1, "
@@ -226,9 +229,9 @@ TEST(FilterChain, PairsFiltersWithParametersByPosition) {
                    hex),
             (Decoded{from_hex("0102030402030405"), ""}));
   EXPECT_EQ(
-      decode("<</Filter [/ASCIIHexDecode /ASCIIHexDecode] /DecodeParms <</Predictor 2>>>>", "3431"),
+      decode("<</Filter [/ASCIIHexDecode /ASCIIHexDecode] /DecodeParms <</Predictor 3>>>>", "3431"),
       (Decoded{"",
-               "setup: /Predictor DecodeParms { predictor: 2, bits_per_component: 8, colors: 1, "
+               "setup: /Predictor DecodeParms { predictor: 3, bits_per_component: 8, colors: 1, "
                "columns: 1, early_change: true } is not implemented.  Please contact support."}));
   EXPECT_EQ(decode("<</Filter [/ASCIIHexDecode /ASCIIHexDecode]>>", "3431"), (Decoded{"A", ""}));
 }
@@ -269,7 +272,7 @@ TEST(FilterChain, DecodeStreamHandsTheLastStageToTheConsumer) {
   ASSERT_TRUE(read);
   EXPECT_EQ(*read, "ABC");
 
-  auto bad = filter_chain(none, parse_dictionary("<</Filter /Fl>>"));
+  auto bad = filter_chain(none, parse_dictionary("<</Filter /Flate>>"));
   ASSERT_TRUE(bad);
   bool consumed = false;
   auto refused =

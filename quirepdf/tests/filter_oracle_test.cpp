@@ -89,7 +89,42 @@ def hex_text(data):
     pairs = [data[i:i + 1].hex().upper() if i % 3 else data[i:i + 1].hex() for i in range(len(data))]
     return (" \n".join(" ".join(pairs[i:i + 20]) for i in range(0, len(pairs), 20)) + ">").encode()
 
+def run_length(data):
+    # Runs of one repeated byte (2 to 128 long) and literal runs (1 to 128), then the end mark.
+    out, at = bytearray(), 0
+    while at < len(data):
+        same = 1
+        while at + same < len(data) and same < 128 and data[at + same] == data[at]:
+            same += 1
+        if same > 1:
+            out += bytes([257 - same, data[at]])
+            at += same
+            continue
+        end = at + 1
+        while end < len(data) and end - at < 128 and (end + 1 >= len(data) or data[end] != data[end + 1]):
+            end += 1
+        out.append(end - at - 1)
+        out += data[at:end]
+        at = end
+    return bytes(out) + b"\x80"
+
+def tiff_rows(data, columns, colors):
+    # Each byte less the byte one pixel before it in its row.
+    row_bytes, out = columns * colors, bytearray()
+    for at, value in enumerate(data):
+        left = data[at - colors] if at % row_bytes >= colors else 0
+        out.append((value - left) % 256)
+    return bytes(out)
+
 cases = [
+    ("tiff predictor", "<</Filter /FlateDecode /DecodeParms <</Predictor 2 /Colors 3 /Columns 5>>>>",
+     zlib.compress(tiff_rows(noise[:3000], 5, 3)), noise[:3000]),
+    ("run length", "<</Filter /RunLengthDecode>>", run_length(zeros + bytes(300) + text[:5000]),
+     zeros + bytes(300) + text[:5000]),
+    ("hex then run length", "<</Filter [/ASCIIHexDecode /RunLengthDecode]>>",
+     hex_text(run_length(noise[:700] + b"q" * 200)), noise[:700] + b"q" * 200),
+    ("short names", "<</Filter [/AHx /A85 /Fl]>>",
+     hex_text(base64.a85encode(zlib.compress(text)) + b"~>"), text),
     ("flate", "<</Filter /FlateDecode>>", zlib.compress(text), text),
     ("flate stored", "<</Filter /FlateDecode>>", zlib.compress(text[:70000], 0), text[:70000]),
     ("flate small window", "<</Filter /FlateDecode>>", small_window(text), text),
@@ -113,7 +148,7 @@ for name, dictionary, raw, original in cases:
     stream = pikepdf.Stream(pdf, raw)
     for key, value in pikepdf.Object.parse(dictionary.encode()).items():
         stream[key] = value
-    decoded = stream.read_bytes()
+    decoded = stream.read_bytes(pikepdf.StreamDecodeLevel.specialized)
     assert decoded == original, name
     print("\t".join([name, dictionary, raw.hex(), decoded.hex()]))
 )PY";
@@ -137,7 +172,7 @@ TEST(FilterOracle, DecodesLikeQpdf) {
     EXPECT_TRUE(capture.messages(Level::Error).empty()) << name;
     ++cases;
   }
-  EXPECT_EQ(cases, 13);
+  EXPECT_EQ(cases, 17);
 }
 
 // Python's own zlib decides what a truncated stream still holds.

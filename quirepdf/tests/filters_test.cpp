@@ -55,6 +55,19 @@ TEST(HexFilter, DigitsWhiteSpaceAndEnd) {
         });
 }
 
+TEST(RunLengthFilter, RunsAndTheirEnds) {
+  check("<</Filter /RunLengthDecode>>",
+        {
+            {"\x02" "abc\xFE" "x\x80", {"abcxxx", ""}},
+            {"\x81z\x80", {std::string(128, 'z'), ""}},
+            {"\x00" "a\x80\x00" "b"s, {"a", ""}},   // nothing after the end mark
+            {"\x01" "ab", {"ab", ""}},           // no end mark: the data end it
+            {"\xFF", {"", ""}},                // a repeat without its byte
+            {"\x05" "ab", {"", ""}, {"RunLengthDecode data end within a run"}},
+            {"", {"", ""}},
+        });
+}
+
 TEST(Ascii85Filter, GroupsZerosAndEnd) {
   check("<</Filter /ASCII85Decode>>",
         {

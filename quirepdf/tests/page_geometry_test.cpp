@@ -99,23 +99,66 @@ TEST(PageRotation, MatricesTurnThePageAsDisplayed) {
   EXPECT_EQ(shown(rotated_page_box(shifted.document, shifted.stack)), "[0 0 792 612]");
 }
 
-TEST(PageRotation, OtherAnglesGoThroughCosineAndSine) {
-  // 450 is not matched exactly: cos and sin of -2.5π are only nearly 0 and -1.
-  OnePage page{"/MediaBox[0 0 612 792]/Rotate 450"};
-  auto m = page_rotation_matrix(page.document, page.stack);
-  ASSERT_TRUE(m.has_value());
-  const double theta = 450 / -180.0 * std::numbers::pi;
-  EXPECT_EQ(m->a, std::cos(theta));
-  EXPECT_EQ(m->b, std::sin(theta));
-  EXPECT_NE(m->a, 0.0);
-  EXPECT_NEAR(m->f, 612, 1e-9);
-  // 45 degrees: the turned box is the bounding box of the tilted page.
-  OnePage tilted{"/MediaBox[0 0 100 100]/Rotate 45"};
-  auto box = rotated_page_box(tilted.document, tilted.stack);
-  ASSERT_TRUE(box.has_value());
-  EXPECT_NEAR(box->width(), 100 * std::sqrt(2.0), 1e-9);
-  EXPECT_NEAR(box->llx, 0, 1e-9);
-  EXPECT_NEAR(box->lly, 0, 1e-9);
+// As readers take /Rotate: a multiple of 90 is one of the four quarter turns, exactly; any
+// other value shows the page unturned.
+TEST(PageRotation, OnlyMultiplesOfNinetyTurnThePage) {
+  struct Case {
+    std::string_view rotate;
+    double degrees;
+  };
+  const Case cases[] = {
+      {"450", 90},
+      {"-450", 270},
+      {"720", 0},
+      {"-180", 180},
+      {"90.0", 90},
+      {"45", 0},
+      {"-45", 0},
+      {"90.5", 0},
+      {"1", 0},
+      {"1e400", 0},
+      {"-1e400", 0},
+      {"9007199254740993", 0},    // 2^53+1, read as the double 2^53
+      {"9007199254740870", 270},  // a multiple of 90 that a double holds exactly
+  };
+  for (const Case& c : cases) {
+    OnePage page{"/MediaBox[0 0 612 792]/Rotate " + std::string(c.rotate)};
+    EXPECT_EQ(page_rotation(page.document, page.stack), c.degrees) << c.rotate;
+  }
+  // 450 gives the quarter turn's exact matrix, 45 none at all.
+  OnePage quarter{"/MediaBox[0 0 612 792]/Rotate 450"};
+  EXPECT_EQ(shown(page_rotation_matrix(quarter.document, quarter.stack)), "[0 -1 1 0 0 612]");
+  OnePage tilted{"/MediaBox[0 0 100 200]/Rotate 45"};
+  EXPECT_EQ(shown(page_rotation_matrix(tilted.document, tilted.stack)), "[1 0 -0 1 0 0]");
+  EXPECT_EQ(shown(rotated_page_box(tilted.document, tilted.stack)), "[0 0 100 200]");
+}
+
+// /UserUnit belongs to the page alone: no ancestor's value, and nothing but a positive finite
+// number, changes the unit.
+TEST(PageUserUnit, ThePagesOwnPositiveNumber) {
+  struct Case {
+    std::string_view page_entries;
+    std::string_view root_entries;
+    double unit;
+  };
+  const Case cases[] = {
+      {"", "", 1},
+      {"/UserUnit 2", "", 2},
+      {"/UserUnit 1.5", "", 1.5},
+      {"/UserUnit 9 0 R", "", 0.5},
+      {"/UserUnit 0", "", 1},
+      {"/UserUnit -2", "", 1},
+      {"/UserUnit 1e400", "", 1},
+      {"/UserUnit(2)", "", 1},
+      {"", "/UserUnit 2", 1},
+  };
+  for (const Case& c : cases) {
+    auto document =
+        load_memory(pdf_with_pages("/MediaBox[0 0 612 792]" + std::string(c.root_entries),
+                                   {std::string(c.page_entries)}, {{9, "0.5"}}));
+    EXPECT_EQ(page_user_unit(document, first_page(document)), c.unit)
+        << c.page_entries << c.root_entries;
+  }
 }
 
 TEST(PageRotation, InheritanceStopsAtTheFirstEntry) {
@@ -129,8 +172,7 @@ TEST(PageRotation, InheritanceStopsAtTheFirstEntry) {
 }
 
 TEST(PageRotation, NonFiniteGeometryIsRefused) {
-  for (std::string_view entries :
-       {"/MediaBox[0 0 612 792]/Rotate 1e400", "/MediaBox[-1e400 0 1e400 792]"}) {
+  for (std::string_view entries : {"/MediaBox[-1e400 0 1e400 792]"}) {
     OnePage page{std::string(entries)};
     EXPECT_FALSE(page_rotation_matrix(page.document, page.stack).has_value()) << entries;
     EXPECT_FALSE(

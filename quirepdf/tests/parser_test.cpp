@@ -212,8 +212,16 @@ TEST(Parser, Numbers) {
       // Beyond 64 bits: the text itself.
       {"9223372036854775808 ", "9223372036854775808", true, false},
       {"+099999999999999999999 ", "+099999999999999999999", false, false},
-      // Seventy digits: the first 64.
-      {std::string(70, '9') + " ", std::string(64, '9'), true, false},
+      // Any number of digits, all of them.
+      {std::string(65, '1') + " ", std::string(65, '1'), true, false},
+      {std::string(10000, '7') + " ", std::string(10000, '7'), true, false},
+      // Reals that a double would round are kept as written; others by value.
+      {"123456789012345678901234567890.5 ", "123456789012345678901234567890.5", false, false},
+      {"0.1000000000000000055511151231257827 ", "0.1000000000000000055511151231257827", false,
+       false},
+      {"-" + std::string(70, '3') + ".25 ", "-" + std::string(70, '3') + ".25", false, false},
+      {"612.000 ", "612", false, false},
+      {"+.50 ", "0.5", false, false},
   };
   for (const NumberCase& c : cases) {
     Capture capture;
@@ -229,7 +237,9 @@ TEST(Parser, Numbers) {
   for (const auto& [input, value] :
        std::vector<std::pair<std::string, double>>{{"9007199254740993 ", 9007199254740992.0},
                                                    {"-0 ", -0.0},
-                                                   {"+099999999999999999999 ", 1e20}}) {
+                                                   {"+099999999999999999999 ", 1e20},
+                                                   {"123456789012345678901234567890.5 ",
+                                                    123456789012345678901234567890.5}}) {
     SliceReader reader(input);
     ParseState state(reader, "t");
     const Object number = parse_number(state).object;

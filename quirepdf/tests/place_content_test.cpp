@@ -105,6 +105,9 @@ TEST(ContentBalance, PagesAreReadWholeOrRefused) {
       {8, "<</Length 3/Filter/DCTDecode>>stream\nabc\nendstream"},
       {9, "<</Length 3/Filter/FlateDecode>>stream\nabc\nendstream"},
       {10, "<</Length 5>>stream\nQ Q q\nendstream"},
+      // No data, whatever the filters: as pikepdf and qpdf write a blank page.
+      {12, "<</Length 0/Filter/FlateDecode>>stream\nendstream"},
+      {13, "<</Length 0/Filter[/ASCII85Decode/DCTDecode]>>stream\r\n\r\nendstream"},
   };
   const struct {
     std::string page;
@@ -112,6 +115,8 @@ TEST(ContentBalance, PagesAreReadWholeOrRefused) {
   } cases[] = {
       {"/Contents 7 0 R", ContentBalance{1, 3}},  {"/Contents[7 0 R 10 0 R]", ContentBalance{1, 2}},
       {"/Contents 11 0 R", ContentBalance{0, 0}},  // nothing there: nothing drawn
+      {"/Contents 12 0 R", ContentBalance{0, 0}},
+      {"/Contents[7 0 R 13 0 R 10 0 R]", ContentBalance{1, 2}},
       {"/Contents 8 0 R", std::nullopt},           // a filter not implemented
       {"/Contents[7 0 R 9 0 R]", std::nullopt},    // no zlib data
   };

@@ -47,20 +47,35 @@ TEST(XrefTable, EntriesAreTwentyBytesEach) {
   EXPECT_EQ(section->lookup_raw(2), offset(99, 2));
   EXPECT_EQ(section->lookup_raw(3), kNotPresent);
   EXPECT_EQ(section->max_object_number(), 2u);
+}
 
-  // Lines of 19 bytes shift every entry after the first.
-  const std::string short_lines =
-      "xref\n0 3\n0000000000 65535 f\n0000000015 00000 n\n"
-      "0000000099 00002 n\n" +
-      kTrailer;
-  Capture capture;
-  auto loaded = read_section(short_lines);
-  ASSERT_TRUE(loaded.has_value());
-  EXPECT_EQ(loaded->section->lookup_raw(1), kNotPresent);
-  // The third entry swallowed the start of "trailer"; the rest reads as no subsection header.
-  EXPECT_EQ(capture.messages(Level::Warn, kTarget),
-            (Strings{"x.pdf:73 iler\\n: Expected object number in xref table",
-                     "Failed to parse line in xref table for object 1: 000000015 00000 n\n00"}));
+// Rows end in one to three white-space bytes, or more, as qpdf reads them: each entry lies
+// where its row says, with no warning, and the trailer after the table is read.
+TEST(XrefTable, RowsOfNineteenToTwentyOneBytes) {
+  const struct {
+    const char* name;
+    Strings ends;  // the ends of the three rows
+  } cases[] = {
+      {"19 bytes", {"\n", "\n", "\n"}},
+      {"21 bytes", {" \r\n", " \r\n", " \r\n"}},
+      {"21 bytes, two carriage returns", {"\r\r\n", "\r\r\n", "\r\r\n"}},
+      {"mixed, as qpdf's no-space-in-xref.pdf", {"\n", "   \n", "\r\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = "xref\n0 3\n0000000000 65535 f" + c.ends[0] +
+                              "0000000015 00000 n" + c.ends[1] + "0000000099 00002 n" +
+                              c.ends[2] + kTrailer;
+    Capture capture(Level::Warn);
+    auto loaded = read_section(bytes);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->section->lookup_raw(0), kFree);
+    EXPECT_EQ(loaded->section->lookup_raw(1), offset(15));
+    EXPECT_EQ(loaded->section->lookup_raw(2), offset(99, 2));
+    EXPECT_EQ(loaded->section->max_object_number(), 2u);
+    ASSERT_NE(loaded->trailer.get("Size"), nullptr);
+    EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().message;
+  }
 }
 
 TEST(XrefTable, OnlyTheNearestSubsectionIsConsulted) {

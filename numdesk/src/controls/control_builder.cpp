@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 
+#include "controls/busy_progress_bar.hpp"
 #include "controls/group_frame.hpp"
 #include "controls/list_control_with_tip.hpp"
 #include "controls/repeat_button.hpp"
@@ -58,9 +59,7 @@ QWidget* NewControl(const ControlSpec& spec, QWidget* page) {
       return list;
     }
     case ControlKind::kProgressBar: {
-      auto* bar = new QProgressBar(page);
-      bar->setTextVisible(false);
-      return bar;
+      return new BusyProgressBar(page);
     }
   }
   return new QWidget(page);

@@ -17,13 +17,13 @@ namespace {
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
-// A radio button that shows the layout's picture in place of its name.
+// A radio button that shows the layout's picture with its name beside it, the name the help
+// gives it.
 QRadioButton* LayoutRadio(QWidget* parent, int id, LabelOrder order, const char16_t* name) {
-  auto* radio = new QRadioButton(parent);
+  auto* radio = new QRadioButton(QString::fromUtf16(name), parent);
   SetControlId(radio, id);
   radio->setIcon(LabelLayoutIcon(order));
   radio->setIconSize(QSize(kLabelLayoutIconSize, kLabelLayoutIconSize));
-  radio->setAccessibleName(QString::fromUtf16(name));
   return radio;
 }
 
@@ -37,8 +37,8 @@ BatesOptions::BatesOptions(QWidget* parent, std::int32_t advanced, std::int32_t 
   advanced_check_->setChecked(advanced_ != 0);
 
   auto* layout_group = new QGroupBox(QStringLiteral("&Label Layout"), this);
-  z_order_ = LayoutRadio(layout_group, kZOrderRadio, LabelOrder::kAlongRows, u"Z Order");
-  n_order_ = LayoutRadio(layout_group, kNOrderRadio, LabelOrder::kDownColumns, u"N Order");
+  z_order_ = LayoutRadio(layout_group, kZOrderRadio, LabelOrder::kAlongRows, u"&Z order");
+  n_order_ = LayoutRadio(layout_group, kNOrderRadio, LabelOrder::kDownColumns, u"&N order");
   (label_layout_ == 1 ? n_order_ : z_order_)->setChecked(true);
   auto* radios = new QHBoxLayout(layout_group);
   radios->addWidget(z_order_);

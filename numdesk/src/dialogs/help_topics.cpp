@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QUrl>
+#include <QWidget>
 
 #include "resources/string_table.hpp"
 #include "transfer/desktop_open.hpp"
@@ -12,6 +13,8 @@ namespace {
 
 // What separates the help file from the topic inside it.
 constexpr QStringView kTopicSeparator = u"::/";
+// The dialog's property that holds its topic's string number.
+constexpr const char* kTopicProperty = "numdeskHelpTopic";
 
 }  // namespace
 
@@ -23,6 +26,14 @@ QString HelpTopicPath(const QString& topic) {
 
 void ShowHelpTopic(int string_id, QWidget* parent) {
   OpenInBrowser(QUrl::fromLocalFile(HelpTopicPath(LoadResourceString(string_id))), parent);
+}
+
+void SetHelpTopic(QWidget& dialog, int string_id) { dialog.setProperty(kTopicProperty, string_id); }
+
+std::optional<int> NamedHelpTopic(const QWidget& dialog) {
+  const QVariant topic = dialog.property(kTopicProperty);
+  if (!topic.isValid()) return std::nullopt;
+  return topic.toInt();
 }
 
 void OpenInBrowser(const QUrl& url, QWidget* parent) { OpenOrSay(url, parent); }

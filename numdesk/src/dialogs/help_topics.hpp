@@ -3,6 +3,8 @@
 // shown in the user's browser.
 #include <QString>
 
+#include <optional>
+
 class QUrl;
 class QWidget;
 
@@ -23,6 +25,11 @@ QString HelpTopicPath(const QString& topic);
 // Opens the help topic of string resource `string_id`; when no program can show it, a message
 // box over `parent` names the file and its folder.
 void ShowHelpTopic(int string_id, QWidget* parent);
+
+// A dialog that has a topic of its own names it here; F1 in it, or in a message box over it,
+// opens that topic. A dialog that names none shows the topic of the window under it.
+void SetHelpTopic(QWidget& dialog, int string_id);
+std::optional<int> NamedHelpTopic(const QWidget& dialog);
 
 // Opens `url` in the user's browser, or says in a message box over `parent` that it could not.
 void OpenInBrowser(const QUrl& url, QWidget* parent);

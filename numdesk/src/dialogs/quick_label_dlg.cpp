@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -58,9 +57,8 @@ CQuickLabelDlg::CQuickLabelDlg(QWidget* parent, SheetLimit sheet_limit)
   layout->addLayout(form);
   layout->addWidget(buttons);
 
-  // F1 in the dialog is the help command while it is open: the Quick Labels topic.
-  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-          [this] { ShowHelpTopic(kHelpQuickLabels, this); });
+  // F1 in the dialog, or in a message box over it, opens the Quick Labels topic.
+  SetHelpTopic(*this, kHelpQuickLabels);
 
   CVORegistry& registry = GetRegistry();
   count_ = registry.GetDWORD(QStringLiteral("LabelCount"), 1);

@@ -1,7 +1,7 @@
 #pragma once
 // The Quick Labels dialog: how many labels, on which paper. Create checks the count (an
 // integer from 1 to 2000000000, and no more than a sheet on the chosen paper can hold) and
-// keeps both choices in the registry for the next time; F1 opens the dialog's help page.
+// keeps both choices in the registry for the next time; its help topic is its own.
 #include <QDialog>
 
 #include <cstdint>

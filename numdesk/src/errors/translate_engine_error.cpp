@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "errors/engine_exceptions.hpp"
+#include "errors/user_words.hpp"
 #include "vitrel/errors.hpp"
 
 namespace numdesk {
@@ -17,12 +18,32 @@ const std::string& RequiredNote(const numerel::Error& error, const std::string& 
   return found->second;
 }
 
+// What the user can do about a refused read or write.
+constexpr const char* kPermissionRemedy =
+    "Check that you may read and write the file and its folder (its owner may have made it "
+    "read-only), then try again.\r\n";
+constexpr const char* kFullDiskRemedy = "Free some space on the disk, then try again.\r\n";
+
+std::string WithLineEnd(std::string text) {
+  if (!text.ends_with("\r\n")) text += "\r\n";
+  return text;
+}
+
+// The note of a failed read or write, with the remedy of a full disk when it is one.
+std::string IoNote(const std::string& note) {
+  std::string text = UserWords(note);
+  if (text.empty()) return "The engine could not read or write a file.\r\n";
+  if (note.find("No space left on device") != std::string::npos) text += kFullDiskRemedy;
+  return text;
+}
+
 }  // namespace
 
 std::string MessageWithNote(const std::string& text, const numerel::Error& error) {
   const auto found = error.notes().find("message");
   if (found == error.notes().end()) return text;
-  return text + "\r\n" + found->second;
+  const std::string words = UserWords(found->second);
+  return words.empty() ? text : text + "\r\n" + words;
 }
 
 void translateEngineError(const numerel::ResponseWrapper& reply) {
@@ -31,9 +52,15 @@ void translateEngineError(const numerel::ResponseWrapper& reply) {
   switch (error.error_code()) {
     case numerel::Corrupt: throw Cos::ParseError(MessageWithNote("The file is corrupt.", error));
     case numerel::Encrypted: throw FileEncryptedException();
-    case numerel::Permission:
-      throw PermissionDeniedException(MessageWithNote(
-          "The operating system denied you permission to read or write the file.", error));
+    case numerel::Permission: {
+      const std::string text = MessageWithNote(
+          "The operating system denied you permission to read or write the file.", error);
+      // A refusal of the system's own; a FIFO or a folder in the list is no file to write.
+      const auto note = error.notes().find("message");
+      const bool by_system =
+          note == error.notes().end() || note->second.find(" (os error ") != std::string::npos;
+      throw PermissionDeniedException(by_system ? WithLineEnd(text) + kPermissionRemedy : text);
+    }
     case numerel::NotFound: throw Cos::ParseError("The file was not found.");
     case numerel::Internal: throw InternalErrorException(MessageWithNote("Internal error.", error));
     case numerel::Device: throw DeviceErrorException();
@@ -43,11 +70,16 @@ void translateEngineError(const numerel::ResponseWrapper& reply) {
     case numerel::NoSuchUri: throw InternalErrorException("Bad uri: " + RequiredNote(error, "uri"));
     case numerel::Unimplemented:
       throw InternalErrorException("Unimplemented feature: " + RequiredNote(error, "feature"));
-    case numerel::BadRequest:
-      throw InternalErrorException("Bad request: " + RequiredNote(error, "explanation"));
+    case numerel::BadRequest: {
+      // The engine explains why it refused the request in a sentence of its own.
+      const std::string explanation = UserWords(RequiredNote(error, "explanation"));
+      throw InternalErrorException(explanation.empty() ? "The engine refused the request."
+                                                       : explanation);
+    }
     case numerel::NoUndoHistory: throw TiffHistoryException("The file has no stamp to undo.");
     case numerel::NoPendingSave: throw InternalErrorException("No pending save.");
-    case numerel::OtherIoError: throw InternalErrorException(RequiredNote(error, "message"));
+    case numerel::OtherIoError:
+      throw InternalErrorException(IoNote(RequiredNote(error, "message")));
     default:
       // A newer engine's code: still a failure, which must not read as a reply.
       throw InternalErrorException(MessageWithNote(

@@ -6,7 +6,8 @@
 
 namespace numdesk {
 
-// `text`, then "\r\n" and the note "message" when the error has one.
+// `text`, then "\r\n" and the note "message" in the user's words (UserWords) when the error
+// has one and anything of it is left.
 std::string MessageWithNote(const std::string& text, const numerel::Error& error);
 
 // Returns when the reply holds no error; otherwise throws Cos::ParseError,

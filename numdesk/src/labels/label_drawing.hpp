@@ -15,11 +15,12 @@ namespace numdesk {
 TextBox LabelBox(const LabelPaperLayout& layout, std::int32_t row, std::int32_t column);
 
 // The hint about the print dialog's page scaling, centred just above the page's bottom edge,
-// in the labels' font at 8 points.
+// in the labels' font at 8 points, or smaller where the paper's printable width needs.
 void DrawHint(std::string_view font_resource_name, const pdf::FontMetrics& metrics,
               const LabelPaperLayout& layout, std::ostream& content);
 
-// One label: `text` is UTF-8, written in the font's WinAnsiEncoding.
+// One label: `text` is UTF-8, written in the font's WinAnsiEncoding, all of it inside the
+// label (labels/label_fit.hpp).
 void DrawLabel(std::string_view text, std::string_view font_resource_name,
                const pdf::Fontsizer& sizer, const TextBox& box, std::ostream& content,
                double margin, std::int32_t location_bits);

@@ -18,8 +18,9 @@ constexpr std::uint64_t kPageObjectBytes = 512;
 // the trailer, besides the file name that the private data may hold.
 constexpr std::uint64_t kFixedBytes = 16384;
 // Covers what drawing ahead cannot see: numbers whose text does not grow with their value
-// (Roman numerals) and the last digits of positions and shifts.
-constexpr std::uint64_t kLabelSlack = 32;
+// (Roman numerals), the last digits of positions and shifts, and the hundredths of a size
+// and leading that a text shrunk to its label writes.
+constexpr std::uint64_t kLabelSlack = 40;
 constexpr std::string_view kFontName = "BatesFont1";
 
 std::int64_t SaturatingAdd(std::int64_t value, std::uint64_t add) {

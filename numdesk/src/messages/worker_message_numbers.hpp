@@ -29,11 +29,14 @@ inline constexpr int WM_WORKER_FINISHED = 32778;
 inline constexpr int kWorkerDeltaPosToo = 32779;
 // Payload DataStringPayload: a data text for the window (the run log's CSV lines).
 inline constexpr int WM_WORKER_STRING = 32780;
+// Payload LogTextPayload naming a piece of work that takes long and shows no steps meanwhile:
+// wparam 1 when it starts, 0 when it ends.
+inline constexpr int WM_WORKER_BUSY = 32781;
 
 // Whether an event of this type is a worker's message: the numbers from WM_WORKER_LOG_TEXT to
-// WM_WORKER_STRING, the one left between them (32779) included.
+// WM_WORKER_BUSY, the one left between them (32779) included.
 constexpr bool IsWorkerMessage(int type) {
-  return type >= WM_WORKER_LOG_TEXT && type <= WM_WORKER_STRING;
+  return type >= WM_WORKER_LOG_TEXT && type <= WM_WORKER_BUSY;
 }
 
 }  // namespace numdesk

@@ -76,7 +76,7 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {1080, ControlKind::kPushButton, u"Stamp and &Print", {207, 179, 66, 14}, kHidden | kDisabled},
 });
 
-// How the controls follow the page's edges.
+// How the controls follow the page's edges; the buttons at the right keep to that corner.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {1065, 15},       {CBatesPage::kIdNumberText, 15},
     {1066, 0x4B},     {kIdFontName, 0x4B},
@@ -85,9 +85,9 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {kIdLocation, 2}, {kIdAlternate, 2},
     {1071, 2},        {CBatesPage::kIdDistance, 2},
     {1072, 2},        {1067, 0x0B},
-    {1015, 8},        {1003, 8},
-    {1077, 8},        {1080, 8},
-    {1079, 8},
+    {1015, 8},        {1003, 0x0A},
+    {1077, 8},        {1080, 0x0A},
+    {1079, 0x0A},
 });
 
 struct Location {

@@ -54,8 +54,8 @@ constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {CListPage::kIdMoveUp, 2},
     {CListPage::kIdMoveDown, 2},
     {CListPage::kIdRemove, 2},
-    {1003, 8},
-    {1022, 8},
+    {1003, 0x0A},
+    {1022, 0x0A},
 });
 
 struct IconButton {

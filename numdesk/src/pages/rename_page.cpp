@@ -62,8 +62,8 @@ constexpr auto kControls = std::to_array<ControlSpec>({
 
 // How the controls follow the page's edges: paired choices share a row, each half its side.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
-    {1003, 8},
-    {1022, 8},
+    {1003, 0x0A},
+    {1022, 0x0A},
     {1073, 15},
     {1074, 3},
     {1051, 0x101},

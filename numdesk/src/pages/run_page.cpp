@@ -7,11 +7,13 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
 
+#include "controls/busy_progress_bar.hpp"
 #include "controls/progress_bar_display.hpp"
 #include "dialogs/modify_warning.hpp"
 #include "labels/label_papers.hpp"
@@ -27,6 +29,7 @@
 #include "resources/utf8_text.hpp"
 #include "runs/label_thread.hpp"
 #include "runs/run_job.hpp"
+#include "runs/run_journal.hpp"
 #include "runs/run_checks.hpp"
 #include "settings/bound_controls.hpp"
 #include "ui/edit_text.hpp"
@@ -57,15 +60,15 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {kIdExport, ControlKind::kPushButton, u"E&xport...", {223, 179, 50, 14}, kDisabled},
 });
 
-// How the controls follow the page's edges.
+// How the controls follow the page's edges; Back and Export keep to the bottom right corner.
 constexpr auto kAnchors = std::to_array<AnchorTableEntry>({
     {1048, 3},
     {kIdRun, 0x101},
     {kIdCancel, 0x102},
     {1026, 3},
     {CRunPage::kIdLog, 15},
-    {1022, 8},
-    {kIdExport, 8},
+    {1022, 0x0A},
+    {kIdExport, 0x0A},
 });
 
 // The log is the first stored control; the page keeps its text itself.
@@ -84,6 +87,9 @@ CRunPage::CRunPage(QWidget* parent)
   SelectAction(kIdStampAll);
   for (const ActionButton& action : ui_.actions)
     connect(action.button, &QAbstractButton::toggled, this, [this] { OnActionChanged(); });
+  busy_clock_ = new QTimer(this);
+  busy_clock_->setInterval(1000);
+  connect(busy_clock_, &QTimer::timeout, this, [this] { ShowBar(); });
   ShowBar();
 }
 
@@ -95,7 +101,7 @@ CRunPage::Ui CRunPage::TakeUi(const ControlMap& controls) {
       .papers = &controls.As<QComboBox>(kIdPapers),
       .run = &controls.At(kIdRun),
       .cancel = &controls.At(kIdCancel),
-      .bar = &controls.As<QProgressBar>(kIdBar),
+      .bar = &controls.As<BusyProgressBar>(kIdBar),
       .log = &controls.As<QPlainTextEdit>(kIdLog),
       .export_button = &controls.At(kIdExport)};
 }
@@ -142,6 +148,8 @@ void CRunPage::Run(int action) {
     case RunLifetime::Begin::kRefused: emit RunEnded(); return;  // a task that waited may go
     case RunLifetime::Begin::kStarted: break;
   }
+  // The spreadsheet export is of the run the log shows last, even one that writes no rows.
+  logs_.TakeCsv({});
   SetRunning(true);
   try {
     if (action == kIdLabels)
@@ -194,9 +202,16 @@ void CRunPage::StartJob(int action) {
   std::unique_ptr<StampSettings> settings =
       run_actions::IsStamp(action) ? BuildStampSettings() : nullptr;
   auto reporter = std::make_unique<ProgressReporter>(this, ProgressReporter::Mode::kAppend);
-  auto job = settings ? std::make_unique<RunJob>(std::move(settings), CollectDocuments(),
+  std::vector<RunDocument> documents = CollectDocuments();
+  // Kept on disk as the run goes, so that a next start can tell a run cut short.
+  auto journal = RunJournal::Begin(settings ? RunKind::kStamp : RunKind::kUndo, documents);
+  auto job = settings ? std::make_unique<RunJob>(std::move(settings), std::move(documents),
                                                  std::move(reporter), pool)
-                      : std::make_unique<RunJob>(CollectDocuments(), std::move(reporter), pool);
+                      : std::make_unique<RunJob>(std::move(documents), std::move(reporter), pool);
+  if (journal)
+    job->KeepJournal(std::move(*journal));
+  else
+    LogText(journal.error() + QStringLiteral("\r\n"));
   if (action == kIdStampAndPrint) job->PrintStampedDocuments();
   lifetime_.StartJob(std::move(job));
 }
@@ -259,6 +274,8 @@ void CRunPage::ShowStopping() {
   ui_.cancel->setEnabled(false);
 }
 
+void CRunPage::ShowCutShortRun(const QString& text) { LogText(text); }
+
 void CRunPage::LogText(const QString& text) {
   AppendLog(text);
   ui_.export_button->setEnabled(true);
@@ -286,13 +303,29 @@ WorkerMessageHooks CRunPage::WorkerHooks() {
                 // it got.
                 if (!lifetime_.stopping()) bar_model_.Fill();
               },
+          .busy = [this](const QString& what, bool busy) { OnBusy(what, busy); },
           .other =
               [this](AppMessageEvent& message) {
                 if (message.message() == kWorkerDeltaPosToo) bar_model_.DeltaPos(message.wparam());
               }};
 }
 
+void CRunPage::OnBusy(const QString& what, bool busy) {
+  if (busy)
+    busy_.Start(what, BusyWork::Clock::now());
+  else
+    busy_.End(what);
+  if (!busy_.busy())
+    busy_clock_->stop();
+  else if (!busy_clock_->isActive())
+    busy_clock_->start();
+}
+
 void CRunPage::OnWorkerFinished() {
+  // Whatever the worker left unended has ended with it.
+  busy_.Clear();
+  busy_clock_->stop();
+  ShowBar();
   const RunLifetime::End end = lifetime_.Finished();
   // The worker's texts all came before its end: this one follows them.
   if (end.stopped) LogText(LoadResourceString(kStoppedText) + QStringLiteral("\r\n"));
@@ -303,7 +336,12 @@ void CRunPage::OnWorkerFinished() {
     emit RunEnded();
 }
 
-void CRunPage::ShowBar() { ShowProgressBar(*ui_.bar, bar_model_); }
+void CRunPage::ShowBar() {
+  if (const auto oldest = busy_.OldestAt(BusyWork::Clock::now()))
+    return ui_.bar->ShowBusy(oldest->what + QStringLiteral(": ") + SpentText(oldest->spent));
+  ui_.bar->EndBusy();
+  ShowProgressBar(*ui_.bar, bar_model_);
+}
 
 void CRunPage::AppendLog(const QString& text) {
   QPlainTextEdit* box = ui_.log;

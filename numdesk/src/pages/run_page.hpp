@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pages/wizard_page.hpp"
+#include "progress/busy_work.hpp"
 #include "progress/progress_bar_model.hpp"
 #include "progress/worker_message_switch.hpp"
 #include "runs/run_actions.hpp"
@@ -25,10 +26,12 @@ class QComboBox;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
+class QTimer;
 
 namespace numdesk {
 
 class AppMessageEvent;
+class BusyProgressBar;
 class CBatesPage;
 class CListPage;
 class CRenamePage;
@@ -58,6 +61,9 @@ class CRunPage : public WizardPage, public PageState {
   void AppendLog(const QString& text);
   // Empties the log box and disables Export.
   void ClearLog();
+  // Adds what is known of a run cut short (a run of an earlier start that did not end) to the
+  // log, which can then be exported.
+  void ShowCutShortRun(const QString& text);
   // True while a run is being checked (its message boxes and the warning may be open) and from
   // its start until its worker has finished.
   bool IsBusy() const { return lifetime_.busy(); }
@@ -123,7 +129,7 @@ class CRunPage : public WizardPage, public PageState {
     QComboBox* papers;
     QWidget* run;
     QWidget* cancel;
-    QProgressBar* bar;
+    BusyProgressBar* bar;
     QPlainTextEdit* log;
     QWidget* export_button;
   };
@@ -154,7 +160,9 @@ class CRunPage : public WizardPage, public PageState {
   // "Stopping..." is in the log, on a line of its own, before the worker can say anything
   // about the stop, and Cancel has nothing more to do.
   void ShowStopping();
+  // The bar as the model has it, or busy with the long work in hand and the time spent on it.
   void ShowBar();
+  void OnBusy(const QString& what, bool busy);
 
   const Ui ui_;
   const WorkerMessageHooks worker_hooks_;
@@ -166,6 +174,8 @@ class CRunPage : public WizardPage, public PageState {
   RunLifetime lifetime_;
   QMenu* export_menu_ = nullptr;
   ProgressBarModel bar_model_;
+  BusyWork busy_;
+  QTimer* busy_clock_ = nullptr;  // shows the time spent every second while busy
   // The box shows the text log; this keeps it with its CR LF pairs, which the box drops.
   RunLogs logs_;
 };

@@ -21,8 +21,8 @@ constexpr auto kControls = std::to_array<ControlSpec>({
     {WizardPage::kIdNext, ControlKind::kPushButton, u"&Next >>", {223, 173, 50, 14}},
 });
 
-// The button keeps its distance to the bottom.
-constexpr std::array kAnchors = {AnchorTableEntry{WizardPage::kIdNext, 8}};
+// Next keeps to the bottom right corner as the window grows.
+constexpr std::array kAnchors = {AnchorTableEntry{WizardPage::kIdNext, 0x0A}};
 
 constexpr auto kAccelerators = std::to_array<Accelerator>({
     {Qt::CTRL | Qt::Key_A, ID_EDIT_SELECT_ALL},

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "errors/user_words.hpp"
 #include "pool/engine_pool.hpp"
 
 namespace numdesk {
@@ -112,8 +113,8 @@ EnginePool::Progress EnginePool::advance(PendingEngine& engine, std::string& fai
   }
   if (now >= engine.deadline) {
     failure =
-        fmt::format("The engine {} did not {} within {} ms.", engineExe_.string(),
-                    connected ? "take its font request" : "connect", connectDeadline_.count());
+        fmt::format("The engine {} did not {} within {}.", engineExe_.string(),
+                    connected ? "take its font request" : "connect", SecondsText(connectDeadline_));
     return Progress::GivenUp;
   }
   return Progress::Waiting;

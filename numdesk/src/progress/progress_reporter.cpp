@@ -37,6 +37,7 @@ ProgressReporter::~ProgressReporter() { ProgressRegistry::Instance().Unregister(
 
 void ProgressReporter::Say(int id, std::initializer_list<FormatArgument> arguments) {
   const QString text = FormatResourceString(id, arguments);
+  if (text_sink_) text_sink_(text);
   std::lock_guard lock(mutex_);
   AddTextLocked(text);
   ArmTimerLocked();
@@ -47,6 +48,7 @@ bool ProgressReporter::Ask(int id, std::initializer_list<FormatArgument> argumen
 }
 
 bool ProgressReporter::AskText(const QString& text) {
+  if (text_sink_) text_sink_(text);
   {
     std::lock_guard lock(mutex_);
     AddTextLocked(text);
@@ -84,6 +86,12 @@ void ProgressReporter::AppendPayload(std::string_view text) {
   std::lock_guard lock(mutex_);
   pending_payload_ += text;
   ArmTimerLocked();
+}
+
+void ProgressReporter::SetBusy(const QString& what, bool busy) {
+  std::lock_guard lock(mutex_);
+  FlushLocked();
+  PostAppMessage(window_, WM_WORKER_BUSY, busy ? 1 : 0, 0, std::make_unique<LogTextPayload>(what));
 }
 
 bool ProgressReporter::Flush() {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,13 @@ class ProgressReporter {
   void AddPos(double amount);
   void Step();
   void AppendPayload(std::string_view text);
+  // Work named `what` that takes long without steps starts (`busy`) or ends: posted at once,
+  // after the texts said before it.
+  void SetBusy(const QString& what, bool busy);
+
+  // Each text said from now on also goes to `sink`, on the worker's thread, as it is said.
+  // Set before the worker starts.
+  void SetTextSink(std::function<void(const QString& text)> sink) { text_sink_ = std::move(sink); }
 
   // Posts what is pending; whether anything was posted.
   bool Flush();
@@ -69,6 +77,7 @@ class ProgressReporter {
   bool FlushLocked();
 
   QObject* window_;
+  std::function<void(const QString& text)> text_sink_;
   std::shared_ptr<AutoResetEvent> question_event_ = std::make_shared<AutoResetEvent>();
   std::shared_ptr<CancelFlag> cancel_flag_ = std::make_shared<CancelFlag>(0);
   std::shared_ptr<ProgressCancelCallback> callback_;

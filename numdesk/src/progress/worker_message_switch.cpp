@@ -26,6 +26,10 @@ void TakeWorkerMessage(AppMessageEvent& message, ProgressBarModel& bar, WorkerCa
       if (const auto* payload = message.payload<DataStringPayload>())
         hooks.data_text(payload->text);
       return;
+    case WM_WORKER_BUSY:
+      if (const auto* payload = message.payload<LogTextPayload>())
+        hooks.busy(payload->text, message.wparam() != 0);
+      return;
     default: return hooks.other(message);
   }
 }

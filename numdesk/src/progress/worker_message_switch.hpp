@@ -24,6 +24,8 @@ struct WorkerMessageHooks {
   std::function<void(const std::shared_ptr<AutoResetEvent>& question)> question;
   std::function<void()> finished;
   std::function<void(const std::string& text)> data_text = [](const std::string&) {};
+  // Long work named `what` starts (`busy`) or ends.
+  std::function<void(const QString& what, bool busy)> busy = [](const QString&, bool) {};
   // A worker message of a number that no case above takes.
   std::function<void(AppMessageEvent& message)> other = [](AppMessageEvent&) {};
 };

@@ -124,6 +124,23 @@ constexpr auto kStrings = std::to_array<ResourceString>({
     {61326,
      u"%s: the number is wider than %d of its pages (the first is page %d), which show only "
      u"part of it. Choose a smaller font size or a shorter number."},
+    {61327, u"Stamping %s (%d pages)..."},
+    {61328, u"Stamping %s (%d pages)"},
+    // A run cut short, told at the next start.
+    {61329,
+     u"The last run did not end: Numerel was closed while it was under way. The Run page shows "
+     u"its log: the documents it stamped or undid, and those it had not reported, which an "
+     u"engine may have finished afterwards. Undo the run, or check those documents before "
+     u"stamping them again."},
+    {61330,
+     u"The %s run of %d documents started %s did not end: Numerel was closed before it had "
+     u"finished. Its log up to then:"},
+    {61331,
+     u"Not reported as done (an engine may have finished them after Numerel was closed; check "
+     u"them before stamping them again, or undo them):"},
+    {61332,
+     u"This run's log cannot be kept in %s (%hs). Should Numerel close before the run ends, its "
+     u"next start cannot tell what was done."},
     // Run jobs: "Stamp and Print".
     {61341, u"Sent %s to the printer: %hs"},
     {61342,

@@ -64,7 +64,15 @@ RunJob::RunJob(std::vector<RunDocument> documents, std::unique_ptr<ProgressRepor
     : reporter_(std::move(reporter)), documents_(std::move(documents)), pool_(&pool) {}
 
 RunJob::~RunJob() {
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable())
+    thread_.join();
+  else if (journal_)
+    journal_->End();  // never started: no run was cut short
+}
+
+void RunJob::KeepJournal(std::unique_ptr<RunJournal> journal) {
+  journal_ = std::move(journal);
+  reporter_->SetTextSink([journal = journal_.get()](const QString& text) { journal->Text(text); });
 }
 
 void RunJob::Start() {
@@ -95,6 +103,7 @@ void RunJob::ThreadMain() {
     reporter_->Say(kErrorMessage, {std::string(error.what())});
   }
   ReopenDocumentsOfLostEngines();
+  if (journal_) journal_->End();
   if (!csv_.empty()) reporter_->AppendPayload(csv_);
   reporter_->Finish();
 }
@@ -130,6 +139,8 @@ void RunJob::ThrowIfCanceled() const {
 
 void RunJob::WriteCsvLine(std::string_view begin, std::string_view end, std::u16string_view path,
                           std::u16string_view new_path, std::string_view error) {
+  // Every document the log reports has its row.
+  if (journal_) journal_->Reported(path);
   if (csv_.empty()) (csv_ += kCsvHeader) += '\n';
   csv_ += CsvField(begin);
   csv_ += ',';

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "pool/engine_pool.hpp"
 #include "progress/progress_reporter.hpp"
 #include "runs/run_document.hpp"
+#include "runs/run_journal.hpp"
 #include "runs/run_worker.hpp"
 #include "runs/stamp_stages.hpp"
 #include "stamp/stamp_settings.hpp"
@@ -25,6 +27,9 @@ class RunJob final : public RunWorker, private StampOutcomes {
   // A run's waits end on events (a reply, an engine given back to the pool, the cancel); this
   // only bounds a wait that none of them ends.
   static constexpr std::chrono::milliseconds kIdleWait{1000};
+  // A document of this many pages may keep an engine busy for minutes: the log names it when
+  // its stamp starts, and the bar shows that it is being worked on until it ends.
+  static constexpr std::int32_t kLongDocumentPages = 100;
 
   // A stamp run.
   RunJob(std::unique_ptr<StampSettings> settings, std::vector<RunDocument> documents,
@@ -41,6 +46,9 @@ class RunJob final : public RunWorker, private StampOutcomes {
   // After the stamp, each document stamped is handed to the system's print service, and the
   // log says what became of it. Called before Start.
   void PrintStampedDocuments() { print_ = true; }
+  // The run's log is also kept in `journal` as it goes, and its end marked there. Called before
+  // Start.
+  void KeepJournal(std::unique_ptr<RunJournal> journal);
 
   // Runs ThreadMain on the job's thread.
   void Start() override;
@@ -57,6 +65,8 @@ class RunJob final : public RunWorker, private StampOutcomes {
   void Stamped(RunDocument& document, const std::u16string& new_path, const StampSettings& numbers,
                const CutStamps& cut) override;
   void NotStamped(const RunDocument& document, const std::string& why) override;
+  void StampSent(const RunDocument& document) override;
+  void EndLongStamp(const std::u16string& path);
   void WriteCutShort(const std::u16string& path) override;
   CutShortSave CheckCutShortSave(const FileState& before, const std::u16string& path,
                                  const std::u16string& new_path) override;
@@ -73,10 +83,12 @@ class RunJob final : public RunWorker, private StampOutcomes {
 
   std::unique_ptr<StampSettings> settings_;
   std::unique_ptr<ProgressReporter> reporter_;
+  std::unique_ptr<RunJournal> journal_;
   std::vector<RunDocument> documents_;
   std::vector<std::u16string> lost_engines_documents_;
   bool print_ = false;
-  std::vector<std::u16string> to_print_;  // stamped, as named after the stamp
+  std::vector<std::u16string> to_print_;            // stamped, as named after the stamp
+  std::map<std::u16string, QString> long_in_work_;  // by path: what the bar says of it
   std::string csv_;
   std::int64_t progress_ = 0;
   EnginePool* pool_ = nullptr;

@@ -2,6 +2,7 @@
 // and the progress bar.
 #include "pool/engine_pipeline.hpp"
 #include "progress/user_canceled_exception.hpp"
+#include "resources/resource_format.hpp"
 #include "runs/document_ticket.hpp"
 #include "runs/run_job.hpp"
 #include "runs/run_texts.hpp"
@@ -47,9 +48,27 @@ void RunJob::PrintStamped() {
   }
 }
 
+void RunJob::StampSent(const RunDocument& document) {
+  if (document.page_count < kLongDocumentPages || long_in_work_.contains(document.path)) return;
+  const QString path = PathText(document.path);
+  const std::int64_t pages = document.page_count;
+  reporter_->Say(kLongStampLine, {path, pages});
+  const QString what = FormatResourceString(kLongStampBusy, {path.section(u'/', -1), pages});
+  long_in_work_.emplace(document.path, what);
+  reporter_->SetBusy(what, true);
+}
+
+void RunJob::EndLongStamp(const std::u16string& path) {
+  const auto found = long_in_work_.find(path);
+  if (found == long_in_work_.end()) return;
+  reporter_->SetBusy(found->second, false);
+  long_in_work_.erase(found);
+}
+
 void RunJob::Stamped(RunDocument& document, const std::u16string& new_path,
                      const StampSettings& numbers, const CutStamps& cut) {
   const std::u16string old_path = document.path;
+  EndLongStamp(old_path);
   if (!new_path.empty()) ReportRename(document, new_path);
   reporter_->Say(kStampedLine, {numbers.FormatBatesRange(), PathText(document.path)});
   if (print_) to_print_.push_back(document.path);
@@ -63,6 +82,7 @@ void RunJob::Stamped(RunDocument& document, const std::u16string& new_path,
 }
 
 void RunJob::NotStamped(const RunDocument& document, const std::string& why) {
+  EndLongStamp(document.path);
   reporter_->Say(kStampError, {PathText(document.path), why});
   WriteCsvLine({}, {}, document.path, {}, why);
 }

@@ -27,5 +27,7 @@ inline constexpr int kPrintNotConverted = 61346;
 inline constexpr int kNotStampedLine = 61325;  // "%s was not stamped: left as it was."
 // "%s: the number is wider than %d of its pages (the first is page %d), ..."
 inline constexpr int kCutStampLine = 61326;
+inline constexpr int kLongStampLine = 61327;  // "Stamping %s (%d pages)..."
+inline constexpr int kLongStampBusy = 61328;  // "Stamping %s (%d pages)", on the busy bar
 
 }  // namespace numdesk::run_texts

@@ -1,5 +1,6 @@
 // The undo loop: one document per engine in flight, each reply taken as it comes, and every
-// document reported in list order once those before it are.
+// document reported in list order once those before it are, in the log and as a CSV row.
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -18,14 +19,20 @@ namespace {
 
 using namespace run_texts;
 
+// A document's CSV row: its path, its path after the undo (empty when the same), and what went
+// wrong (empty when nothing did).
+using UndoRow = std::function<void(std::u16string_view path, std::u16string_view new_path,
+                                   std::string_view error)>;
+
 class UndoWork final : public PipelinedWork {
  public:
   UndoWork(JobPipeline& pipeline, std::vector<RunDocument>& documents, ProgressReporter& reporter,
-           std::vector<std::u16string>& lost_engines_documents)
+           std::vector<std::u16string>& lost_engines_documents, UndoRow write_row)
       : pipeline_(pipeline),
         documents_(documents),
         reporter_(reporter),
-        lost_engines_documents_(lost_engines_documents) {}
+        lost_engines_documents_(lost_engines_documents),
+        write_row_(std::move(write_row)) {}
 
   // After a cancel nothing more is sent, but the undos already sent are awaited and reported:
   // their engines carry them out whether or not anyone listens.
@@ -41,7 +48,8 @@ class UndoWork final : public PipelinedWork {
   struct Outcome {
     std::vector<std::string> errors;
     bool undone = false;
-    bool not_stamped = false;  // the engine found no stamp of ours to take back
+    bool not_stamped = false;       // the engine found no stamp of ours to take back
+    std::string not_stamped_reply;  // what the engine said of it
     std::optional<std::u16string> new_path;
   };
 
@@ -53,6 +61,7 @@ class UndoWork final : public PipelinedWork {
   std::vector<RunDocument>& documents_;
   ProgressReporter& reporter_;
   std::vector<std::u16string>& lost_engines_documents_;
+  UndoRow write_row_;
   std::map<std::size_t, Outcome> outcomes_;  // sent and not yet reported, by list position
   std::size_t next_send_ = 0;
   std::size_t next_emit_ = 0;
@@ -95,6 +104,7 @@ void UndoWork::Take(JobPipeline::Completion& done) {
         return dynamic_cast<const TiffHistoryException*>(&error) != nullptr;
       })) {
     outcome.not_stamped = true;
+    outcome.not_stamped_reply = done.FailureText();
     return;
   }
   // An engine lost while it wrote may have left the file torn: it is opened once more.
@@ -116,11 +126,19 @@ void UndoWork::Report() {
 
 void UndoWork::ReportOutcome(RunDocument& document, const Outcome& outcome) {
   const QString path = PathText(document.path);
-  for (const std::string& error : outcome.errors) reporter_.Say(kUndoError, {path, error});
-  if (outcome.not_stamped) reporter_.Say(kNotStampedLine, {path});
+  for (const std::string& error : outcome.errors) {
+    reporter_.Say(kUndoError, {path, error});
+    write_row_(document.path, {}, error);
+  }
+  if (outcome.not_stamped) {
+    reporter_.Say(kNotStampedLine, {path});
+    write_row_(document.path, {}, outcome.not_stamped_reply);
+  }
   if (!outcome.undone) return;
   reporter_.Say(kRemovedLine, {path});
+  const std::u16string old_path = document.path;
   if (outcome.new_path) ReportRename(document, *outcome.new_path);
+  write_row_(old_path, outcome.new_path.value_or(std::u16string()), {});
 }
 
 }  // namespace
@@ -128,7 +146,10 @@ void UndoWork::ReportOutcome(RunDocument& document, const Outcome& outcome) {
 void RunJob::RunUndo() {
   progress_ = 0;
   EnginePipeline pipeline(*pool_, reporter_->CancelDescriptor());
-  UndoWork work(pipeline, documents_, *reporter_, lost_engines_documents_);
+  // No Bates numbers: an undo's rows name each document and what became of it.
+  UndoWork work(pipeline, documents_, *reporter_, lost_engines_documents_,
+                [this](std::u16string_view path, std::u16string_view new_path,
+                       std::string_view error) { WriteCsvLine({}, {}, path, new_path, error); });
   RunPipelined(
       pipeline, work, [this] { return reporter_->IsCanceled(); }, kIdleWait);
   ThrowIfCanceled();

@@ -99,6 +99,7 @@ void StampStages::SendStamp(std::size_t i) {
     pipeline_.Release(i);
     return Fail(i, error.what());
   }
+  outcomes_.StampSent(document);
   settings.Context().NextDocument();
   entry.stage = Stage::kStamping;
 }

@@ -57,6 +57,8 @@ struct CutStamps {
 class StampOutcomes {
  public:
   virtual ~StampOutcomes() = default;
+  // Its stamp has gone to an engine (again, when it is renumbered).
+  virtual void StampSent(const RunDocument& /*document*/) {}
   // Saved, numbered by `numbers`; `new_path` is empty when it keeps its name.
   virtual void Stamped(RunDocument& document, const std::u16string& new_path,
                        const StampSettings& numbers, const CutStamps& cut) = 0;

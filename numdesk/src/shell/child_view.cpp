@@ -17,6 +17,7 @@
 #include "pages/run_page.hpp"
 #include "pages/welcome_page.hpp"
 #include "resources/string_table.hpp"
+#include "runs/run_journal.hpp"
 #include "settings/registry.hpp"
 #include "messages/app_messages.hpp"
 #include "dialogs/help_topics.hpp"
@@ -32,6 +33,7 @@ namespace numdesk {
 namespace {
 
 constexpr int kIdTabControl = 1009;
+constexpr int kCutShortNotice = 61329;  // "The last run did not end: ..."
 constexpr int kFileMenuRecentPosition = 4;
 constexpr auto kWebsite = "https://numerel.tallowmere.com/";
 
@@ -307,6 +309,15 @@ void CChildView::ShowEngineStartFailure(const QString& text) {
   engine_start_failure_ = text;
 }
 
+void CChildView::TellCutShortRuns() {
+  const std::vector<CutShortRun> runs = TakeCutShortRuns();
+  if (runs.empty()) return;
+  // The stored state comes first, so that the runs' logs follow the stored log.
+  ShowPage(kRunTab);
+  for (const CutShortRun& run : runs) run_page_->ShowCutShortRun(CutShortRunText(run));
+  ShowNotice(LoadResourceString(kCutShortNotice));
+}
+
 void CChildView::ShowNotice(const QString& text) {
   if (!engine_start_failure_.isEmpty() && text.contains(engine_start_failure_)) return;
   auto* box =
@@ -330,6 +341,8 @@ void CChildView::SaveRecent() { recent_.Save(); }
 std::optional<OptionsValues> CChildView::AskOptions(const OptionsValues& now) {
   if (options_dialog_) return options_dialog_(now);
   BatesOptions dialog(this, now.advanced_renaming, now.label_layout);
+  // The options are told of on the Bates Numbers page's help, whichever page is in front.
+  SetHelpTopic(dialog, kHelpBates);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return OptionsValues{dialog.advanced(), dialog.label_layout()};
 }

@@ -74,6 +74,9 @@ class CChildView : public QWidget {
   // Says, over the window, why the engines could not start; the restored list's count, which
   // fails for the same reason, then says nothing more.
   void ShowEngineStartFailure(const QString& text);
+  // Runs of an earlier start that did not end (the program was killed or the power went): a
+  // notice says so, and the Run page shows what their logs said. Once at start.
+  void TellCutShortRuns();
   // Says, once, that settings of this session could not be saved; before the window goes.
   void TellUnsavedSettings();
 

@@ -12,6 +12,8 @@
 #include "settings/registry.hpp"
 #include "messages/app_messages.hpp"
 #include "shell/child_view.hpp"
+#include "shell/dialog_close_focus.hpp"
+#include "shell/dialog_help_key.hpp"
 #include "messages/window_messages.hpp"
 #include "ui/control_id.hpp"
 #include "ui/dialog_units.hpp"
@@ -42,6 +44,8 @@ CMainFrame::CMainFrame(const VersionInfo& version, std::function<void()> stop_li
   setCentralWidget(view_);
   setMinimumSize(minimumSize().expandedTo(minimumSizeHint()));
   setWindowTitle(LoadResourceString(128));
+  new DialogCloseFocus(this);
+  new DialogHelpKey(this, [this] { OnCommand(kIdHelp); });
 }
 
 CMainFrame::~CMainFrame() = default;

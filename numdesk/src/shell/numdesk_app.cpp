@@ -126,6 +126,8 @@ void CNumdeskApp::ShowRunningAlone(const QString& reason) {
 // once every start has failed when it ends at once or never connects.
 void CNumdeskApp::OnIdle() {
   if (!engines_not_started_) return;
+  // Before the engines: what a run cut short left undone is told whatever they do.
+  if (main_frame_) main_frame_->view().TellCutShortRuns();
   engines_not_started_ = false;
   if (!engine_pool_) return;
   EnginePool* pool = nullptr;

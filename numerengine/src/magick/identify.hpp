@@ -13,6 +13,13 @@
 
 namespace numerengine::magick {
 
+// A TIFF frame's tiles; 0 x 0 for one in strips (and a JPEG file).
+struct TileSize {
+  std::uint32_t width = 0;
+  std::uint32_t length = 0;
+  bool operator==(const TileSize&) const = default;
+};
+
 struct PageInfo {
   std::string compression;  // as identify names it; handed back when the frame is written
   float width;              // pixels
@@ -28,9 +35,10 @@ struct PageInfo {
   bool progressive = false;   // a JPEG written in progressive scans
   std::string photometric{};  // a TIFF frame's, as identify names it ("YCBCR" ...); else empty
   unsigned depth = 0;         // bits per sample; 0 when identify did not say
-  // A TIFF frame's Group 3 options (bit 0: 2-D coding, bit 2: EOL codes byte-aligned), which
-  // identify does not print: read_group3_options reads them.
+  // A TIFF frame's Group 3 options (bit 0: 2-D coding, bit 2: EOL codes byte-aligned) and its
+  // tiles, which identify does not print: read_tiff_directories reads them.
   unsigned group3_options = 0;
+  TileSize tiles{};
 };
 
 // One line per frame: compression, width, height, x and y density, orientation, density

@@ -30,7 +30,7 @@ platform::Result<ImageFrames> identify_frames(const platform::File& image, Image
   }
   if (auto checked = check_content(image, kind, shown); !checked)
     return platform::fail(std::move(checked.error()));
-  auto directories = read_tiff_directories(image, work);
+  auto directories = read_tiff_directories(image);
   if (!directories) {
     // What ImageMagick says of a file that it cannot read either is what the user sees.
     if (auto read = identify_pages(image, kind, shown, work); !read)
@@ -50,12 +50,13 @@ platform::Result<ImageFrames> identify_frames(const platform::File& image, Image
   }
   if (frames.pages.size() != count)
     return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                          fmt::format("{} holds {} frames by tiffinfo's count and {} by "
+                          fmt::format("{} holds {} frames by its directories and {} by "
                                       "ImageMagick's: it is damaged",
                                       shown, count, frames.pages.size()));
   for (std::size_t i = 0; i < count; ++i) {
     frames.pages[i].group3_options = frames.source.directories()[i].group3_options;
     frames.pages[i].has_alpha = frames.source.directories()[i].extra_samples;
+    frames.pages[i].tiles = frames.source.directories()[i].tiles;
   }
   return frames;
 }

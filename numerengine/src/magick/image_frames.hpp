@@ -1,7 +1,7 @@
 #pragma once
 // The frames of an open JPEG or TIFF image, read a bounded number at a time: identify describes
-// them (without decoding a pixel), and for a TIFF image tiffinfo adds where each directory is
-// and what identify does not tell without decoding (alpha, Group 3 options).
+// them (without decoding a pixel), and for a TIFF image its directories add where each one is
+// and what identify does not tell without decoding (alpha, Group 3 options, tiles).
 #include <optional>
 #include <string_view>
 #include <vector>

@@ -140,6 +140,17 @@ bool draws_on_band(const PageInfo& page) {
   return page.colour_space == "Gray" && !is_palette(page) && !is_cmyk(page);
 }
 
+// ImageMagick 6 reads a grey JPEG file as a palette image: its pixel cache, opened plain first,
+// is opened again with the palette's indexes while the first is still held, so a large page's
+// lands on disk, where every later cache of the image follows it (drawing converts the pixels
+// back, a second copy on disk, past the disk limit). Its pixels are copied once into a new
+// cache, which memory holds as it would an RGB page's, and the palette image goes.
+bool reads_as_palette_copy(const PageInfo& page) {
+  return page.photometric.empty() && page.colour_space == "Gray";
+}
+
+void write_plain_copy(std::string& out) { out += "( -clone 0 -evaluate add 0 ) -delete 0\n"; }
+
 // The band's height: the stamp's distance from the edge and twice the point size for each of its
 // lines and one more, which holds any font's lines; no more than the frame's.
 std::uint32_t band_height(FrameSize size, std::uint32_t offset, float point_size,
@@ -178,8 +189,11 @@ void write_frame_file(std::string& out, std::size_t local, std::size_t index, co
   const bool colour = page.photometric == "RGB" || page.photometric == "YCBCR";
   if (colour) out += page.has_alpha ? " -type TrueColorMatte" : " -type TrueColor";
   if (min_is_white && page.depth >= 8) out += " -negate";
-  out += fmt::format(" -define quantum:polarity={} -write ",
-                     min_is_white ? "min-is-white" : "min-is-black");
+  out += fmt::format(" -define quantum:polarity={}", min_is_white ? "min-is-white" : "min-is-black");
+  // ImageMagick writes strips unless told the tiles' size.
+  if (page.tiles != TileSize{})
+    out += fmt::format(" -define tiff:tile-geometry={}x{}", page.tiles.width, page.tiles.length);
+  out += " -write ";
   // Written with the TIFF coder, whatever ImageMagick would make of the name.
   write_quoted(out, "tiff:" + (folder / frame_file_name(index)).native(), Quoting::OutputPath);
   out += alone ? "\n" : " +delete )\n";
@@ -301,6 +315,7 @@ std::string image_script(const numerel::StampRequest& request, const std::filesy
   const Compression compression = shared_compression(pages);
   // A single frame (a JPEG file) is stamped in place: no copy of its pixels.
   const bool alone = pages.size() == 1;
+  if (alone && reads_as_palette_copy(pages.front())) write_plain_copy(out);
   for (std::size_t i = range.first; i < stamped; ++i)
     write_frame(out, i, i, request, request.stamp_specs(static_cast<int>(i)), pages[i], backup_name,
                 compression, alone);

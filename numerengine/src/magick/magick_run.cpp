@@ -90,7 +90,12 @@ platform::Result<MagickRun> run_magick(platform::ChildCommand command, const pla
                           "failed to create a file for ImageMagick's messages");
   command.passed_fd = passed->fd();
   command.error_fd = errors.get();
-  command.environment.push_back({"MAGICK_CONFIGURE_PATH", policy->string()});
+  // ImageMagick reads a policy from each configuration folder it knows, and the user's own
+  // (under HOME and XDG_CONFIG_HOME, and the working folder in some builds) would loosen the
+  // engine's: they all name the policy's folder, and the child starts in the job's folder.
+  for (const char* folder : {"MAGICK_CONFIGURE_PATH", "HOME", "XDG_CONFIG_HOME"})
+    command.environment.push_back({folder, policy->string()});
+  command.folder_fd = work.fd();
   command.environment.push_back({"MAGICK_TEMPORARY_PATH", work.path().string()});
   use_large_pages(command);
   // ImageMagick may start programs of its own (delegates): they end with it; and it ends with

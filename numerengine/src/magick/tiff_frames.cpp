@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <unordered_set>
 #include <system_error>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 
 #include "cos/save.hpp"
 #include "magick/magick_run.hpp"
+#include "magick/tiff_directory.hpp"
 #include "platform/child_process.hpp"
 #include "platform/io_error.hpp"
 #include "platform/log.hpp"
@@ -19,20 +21,10 @@ namespace numerengine::magick {
 namespace {
 
 constexpr const char* kTarget = "numerengine::magick";
-// tiffinfo prints about 1 KiB a frame; tiffcp next to nothing.
+// tiffcp prints next to nothing.
 constexpr std::size_t kOutputLimit = 64u << 20;
 // JPEG strips must be a multiple of 16 rows (YCbCr is subsampled by 2).
 constexpr const char* kJpegRowsPerStrip = "64";
-
-// The value that tiffinfo prints in parentheses: "Group 3 Options: 2-d encoding+EOL padding
-// (5 = 0x5)".
-unsigned group3_value(std::string_view line) {
-  const std::size_t open = line.rfind('(');
-  unsigned value = 0;
-  if (open != std::string_view::npos)
-    std::from_chars(line.data() + open + 1, line.data() + line.size(), value);
-  return value;
-}
 
 // tiffcp reads "name,1,2" as frames 1 and 2 of the file name: the separator it is told to use
 // instead is one that the folder's name does not hold.
@@ -41,17 +33,6 @@ std::optional<std::string> separator_option(const std::filesystem::path& folder)
     if (folder.native().find(separator) == std::string::npos)
       return fmt::format("-,={}", separator);
   return std::nullopt;
-}
-
-// "TIFF Directory at offset 0x274 (628)" gives 628.
-std::optional<std::uint64_t> directory_offset(std::string_view line) {
-  const std::size_t open = line.rfind('(');
-  std::uint64_t value = 0;
-  if (open == std::string_view::npos) return std::nullopt;
-  const auto [end, error] =
-      std::from_chars(line.data() + open + 1, line.data() + line.size(), value);
-  if (error != std::errc() || end == line.data() + line.size() || *end != ')') return std::nullopt;
-  return value;
 }
 
 platform::Result<void> run_tiffcp(std::vector<std::string> arguments) {
@@ -73,44 +54,69 @@ platform::Result<void> run_tiffcp(std::vector<std::string> arguments) {
 
 std::string frame_file_name(std::size_t index) { return fmt::format("frame-{:06}.tif", index); }
 
-platform::Result<std::vector<TiffDirectory>> read_tiff_directories(const platform::File& image,
-                                                                   const MagickWorkspace& work) {
-  auto run = run_magick({"tiffinfo", {"/dev/fd/3"}}, image, kOutputLimit, work);
-  if (!run) return platform::fail(std::move(run.error()));
-  if (!run->status.success())
+platform::Result<std::vector<TiffDirectory>> read_tiff_directories(const platform::File& image) {
+  auto opened = TiffFile::open(image.fd());
+  if (!opened) return platform::fail(std::move(opened.error()), "failed to read the image");
+  if (!*opened)
     return platform::fail(numerlib::server::Error::from_code(numerel::UnknownFileFormat),
-                          fmt::format("tiffinfo ended with {}", run->status.text()));
+                          "the image has no TIFF header");
+  const TiffFile& file = **opened;
   std::vector<TiffDirectory> directories;
-  std::string_view rest = run->output;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (line.starts_with("TIFF Directory")) {
-      const std::optional<std::uint64_t> offset = directory_offset(line);
-      if (!offset)
-        return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                              fmt::format("tiffinfo printed \"{}\"", line));
-      directories.push_back({*offset});
-    } else if (directories.empty()) {
-      continue;
-    } else if (line.find("Group 3 Options:") != std::string_view::npos) {
-      directories.back().group3_options = group3_value(line);
-    } else if (line.find("Extra Samples:") != std::string_view::npos) {
-      directories.back().extra_samples = true;
-    }
+  std::unordered_set<std::uint64_t> seen;
+  for (std::uint64_t at = file.first(); at != 0;) {
+    if (!seen.insert(at).second)
+      return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
+                            fmt::format("the image's directories run in a loop: directory {} "
+                                        "names the one at {} again",
+                                        directories.size(), at));
+    auto read = file.directory(at);
+    if (!read) return platform::fail(std::move(read.error()), "failed to read the image");
+    if (!*read)
+      return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
+                            fmt::format("the image's directory {} at {} lies beyond its end",
+                                        directories.size() + 1, at));
+    TiffDirectory& directory = directories.emplace_back(TiffDirectory{at});
+    // A tag of another type or count is ignored, as libtiff ignores it.
+    auto number = [&](std::uint16_t tag) -> platform::Result<std::uint64_t> {
+      const TiffEntry* entry = (*read)->find(tag);
+      if (entry == nullptr) return 0;
+      auto values = file.numbers(*entry, 1);
+      if (!values) return platform::fail(std::move(values.error()), "failed to read the image");
+      return *values && !(*values)->empty() ? (*values)->front() : 0;
+    };
+    auto group3 = number(kTagT4Options);
+    auto width = number(kTagTileWidth);
+    auto length = number(kTagTileLength);
+    for (auto* read_number : {&group3, &width, &length})
+      if (!*read_number) return platform::fail(std::move(read_number->error()));
+    directory.group3_options = static_cast<unsigned>(*group3);
+    if (*width != 0 && *length != 0 && *width <= UINT32_MAX && *length <= UINT32_MAX)
+      directory.tiles = {static_cast<std::uint32_t>(*width), static_cast<std::uint32_t>(*length)};
+    const TiffEntry* extra = (*read)->find(kTagExtraSamples);
+    directory.extra_samples = extra != nullptr && extra->count > 0;
+    at = (*read)->next;
   }
   return directories;
 }
 
 std::vector<std::string> join_options(const PageInfo& page) {
+  std::vector<std::string> options;
+  const bool tiled = page.tiles != TileSize{};
   if (page.compression == "JPEG")
-    return {"-r", kJpegRowsPerStrip, "-c",
-            fmt::format("jpeg:{}{}", page.photometric == "RGB" ? "r:" : "", kJpegInTiffQuality)};
-  if (page.compression == "Fax")
-    return {"-c", fmt::format("g3:{}{}", (page.group3_options & 1) != 0 ? "2d" : "1d",
-                              (page.group3_options & 4) != 0 ? ":fill" : "")};
-  return {};
+    options = {"-c", fmt::format("jpeg:{}{}", page.photometric == "RGB" ? "r:" : "",
+                                 kJpegInTiffQuality)};
+  else if (page.compression == "Fax")
+    options = {"-c", fmt::format("g3:{}{}", (page.group3_options & 1) != 0 ? "2d" : "1d",
+                                 (page.group3_options & 4) != 0 ? ":fill" : "")};
+  else
+    return options;
+  // A tiled frame keeps its tiles.
+  if (tiled)
+    options.insert(options.begin(), {"-t", "-w", std::to_string(page.tiles.width), "-l",
+                                     std::to_string(page.tiles.length)});
+  else if (page.compression == "JPEG")
+    options.insert(options.begin(), {"-r", kJpegRowsPerStrip});
+  return options;
 }
 
 platform::Result<void> join_tiff_frames(TiffJoiner& joiner, const std::filesystem::path& folder,

@@ -21,16 +21,18 @@ namespace numerengine::magick {
 // identify reports for every such frame, since a TIFF does not record it).
 inline constexpr int kJpegInTiffQuality = 92;
 
-// What tiffinfo tells of a directory (a frame) that identify does not.
+// What a directory (a frame) tells that identify does not.
 struct TiffDirectory {
   std::uint64_t offset = 0;     // where the directory starts in the file
   unsigned group3_options = 0;  // see PageInfo::group3_options
   bool extra_samples = false;   // samples beyond the colour's: an alpha channel
+  TileSize tiles{};             // see PageInfo::tiles
 };
 
-// The directories of the open TIFF image, in order, as tiffinfo lists them.
-platform::Result<std::vector<TiffDirectory>> read_tiff_directories(const platform::File& image,
-                                                                   const MagickWorkspace& work);
+// The directories of the open TIFF image, in the order of their chain. Fails with Error
+// UnknownFileFormat for a file that is no TIFF, and with Error Corrupt for a directory beyond the
+// file's end or a chain that comes back to a directory.
+platform::Result<std::vector<TiffDirectory>> read_tiff_directories(const platform::File& image);
 
 // The name of frame `index`'s file in the folder.
 std::string frame_file_name(std::size_t index);

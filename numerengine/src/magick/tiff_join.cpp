@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "cos/save.hpp"
+#include "magick/tiff_directory.hpp"
 #include "platform/positional_io.hpp"
 #include "server/error.hpp"
 
@@ -23,8 +24,6 @@ constexpr std::uint16_t kStripOffsets = 273;
 constexpr std::uint16_t kStripByteCounts = 279;
 constexpr std::uint16_t kTileOffsets = 324;
 constexpr std::uint16_t kTileByteCounts = 325;
-constexpr std::uint16_t kShort = 3;
-constexpr std::uint16_t kLong = 4;
 // Far beyond any frame that ImageMagick or a scanner writes; what lies beyond goes to tiffcp.
 constexpr std::uint32_t kMostEntries = 1024;
 constexpr std::uint32_t kMostBlocks = 1u << 22;
@@ -39,10 +38,7 @@ constexpr std::array<std::uint16_t, 62> kPlainTags{
     340, 341, 347, 529, 530, 531, 532, 700, 33432, 33723, 34377, 34675, 37724, 50706};
 
 // Bytes of one value of a classic TIFF type (1 to 12); 0 for any other.
-std::uint32_t type_size(std::uint16_t type) {
-  static constexpr std::array<std::uint32_t, 13> sizes{0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-  return type < sizes.size() ? sizes[type] : 0;
-}
+std::uint32_t type_size(std::uint16_t type) { return type <= 12 ? tiff_type_size(type) : 0; }
 
 bool is_block_tag(std::uint16_t tag) {
   return tag == kStripOffsets || tag == kStripByteCounts || tag == kTileOffsets ||
@@ -88,58 +84,37 @@ std::uint32_t entry_value(const Entry& entry, bool little) {
 // The values of a strip or tile offset or count entry (SHORT or LONG), or none when they do
 // not lie within the file.
 std::expected<std::optional<std::vector<std::uint32_t>>, platform::IoError> block_values(
-    int fd, std::uint64_t size, const Entry& entry, bool little) {
-  if ((entry.type != kShort && entry.type != kLong) || entry.count == 0 ||
-      entry.count > kMostBlocks)
-    return std::nullopt;
-  const std::size_t width = type_size(entry.type);
-  std::vector<unsigned char> raw(entry.bytes());
-  if (entry.bytes() <= 4) {
-    std::copy_n(entry.value.begin(), raw.size(), raw.begin());
-  } else {
-    const std::uint64_t at = entry_value(entry, little);
-    if (at + raw.size() > size) return std::nullopt;
-    auto got = platform::read_exact_at(fd, at, raw);
-    if (!got) return std::unexpected(std::move(got.error()));
-    if (!*got) return std::nullopt;
-  }
-  std::vector<std::uint32_t> values(entry.count);
-  for (std::size_t i = 0; i < values.size(); ++i)
-    values[i] = get(raw.data() + i * width, width, little);
-  return values;
+    const TiffFile& file, const Entry& entry) {
+  if ((entry.type != kTiffShort && entry.type != kTiffLong) || entry.count == 0) return std::nullopt;
+  TiffEntry read{entry.tag, entry.type, entry.count, {}};
+  std::copy(entry.value.begin(), entry.value.end(), read.value.begin());
+  auto numbers = file.numbers(read, kMostBlocks);
+  if (!numbers) return std::unexpected(std::move(numbers.error()));
+  if (!*numbers) return std::nullopt;
+  return std::vector<std::uint32_t>((*numbers)->begin(), (*numbers)->end());
 }
 
 // The directory at `directory` (0: the first) of the TIFF file `fd`, or none when it is not one
 // that a TiffJoiner copies: a big TIFF, a tag outside kPlainTags, a value beyond the file's end.
 std::expected<std::optional<Frame>, platform::IoError> read_frame(int fd, std::uint64_t directory) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return std::unexpected(platform::IoError::last_os_error());
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-  std::array<unsigned char, 8> head{};
-  auto got = platform::read_exact_at(fd, 0, head);
-  if (!got) return std::unexpected(std::move(got.error()));
-  if (!*got || head[0] != head[1] || (head[0] != 'I' && head[0] != 'M')) return std::nullopt;
+  auto opened = TiffFile::open(fd);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  if (!*opened || (*opened)->big()) return std::nullopt;
+  const TiffFile& file = **opened;
+  const std::uint64_t size = file.size();
+  if (directory == 0) directory = file.first();
+  auto read = file.directory(directory);
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (!*read || (*read)->entries.empty() || (*read)->entries.size() > kMostEntries)
+    return std::nullopt;
   Frame frame;
-  frame.little = head[0] == 'I';
-  if (get(head.data() + 2, 2, frame.little) != 42) return std::nullopt;  // 43: a big TIFF
-  if (directory == 0) directory = get(head.data() + 4, 4, frame.little);
-  std::array<unsigned char, 2> count_bytes{};
-  if (directory < 8 || directory + 2 > size) return std::nullopt;
-  if (got = platform::read_exact_at(fd, directory, count_bytes); !got)
-    return std::unexpected(std::move(got.error()));
-  const std::uint32_t count = get(count_bytes.data(), 2, frame.little);
-  if (count == 0 || count > kMostEntries || directory + 2 + 12u * count > size) return std::nullopt;
-  std::vector<unsigned char> raw(12u * count);
-  if (got = platform::read_exact_at(fd, directory + 2, raw); !got)
-    return std::unexpected(std::move(got.error()));
+  frame.little = file.little();
   const Entry* offsets = nullptr;
   const Entry* counts = nullptr;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const unsigned char* at = raw.data() + 12u * i;
-    Entry entry{static_cast<std::uint16_t>(get(at, 2, frame.little)),
-                static_cast<std::uint16_t>(get(at + 2, 2, frame.little)),
-                get(at + 4, 4, frame.little),
-                {at[8], at[9], at[10], at[11]}};
+  for (const TiffEntry& read_entry : (*read)->entries) {
+    Entry entry{read_entry.tag, read_entry.type, static_cast<std::uint32_t>(read_entry.count),
+                {read_entry.value[0], read_entry.value[1], read_entry.value[2],
+                 read_entry.value[3]}};
     if (type_size(entry.type) == 0 || (!is_plain_tag(entry.tag) && !is_block_tag(entry.tag)))
       return std::nullopt;
     if (entry.bytes() > 4 && entry_value(entry, frame.little) + entry.bytes() > size)
@@ -159,8 +134,8 @@ std::expected<std::optional<Frame>, platform::IoError> read_frame(int fd, std::u
   if (offsets == nullptr || counts == nullptr ||
       (offsets->tag == kStripOffsets) != (counts->tag == kStripByteCounts))
     return std::nullopt;
-  auto starts = block_values(fd, size, *offsets, frame.little);
-  auto lengths = block_values(fd, size, *counts, frame.little);
+  auto starts = block_values(file, *offsets);
+  auto lengths = block_values(file, *counts);
   if (!starts) return std::unexpected(std::move(starts.error()));
   if (!lengths) return std::unexpected(std::move(lengths.error()));
   if (!*starts || !*lengths || (*starts)->size() != (*lengths)->size()) return std::nullopt;
@@ -241,7 +216,7 @@ platform::Result<bool> TiffJoiner::append(const platform::File& source, std::uin
   }
   for (Entry& entry : frame.entries) {
     if (entry.tag == kStripOffsets || entry.tag == kTileOffsets) {
-      entry.type = kLong;
+      entry.type = kTiffLong;
       if (moved.size() == 1) {
         put(entry.value.data(), 4, little_, moved.front());
         continue;
@@ -289,18 +264,15 @@ platform::Result<void> TiffJoiner::follow_chain() {
   if (!started()) {
     auto file = platform::File::open_document(output_);
     if (!file) return platform::fail(std::move(file.error()), "failed to open the stamped image");
-    std::array<unsigned char, 8> head{};
-    auto got = platform::read_exact_at(file->fd(), 0, head);
-    if (!got) return platform::fail(std::move(got.error()), "failed to read the stamped image");
-    if (!*got || head[0] != head[1] || (head[0] != 'I' && head[0] != 'M'))
-      return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                            "tiffcp wrote no TIFF file");
-    little_ = head[0] == 'I';
     file_.emplace(std::move(*file));
     next_field_ = 4;
   }
-  auto size = file_->size();
-  if (!size) return platform::fail(std::move(size.error()), "failed to read the stamped image");
+  auto layout = TiffFile::open(file_->fd());
+  if (!layout) return platform::fail(std::move(layout.error()), "failed to read the stamped image");
+  if (!*layout || (*layout)->big())
+    return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
+                          "tiffcp wrote no classic TIFF file");
+  little_ = (*layout)->little();
   // Each step moves forward: the chain cannot loop.
   for (std::uint64_t walked = next_field_;;) {
     std::array<unsigned char, 4> link{};
@@ -308,14 +280,18 @@ platform::Result<void> TiffJoiner::follow_chain() {
     if (!got) return platform::fail(std::move(got.error()), "failed to read the stamped image");
     const std::uint32_t next = *got ? get(link.data(), 4, little_) : 0;
     if (next == 0) break;
-    std::array<unsigned char, 2> count{};
-    if (next <= walked || !(got = platform::read_exact_at(file_->fd(), next, count)) || !*got)
+    auto directory = next > walked ? (*layout)->directory(next)
+                                   : std::expected<std::optional<TiffDirectoryData>,
+                                                   platform::IoError>(std::nullopt);
+    if (!directory)
+      return platform::fail(std::move(directory.error()), "failed to read the stamped image");
+    if (!*directory)
       return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
                             "tiffcp wrote a chain of directories that the engine cannot follow");
-    next_field_ = next + 2 + 12u * get(count.data(), 2, little_);
+    next_field_ = (*directory)->next_field;
     walked = next;
   }
-  end_ = *size;
+  end_ = (*layout)->size();
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "cos/save.hpp"
+#include "magick/tiff_directory.hpp"
 #include "platform/positional_io.hpp"
 #include "server/error.hpp"
 
@@ -42,12 +43,6 @@ std::expected<void, platform::IoError> copy_file(int from, int to) {
 
 platform::Result<TiffView> TiffView::create(const platform::File& image,
                                             const MagickWorkspace& work) {
-  std::array<unsigned char, 4> head{};
-  if (auto got = platform::read_exact_at(image.fd(), 0, head); !got || !*got)
-    return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                          "the image is too short to be a TIFF file");
-  const bool little = head[0] == 'I';
-  const bool big = (little ? head[2] : head[3]) == 43;
   const std::filesystem::path path = work.path() / kViewName;
   auto file = platform::File::create_new(path, 0600);
   if (!file)
@@ -57,21 +52,25 @@ platform::Result<TiffView> TiffView::create(const platform::File& image,
     return platform::fail(
         std::move(copied.error()),
         fmt::format("failed to copy the image to {}", quirepdf::cos::display_path(path)));
-  return TiffView(std::move(*file), big, little);
+  // The copy's header: what the view's directories are read by.
+  auto copy = TiffFile::open(file->fd());
+  if (!copy) return platform::fail(std::move(copy.error()), "failed to read the image's copy");
+  if (!*copy)
+    return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
+                          "the image has no TIFF header");
+  return TiffView(std::move(*file), **copy);
 }
 
 std::expected<void, platform::IoError> TiffView::write_offset(std::uint64_t at,
                                                               std::uint64_t value) {
-  const std::size_t width = big_ ? 8 : 4;
   std::array<unsigned char, 8> bytes{};
-  for (std::size_t i = 0; i < width; ++i)
-    bytes[little_ ? i : width - 1 - i] = static_cast<unsigned char>(value >> (8 * i));
-  return platform::write_all_at(file_.fd(), at, std::span(bytes.data(), width));
+  const std::span field(bytes.data(), layout_.offset_width());
+  layout_.put(field, value);
+  return platform::write_all_at(file_.fd(), at, field);
 }
 
 platform::Result<void> TiffView::select(std::uint64_t first, std::uint64_t last) {
-  const std::size_t width = big_ ? 8 : 4;
-  if (!big_ && (first > UINT32_MAX || last > UINT32_MAX))
+  if (!layout_.big() && (first > UINT32_MAX || last > UINT32_MAX))
     return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
                           "a directory lies beyond what a TIFF file can point at");
   if (cut_) {
@@ -79,35 +78,18 @@ platform::Result<void> TiffView::select(std::uint64_t first, std::uint64_t last)
       return platform::fail(std::move(restored.error()), "failed to write the image's copy");
     cut_.reset();
   }
-  // The last directory: its entry count (2 bytes, or 8 in a big TIFF), its entries (12 bytes
-  // each, or 20), then the offset of the next directory.
-  std::array<unsigned char, 8> bytes{};
-  const std::size_t count_width = big_ ? 8 : 2;
-  if (auto got = platform::read_exact_at(file_.fd(), last, std::span(bytes.data(), count_width));
-      !got || !*got)
+  // The last directory names no next one.
+  auto directory = layout_.directory(last);
+  if (!directory)
+    return platform::fail(std::move(directory.error()), "failed to read the image's copy");
+  if (!*directory)
     return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
                           "a directory of the image lies beyond its end");
-  std::uint64_t count = 0;
-  for (std::size_t i = 0; i < count_width; ++i)
-    count |= std::uint64_t{bytes[little_ ? i : count_width - 1 - i]} << (8 * i);
-  if (count > (1u << 20))
-    return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                          "a directory of the image claims too many entries");
-  const std::uint64_t next = last + count_width + count * (big_ ? 20 : 12);
-  std::array<unsigned char, 8> old{};
-  if (auto got = platform::read_exact_at(file_.fd(), next, std::span(old.data(), width));
-      !got || !*got)
-    return platform::fail(numerlib::server::Error::from_code(numerel::Corrupt),
-                          "a directory of the image lies beyond its end");
-  std::uint64_t previous = 0;
-  for (std::size_t i = 0; i < width; ++i)
-    previous |= std::uint64_t{old[little_ ? i : width - 1 - i]} << (8 * i);
-  // The first directory's offset: 4 bytes at 4, or in a big TIFF 8 bytes at 8.
-  if (auto started = write_offset(big_ ? 8 : 4, first); !started)
+  if (auto started = write_offset(layout_.first_field(), first); !started)
     return platform::fail(std::move(started.error()), "failed to write the image's copy");
-  if (auto ended = write_offset(next, 0); !ended)
+  if (auto ended = write_offset((*directory)->next_field, 0); !ended)
     return platform::fail(std::move(ended.error()), "failed to write the image's copy");
-  cut_.emplace(next, previous);
+  cut_.emplace((*directory)->next_field, (*directory)->next);
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "magick/magick_workspace.hpp"
+#include "magick/tiff_directory.hpp"
 #include "platform/error_chain.hpp"
 #include "platform/file.hpp"
 
@@ -24,20 +25,18 @@ class TiffView {
                                            const MagickWorkspace& work);
 
   // The view holds the directories from the one at `first` to the one at `last` (both as
-  // tiffinfo listed them, `last` at or after `first` in the chain).
+  // read_tiff_directories listed them, `last` at or after `first` in the chain).
   platform::Result<void> select(std::uint64_t first, std::uint64_t last);
 
   const platform::File& file() const noexcept { return file_; }
 
  private:
-  TiffView(platform::File file, bool big, bool little)
-      : file_(std::move(file)), big_(big), little_(little) {}
+  TiffView(platform::File file, TiffFile layout) : file_(std::move(file)), layout_(layout) {}
 
   std::expected<void, platform::IoError> write_offset(std::uint64_t at, std::uint64_t value);
 
   platform::File file_;
-  bool big_ = false;     // BigTIFF: 64-bit offsets
-  bool little_ = false;  // "II": least significant byte first
+  TiffFile layout_;  // the copy's header, which reads its directories
   // Where the chain was cut, and the offset that stood there.
   std::optional<std::pair<std::uint64_t, std::uint64_t>> cut_;
 };

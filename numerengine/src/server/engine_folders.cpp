@@ -8,15 +8,10 @@
 #include <fmt/format.h>
 
 #include "platform/io_error.hpp"
+#include "platform/private_folder.hpp"
 
 namespace numerengine::server {
 namespace {
-
-std::optional<std::filesystem::path> absolute_variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || value[0] != '/') return std::nullopt;
-  return std::filesystem::path(value);
-}
 
 // Creates each missing folder of `path` with mode 0700; existing ones are left as they are.
 platform::Result<void> create_private_folders(const std::filesystem::path& path) {
@@ -49,15 +44,11 @@ platform::Result<std::filesystem::path> find_engine_folder(const char* name) {
 }  // namespace
 
 platform::Result<std::filesystem::path> engine_data_dir() {
-  std::optional<std::filesystem::path> data_home = absolute_variable("XDG_DATA_HOME");
-  if (!data_home) {
-    const std::optional<std::filesystem::path> home = absolute_variable("HOME");
-    if (!home)
-      return platform::fail(platform::ErrorChain::message(
-          "the user's data folder is unknown: neither XDG_DATA_HOME nor HOME is an absolute path"));
-    data_home = *home / ".local" / "share";
-  }
-  return *data_home / "TallowmereSoftware" / "Numerel";
+  std::optional<std::filesystem::path> folder = platform::numerel_data_folder();
+  if (!folder)
+    return platform::fail(platform::ErrorChain::message(
+        "the user's data folder is unknown: neither XDG_DATA_HOME nor HOME is an absolute path"));
+  return *std::move(folder);
 }
 
 platform::Result<std::filesystem::path> find_undo_dir() { return find_engine_folder("undo"); }

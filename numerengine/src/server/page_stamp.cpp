@@ -3,10 +3,14 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "byte_sink.hpp"
 #include "pdf/content_streams.hpp"
+#include "pdf/page_attributes.hpp"
 #include "pdf/page_geometry.hpp"
 #include "pdf/text_layout.hpp"
+#include "platform/io_error.hpp"
 #include "server/dodge_transform.hpp"
 #include "server/page_dodge_record.hpp"
 #include "server/stamp_position.hpp"
@@ -31,13 +35,29 @@ platform::Result<std::string> back_stream(const pdf::Matrix& placement,
   return closing + "Q q\n0 g 0 G\n" + matrix.bytes() + " cm\n" + text_operators + "\nQ\n";
 }
 
+// Each state that the content restores without saving it costs the wrapper one "q" before
+// the content, and readers keep every open state: poppler takes 0.3 s and 34 MB to draw a page
+// 4,096 states deep, 9.5 s and 550 MB at 100,000 (about 0.1 ms and 5.5 KB a state). Producers
+// leave a handful unmatched; more than this is no drawing that a reader should be made to pay for.
+constexpr std::uint64_t kMostUnmatchedRestores = 4096;
+
+platform::Result<void> refuse_deep_wrapping(const pdf::ContentBalance& balance) {
+  if (balance.unmatched_restores <= kMostUnmatchedRestores) return {};
+  return platform::fail(platform::IoError::invalid_data(fmt::format(
+      "the page's content ends {} more graphics states than it begins (a \"Q\" without its "
+      "\"q\"); the stamp can be kept apart from at most {}",
+      balance.unmatched_restores, kMostUnmatchedRestores)));
+}
+
 // stamp_page, which keeps its StampFit in `fit`.
 platform::Result<void> draw_stamp(cos::Document& document, pdf::PageStack& stack,
                                   const numerel::StampSpec& spec, const StampStyle& style,
                                   StampFit& fit) {
   const StampPosition position = stamp_position(spec.location());
-  const double size = static_cast<double>(spec.font_size_in_points());
-  const double distance = static_cast<double>(spec.distance_in_points());
+  // Points of the page as it is shown: a page unit of /UserUnit points takes fewer of them.
+  const double unit = pdf::page_user_unit(document, stack);
+  const double size = static_cast<double>(spec.font_size_in_points()) / unit;
+  const double distance = static_cast<double>(spec.distance_in_points()) / unit;
   std::string front = "q\n";
 
   quirepdf::StringSink text;
@@ -53,6 +73,7 @@ platform::Result<void> draw_stamp(cos::Document& document, pdf::PageStack& stack
   // stamp would be drawn in the content's state, or not at all.
   auto balance = pdf::page_content_balance(document, stack, style.balances);
   if (!balance) return platform::fail(std::move(balance.error()));
+  if (auto opened = refuse_deep_wrapping(*balance); !opened) return opened;
   auto back = back_stream(placement->matrix, text.bytes(), balance->unclosed_saves);
   if (!back) return platform::fail(std::move(back.error()));
 

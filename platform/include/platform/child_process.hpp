@@ -44,6 +44,8 @@ struct ChildCommand {
   // An open descriptor of ours that becomes the child's standard output when it is not
   // captured or discarded (ChildOutput::Inherit); -1 keeps ours.
   int output_fd = -1;
+  // An open folder of ours that the child starts in; -1 keeps our working folder.
+  int folder_fd = -1;
   // The child is killed when we end, however we end (SIGKILL included): it cannot go on
   // writing files for a request that nobody waits for any more. Started by fork and exec.
   bool end_with_parent = false;

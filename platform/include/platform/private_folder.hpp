@@ -3,6 +3,7 @@
 // the engine's journal folder: files in it can be made and found by name.
 #include <expected>
 #include <filesystem>
+#include <optional>
 
 #include "platform/io_error.hpp"
 #include "platform/unique_fd.hpp"
@@ -14,5 +15,10 @@ namespace platform {
 // to a folder of ours is taken away. Fails with NotFound when it is missing and not created.
 std::expected<UniqueFd, IoError> open_private_folder(const std::filesystem::path& path,
                                                      bool create);
+
+// The user's data folder of both programs, not made: `$XDG_DATA_HOME` (an absolute one only,
+// else `$HOME/.local/share`) / TallowmereSoftware / Numerel. Nothing when neither variable
+// gives an absolute path.
+std::optional<std::filesystem::path> numerel_data_folder();
 
 }  // namespace platform

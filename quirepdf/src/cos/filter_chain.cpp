@@ -11,6 +11,7 @@
 #include "cos/lzw_filter.hpp"
 #include "cos/pdf_error.hpp"
 #include "cos/png_predictor.hpp"
+#include "cos/run_length_filter.hpp"
 #include "platform/log.hpp"
 #include "platform/utf8.hpp"
 #include "render.hpp"
@@ -65,9 +66,21 @@ platform::ErrorChain bad_filter(std::string text) {
   return platform::IoError::invalid_data(std::move(text));
 }
 
+// The full name of a filter written in its short form, as readers take it in any stream.
+std::string_view full_filter_name(std::string_view name) {
+  if (name == "AHx") return "ASCIIHexDecode";
+  if (name == "A85") return "ASCII85Decode";
+  if (name == "LZW") return "LZWDecode";
+  if (name == "Fl") return "FlateDecode";
+  if (name == "RL") return "RunLengthDecode";
+  if (name == "CCF") return "CCITTFaxDecode";
+  if (name == "DCT") return "DCTDecode";
+  return name;
+}
+
 // Wraps `current` in the stage that the filter name asks for.
 platform::Result<Stage> open_stage(const Name& name, Stage current, const DecodeParms& parms) {
-  const std::string_view bytes = name.as_bytes();
+  const std::string_view bytes = full_filter_name(name.as_bytes());
   if (bytes == "FlateDecode") {
     auto filter = FlateFilter::open(std::move(current));
     if (!filter) return platform::fail(std::move(filter.error()));
@@ -77,9 +90,10 @@ platform::Result<Stage> open_stage(const Name& name, Stage current, const Decode
     return std::make_unique<LzwFilter>(std::move(current), parms.early_change);
   if (bytes == "ASCII85Decode") return std::make_unique<Ascii85Filter>(std::move(current));
   if (bytes == "ASCIIHexDecode") return std::make_unique<HexFilter>(std::move(current));
+  if (bytes == "RunLengthDecode") return std::make_unique<RunLengthFilter>(std::move(current));
   const std::string shown = platform::utf8_lossy(bytes);
   if (bytes == "DCTDecode" || bytes == "JPXDecode" || bytes == "JBIG2Decode" ||
-      bytes == "CCITTFaxDecode" || bytes == "RunLengthDecode") {
+      bytes == "CCITTFaxDecode") {
     const std::string feature = "/Filter /" + shown;
     LOG_ERROR(kTarget, "Unimplemented {}", feature);
     return platform::fail(PdfError::unimplemented(feature));
@@ -119,6 +133,10 @@ platform::Result<std::unique_ptr<ByteReader>> open_decoder(const FilterChain& ch
 }
 
 platform::Result<void> StreamDecoder::open(const FilterChain& chain, std::uint64_t limit) {
+  // No data is no content, whatever the filters say: readers (and the writers that name
+  // /FlateDecode on an empty page) take it so, though no filter would accept an empty input.
+  const auto* in_memory = stream_.source.as_in_memory();
+  if (length_ == 0 || (in_memory != nullptr && in_memory->bytes.empty())) return {};
   if (const auto* in_file = stream_.source.as_file()) {
     if (auto moved = file_.seek_to(in_file->offset); !moved)
       return platform::fail(std::move(moved.error()));

@@ -58,12 +58,12 @@ class StreamDecoder final : public ByteReader {
   // `file` reads the document's file and must outlive this reader; `length` bounds the raw
   // data (`stream_length`).
   StreamDecoder(const Stream& stream, SeekableReader& file, std::uint64_t length)
-      : stream_(stream), file_(file), raw_(stream, &file, length) {}
+      : stream_(stream), file_(file), length_(length), raw_(stream, &file, length) {}
   StreamDecoder(const StreamDecoder&) = delete;
   StreamDecoder& operator=(const StreamDecoder&) = delete;
 
   // Moves `file` to the stream's data and sets up the filters of `chain`; nothing is read
-  // before it succeeds.
+  // before it succeeds. A stream without data reads as empty and sets up no filter.
   platform::Result<void> open(const FilterChain& chain, std::uint64_t limit);
   std::expected<std::size_t, platform::IoError> read(std::span<char> buffer) override;
   bool exceeded() const { return decoded_ && decoded_->exceeded(); }
@@ -71,6 +71,7 @@ class StreamDecoder final : public ByteReader {
  private:
   const Stream& stream_;
   SeekableReader& file_;
+  std::uint64_t length_;
   StreamDataReader raw_;  // read by the decoder's first stage
   std::optional<SizeLimitedReader> decoded_;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace quirepdf::cos {
@@ -102,6 +103,33 @@ std::expected<double, std::string> parse_number_text(std::string_view text) {
     return std::unexpected(std::string("invalid float literal"));
   }
   return negative ? -value : value;
+}
+
+bool is_decimal_text(std::string_view text) {
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  return whole.size() + fraction.size() > 0 && std::ranges::all_of(whole, is_digit) &&
+         std::ranges::all_of(fraction, is_digit);
+}
+
+bool same_decimal(std::string_view a, std::string_view b) {
+  // Sign, whole digits without leading zeros, fraction digits without trailing zeros.
+  const auto split = [](std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction =
+        point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+    const std::size_t last = fraction.find_last_not_of('0');
+    fraction = last == std::string_view::npos ? std::string_view() : fraction.substr(0, last + 1);
+    return std::tuple{negative, whole, fraction};
+  };
+  return split(a) == split(b);
 }
 
 bool is_integer_text(std::string_view text) {

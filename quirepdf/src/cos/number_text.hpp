@@ -24,6 +24,11 @@ std::string display_number(double value);
 // NaN, inf, infinity in any case. The error is a description of why the text is no number.
 std::expected<double, std::string> parse_number_text(std::string_view text);
 
+// Decimal texts: an optional sign and digits with at most one point, at least one digit.
+bool is_decimal_text(std::string_view text);
+// Whether two decimal texts spell the same value ("+1.50" and "1.5"; "-0" and "-.0").
+bool same_decimal(std::string_view a, std::string_view b);
+
 // Integer texts: an optional sign and at least one digit, nothing else.
 bool is_integer_text(std::string_view text);
 // The value of an integer text when it fits 64 bits.

@@ -179,15 +179,25 @@ Object Object::integer_text(std::string_view text) {
   return Object(Value(BigInteger{Box<std::string>(std::string(text))}));
 }
 
+Object Object::real_text(double value, std::string_view text) {
+  if (!is_decimal_text(text) || same_decimal(text, format_number(value))) return number(value);
+  return Object(Value(RealText{Box<std::string>(std::string(text))}));
+}
+
 std::string display_number(const Object& number) {
   if (const auto integer = number.as_integer()) return std::to_string(*integer);
   if (const std::string* big = number.as_big_integer_text()) return *big;
+  if (const std::string* real = number.as_real_text()) return *real;
   return display_number(number.as_number().value_or(0));
 }
 
 std::optional<double> Object::big_integer_value() const {
   // Digits alone always read; beyond the doubles they round to infinity.
   return parse_number_text(*as_big_integer_text()).value_or(0);
+}
+
+std::optional<double> Object::real_text_value() const {
+  return parse_number_text(*as_real_text()).value_or(0);
 }
 
 const char* Object::kind_name() const noexcept {

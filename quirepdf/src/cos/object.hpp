@@ -178,6 +178,11 @@ class Object {
   struct BigInteger {
     Box<std::string> text;
   };
+  // A real whose double would write back another value (more digits than a double holds),
+  // kept as the text it was read from for the same reason.
+  struct RealText {
+    Box<std::string> text;
+  };
 
   Object() noexcept : value_(Null{}) {}
   Object(const Object&);
@@ -205,6 +210,9 @@ class Object {
   // An optional sign and a run of digits: an integer when it fits 64 bits, otherwise the
   // text itself.
   static Object integer_text(std::string_view text);
+  // A real read as `text`: the value, or the text itself where the value would not write
+  // back as the same decimal.
+  static Object real_text(double value, std::string_view text);
   static Object hex_string(std::string bytes) {
     return HexString{Box<std::string>(std::move(bytes))};
   }
@@ -229,6 +237,7 @@ class Object {
       case kRealIndex: return *std::get_if<double>(&value_);
       case kIntegerIndex: return static_cast<double>(*std::get_if<std::int64_t>(&value_));
       case kBigIntegerIndex: return big_integer_value();
+      case kRealTextIndex: return real_text_value();
       default: return std::nullopt;
     }
   }
@@ -241,6 +250,11 @@ class Object {
   const std::string* as_big_integer_text() const {
     const auto* big = std::get_if<BigInteger>(&value_);
     return big != nullptr ? big->text.get() : nullptr;
+  }
+  // The text of a real kept as written.
+  const std::string* as_real_text() const {
+    const auto* real = std::get_if<RealText>(&value_);
+    return real != nullptr ? real->text.get() : nullptr;
   }
   std::optional<Id> as_ref() const {
     if (const Id* id = std::get_if<Id>(&value_)) return *id;
@@ -275,15 +289,17 @@ class Object {
   // follow them and are numbers too.
   using Value =
       std::variant<cos::Name, HexString, ParensString, Null, True, False, double, cos::Array, Id,
-                   cos::Dictionary, Box<cos::Stream>, std::int64_t, BigInteger>;
+                   cos::Dictionary, Box<cos::Stream>, std::int64_t, BigInteger, RealText>;
   static constexpr std::size_t kRealIndex = static_cast<std::size_t>(Kind::Number);
   static constexpr std::size_t kIntegerIndex = static_cast<std::size_t>(Kind::Stream) + 1;
   static constexpr std::size_t kBigIntegerIndex = kIntegerIndex + 1;
+  static constexpr std::size_t kRealTextIndex = kBigIntegerIndex + 1;
   static_assert(std::is_same_v<std::variant_alternative_t<kRealIndex, Value>, double>);
   static_assert(std::is_same_v<std::variant_alternative_t<kIntegerIndex, Value>, std::int64_t>);
-  static_assert(std::variant_size_v<Value> == kBigIntegerIndex + 1);
+  static_assert(std::variant_size_v<Value> == kRealTextIndex + 1);
   explicit Object(Value value) : value_(std::move(value)) {}
   std::optional<double> big_integer_value() const;
+  std::optional<double> real_text_value() const;
   Value value_;
 };
 

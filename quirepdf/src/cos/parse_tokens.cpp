@@ -9,7 +9,8 @@
 namespace quirepdf::cos {
 namespace {
 
-constexpr std::size_t kMaxNumberText = 64;
+// Numbers up to this long are gathered without an allocation.
+constexpr std::size_t kShortNumberText = 64;
 
 constexpr bool should_be_escaped(unsigned char c) {
   return (c >= 0x01 && c <= 0x08) || c == 0x0B || (c >= 0x0E && c <= 0x1F) || c >= 0x7F;
@@ -29,17 +30,26 @@ constexpr ParseState::ByteSet kPlainNameBytes = [] {
 ParsedObject parse_number(ParseState& state) {
   constexpr const char* kTarget = "quirepdf::cos::number";
   state.begin_token();
-  std::array<char, kMaxNumberText> kept{};
+  // The whole token is kept: a number written back unchanged is written as it was read.
+  std::array<char, kShortNumberText> kept{};
+  std::string long_text;
   std::size_t length = 0;
   bool all_digits = true;
   while (auto c = state.peek()) {
     if (!is_regular(*c)) break;
     if (*c < '0' || *c > '9') all_digits = false;
-    if (length < kept.size()) kept[length++] = static_cast<char>(*c);
+    if (length < kept.size()) {
+      kept[length] = static_cast<char>(*c);
+    } else {
+      if (long_text.empty()) long_text.assign(kept.data(), kept.size());
+      long_text.push_back(static_cast<char>(*c));
+    }
+    ++length;
     state.advance();
   }
   const bool is_integer = all_digits && length > 0 && state.peek().has_value();
-  const std::string_view text(kept.data(), length);
+  const std::string_view text =
+      long_text.empty() ? std::string_view(kept.data(), length) : std::string_view(long_text);
   // Most numbers are short digit runs (object numbers, offsets, counts): up to 18 digits they
   // fit 64 bits and need no general conversion.
   if (all_digits && length > 0 && length <= 18) {
@@ -53,7 +63,7 @@ ParsedObject parse_number(ParseState& state) {
   if (is_integer_text(text)) {
     number = Object::integer_text(text);
   } else if (auto value = parse_number_text(text)) {
-    number = Object::number(*value);
+    number = Object::real_text(*value, text);
   } else {
     LOG_WARN(kTarget, "{}: Failed to parse number. {}", state.position_text(), value.error());
     return {Object::integer(0), false};

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "cos/pdf_error.hpp"
+#include "cos/tiff_predictor.hpp"
 #include "platform/io_error.hpp"
 #include "platform/log.hpp"
 #include "platform/saturate.hpp"
@@ -82,6 +83,8 @@ platform::Result<std::unique_ptr<ByteReader>> apply_predictor(std::unique_ptr<By
                                                               const DecodeParms& parms) {
   if (parms.bits_per_component == 8) {
     if (parms.predictor == 1) return reader;
+    if (parms.predictor == 2)
+      return TiffPredictor::over(std::move(reader), parms.columns, parms.colors);
     if (parms.predictor >= 10) return PngPredictor::over(std::move(reader), parms.columns);
   }
   const std::string feature = "/Predictor " + parms.debug();

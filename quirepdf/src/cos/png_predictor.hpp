@@ -44,9 +44,9 @@ class PngPredictor final : public ByteReader {
   std::optional<platform::IoError> failure_;
 };
 
-// The reader to use after a filter: the same one (predictor 1), a PngPredictor over it
-// (predictor 10 and above), or an Unimplemented error; anything but 8 bits per component is
-// unimplemented too.
+// The reader to use after a filter: the same one (predictor 1), a TiffPredictor (2) or a
+// PngPredictor (10 and above) over it, or an Unimplemented error; anything but 8 bits per
+// component is unimplemented too.
 platform::Result<std::unique_ptr<ByteReader>> apply_predictor(std::unique_ptr<ByteReader> reader,
                                                               const DecodeParms& parms);
 

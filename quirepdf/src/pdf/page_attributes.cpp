@@ -1,6 +1,7 @@
 #include "pdf/page_attributes.hpp"
 
 #include <array>
+#include <cmath>
 #include <ranges>
 #include <string>
 
@@ -36,7 +37,17 @@ double page_rotation(cos::Document& document, const PageStack& stack) {
   const cos::Dictionary* node = holder_of(stack, "Rotate");
   if (node == nullptr) return 0.0;
   auto rotation = cos::lookup<double>(document, *node, {"Rotate"});
-  return rotation ? *rotation : 0.0;
+  if (!rotation || !std::isfinite(*rotation) || std::fmod(*rotation, 90.0) != 0) return 0.0;
+  // fmod is exact, so any multiple of 90 lands on one of the four quarter turns.
+  const double turn = std::fmod(*rotation, 360.0);
+  return turn < 0 ? turn + 360.0 : turn + 0.0;  // + 0.0: no -0
+}
+
+double page_user_unit(cos::Document& document, const PageStack& stack) {
+  if (stack.empty() || !stack.back().contains("UserUnit")) return 1.0;
+  auto unit = cos::lookup<double>(document, stack.back(), {"UserUnit"});
+  if (!unit || !std::isfinite(*unit) || *unit <= 0) return 1.0;
+  return *unit;
 }
 
 namespace detail {

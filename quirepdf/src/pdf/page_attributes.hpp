@@ -19,9 +19,14 @@ bool is_inheritable_page_key(std::string_view key);
 platform::Result<cos::Object> lookup_page_key(cos::Document& document, const PageStack& stack,
                                               std::string_view key);
 
-// The page's /Rotate in degrees as found (0 when absent or not a number). An unusable value
-// in the page does not fall back to an ancestor's.
+// The page's /Rotate as readers take it: 0, 90, 180 or 270 degrees clockwise. Absent, not a
+// number, or not a multiple of 90 (45, or 2^53+1 read as a double) is 0. An unusable value in
+// the page does not fall back to an ancestor's.
 double page_rotation(cos::Document& document, const PageStack& stack);
+
+// The size of the page's default user space unit in points: its own /UserUnit when that is a
+// positive finite number, else 1. Sizes asked in points are divided by it.
+double page_user_unit(cos::Document& document, const PageStack& stack);
 
 namespace detail {
 // Gives the page its own entry for an inherited key before the page's copy is changed; returns

@@ -1,7 +1,6 @@
 #include "pdf/page_geometry.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include "pdf/page_attributes.hpp"
 #include "platform/io_error.hpp"
@@ -21,14 +20,12 @@ struct Turn {
   double sin;
 };
 
-// Quarter turns are exact; any other angle goes through cosine and sine.
+// The four turns page_rotation gives, exact.
 Turn turn_of(double degrees) {
-  if (degrees == 0 || degrees == 360 || degrees == -360) return {1, 0};
-  if (degrees == 90 || degrees == -270) return {0, -1};
-  if (degrees == 180 || degrees == -180) return {-1, 0};
-  if (degrees == 270 || degrees == -90) return {0, 1};
-  const double theta = degrees / -180.0 * std::numbers::pi;
-  return {std::cos(theta), std::sin(theta)};
+  if (degrees == 90) return {0, -1};
+  if (degrees == 180) return {-1, 0};
+  if (degrees == 270) return {0, 1};
+  return {1, 0};
 }
 
 }  // namespace
@@ -55,7 +52,7 @@ platform::Result<TurnedPage> turned_page(cos::Document& document, const PageStac
   auto box = page_box(document, stack);
   if (!box) return platform::fail(std::move(box.error()));
   const Matrix turned{turn.cos, turn.sin, -turn.sin, turn.cos, 0, 0};
-  // A NaN or infinite angle or box fails here rather than giving an unordered bounding box.
+  // A NaN or infinite box fails here rather than giving an unordered bounding box.
   auto bounds = turned.transform_rect(*box);
   if (!bounds) return platform::fail(std::move(bounds.error()));
   return TurnedPage{{turned.a, turned.b, turned.c, turned.d, 0 - bounds->llx, 0 - bounds->lly},

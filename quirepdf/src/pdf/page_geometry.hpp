@@ -14,8 +14,8 @@ namespace quirepdf::pdf {
 // overlap give a rectangle whose lower-left corner lies beyond its upper-right one.
 platform::Result<Rectangle> page_box(cos::Document& document, const PageStack& stack);
 
-// Turns the page as a viewer displays it (clockwise by /Rotate) and moves the page box's
-// lower-left corner to the origin.
+// Turns the page as a viewer displays it (clockwise by /Rotate, as page_rotation reads it) and
+// moves the page box's lower-left corner to the origin.
 platform::Result<Matrix> page_rotation_matrix(cos::Document& document, const PageStack& stack);
 
 // The page box in that turned view.
