@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "cos/document.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_ring.hpp"
 #include "dense_pdf.hpp"
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
@@ -151,7 +151,7 @@ bool copy_unended_journals(const fs::path& journals, int& copies) {
 // under a new name. Then the save is judged. 0 when every round's save ended whole;
 // otherwise 10 * round + what failed.
 int save_rounds(const fs::path& home, const fs::path& document, const fs::path& journals) {
-  quirepdf::cos::set_journal_folder(journals);
+  quirepdf::durable::set_journal_folder(journals);
   int copies = 0;
   // Every write of A's waits a while, the update's too: its journal speaks for a running
   // save for long enough that the openings in between meet it.

@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
 #include "numerel_test/file_size_limit.hpp"
@@ -207,9 +207,9 @@ std::vector<std::string> journal_states(const fs::path& journals, const fs::path
     const fs::path file = journals / fmt::format("updates-{}.journal", number);
     if (!fs::exists(file)) break;
     const std::string bytes = read_file(file);
-    for (std::size_t at = 0; at < bytes.size(); at += quirepdf::cos::kJournalSlotSize) {
-      const auto record =
-          quirepdf::cos::parse_journal_slot(bytes.substr(at, quirepdf::cos::kJournalSlotSize));
+    for (std::size_t at = 0; at < bytes.size(); at += quirepdf::durable::kJournalSlotSize) {
+      const auto record = quirepdf::durable::parse_journal_slot(
+          bytes.substr(at, quirepdf::durable::kJournalSlotSize));
       if (record && record->device == info.st_dev && record->inode == info.st_ino)
         states.push_back(record->ended ? "ended" : record->saved ? "saved" : "begun");
     }

@@ -147,7 +147,7 @@ TEST(UndoByMarker, AFileOpenedReadOnlyIsRebuiltByCopying) {
     auto opened = platform::File::open_read_only(revised.file);
     ASSERT_TRUE(opened);
     auto file = std::make_unique<quirepdf::cos::FileReadWriteSeek>(std::move(*opened));
-    auto locked = quirepdf::cos::LockedDocument::take(file->file());
+    auto locked = quirepdf::durable::LockedDocument::take(file->file());
     ASSERT_TRUE(locked);
     EXPECT_FALSE(locked->locked()) << "a file open for reading only is not locked";
     const auto reply = server::undo_by_marker(std::move(file), revised.file, marker, *locked);

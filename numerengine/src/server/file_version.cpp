@@ -14,7 +14,7 @@ std::expected<FileVersion, platform::IoError> version_of(const std::filesystem::
                      info.st_mtim.tv_nsec};
 }
 
-FileVersion version_of(const std::optional<quirepdf::cos::FileState>& state) {
+FileVersion version_of(const std::optional<quirepdf::durable::FileState>& state) {
   if (!state) return FileVersion{};
   return FileVersion{static_cast<dev_t>(state->device), static_cast<ino_t>(state->inode),
                      static_cast<std::int64_t>(state->size), state->modified_seconds,
@@ -26,7 +26,7 @@ HandlerResult<void> check_unchanged(const std::filesystem::path& path, const Fil
   if (!now) return std::unexpected(numerlib::server::from_io_error(std::move(now.error())));
   if (*now != stamped)
     return std::unexpected(numerlib::server::from_io_error(
-        quirepdf::cos::changed_after_stamp(quirepdf::cos::display_path(path))));
+        quirepdf::durable::changed_after_stamp(quirepdf::cos::display_path(path))));
   return {};
 }
 

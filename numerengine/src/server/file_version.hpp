@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "cos/document_lock.hpp"
+#include "durable/document_lock.hpp"
 
 #include "platform/io_error.hpp"
 #include "server/handler_result.hpp"
@@ -29,7 +29,7 @@ struct FileVersion {
 // The file at `path`, symbolic links followed as when the stamp opens it.
 std::expected<FileVersion, platform::IoError> version_of(const std::filesystem::path& path);
 // The file as a document read it; none matches no file.
-FileVersion version_of(const std::optional<quirepdf::cos::FileState>& state);
+FileVersion version_of(const std::optional<quirepdf::durable::FileState>& state);
 
 // Nothing while `path` names the file as `stamped` recorded it. Otherwise the save's error:
 // the lookup's failure (NotFound when the file is gone), or OtherIoError when the file was

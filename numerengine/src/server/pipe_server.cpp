@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "cos/journal_ring.hpp"
+#include "durable/journal_ring.hpp"
 #include "magick/copy_note.hpp"
 #include "magick/magick_workspace.hpp"
 #include "platform/log.hpp"
@@ -52,7 +52,7 @@ class HeldReplies {
   HeldReplies(const HeldReplies&) = delete;
   HeldReplies& operator=(const HeldReplies&) = delete;
   // However the client ends, the engine ends only once its saves are on the disk.
-  ~HeldReplies() { quirepdf::cos::await_synced_saves(); }
+  ~HeldReplies() { quirepdf::durable::await_synced_saves(); }
 
   bool empty() const { return replies_.empty(); }
   // Past this many the engine takes up nothing more until its saves are on the disk.
@@ -60,7 +60,7 @@ class HeldReplies {
   void add(std::string reply) { replies_.push_back(std::move(reply)); }
   // Once every save made so far is on the disk, sends what is held.
   platform::Result<void> send(platform::LocalStream& pipe) {
-    quirepdf::cos::await_synced_saves();
+    quirepdf::durable::await_synced_saves();
     std::vector<std::string> replies = std::exchange(replies_, {});
     for (const std::string& reply : replies)
       if (auto written = write_frame(pipe, reply); !written)
@@ -111,13 +111,13 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
   magick::remove_left_workspaces();
   HeldReplies held;
   while (true) {
-    if (held.empty() && quirepdf::cos::journal_idle_work() &&
+    if (held.empty() && quirepdf::durable::journal_idle_work() &&
         !request_within(pipe, kIdleBeforeSyncMs))
-      quirepdf::cos::start_journal_sync();
+      quirepdf::durable::start_journal_sync();
     // "Saved" means on the disk: a save's reply waits for its document's sync. A request the
     // client has already sent is taken up meanwhile, its reply sent after the save's.
     if (!held.empty() &&
-        (held.full() || !quirepdf::cos::saves_syncing() || !request_within(pipe, 0))) {
+        (held.full() || !quirepdf::durable::saves_syncing() || !request_within(pipe, 0))) {
       if (auto sent = held.send(pipe); !sent) return sent;
       continue;
     }

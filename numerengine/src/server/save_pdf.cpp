@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "cos/document_lock.hpp"
+#include "durable/document_lock.hpp"
 #include "cos/mutate.hpp"
 #include "cos/save.hpp"
 #include "cos/text_string.hpp"
@@ -27,6 +27,7 @@ namespace {
 constexpr const char* kTarget = "numerengine::server::save";
 
 namespace cos = quirepdf::cos;
+namespace durable = quirepdf::durable;
 using numerlib::server::Error;
 using numerlib::server::from_error_chain;
 
@@ -113,7 +114,7 @@ void cut_back(cos::Document& document, std::uint64_t length) {
   const std::string shown = cos::display_path(document.path());
   const platform::File* disk = file->disk_file();
   if (disk == nullptr) return;
-  auto locked = cos::LockedDocument::take(*disk);
+  auto locked = durable::LockedDocument::take(*disk);
   if (!locked) {
     LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}", shown,
              locked.error().text());

@@ -21,7 +21,7 @@ constexpr const char* kTarget = "numerengine::server::undo";
 using numerlib::server::from_io_error;
 
 struct ReleaseOnExit {
-  quirepdf::cos::LockedDocument& locked;
+  quirepdf::durable::LockedDocument& locked;
   ~ReleaseOnExit() { locked.release(); }
 };
 
@@ -38,7 +38,7 @@ platform::IoError not_renamed(const std::filesystem::path& path,
 
 HandlerResult<numerel::UndoResponse> undo_by_marker(
     std::unique_ptr<quirepdf::cos::FileReadWriteSeek> file, const std::filesystem::path& path,
-    std::uint64_t marker_offset, quirepdf::cos::LockedDocument& locked) {
+    std::uint64_t marker_offset, quirepdf::durable::LockedDocument& locked) {
   // Let go on every way out, before the file closes.
   const ReleaseOnExit unlock{locked};
   auto name = read_renamed_name(*file, marker_offset);

@@ -11,7 +11,7 @@
 
 #include "buffered_reader.hpp"
 #include "buffered_writer.hpp"
-#include "cos/document_lock.hpp"
+#include "durable/document_lock.hpp"
 #include "cos/journaled_append.hpp"
 #include "cos/write_changes.hpp"
 #include "platform/file.hpp"
@@ -52,7 +52,8 @@ platform::Result<void> write_update(Document& document, ReadWriteSeek& target,
 }
 
 // The next save of `document` appends to its file as this one left it, read under the lock.
-void note_file_left(Document& document, LockedDocument& locked, const platform::File& file) {
+void note_file_left(Document& document, durable::LockedDocument& locked,
+                    const platform::File& file) {
   document.set_file_state(locked.refresh(file) ? std::optional(locked.state()) : std::nullopt);
 }
 
@@ -66,9 +67,9 @@ platform::Result<void> append_update(Document& document, std::string_view separa
   TakenFile file(document.file(), plan.label);
   // The one writer of the file, by whatever name it was opened, from before its length is
   // taken until its journal ends; and only of the very file that the document read.
-  std::optional<LockedDocument> locked;
+  std::optional<durable::LockedDocument> locked;
   if (plan.in_place && file->disk_file() != nullptr) {
-    auto taken = LockedDocument::take(*file->disk_file());
+    auto taken = durable::LockedDocument::take(*file->disk_file());
     if (!taken) return std::unexpected(std::move(taken.error()));
     if (auto same = taken->expect(document.file_state(), display_path(document.path())); !same)
       return same;
@@ -129,7 +130,7 @@ platform::Result<platform::File> copy_to(Document& document, const std::filesyst
 // before the copy takes the original's place, and the lock must last until then.
 struct LockedOriginal {
   std::optional<platform::File> file;
-  std::optional<LockedDocument> lock;  // after `file`: released before the file closes
+  std::optional<durable::LockedDocument> lock;  // after `file`: released before the file closes
 };
 
 platform::Result<LockedOriginal> lock_original(Document& document) {
@@ -141,7 +142,7 @@ platform::Result<LockedOriginal> lock_original(Document& document) {
     return platform::fail(std::move(again.error()),
                           "Open " + display_path(document.path()) + " to lock it");
   LockedOriginal locked{std::move(*again), std::nullopt};
-  auto lock = LockedDocument::take(*locked.file);
+  auto lock = durable::LockedDocument::take(*locked.file);
   if (!lock) return std::unexpected(std::move(lock.error()));
   if (auto same = lock->expect(document.file_state(), display_path(document.path())); !same)
     return std::unexpected(std::move(same.error()));
@@ -215,7 +216,7 @@ platform::Result<void> save_as(Document& document, std::string_view separator,
   if (!reopened)
     return platform::fail(std::move(reopened.error()),
                           "open_file_fallback_read_only(" + display_path(original) + ")");
-  const auto state = state_of(*reopened);
+  const auto state = durable::state_of(*reopened);
   document.file() = ReadWriteSeekBox(std::make_unique<FileReadWriteSeek>(std::move(*reopened)));
   document.set_path(original);
   document.set_file_state(state ? std::optional(*state) : std::nullopt);

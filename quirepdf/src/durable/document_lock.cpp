@@ -1,4 +1,4 @@
-#include "cos/document_lock.hpp"
+#include "durable/document_lock.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 platform::IoError changed_after_stamp(std::string_view shown) {
   return platform::IoError(platform::IoErrorKind::Other,
@@ -92,4 +92,4 @@ std::expected<void, platform::IoError> LockedDocument::refresh(const platform::F
   return {};
 }
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 struct JournalRecord {
   bool ended = false;
@@ -72,4 +72,4 @@ const std::string& journal_boot();
 // system keeps one, else "g" and its inode's generation; empty where it tells neither.
 std::string journal_born(int fd);
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -22,7 +22,7 @@
 #include "platform/file.hpp"
 #include "platform/file_lock.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 // How long a writer waits for another writer of the same file, or an opener taking back a
 // cut-short update, to finish.
@@ -91,4 +91,4 @@ class LockedDocument {
   FileState state_;
 };
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -18,11 +18,11 @@
 #include <optional>
 #include <vector>
 
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 #include "platform/file.hpp"
 #include "platform/io_error.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 // The folder where updates are journaled; none (the default) journals nothing. Setting it
 // first ends what this process still had waiting under the folder before.
@@ -84,4 +84,4 @@ void start_journal_sync();
 // Returns once every save is on the disk, its record ended, and the journal file has shrunk.
 void settle_journal();
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

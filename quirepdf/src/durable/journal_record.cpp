@@ -1,4 +1,4 @@
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -14,7 +14,7 @@
 #include "platform/record_file.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 namespace {
 
 constexpr std::string_view kHeading = "quirepdf update journal 5\n";
@@ -220,4 +220,4 @@ std::string journal_born(int fd) {
   return {};
 }
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable
