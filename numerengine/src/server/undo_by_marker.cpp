@@ -72,6 +72,9 @@ HandlerResult<numerel::UndoResponse> undo_by_marker(
                         back.error().text()))));
     }
   }
+  // A file that may not be written is not replaced by a copy either, as its save is not.
+  if (auto allowed = quirepdf::cos::may_replace(path); !allowed)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(allowed.error())));
   // Still under the lock: a save waiting for it then finds its file replaced, and appends
   // nothing to a file that is no longer the document.
   if (auto restored = restore_prefix_by_copy(*file, path, marker_offset, target); !restored)

@@ -36,6 +36,9 @@ HandlerResult<numerel::UndoResponse> undo_pdf(const std::filesystem::path& path)
   auto locked = durable::LockedDocument::take(file->file());
   if (!locked)
     return std::unexpected(numerlib::server::from_error_chain(std::move(locked.error())));
+  // The lock may have been awaited while a save moved the file to a new name.
+  if (auto named = locked->still_named(path, cos::display_path(path)); !named)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(named.error())));
   // A stamp whose save was cut short is taken back first; the marker may be in its torn part.
   durable::recover_interrupted_update(path, file->file(), *locked);
 

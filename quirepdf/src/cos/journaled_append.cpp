@@ -62,9 +62,12 @@ std::expected<void, platform::IoError> JournaledAppend::sync() {
   return file_.sync();
 }
 
-void JournaledAppend::end() {
-  if (journal_) std::move(*journal_).end(*file_.disk_file());
+std::expected<void, platform::IoError> JournaledAppend::end() {
+  if (!journal_)
+    return released_ ? file_.disk_file()->sync_data() : std::expected<void, platform::IoError>{};
+  std::move(*journal_).end(*file_.disk_file());
   journal_.reset();
+  return {};
 }
 
 }  // namespace quirepdf::cos

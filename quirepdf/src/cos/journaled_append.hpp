@@ -32,8 +32,9 @@ class JournaledAppend final : public ReadWriteSeek {
   // Why the journal could not be begun, refusing the update; nothing when it was begun or
   // went without.
   const std::optional<platform::IoError>& refusal() const { return refusal_; }
-  // The update is complete, or was cut back out.
-  void end();
+  // The update is complete, or was cut back out: its journal ends once the syncer has put it
+  // on the disk; an update without a journal is synced now, and fails when it cannot be.
+  std::expected<void, platform::IoError> end();
 
  private:
   // Begins the journal with the held bytes, then writes them.
