@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cos/document.hpp"
+#include "durable/journal_record.hpp"
 #include "durable/journal_ring.hpp"
 #include "dense_pdf.hpp"
 #include "engine_fixtures.hpp"
@@ -383,6 +384,44 @@ TEST(SaveGate, AnUndoDoesNotComeBetweenASavesUpdateAndItsRename) {
   EXPECT_NE(text.output.find("KEPT000001"), std::string::npos) << "the stamp was undone";
   EXPECT_NE(read_file(renamed).find("% File Renamed: doc.pdf\n"), std::string::npos)
       << "the old name is not recorded";
+}
+
+// A save whose document cannot be put on the disk (strace fails every fdatasync with EIO)
+// answers that failure, not "saved", and its record stays, no longer marked saved, for the
+// document's next opener to judge.
+TEST(FailedSync, TheSaveAnswersTheFailureAndItsRecordStays) {
+  TempDir dir;
+  const fs::path document = dir / "doc.pdf";
+  write_file(document, simple_pdf(3));
+  const std::uintmax_t original = fs::file_size(document);
+  OwnersEngine engine(dir / "engine", dir / "data",
+                      {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                       "inject=fdatasync:error=EIO"});
+  ASSERT_TRUE(engine.connected());
+  ASSERT_TRUE(engine.stamp(document, 3, "UNSYNCED").has_stamp());
+  const numerel::ResponseWrapper saved = engine.save();
+  ASSERT_TRUE(saved.has_error()) << saved.DebugString();
+  const std::string message = saved.error().notes().at("message");
+  EXPECT_NE(message.find("fdatasync"), std::string::npos) << message;
+  EXPECT_NE(message.find("Input/output error"), std::string::npos) << message;
+
+  struct stat info {};
+  ASSERT_EQ(::stat(document.c_str(), &info), 0);
+  const fs::path journals = dir / "data" / "TallowmereSoftware" / "Numerel" / "journals";
+  int records = 0;
+  std::error_code unlisted;
+  for (const auto& entry : fs::directory_iterator(journals, unlisted)) {
+    const std::string bytes = read_file(entry.path());
+    for (std::size_t at = 0; at < bytes.size(); at += quirepdf::durable::kJournalSlotSize) {
+      const auto record = quirepdf::durable::parse_journal_slot(
+          bytes.substr(at, quirepdf::durable::kJournalSlotSize));
+      if (!record || record->ended || record->inode != info.st_ino) continue;
+      ++records;
+      EXPECT_FALSE(record->saved) << "a sync of the file system could end it";
+      EXPECT_EQ(record->length, original) << "the record names the length before the update";
+    }
+  }
+  EXPECT_EQ(records, 1) << "the save's record did not stay";
 }
 
 }  // namespace

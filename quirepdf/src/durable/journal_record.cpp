@@ -178,6 +178,8 @@ std::optional<JournalRecord> parse_beside_journal(std::string_view bytes) {
 
 std::uint64_t journal_state_offset() { return kHeading.size(); }
 
+std::string_view journal_begun_state() { return kBegun; }
+
 std::string_view journal_saved_state() { return kSaved; }
 
 std::string_view journal_ended_state() { return kEnded; }

@@ -371,7 +371,17 @@ void drop_begun_journal(std::size_t index) {
 
 void complete_journal(std::size_t index, const platform::File& document) {
   std::scoped_lock lock(the_ring().mutex);
-  the_ring().complete(index, document);
+  (void)the_ring().complete(index, document);
+}
+
+std::uint64_t completed_saves() {
+  std::scoped_lock lock(the_ring().mutex);
+  return the_ring().completed();
+}
+
+std::optional<platform::IoError> sync_failure(std::uint64_t first, std::uint64_t end) {
+  std::scoped_lock lock(the_ring().mutex);
+  return the_ring().sync_failure(first, end);
 }
 
 void abandon_journal(std::size_t index) {

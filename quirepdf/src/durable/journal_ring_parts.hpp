@@ -53,6 +53,7 @@ EntryUse use_of(std::string_view bytes, std::uint64_t device);
 // A whole update whose record ends once its document's bytes are on the disk.
 struct SyncedSave {
   std::size_t index;
+  std::uint64_t number;  // as `complete` counted it
   platform::UniqueFd document;
 };
 
@@ -103,7 +104,12 @@ class JournalRing {
                                                     std::size_t index);
   void drop_begun(std::unique_lock<std::mutex>& lock, std::size_t index);
 
-  void complete(std::size_t index, const platform::File& document);
+  std::uint64_t complete(std::size_t index, const platform::File& document);
+  // Why the sync of the first save numbered in [first, end) failed, or nothing; failures of
+  // saves numbered before `end` are forgotten.
+  std::optional<platform::IoError> sync_failure(std::uint64_t first, std::uint64_t end);
+  // The saves completed so far, counted.
+  std::uint64_t completed() const { return completed_; }
   void abandon(std::size_t index);
 
   // Whether saves were made since the process was last idle.
@@ -172,6 +178,9 @@ class JournalRing {
   void start_reclaiming(std::vector<std::size_t> entries);
   void reclaim_loop();
 
+  // The sync of save `number`, of entry `index`, failed with `error`.
+  void not_synced(std::uint64_t number, std::size_t index, platform::IoError error);
+
   // Waits for the sync of the entries of writers that died, then ends its thread.
   void stop_reclaimer(std::unique_lock<std::mutex>& lock);
   std::filesystem::path path_;
@@ -185,6 +194,9 @@ class JournalRing {
   std::vector<std::size_t> free_;  // held, their records ended
   // Held, their documents handed to the syncer and not yet on the disk.
   std::vector<SyncedSave> syncing_;
+  std::uint64_t completed_ = 0;  // saves completed, the number of the next
+  // Why the syncs of saves failed, by their numbers, until asked.
+  std::map<std::uint64_t, platform::IoError> unsynced_;
   // Records being written by the recorder, and how each that was written went.
   std::deque<std::pair<std::size_t, std::string>> recording_;
   std::map<std::size_t, std::expected<void, platform::IoError>> recorded_;

@@ -18,30 +18,50 @@ constexpr const char* kTarget = "quirepdf::cos::journal";
 
 }  // namespace
 
-void JournalRing::complete(std::size_t index, const platform::File& document) {
+std::uint64_t JournalRing::complete(std::size_t index, const platform::File& document) {
   adopt_after_fork();
   idle_work_ = true;
+  const std::uint64_t number = completed_++;
   // Synced by the syncer while the caller goes on, with a descriptor of its own. A child
   // forked from a process with a syncer has none of its own: it syncs at once.
   platform::UniqueFd synced(::fcntl(document.fd(), F_DUPFD_CLOEXEC, 0));
   if (synced.valid() && (!syncer_.joinable() || syncer_process_ == ::getpid())) {
     (void)own_file().write_state(index, journal_saved_state());
-    syncing_.push_back({index, std::move(synced)});
+    syncing_.push_back({index, number, std::move(synced)});
     if (!syncer_.joinable()) {
       syncer_process_ = ::getpid();
       syncer_ = std::thread([this] { sync_loop(); });
     }
     changed_.notify_all();
-    return;
+    return number;
   }
-  if (auto synced = document.sync_data(); !synced) {
-    LOG_WARN(kTarget, "an update could not be synced; its journal stays: {}",
-             synced.error().text());
-    abandon(index);
-    return;
+  if (auto at_once = document.sync_data(); !at_once) {
+    not_synced(number, index, std::move(at_once.error()));
+    return number;
   }
   (void)own_file().write_state(index, journal_ended_state());
   free_.push_back(index);
+  return number;
+}
+
+void JournalRing::not_synced(std::uint64_t number, std::size_t index, platform::IoError error) {
+  LOG_WARN(kTarget, "an update could not be synced; its journal stays for the next opener: {}",
+           error.text());
+  // No longer "saved": a sync of the file system would not write again what the failed one
+  // dropped, so no writer may end the record after one. The document's next opener judges the
+  // update against the file as it finds it, and cuts it if it is not whole.
+  (void)own_file().write_state(index, journal_begun_state());
+  abandon(index);
+  unsynced_.insert_or_assign(number, std::move(error));
+}
+
+std::optional<platform::IoError> JournalRing::sync_failure(std::uint64_t first, std::uint64_t end) {
+  std::optional<platform::IoError> failure;
+  const auto asked = unsynced_.lower_bound(first);
+  if (asked != unsynced_.end() && asked->first < end) failure = asked->second;
+  // Whatever was not asked for by now never will be.
+  unsynced_.erase(unsynced_.begin(), unsynced_.lower_bound(end));
+  return failure;
 }
 
 void JournalRing::abandon(std::size_t index) {
@@ -74,9 +94,7 @@ void JournalRing::sync_loop() {
     for (std::size_t at = 0; at < batch.size(); ++at) {
       const std::size_t index = syncing_[at].index;
       if (failures[at]) {
-        LOG_WARN(kTarget, "an update could not be synced; its journal stays: {}",
-                 failures[at]->text());
-        abandon(index);
+        not_synced(syncing_[at].number, index, std::move(*failures[at]));
       } else if (own_file().write_state(index, journal_ended_state())) {
         free_.push_back(index);
       } else {
