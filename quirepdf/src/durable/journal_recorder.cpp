@@ -90,4 +90,28 @@ void JournalRing::stop_recorder(std::unique_lock<std::mutex>& lock) {
   stopping_recorder_ = false;
 }
 
+std::expected<void, platform::IoError> write_begun_journal(std::size_t index,
+                                                           const JournalRecord& record) {
+  std::scoped_lock lock(the_ring().mutex);
+  return the_ring().write_begun(index, record);
+}
+
+void start_begun_journal(std::size_t index, const JournalRecord& record) {
+  {
+    std::scoped_lock lock(the_ring().mutex);
+    the_ring().start_begun(index, record);
+  }
+  the_ring().wake_recorder();
+}
+
+std::expected<void, platform::IoError> wait_begun_journal(std::size_t index) {
+  std::unique_lock lock(the_ring().mutex);
+  return the_ring().wait_begun(lock, index);
+}
+
+void drop_begun_journal(std::size_t index) {
+  std::unique_lock lock(the_ring().mutex);
+  the_ring().drop_begun(lock, index);
+}
+
 }  // namespace quirepdf::durable

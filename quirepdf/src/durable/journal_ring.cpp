@@ -1,6 +1,7 @@
 // The ring: this process's entries of the journal files in the journal folder, the files it
 // opens and claims, the entries it takes for new records, and the records it finds for openers.
-// Also the calls through which the rest reach the ring and its workers.
+// Also the calls that reach these; the recorder's, the syncer's and the shrinking's calls are
+// in their own files.
 #include "durable/journal_ring.hpp"
 
 #include <dirent.h>
@@ -343,75 +344,6 @@ void let_go_found_journal(const FoundJournal& found) {
 std::expected<std::size_t, platform::IoError> take_journal_entry() {
   std::unique_lock lock(the_ring().mutex);
   return the_ring().take(lock);
-}
-
-std::expected<void, platform::IoError> write_begun_journal(std::size_t index,
-                                                           const JournalRecord& record) {
-  std::scoped_lock lock(the_ring().mutex);
-  return the_ring().write_begun(index, record);
-}
-
-void start_begun_journal(std::size_t index, const JournalRecord& record) {
-  {
-    std::scoped_lock lock(the_ring().mutex);
-    the_ring().start_begun(index, record);
-  }
-  the_ring().wake_recorder();
-}
-
-std::expected<void, platform::IoError> wait_begun_journal(std::size_t index) {
-  std::unique_lock lock(the_ring().mutex);
-  return the_ring().wait_begun(lock, index);
-}
-
-void drop_begun_journal(std::size_t index) {
-  std::unique_lock lock(the_ring().mutex);
-  the_ring().drop_begun(lock, index);
-}
-
-void complete_journal(std::size_t index, const platform::File& document) {
-  std::scoped_lock lock(the_ring().mutex);
-  (void)the_ring().complete(index, document);
-}
-
-std::uint64_t completed_saves() {
-  std::scoped_lock lock(the_ring().mutex);
-  return the_ring().completed();
-}
-
-std::optional<platform::IoError> sync_failure(std::uint64_t first, std::uint64_t end) {
-  std::scoped_lock lock(the_ring().mutex);
-  return the_ring().sync_failure(first, end);
-}
-
-void abandon_journal(std::size_t index) {
-  std::scoped_lock lock(the_ring().mutex);
-  the_ring().abandon(index);
-}
-
-bool journal_idle_work() {
-  std::scoped_lock lock(the_ring().mutex);
-  return the_ring().idle_work();
-}
-
-bool saves_syncing() {
-  std::scoped_lock lock(the_ring().mutex);
-  return the_ring().syncing();
-}
-
-void await_synced_saves() {
-  std::unique_lock lock(the_ring().mutex);
-  the_ring().await_synced(lock);
-}
-
-void settle_journal() {
-  std::unique_lock lock(the_ring().mutex);
-  the_ring().settle(lock);
-}
-
-void start_journal_sync() {
-  std::scoped_lock lock(the_ring().mutex);
-  the_ring().settle_when_idle();
 }
 
 }  // namespace quirepdf::durable

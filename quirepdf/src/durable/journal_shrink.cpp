@@ -50,4 +50,19 @@ void JournalRing::shrink_own_file() {
   for (const std::size_t index : locked) file.unlock(index);
 }
 
+bool journal_idle_work() {
+  std::scoped_lock lock(the_ring().mutex);
+  return the_ring().idle_work();
+}
+
+void settle_journal() {
+  std::unique_lock lock(the_ring().mutex);
+  the_ring().settle(lock);
+}
+
+void start_journal_sync() {
+  std::scoped_lock lock(the_ring().mutex);
+  the_ring().settle_when_idle();
+}
+
 }  // namespace quirepdf::durable

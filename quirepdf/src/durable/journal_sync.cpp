@@ -154,4 +154,34 @@ void JournalRing::stop_reclaimer(std::unique_lock<std::mutex>& lock) {
   lock.lock();
 }
 
+void complete_journal(std::size_t index, const platform::File& document) {
+  std::scoped_lock lock(the_ring().mutex);
+  (void)the_ring().complete(index, document);
+}
+
+std::uint64_t completed_saves() {
+  std::scoped_lock lock(the_ring().mutex);
+  return the_ring().completed();
+}
+
+std::optional<platform::IoError> sync_failure(std::uint64_t first, std::uint64_t end) {
+  std::scoped_lock lock(the_ring().mutex);
+  return the_ring().sync_failure(first, end);
+}
+
+void abandon_journal(std::size_t index) {
+  std::scoped_lock lock(the_ring().mutex);
+  the_ring().abandon(index);
+}
+
+bool saves_syncing() {
+  std::scoped_lock lock(the_ring().mutex);
+  return the_ring().syncing();
+}
+
+void await_synced_saves() {
+  std::unique_lock lock(the_ring().mutex);
+  the_ring().await_synced(lock);
+}
+
 }  // namespace quirepdf::durable
