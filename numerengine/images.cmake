@@ -17,6 +17,7 @@ target_sources(numerengine_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_place.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/image_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/link_or_copy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/magick/locked_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/magick_workspace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/run_script.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/magick/save_image.cpp
@@ -68,6 +69,7 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_kinds_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_files_end_to_end_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/image_batches_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/image_save_race_test.cpp
     LIBRARIES numerengine_core numerel_engine_client)
   target_compile_definitions(numerengine_image_end_to_end_tests
     PRIVATE NUMEREL_FONT_TOOL="${PROJECT_SOURCE_DIR}/ttc_explode/tests/font_tool.py"

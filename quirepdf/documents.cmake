@@ -30,16 +30,9 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/buffered_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/compact.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/deflate.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/document_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/save_helpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/whole_writes.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_judge.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_record.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_file.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/journal_ring.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/beside_journal.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/cos/update_journal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/journaled_append.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/write_changes.cpp)
 
@@ -52,7 +45,6 @@ if(NUMEREL_TESTS)
             ${CMAKE_CURRENT_LIST_DIR}/tests/save_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/update_journal_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/stale_journal_test.cpp
-            ${CMAKE_CURRENT_LIST_DIR}/tests/journal_judge_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/journal_identity_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/deferred_sync_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/prepared_journal_test.cpp

@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "cos/document.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_record.hpp"
+#include "durable/journal_ring.hpp"
 #include "dense_pdf.hpp"
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
@@ -151,7 +152,7 @@ bool copy_unended_journals(const fs::path& journals, int& copies) {
 // under a new name. Then the save is judged. 0 when every round's save ended whole;
 // otherwise 10 * round + what failed.
 int save_rounds(const fs::path& home, const fs::path& document, const fs::path& journals) {
-  quirepdf::cos::set_journal_folder(journals);
+  quirepdf::durable::set_journal_folder(journals);
   int copies = 0;
   // Every write of A's waits a while, the update's too: its journal speaks for a running
   // save for long enough that the openings in between meet it.
@@ -291,26 +292,47 @@ TEST_F(SaveRace, ALongSaveEndsWholeWhateverTheOtherUserAndASecondEngineDo) {
   EXPECT_EQ(folder_listing(shared), std::vector<std::string>{"exhibits.pdf"});
 }
 
+// An engine of the owner whose renames (renameat2) are slowed, or made to fail, by strace's
+// `injection`.
+std::vector<std::string> slowed_renames(const std::string& injection) {
+  return {"strace",
+          "-f",
+          "-qq",
+          "-o",
+          "/dev/null",
+          "-e",
+          "trace=renameat2",
+          "-e",
+          "inject=renameat2:" + injection};
+}
+
+// Waits, at most until `deadline`, for `document` to grow past `length` (or go); whether it grew.
+bool grew_past(const fs::path& document, std::uintmax_t length,
+               std::chrono::steady_clock::time_point deadline) {
+  std::error_code gone;
+  while (fs::file_size(document, gone) == length && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return !gone && fs::file_size(document, gone) > length;
+}
+
 // A save under a new name whose rename fails after the checks (strace makes it fail, a second
-// after the update went in) takes its update back out only under the document's write lock:
-// while another program reads the document under a read lock, the update stays whole rather
-// than being cut under the reader, and the save answers the rename's failure.
-TEST(FailedRename, TheUpdateIsNotCutUnderAnotherProgramsLock) {
+// after the update went in) takes its update back out before it lets the document's lock go:
+// another program that waits for a read lock on the document finds it as it was, never with
+// the update, and the save answers the rename's failure.
+TEST(FailedRename, TheUpdateComesBackOutBeforeTheLockGoes) {
   TempDir dir;
   fs::create_directory(dir / "engine");
   const fs::path document = dir / "doc.pdf";
   write_file(document, simple_pdf(3));
-  const std::uintmax_t original = fs::file_size(document);
+  const std::string original = read_file(document);
   OwnersEngine engine(dir / "engine", dir / "data",
-                      {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
-                       "inject=renameat2:error=EXDEV:delay_enter=1000000"});
+                      slowed_renames("error=EXDEV:delay_enter=1000000"));
   ASSERT_TRUE(engine.connected());
   ASSERT_TRUE(engine.stamp(document, 3, "KEPT").has_stamp());
   numerel::ResponseWrapper saved;
   std::thread saver([&] { saved = engine.save(dir / "renamed.pdf"); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (fs::file_size(document) == original && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool appended = grew_past(document, original.size(), deadline);
   platform::UniqueFd reader(::open(document.c_str(), O_RDONLY | O_CLOEXEC));
   struct flock shared {};
   shared.l_type = F_RDLCK;
@@ -321,16 +343,85 @@ TEST(FailedRename, TheUpdateIsNotCutUnderAnotherProgramsLock) {
     locked = ::fcntl(reader.get(), F_OFD_SETLK, &shared) == 0;
     if (!locked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const std::string with_update = read_file(document);
+  const std::string under_lock = read_file(document);
   saver.join();
   reader.reset();
+  ASSERT_TRUE(appended);
   ASSERT_TRUE(locked);
-  ASSERT_GT(with_update.size(), original);
   ASSERT_TRUE(saved.has_error()) << saved.DebugString();
   EXPECT_EQ(saved.error().notes().at("message").rfind("rename(", 0), 0u);
-  EXPECT_EQ(read_file(document), with_update) << "the update was cut under the reader's lock";
-  EXPECT_TRUE(qpdf_checks_clean(document));
+  EXPECT_EQ(under_lock, original) << "the update was still in when the save let its lock go";
+  EXPECT_EQ(read_file(document), original);
   EXPECT_FALSE(fs::exists(dir / "renamed.pdf"));
+}
+
+// A save under a new name, its rename slowed (strace), and an undo by another engine sent once
+// the save's update is in: the rename is made under the save's lock, so the undo, which waits
+// for that lock, comes after it and finds its file moved. The file ends under its new name with
+// its stamp and its old name recorded, and the undo changes nothing.
+TEST(SaveGate, AnUndoDoesNotComeBetweenASavesUpdateAndItsRename) {
+  TempDir dir;
+  const fs::path document = dir / "doc.pdf";
+  const fs::path renamed = dir / "renamed.pdf";
+  write_file(document, simple_pdf(3));
+  const std::uintmax_t original = fs::file_size(document);
+  OwnersEngine saving(dir / "A", dir / "data", slowed_renames("delay_enter=1000000"));
+  OwnersEngine undoing(dir / "B", dir / "data");
+  ASSERT_TRUE(saving.connected() && undoing.connected());
+  ASSERT_TRUE(saving.stamp(document, 3, "KEPT").has_stamp());
+  numerel::ResponseWrapper saved;
+  std::thread saver([&] { saved = saving.save(renamed); });
+  EXPECT_TRUE(
+      grew_past(document, original, std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+  const numerel::ResponseWrapper undone = undoing.undo(document);
+  saver.join();
+  ASSERT_TRUE(saved.has_save()) << saved.DebugString();
+  EXPECT_TRUE(undone.has_error()) << undone.DebugString();
+  EXPECT_FALSE(fs::exists(document));
+  ASSERT_TRUE(fs::exists(renamed));
+  EXPECT_TRUE(qpdf_checks_clean(renamed));
+  const ToolRun text = run_tool("pdftotext", {"-f", "1", "-l", "1", renamed.string(), "-"});
+  EXPECT_NE(text.output.find("KEPT000001"), std::string::npos) << "the stamp was undone";
+  EXPECT_NE(read_file(renamed).find("% File Renamed: doc.pdf\n"), std::string::npos)
+      << "the old name is not recorded";
+}
+
+// A save whose document cannot be put on the disk (strace fails every fdatasync with EIO)
+// answers that failure, not "saved", and its record stays, no longer marked saved, for the
+// document's next opener to judge.
+TEST(FailedSync, TheSaveAnswersTheFailureAndItsRecordStays) {
+  TempDir dir;
+  const fs::path document = dir / "doc.pdf";
+  write_file(document, simple_pdf(3));
+  const std::uintmax_t original = fs::file_size(document);
+  OwnersEngine engine(dir / "engine", dir / "data",
+                      {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                       "inject=fdatasync:error=EIO"});
+  ASSERT_TRUE(engine.connected());
+  ASSERT_TRUE(engine.stamp(document, 3, "UNSYNCED").has_stamp());
+  const numerel::ResponseWrapper saved = engine.save();
+  ASSERT_TRUE(saved.has_error()) << saved.DebugString();
+  const std::string message = saved.error().notes().at("message");
+  EXPECT_NE(message.find("fdatasync"), std::string::npos) << message;
+  EXPECT_NE(message.find("Input/output error"), std::string::npos) << message;
+
+  struct stat info {};
+  ASSERT_EQ(::stat(document.c_str(), &info), 0);
+  const fs::path journals = dir / "data" / "TallowmereSoftware" / "Numerel" / "journals";
+  int records = 0;
+  std::error_code unlisted;
+  for (const auto& entry : fs::directory_iterator(journals, unlisted)) {
+    const std::string bytes = read_file(entry.path());
+    for (std::size_t at = 0; at < bytes.size(); at += quirepdf::durable::kJournalSlotSize) {
+      const auto record = quirepdf::durable::parse_journal_slot(
+          bytes.substr(at, quirepdf::durable::kJournalSlotSize));
+      if (!record || record->ended || record->inode != info.st_ino) continue;
+      ++records;
+      EXPECT_FALSE(record->saved) << "a sync of the file system could end it";
+      EXPECT_EQ(record->length, original) << "the record names the length before the update";
+    }
+  }
+  EXPECT_EQ(records, 1) << "the save's record did not stay";
 }
 
 }  // namespace

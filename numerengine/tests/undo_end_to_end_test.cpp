@@ -1,8 +1,8 @@
 // Undo through the engine's socket with the real protocol, after real stamps and saves: the
 // file comes back byte for byte (cmp) one revision at a time, under its old name even when that
-// is no UTF-8, a read-only file takes the copy road, a file rewritten by qpdf is undone from its
-// private data, and names that a crafted file records are refused. A save that fails leaves
-// nothing for undo to do: the document is as it was.
+// is no UTF-8, a read-only file is refused as its save is, a file rewritten by qpdf is undone
+// from its private data, and names that a crafted file records are refused. A save that fails
+// leaves nothing for undo to do: the document is as it was.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 #include "engine_fixtures.hpp"
 #include "engine_process.hpp"
 #include "numerel_test/file_size_limit.hpp"
@@ -207,9 +207,9 @@ std::vector<std::string> journal_states(const fs::path& journals, const fs::path
     const fs::path file = journals / fmt::format("updates-{}.journal", number);
     if (!fs::exists(file)) break;
     const std::string bytes = read_file(file);
-    for (std::size_t at = 0; at < bytes.size(); at += quirepdf::cos::kJournalSlotSize) {
-      const auto record =
-          quirepdf::cos::parse_journal_slot(bytes.substr(at, quirepdf::cos::kJournalSlotSize));
+    for (std::size_t at = 0; at < bytes.size(); at += quirepdf::durable::kJournalSlotSize) {
+      const auto record = quirepdf::durable::parse_journal_slot(
+          bytes.substr(at, quirepdf::durable::kJournalSlotSize));
       if (record && record->device == info.st_dev && record->inode == info.st_ino)
         states.push_back(record->ended ? "ended" : record->saved ? "saved" : "begun");
     }
@@ -439,19 +439,21 @@ int undo_read_only_file(const char* folder) {
   return undone.undo().has_new_file_path() ? 3 : 0;
 }
 
-TEST_F(UndoServed, AReadOnlyFileTakesTheCopyRoadAndStaysReadOnly) {
+// Refused as its save is: a read-only file is not replaced by a copy.
+TEST_F(UndoServed, AReadOnlyFileIsRefusedAndStaysAsItWas) {
   stamp_and_save(file, 1, std::nullopt);
   client.reset();
   ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const std::string stamped = read_file(file);
   fs::remove_all(engine_dir);
   fs::create_directory(engine_dir);
   const auto status = as_other_user(dir.path(), undo_read_only_file, dir.path().c_str());
   if (!status) GTEST_SKIP() << "needs an unprivileged user to make a file read-only";
-  EXPECT_EQ(*status, 0);
-  EXPECT_TRUE(same_bytes(file, original));
-  struct stat restored {};
-  ASSERT_EQ(::stat(file.c_str(), &restored), 0);
-  EXPECT_EQ(restored.st_mode & 07777, 0444u);
+  EXPECT_EQ(*status, 10 + numerel::Permission);
+  EXPECT_EQ(read_file(file), stamped);
+  struct stat now {};
+  ASSERT_EQ(::stat(file.c_str(), &now), 0);
+  EXPECT_EQ(now.st_mode & 07777, 0444u);
   EXPECT_EQ(folder_listing(docs), std::vector<std::string>{"doc.pdf"});
 }
 

@@ -147,7 +147,7 @@ TEST(UndoByMarker, AFileOpenedReadOnlyIsRebuiltByCopying) {
     auto opened = platform::File::open_read_only(revised.file);
     ASSERT_TRUE(opened);
     auto file = std::make_unique<quirepdf::cos::FileReadWriteSeek>(std::move(*opened));
-    auto locked = quirepdf::cos::LockedDocument::take(file->file());
+    auto locked = quirepdf::durable::LockedDocument::take(file->file());
     ASSERT_TRUE(locked);
     EXPECT_FALSE(locked->locked()) << "a file open for reading only is not locked";
     const auto reply = server::undo_by_marker(std::move(file), revised.file, marker, *locked);
@@ -195,17 +195,22 @@ int undo_as_unprivileged(const char* file) {
   return reply->has_new_file_path() ? 1 : 0;
 }
 
-// A file that its owner made read-only takes the copy road: the restored file keeps the mode.
-TEST(UndoByMarker, AReadOnlyFileIsRestoredUnderItsOwnNameAndStaysReadOnly) {
+// A file that its owner made read-only is not replaced by a copy, as its save is not: the undo
+// fails with Permission and the file keeps its stamp, its mode and its place.
+TEST(UndoByMarker, AReadOnlyFileIsRefusedAsItsSaveIs) {
   Revised revised(kMarker);
+  const std::string stamped = read_file(revised.file);
   ASSERT_EQ(::chmod(revised.file.c_str(), 0444), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(revised.file.c_str(), &before), 0);
   const auto status =
       as_other_user(revised.outer.path(), undo_as_unprivileged, revised.file.c_str());
   if (!status) GTEST_SKIP() << "needs an unprivileged user to make a file read-only";
-  EXPECT_EQ(*status, 0);
-  EXPECT_TRUE(same_bytes(revised.file, revised.original));
+  EXPECT_EQ(*status, 10 + numerel::Permission);
+  EXPECT_EQ(read_file(revised.file), stamped);
   struct stat now {};
   ASSERT_EQ(::stat(revised.file.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, before.st_ino) << "no copy took the file's place";
   EXPECT_EQ(now.st_mode & 07777, 0444u);
   EXPECT_EQ(folder_listing(revised.dir).size(), 2u);
 }

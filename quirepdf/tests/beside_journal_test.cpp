@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "cos/journal_record.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_record.hpp"
+#include "durable/journal_ring.hpp"
 #include "cos/save.hpp"
 #include "platform/record_file.hpp"
 #include "save_fixtures.hpp"
@@ -21,6 +21,8 @@
 
 namespace quirepdf::cos {
 namespace {
+
+using namespace quirepdf::durable;
 
 using quirepdf::testing::read_file;
 using quirepdf::testing::small_pdf;

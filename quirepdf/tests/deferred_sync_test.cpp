@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cos/journal_record.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_record.hpp"
+#include "durable/journal_ring.hpp"
 #include "cos/save.hpp"
 #include "journal_entries.hpp"
 #include "save_fixtures.hpp"
@@ -54,6 +54,8 @@ extern "C" int syncfs(int fd) noexcept {
 
 namespace quirepdf::cos {
 namespace {
+
+using namespace quirepdf::durable;
 
 using quirepdf::testing::journal_entries;
 using quirepdf::testing::qpdf_check;

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cos/journal_record.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_record.hpp"
+#include "durable/journal_ring.hpp"
 #include "platform/record_file.hpp"
 #include "platform/unique_fd.hpp"
 #include "temp_dir.hpp"
@@ -37,7 +37,7 @@ inline std::vector<JournalEntry> journal_entries(const std::filesystem::path& jo
     platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     for (std::size_t index = 0; fd.valid(); ++index) {
       std::string bytes =
-          platform::read_at(fd.get(), index * cos::kJournalSlotSize, cos::kJournalSlotSize);
+          platform::read_at(fd.get(), index * durable::kJournalSlotSize, durable::kJournalSlotSize);
       if (bytes.empty()) break;
       // Laid out ahead of use and never written: no entry yet.
       if (bytes.find_first_not_of('\0') == std::string::npos) continue;
@@ -52,7 +52,7 @@ inline bool write_journal_entry(const std::filesystem::path& file, std::size_t i
                                 const std::string& bytes) {
   platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CLOEXEC));
   return fd.valid() && ::pwrite(fd.get(), bytes.data(), bytes.size(),
-                                static_cast<off_t>(index * cos::kJournalSlotSize)) ==
+                                static_cast<off_t>(index * durable::kJournalSlotSize)) ==
                            static_cast<ssize_t>(bytes.size());
 }
 
@@ -66,13 +66,13 @@ inline void add_journal_entry(const std::filesystem::path& journals, const std::
 }
 
 // The records in the journal files that name the file at `path`, ended or not.
-inline std::vector<cos::JournalRecord> records_of(const std::filesystem::path& journals,
-                                                  const std::filesystem::path& path) {
+inline std::vector<durable::JournalRecord> records_of(const std::filesystem::path& journals,
+                                                      const std::filesystem::path& path) {
   struct stat info {};
-  std::vector<cos::JournalRecord> found;
+  std::vector<durable::JournalRecord> found;
   if (::stat(path.c_str(), &info) != 0) return found;
   for (const auto& entry : journal_entries(journals)) {
-    auto record = cos::parse_journal_slot(entry.bytes);
+    auto record = durable::parse_journal_slot(entry.bytes);
     if (record && record->device == info.st_dev && record->inode == info.st_ino)
       found.push_back(std::move(*record));
   }
@@ -82,8 +82,8 @@ inline std::vector<cos::JournalRecord> records_of(const std::filesystem::path& j
 // Documents in a folder of their own, journaled in a journal folder of the test's own.
 class JournaledFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override { cos::set_journal_folder(journals); }
-  void TearDown() override { cos::set_journal_folder({}); }
+  void SetUp() override { durable::set_journal_folder(journals); }
+  void TearDown() override { durable::set_journal_folder({}); }
 
   std::filesystem::path doc(const std::string& name, const std::string& bytes) {
     std::ofstream(docs / name, std::ios::binary) << bytes;

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cos/journal_record.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_record.hpp"
+#include "durable/journal_ring.hpp"
 #include "cos/save.hpp"
 #include "journal_entries.hpp"
 #include "save_fixtures.hpp"
@@ -24,6 +24,8 @@
 
 namespace quirepdf::cos {
 namespace {
+
+using namespace quirepdf::durable;
 
 using quirepdf::testing::JournaledFolderTest;
 using quirepdf::testing::qpdf_check;

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "cos/journal_judge.hpp"
-#include "cos/journal_record.hpp"
+#include "durable/journal_judge.hpp"
+#include "durable/journal_record.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 namespace {
 
 constexpr std::string_view kBefore = "%PDF-1.4\n1 0 obj <<>> endobj\nstartxref\n9\n%%EOF\n";
@@ -192,4 +192,4 @@ TEST(JournalRecord, AnEntryOfTheVersionBeforeIsRead) {
 }
 
 }  // namespace
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

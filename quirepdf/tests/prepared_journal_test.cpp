@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cos/journal_record.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_record.hpp"
+#include "durable/journal_ring.hpp"
 #include "cos/save.hpp"
 #include "journal_entries.hpp"
 #include "save_fixtures.hpp"
@@ -27,6 +27,8 @@
 
 namespace quirepdf::cos {
 namespace {
+
+using namespace quirepdf::durable;
 
 using quirepdf::testing::journal_entries;
 using quirepdf::testing::read_file;

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "cos/document.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_ring.hpp"
 #include "cos/save.hpp"
 #include "pdf_builder.hpp"
 
@@ -85,7 +85,7 @@ inline platform::Result<void> save_small_change(const std::filesystem::path& pat
 // Saves a change of 200 KB that the system cuts short once the file grew by `room` bytes; true
 // when the writer died so. No thread of the journal is at work when the writer is forked.
 inline bool save_cut_short(const std::filesystem::path& path, std::size_t room = 10'000) {
-  cos::settle_journal();
+  durable::settle_journal();
   const int status = save_and_die_after(path, room, [](cos::Document& document) {
     document.add_object(cos::Object::parens_string(std::string(200'000, 'x')));
   });

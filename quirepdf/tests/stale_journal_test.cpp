@@ -17,10 +17,10 @@
 
 #include <fmt/format.h>
 
-#include "cos/journal_record.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_record.hpp"
+#include "durable/journal_ring.hpp"
 #include "cos/save.hpp"
-#include "cos/update_journal.hpp"
+#include "durable/update_journal.hpp"
 #include "journal_entries.hpp"
 #include "pdf_builder.hpp"
 #include "save_fixtures.hpp"
@@ -29,6 +29,8 @@
 
 namespace quirepdf::cos {
 namespace {
+
+using namespace quirepdf::durable;
 
 using numerel_test::folder_entries;
 using quirepdf::testing::add_journal_entry;

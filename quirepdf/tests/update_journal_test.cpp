@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cos/journal_ring.hpp"
+#include "durable/journal_ring.hpp"
 #include "cos/save.hpp"
-#include "cos/update_journal.hpp"
+#include "durable/update_journal.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/record_file.hpp"
 #include "save_fixtures.hpp"
@@ -22,6 +22,8 @@
 
 namespace quirepdf::cos {
 namespace {
+
+using namespace quirepdf::durable;
 
 using numerel_test::folder_entries;
 using quirepdf::testing::qpdf_check;

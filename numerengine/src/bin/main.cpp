@@ -5,7 +5,7 @@
 
 #include "bin/command_line.hpp"
 #include "bin/protobuf_log.hpp"
-#include "cos/journal_ring.hpp"
+#include "durable/journal_ring.hpp"
 #include "platform/log.hpp"
 #include "server/engine_folders.hpp"
 #include "server/memory_ceiling.hpp"
@@ -36,9 +36,9 @@ int main(int argc, char** argv) {
   // Updates of PDF documents are journaled in the engine's own folder; without one they are
   // saved without a journal.
   if (auto journals = numerengine::server::journal_dir())
-    quirepdf::cos::set_journal_folder(*journals);
+    quirepdf::durable::set_journal_folder(*journals);
   const int status = numerengine::run_command_line(argc, argv, memory_ceiling());
   // Saves whose bytes still wait for their sync are on the disk before the engine ends.
-  quirepdf::cos::settle_journal();
+  quirepdf::durable::settle_journal();
   return status;
 }

@@ -8,17 +8,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "durable/document_lock.hpp"
 #include "platform/io_error.hpp"
 
 namespace numerengine::magick {
 
-// A directory entry's file (the entry itself, a symbolic link not followed).
-struct FileIdentity {
-  dev_t device;
-  ino_t inode;
-  static FileIdentity of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
-  bool operator==(const FileIdentity&) const = default;
-};
+// A directory entry's file (the entry itself, a symbolic link not followed): the document
+// lock's own identity of a file.
+using FileIdentity = quirepdf::durable::FileIdentity;
 
 // Nothing when no file has that name; an error when the name cannot be looked up.
 std::expected<std::optional<FileIdentity>, platform::IoError> identity_of(

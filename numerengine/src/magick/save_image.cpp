@@ -9,6 +9,7 @@
 
 #include "cos/save.hpp"
 #include "magick/file_moves.hpp"
+#include "magick/locked_image.hpp"
 #include "server/error_translation.hpp"
 #include "server/file_version.hpp"
 #include "server/save_pending.hpp"
@@ -76,11 +77,15 @@ server::HandlerResult<numerel::SaveResponse> save_image(server::PendingSave::Ima
 namespace numerengine::server {
 
 // The image saver behind "/nmv/save". An image that changed since the stamp keeps its new
-// content: the stamped copy of the old one goes with `pending`.
+// content: the stamped copy of the old one goes with `pending`. The image is replaced (or
+// moved) under its file's lock, while its name still holds the file that was stamped.
 HandlerResult<numerel::SaveResponse> save_image(PendingSave::Image pending,
                                                 const std::filesystem::path& new_path) {
   if (auto unchanged = check_unchanged(pending.image, pending.stamped); !unchanged)
     return std::unexpected(std::move(unchanged.error()));
+  auto locked = magick::lock_image(pending.image, pending.stamped);
+  if (!locked)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(locked.error())));
   return magick::save_image(std::move(pending), new_path);
 }
 

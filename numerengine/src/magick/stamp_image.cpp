@@ -155,7 +155,7 @@ platform::Result<ImageFrames> stampable_frames(const platform::File& opened, Ima
 
 ImageStamp stamp_of(const numerel::StampRequest& request, const ImagePlace& place, StampedCopy copy,
                     std::size_t frames) {
-  ImageStamp stamp{{}, {place.requested, std::move(copy)}};
+  ImageStamp stamp{{}, {place.requested, std::move(copy), std::nullopt}};
   stamp.response.set_page_count(static_cast<std::uint32_t>(frames));
   stamp.response.set_page_stamped_count(static_cast<std::uint32_t>(
       std::min(frames, static_cast<std::size_t>(request.stamp_specs_size()))));

@@ -14,6 +14,7 @@
 #include "magick/image_kind.hpp"
 #include "magick/image_place.hpp"
 #include "magick/link_or_copy.hpp"
+#include "magick/locked_image.hpp"
 #include "magick/magick_command.hpp"
 #include "magick/magick_run.hpp"
 #include "magick/owned_file.hpp"
@@ -115,6 +116,12 @@ server::HandlerResult<numerel::UndoResponse> undo_image(const std::filesystem::p
   const std::filesystem::path target = place->folder_path / (*record)->old_name;
   if (place->through_link && (*record)->old_name != place->name)
     return std::unexpected(link_not_renamed(place->requested, (*record)->old_name));
+  // The backup takes the image's place under the image's lock, while the name still holds the
+  // file whose record was read: a save of another engine replaces it before or after, never
+  // in between.
+  auto locked = lock_image_as_opened(image, *opened);
+  if (!locked)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(locked.error())));
   if (auto restored = restore(*undo_dir / (*record)->backup_name, target, image); !restored)
     return std::unexpected(from_io_error(std::move(restored.error())));
 

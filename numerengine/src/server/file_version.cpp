@@ -1,32 +1,22 @@
 #include "server/file_version.hpp"
 
-#include <sys/stat.h>
-
 #include "cos/save.hpp"
 #include "server/error_translation.hpp"
 
 namespace numerengine::server {
 
-std::expected<FileVersion, platform::IoError> version_of(const std::filesystem::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::unexpected(platform::IoError::last_os_error());
-  return FileVersion{info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec,
-                     info.st_mtim.tv_nsec};
+std::optional<quirepdf::durable::FileState> stamped_state_at(const std::filesystem::path& path) {
+  auto state = quirepdf::durable::state_at(path);
+  return state ? std::optional(*state) : std::nullopt;
 }
 
-FileVersion version_of(const std::optional<quirepdf::cos::FileState>& state) {
-  if (!state) return FileVersion{};
-  return FileVersion{static_cast<dev_t>(state->device), static_cast<ino_t>(state->inode),
-                     static_cast<std::int64_t>(state->size), state->modified_seconds,
-                     state->modified_nanoseconds};
-}
-
-HandlerResult<void> check_unchanged(const std::filesystem::path& path, const FileVersion& stamped) {
-  auto now = version_of(path);
+HandlerResult<void> check_unchanged(const std::filesystem::path& path,
+                                    const std::optional<quirepdf::durable::FileState>& stamped) {
+  auto now = quirepdf::durable::state_at(path);
   if (!now) return std::unexpected(numerlib::server::from_io_error(std::move(now.error())));
-  if (*now != stamped)
+  if (!stamped || !now->unchanged_since(*stamped))
     return std::unexpected(numerlib::server::from_io_error(
-        quirepdf::cos::changed_after_stamp(quirepdf::cos::display_path(path))));
+        quirepdf::durable::changed_after_stamp(quirepdf::cos::display_path(path))));
   return {};
 }
 

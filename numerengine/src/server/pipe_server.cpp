@@ -2,13 +2,14 @@
 
 #include <poll.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "cos/journal_ring.hpp"
+#include "durable/journal_ring.hpp"
 #include "magick/copy_note.hpp"
 #include "magick/magick_workspace.hpp"
 #include "platform/log.hpp"
@@ -17,6 +18,7 @@
 #include "server/fatal_stop.hpp"
 #include "server/frame.hpp"
 #include "server/message_handling.hpp"
+#include "server/unsynced_reply.hpp"
 
 namespace numerengine::server {
 namespace {
@@ -45,32 +47,46 @@ bool request_within(const platform::LocalStream& pipe, int ms) {
 }
 
 // Replies made but not sent yet: those of saves whose documents are still being synced, and
-// those of the requests taken up after them. They leave in the order they were made.
+// those of the requests taken up after them. They leave in the order they were made, each
+// turned into the error of its failed sync where its save's document did not reach the disk.
 class HeldReplies {
  public:
   HeldReplies() = default;
   HeldReplies(const HeldReplies&) = delete;
   HeldReplies& operator=(const HeldReplies&) = delete;
   // However the client ends, the engine ends only once its saves are on the disk.
-  ~HeldReplies() { quirepdf::cos::await_synced_saves(); }
+  ~HeldReplies() { quirepdf::durable::await_synced_saves(); }
 
   bool empty() const { return replies_.empty(); }
   // Past this many the engine takes up nothing more until its saves are on the disk.
   bool full() const { return replies_.size() >= kMostHeld; }
-  void add(std::string reply) { replies_.push_back(std::move(reply)); }
+  // The reply of a request during which the saves numbered [first_save, end_save) completed.
+  void add(std::string reply, std::uint64_t first_save, std::uint64_t end_save) {
+    replies_.push_back({std::move(reply), first_save, end_save});
+  }
   // Once every save made so far is on the disk, sends what is held.
   platform::Result<void> send(platform::LocalStream& pipe) {
-    quirepdf::cos::await_synced_saves();
-    std::vector<std::string> replies = std::exchange(replies_, {});
-    for (const std::string& reply : replies)
-      if (auto written = write_frame(pipe, reply); !written)
+    quirepdf::durable::await_synced_saves();
+    std::vector<Held> replies = std::exchange(replies_, {});
+    for (Held& held : replies) {
+      if (held.first_save != held.end_save) {
+        if (auto failed = quirepdf::durable::sync_failure(held.first_save, held.end_save))
+          held.reply = unsynced_reply(held.reply, *failed);
+      }
+      if (auto written = write_frame(pipe, held.reply); !written)
         return platform::fail(std::move(written.error()));
+    }
     return {};
   }
 
  private:
+  struct Held {
+    std::string reply;
+    std::uint64_t first_save;
+    std::uint64_t end_save;
+  };
   static constexpr std::size_t kMostHeld = 4;
-  std::vector<std::string> replies_;
+  std::vector<Held> replies_;
 };
 
 }  // namespace
@@ -111,13 +127,13 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
   magick::remove_left_workspaces();
   HeldReplies held;
   while (true) {
-    if (held.empty() && quirepdf::cos::journal_idle_work() &&
+    if (held.empty() && quirepdf::durable::journal_idle_work() &&
         !request_within(pipe, kIdleBeforeSyncMs))
-      quirepdf::cos::start_journal_sync();
+      quirepdf::durable::start_journal_sync();
     // "Saved" means on the disk: a save's reply waits for its document's sync. A request the
     // client has already sent is taken up meanwhile, its reply sent after the save's.
     if (!held.empty() &&
-        (held.full() || !quirepdf::cos::saves_syncing() || !request_within(pipe, 0))) {
+        (held.full() || !quirepdf::durable::saves_syncing() || !request_within(pipe, 0))) {
       if (auto sent = held.send(pipe); !sent) return sent;
       continue;
     }
@@ -138,9 +154,10 @@ platform::Result<void> serve_pipe(platform::LocalStream& pipe, ServerState& stat
       (void)held.send(pipe);  // it may still read what was made for it before
       return {};
     }
+    const std::uint64_t first_save = quirepdf::durable::completed_saves();
     std::optional<std::string> response = handle_message(state, std::move(**frame));
     platform::release_free_memory();  // before the reply: an idle engine holds little
-    if (response) held.add(std::move(*response));
+    if (response) held.add(std::move(*response), first_save, quirepdf::durable::completed_saves());
   }
 }
 

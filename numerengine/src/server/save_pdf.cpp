@@ -8,12 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "cos/document_lock.hpp"
 #include "cos/mutate.hpp"
 #include "cos/save.hpp"
 #include "cos/text_string.hpp"
 #include "platform/io_error.hpp"
-#include "platform/log.hpp"
 #include "server/end_of_revision_marker.hpp"
 #include "server/error_translation.hpp"
 #include "server/file_version.hpp"
@@ -23,8 +21,6 @@
 
 namespace numerengine::server {
 namespace {
-
-constexpr const char* kTarget = "numerengine::server::save";
 
 namespace cos = quirepdf::cos;
 using numerlib::server::Error;
@@ -103,34 +99,6 @@ HandlerResult<std::string> checked_rename(const std::filesystem::path& from,
   return old_name;
 }
 
-// After a rename that failed behind the checks, the update comes back out, so that a save that
-// answers an error leaves the document's bytes as they were. It comes out as it went in, under
-// the document's write lock, and only while the file is still what the save left: an opener or
-// another save may have changed it after the save let the lock go, and cutting then would take
-// their bytes, or fill the file up with zeros.
-void cut_back(cos::Document& document, std::uint64_t length) {
-  cos::TakenFile file(document.file(), "save_pdf(), cut back");
-  const std::string shown = cos::display_path(document.path());
-  const platform::File* disk = file->disk_file();
-  if (disk == nullptr) return;
-  auto locked = cos::LockedDocument::take(*disk);
-  if (!locked) {
-    LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}", shown,
-             locked.error().text());
-    return;
-  }
-  if (!locked->expect(document.file_state(), shown)) {
-    LOG_WARN(kTarget,
-             "{}: the update stays in after the failed rename: the file changed after it was "
-             "saved",
-             shown);
-    return;
-  }
-  if (auto cut = locked->cut(*disk, length); !cut)
-    LOG_WARN(kTarget, "{}: could not take the update back out after the failed rename: {}", shown,
-             cut.error().text());
-}
-
 platform::Result<void> record_old_name(cos::Document& document, const std::string& old_name) {
   return document.mutate_trailer({"Root", "PieceInfo", "Numerel", "FileName"},
                                  {.create = true, .make_indirect = true},
@@ -162,18 +130,21 @@ HandlerResult<numerel::SaveResponse> save_pdf(PendingSave::Pdf pending,
     separator += '\n';
   }
 
-  // The save appends only to the file as the stamp read it (checked again under its lock).
-  const std::uint64_t stamped_length = static_cast<std::uint64_t>(pending.stamped.size);
+  // The save appends only to the file as the stamp read it (checked again under its lock), and
+  // renames it under that lock: no undo or other save comes between the update and the name.
+  // A rename that fails takes the update back out before the lock goes.
+  std::optional<platform::IoError> rename_failed;
+  const cos::AfterAppend rename = [&]() -> platform::Result<void> {
+    if (!renaming) return {};
+    auto renamed = rename_without_replacing(old_path, new_path);
+    if (renamed) return {};
+    rename_failed = renamed.error();
+    return platform::fail(std::move(renamed.error()));
+  };
   auto rng = cos::boxed_thread_rng();
-  if (auto saved = cos::save_changes(document, separator, *rng); !saved)
+  if (auto saved = cos::save_changes(document, separator, *rng, rename); !saved) {
+    if (rename_failed) return std::unexpected(rename_failure(*rename_failed, old_path, new_path));
     return std::unexpected(from_error_chain(std::move(saved.error()).context("save_changes()")));
-
-  // Renamed while still open, so that a failed rename can take the update back out.
-  if (renaming) {
-    if (auto renamed = rename_without_replacing(old_path, new_path); !renamed) {
-      cut_back(document, stamped_length);
-      return std::unexpected(rename_failure(std::move(renamed.error()), old_path, new_path));
-    }
   }
   return numerel::SaveResponse();
 }

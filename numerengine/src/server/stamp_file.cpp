@@ -29,13 +29,14 @@ HandlerResult<StampOutcome> stamp_pdf_file(const numerel::StampRequest& request)
   auto stamped = stamp_pdf(request, current_stamp_date(), *rng);
   if (!stamped) return std::unexpected(std::move(stamped.error()));
   // The file as the stamp's own open read it, after that open took back an update cut short.
-  const FileVersion before = version_of(stamped->document.file_state());
+  const std::optional<quirepdf::durable::FileState> before = stamped->document.file_state();
   return StampOutcome{std::move(stamped->response),
                       PendingSave{PendingSave::Pdf{std::move(stamped->document), before}}};
 }
 
 HandlerResult<StampOutcome> stamp_image_file(const numerel::StampRequest& request,
-                                             const ServerState& state, const FileVersion& before) {
+                                             const ServerState& state,
+                                             std::optional<quirepdf::durable::FileState> before) {
   auto stamped = magick::stamp_image(request, state.font_map);
   if (!stamped)
     return std::unexpected(numerlib::server::from_error_chain(std::move(stamped.error())));
@@ -54,7 +55,7 @@ HandlerResult<StampOutcome> stamp_file(const numerel::StampRequest& request,
   // Read before stamping, so that a change while the stamp reads the file also stops the save.
   // A file that cannot be looked up fails the stamp by itself, in its own words.
   if (is_image_extension(extension))
-    return stamp_image_file(request, state, version_of(path).value_or(FileVersion{}));
+    return stamp_image_file(request, state, stamped_state_at(path));
   return std::unexpected(Error::from_code(numerel::UnknownFileFormat));
 }
 

@@ -21,7 +21,7 @@ constexpr const char* kTarget = "numerengine::server::undo";
 using numerlib::server::from_io_error;
 
 struct ReleaseOnExit {
-  quirepdf::cos::LockedDocument& locked;
+  quirepdf::durable::LockedDocument& locked;
   ~ReleaseOnExit() { locked.release(); }
 };
 
@@ -38,7 +38,7 @@ platform::IoError not_renamed(const std::filesystem::path& path,
 
 HandlerResult<numerel::UndoResponse> undo_by_marker(
     std::unique_ptr<quirepdf::cos::FileReadWriteSeek> file, const std::filesystem::path& path,
-    std::uint64_t marker_offset, quirepdf::cos::LockedDocument& locked) {
+    std::uint64_t marker_offset, quirepdf::durable::LockedDocument& locked) {
   // Let go on every way out, before the file closes.
   const ReleaseOnExit unlock{locked};
   auto name = read_renamed_name(*file, marker_offset);
@@ -72,6 +72,9 @@ HandlerResult<numerel::UndoResponse> undo_by_marker(
                         back.error().text()))));
     }
   }
+  // A file that may not be written is not replaced by a copy either, as its save is not.
+  if (auto allowed = quirepdf::cos::may_replace(path); !allowed)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(allowed.error())));
   // Still under the lock: a save waiting for it then finds its file replaced, and appends
   // nothing to a file that is no longer the document.
   if (auto restored = restore_prefix_by_copy(*file, path, marker_offset, target); !restored)

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "cos/document_lock.hpp"
+#include "durable/document_lock.hpp"
 #include "cos/read_write_seek.hpp"
 #include "server/handler_result.hpp"
 #include "server/numerel.pb.h"
@@ -18,6 +18,6 @@ namespace numerengine::server {
 // goes, and the file is closed, when this returns.
 HandlerResult<numerel::UndoResponse> undo_by_marker(
     std::unique_ptr<quirepdf::cos::FileReadWriteSeek> file, const std::filesystem::path& path,
-    std::uint64_t marker_offset, quirepdf::cos::LockedDocument& locked);
+    std::uint64_t marker_offset, quirepdf::durable::LockedDocument& locked);
 
 }  // namespace numerengine::server

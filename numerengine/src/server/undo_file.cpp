@@ -5,7 +5,7 @@
 
 #include "cos/read_write_seek.hpp"
 #include "cos/save.hpp"
-#include "cos/update_journal.hpp"
+#include "durable/update_journal.hpp"
 #include "magick/undo_image.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kTarget = "numerengine::server::undo";
 
 namespace cos = quirepdf::cos;
+namespace durable = quirepdf::durable;
 using numerlib::server::Error;
 
 HandlerResult<numerel::UndoResponse> undo_pdf(const std::filesystem::path& path) {
@@ -32,11 +33,14 @@ HandlerResult<numerel::UndoResponse> undo_pdf(const std::filesystem::path& path)
   auto file = std::make_unique<cos::FileReadWriteSeek>(std::move(*opened));
   // Where to cut is decided under the document's write lock, and the cut is made under it: a
   // save of another engine appends either before the decision or after the cut.
-  auto locked = cos::LockedDocument::take(file->file());
+  auto locked = durable::LockedDocument::take(file->file());
   if (!locked)
     return std::unexpected(numerlib::server::from_error_chain(std::move(locked.error())));
+  // The lock may have been awaited while a save moved the file to a new name.
+  if (auto named = locked->still_named(path, cos::display_path(path)); !named)
+    return std::unexpected(numerlib::server::from_error_chain(std::move(named.error())));
   // A stamp whose save was cut short is taken back first; the marker may be in its torn part.
-  cos::recover_interrupted_update(path, file->file(), *locked);
+  durable::recover_interrupted_update(path, file->file(), *locked);
 
   auto marker = quirepdf::reverse_find(*file, kEndOfRevisionMarker);
   if (!marker)

@@ -71,13 +71,20 @@ HandlerResult<numerel::UndoResponse> undo_from_private_data(
     return std::unexpected(from_error_chain(std::move(undone.error())));
 
   document.compact_new_objects();
+  // The old name comes back under the lock of the undo's update; a rename that fails takes the
+  // update back out.
+  std::optional<platform::IoError> rename_failed;
+  const cos::AfterAppend rename = [&]() -> platform::Result<void> {
+    if (!target) return {};
+    auto renamed = rename_without_replacing(path, *target);
+    if (renamed) return {};
+    rename_failed = renamed.error();
+    return platform::fail(std::move(renamed.error()));
+  };
   const auto rng = cos::boxed_thread_rng();
-  if (auto saved = cos::save_changes(document, kSeparator, *rng); !saved)
+  if (auto saved = cos::save_changes(document, kSeparator, *rng, rename); !saved) {
+    if (rename_failed) return std::unexpected(from_io_error(std::move(*rename_failed)));
     return std::unexpected(from_error_chain(std::move(saved.error())));
-
-  if (target) {
-    if (auto renamed = rename_without_replacing(path, *target); !renamed)
-      return std::unexpected(from_io_error(std::move(renamed.error())));
   }
   return undo_reply(target);
 }

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "cos/document_lock.hpp"
+#include "durable/document_lock.hpp"
 #include "cos/mutate_options.hpp"
 #include "cos/object_cache.hpp"
 #include "cos/read_window.hpp"
 #include "cos/read_write_seek.hpp"
 #include "cos/resolver.hpp"
-#include "cos/update_journal.hpp"
+#include "durable/update_journal.hpp"
 #include "cos/stream_limits.hpp"
 #include "cos/xref_section.hpp"
 #include "platform/error_chain.hpp"
@@ -118,13 +118,13 @@ class Document final : public ObjectResolver {
   // with `opening`, while the caller goes on to make the changes; the save then need not wait
   // for the disk. The record ends if no such save follows.
   void prepare_update_journal(std::string_view opening);
-  std::optional<PreparedJournal> take_prepared_journal() {
+  std::optional<durable::PreparedJournal> take_prepared_journal() {
     return std::exchange(prepared_journal_, {});
   }
   // The file as this document read it when it was loaded, or as its last save left it: a
   // save appends only to that very file (none for a document without a disk file).
-  const std::optional<FileState>& file_state() const { return file_state_; }
-  void set_file_state(std::optional<FileState> state) { file_state_ = state; }
+  const std::optional<durable::FileState>& file_state() const { return file_state_; }
+  void set_file_state(std::optional<durable::FileState> state) { file_state_ = state; }
   // The bytes around the objects loaded last: a stream's data lie right after its dictionary.
   ReadWindow& read_window() { return window_; }
   // The most bytes an object stream may decode to before reading it fails (kMaxObjectStreamBytes
@@ -147,8 +147,8 @@ class Document final : public ObjectResolver {
   PdfVersion version_{1, 4};
   ReadWriteSeekBox file_;
   ReadWindow window_;  // around the objects loaded last
-  std::optional<PreparedJournal> prepared_journal_;
-  std::optional<FileState> file_state_;
+  std::optional<durable::PreparedJournal> prepared_journal_;
+  std::optional<durable::FileState> file_state_;
   std::uint64_t startxref_ = 0;
   Dictionary trailer_;
   ObjectCache cache_;

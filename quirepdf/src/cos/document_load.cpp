@@ -11,7 +11,7 @@
 #include "cos/document.hpp"
 #include "cos/parser.hpp"
 #include "cos/startxref.hpp"
-#include "cos/update_journal.hpp"
+#include "durable/update_journal.hpp"
 #include "platform/file.hpp"
 #include "platform/log.hpp"
 #include "platform/request_memory.hpp"
@@ -95,14 +95,14 @@ platform::Result<Document> Document::open(const std::filesystem::path& path) {
   auto file = platform::File::open_document(path);
   if (!file) return platform::fail(std::move(file.error()));
   // An update that a killed writer left half appended would make the file unreadable.
-  recover_interrupted_update(path, *file);
+  durable::recover_interrupted_update(path, *file);
   return load(std::make_unique<FileReadWriteSeek>(std::move(*file)), path);
 }
 
 void Document::prepare_update_journal(std::string_view opening) {
   TakenFile file(file_, "prepare_update_journal()");
   if (const platform::File* disk = file->disk_file())
-    prepared_journal_ = PreparedJournal::begin(*disk, opening);
+    prepared_journal_ = durable::PreparedJournal::begin(*disk, opening);
 }
 
 platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
@@ -112,7 +112,7 @@ platform::Result<Document> Document::load(std::unique_ptr<ReadWriteSeek> file,
   document.label_ = platform::utf8_lossy(path.native());
   // Read before any byte is: a change while the document is read also stops its save.
   if (const platform::File* disk = file->disk_file())
-    if (auto state = state_of(*disk)) document.file_state_ = *state;
+    if (auto state = durable::state_of(*disk)) document.file_state_ = *state;
   BufferedReader reader(*file);
 
   if (auto moved = reader.seek_to(0); !moved) return platform::fail(std::move(moved.error()));

@@ -12,8 +12,8 @@ std::expected<void, platform::IoError> JournaledAppend::release() {
   if (refusal_) return std::unexpected(*refusal_);
   // Nothing written yet: nothing to record, and the next write is held as the first.
   if (held_.empty()) return {};
-  auto begun =
-      UpdateJournal::begin(path_, *file_.disk_file(), length_, held_, std::move(prepared_));
+  auto begun = durable::UpdateJournal::begin(path_, *file_.disk_file(), length_, held_,
+                                             std::move(prepared_));
   if (!begun) {
     refusal_ = begun.error();
     return std::unexpected(std::move(begun.error()));
@@ -27,7 +27,7 @@ std::expected<void, platform::IoError> JournaledAppend::release() {
 std::expected<std::size_t, platform::IoError> JournaledAppend::write(std::string_view bytes) {
   if (released_) return file_.write(bytes);
   held_.append(bytes);
-  if (held_.size() >= UpdateJournal::kOpeningSize) {
+  if (held_.size() >= durable::UpdateJournal::kOpeningSize) {
     if (auto released = release(); !released) return std::unexpected(std::move(released.error()));
   }
   return bytes.size();
@@ -62,9 +62,12 @@ std::expected<void, platform::IoError> JournaledAppend::sync() {
   return file_.sync();
 }
 
-void JournaledAppend::end() {
-  if (journal_) std::move(*journal_).end(*file_.disk_file());
+std::expected<void, platform::IoError> JournaledAppend::end() {
+  if (!journal_)
+    return released_ ? file_.disk_file()->sync_data() : std::expected<void, platform::IoError>{};
+  std::move(*journal_).end(*file_.disk_file());
   journal_.reset();
+  return {};
 }
 
 }  // namespace quirepdf::cos

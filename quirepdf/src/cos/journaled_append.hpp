@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cos/read_write_seek.hpp"
-#include "cos/update_journal.hpp"
+#include "durable/update_journal.hpp"
 
 namespace quirepdf::cos {
 
@@ -17,7 +17,7 @@ class JournaledAppend final : public ReadWriteSeek {
   // `file` is the document's disk file at `path`, positioned at its end, `length`; `prepared`
   // is the record begun for this update before, if any.
   JournaledAppend(ReadWriteSeek& file, std::filesystem::path path, std::uint64_t length,
-                  std::optional<PreparedJournal> prepared = std::nullopt)
+                  std::optional<durable::PreparedJournal> prepared = std::nullopt)
       : file_(file), path_(std::move(path)), length_(length), prepared_(std::move(prepared)) {}
 
   std::expected<std::size_t, platform::IoError> read(std::span<char> buffer) override;
@@ -32,8 +32,9 @@ class JournaledAppend final : public ReadWriteSeek {
   // Why the journal could not be begun, refusing the update; nothing when it was begun or
   // went without.
   const std::optional<platform::IoError>& refusal() const { return refusal_; }
-  // The update is complete, or was cut back out.
-  void end();
+  // The update is complete, or was cut back out: its journal ends once the syncer has put it
+  // on the disk; an update without a journal is synced now, and fails when it cannot be.
+  std::expected<void, platform::IoError> end();
 
  private:
   // Begins the journal with the held bytes, then writes them.
@@ -44,8 +45,8 @@ class JournaledAppend final : public ReadWriteSeek {
   std::uint64_t length_;
   bool released_ = false;
   std::string held_;
-  std::optional<PreparedJournal> prepared_;
-  std::optional<UpdateJournal> journal_;
+  std::optional<durable::PreparedJournal> prepared_;
+  std::optional<durable::UpdateJournal> journal_;
   std::optional<platform::IoError> refusal_;
 };
 

@@ -11,7 +11,7 @@
 
 #include "buffered_reader.hpp"
 #include "buffered_writer.hpp"
-#include "cos/document_lock.hpp"
+#include "durable/document_lock.hpp"
 #include "cos/journaled_append.hpp"
 #include "cos/write_changes.hpp"
 #include "platform/file.hpp"
@@ -31,6 +31,7 @@ struct AppendPlan {
   const char* changes_context;
   bool write_separator;
   bool in_place;
+  const AfterAppend* after_append = nullptr;  // in place only
 };
 
 // Writes the separator and the update through `target`, positioned at the file's end.
@@ -52,7 +53,8 @@ platform::Result<void> write_update(Document& document, ReadWriteSeek& target,
 }
 
 // The next save of `document` appends to its file as this one left it, read under the lock.
-void note_file_left(Document& document, LockedDocument& locked, const platform::File& file) {
+void note_file_left(Document& document, durable::LockedDocument& locked,
+                    const platform::File& file) {
   document.set_file_state(locked.refresh(file) ? std::optional(locked.state()) : std::nullopt);
 }
 
@@ -66,11 +68,13 @@ platform::Result<void> append_update(Document& document, std::string_view separa
   TakenFile file(document.file(), plan.label);
   // The one writer of the file, by whatever name it was opened, from before its length is
   // taken until its journal ends; and only of the very file that the document read.
-  std::optional<LockedDocument> locked;
+  std::optional<durable::LockedDocument> locked;
   if (plan.in_place && file->disk_file() != nullptr) {
-    auto taken = LockedDocument::take(*file->disk_file());
+    auto taken = durable::LockedDocument::take(*file->disk_file());
     if (!taken) return std::unexpected(std::move(taken.error()));
-    if (auto same = taken->expect(document.file_state(), display_path(document.path())); !same)
+    if (auto same =
+            taken->expect_at(document.file_state(), document.path(), display_path(document.path()));
+        !same)
       return same;
     locked = std::move(*taken);
   }
@@ -84,6 +88,8 @@ platform::Result<void> append_update(Document& document, std::string_view separa
   platform::Result<void> written = write_update(document, target, separator, plan);
   if (journaled && journaled->refusal())
     return platform::fail(*journaled->refusal(), "Begin the update's journal.");
+  if (written && plan.after_append != nullptr && *plan.after_append)
+    written = (*plan.after_append)();
   if (!written) {
     if (auto cut = file->set_len(*end); !cut) {
       // The journal stays, so that the next opener tries again.
@@ -92,7 +98,11 @@ platform::Result<void> append_update(Document& document, std::string_view separa
       return written;
     }
   }
-  if (journaled) journaled->end();
+  if (journaled) {
+    // Without a journal the update is synced here: "saved" means on the disk either way.
+    if (auto ended = journaled->end(); !ended && written)
+      written = platform::fail(std::move(ended.error()), "fdatasync(document)");
+  }
   if (locked) note_file_left(document, *locked, *file->disk_file());
   return written;
 }
@@ -129,7 +139,7 @@ platform::Result<platform::File> copy_to(Document& document, const std::filesyst
 // before the copy takes the original's place, and the lock must last until then.
 struct LockedOriginal {
   std::optional<platform::File> file;
-  std::optional<LockedDocument> lock;  // after `file`: released before the file closes
+  std::optional<durable::LockedDocument> lock;  // after `file`: released before the file closes
 };
 
 platform::Result<LockedOriginal> lock_original(Document& document) {
@@ -141,9 +151,11 @@ platform::Result<LockedOriginal> lock_original(Document& document) {
     return platform::fail(std::move(again.error()),
                           "Open " + display_path(document.path()) + " to lock it");
   LockedOriginal locked{std::move(*again), std::nullopt};
-  auto lock = LockedDocument::take(*locked.file);
+  auto lock = durable::LockedDocument::take(*locked.file);
   if (!lock) return std::unexpected(std::move(lock.error()));
-  if (auto same = lock->expect(document.file_state(), display_path(document.path())); !same)
+  if (auto same =
+          lock->expect_at(document.file_state(), document.path(), display_path(document.path()));
+      !same)
     return std::unexpected(std::move(same.error()));
   locked.lock = std::move(*lock);
   return locked;
@@ -151,8 +163,15 @@ platform::Result<LockedOriginal> lock_original(Document& document) {
 
 }  // namespace
 
+platform::Result<void> may_replace(const std::filesystem::path& original) {
+  if (::access(original.c_str(), W_OK) != 0)
+    return platform::fail(platform::IoError::last_os_error(),
+                          "access(" + display_path(original) + ", W_OK)");
+  return {};
+}
+
 platform::Result<void> save_changes(Document& document, std::string_view separator,
-                                    RandomGenerator& rng) {
+                                    RandomGenerator& rng, const AfterAppend& after_append) {
   if (!document.file().is_full())
     return platform::fail(platform::IoError(
         platform::IoErrorKind::NotFound, "Call save() instead of save_changes() for new files."));
@@ -161,21 +180,19 @@ platform::Result<void> save_changes(Document& document, std::string_view separat
                                 {.label = "save_changes()",
                                  .changes_context = "write_changes",
                                  .write_separator = true,
-                                 .in_place = true});
+                                 .in_place = true,
+                                 .after_append = &after_append});
   if (appended || !permission_denied(appended.error())) return appended;
-  return save_as(document, separator, rng);
+  return save_as(document, separator, rng, after_append);
 }
 
-platform::Result<void> save_as(Document& document, std::string_view separator,
-                               RandomGenerator& rng) {
+platform::Result<void> save_as(Document& document, std::string_view separator, RandomGenerator& rng,
+                               const AfterAppend& after_append) {
   const std::filesystem::path original = document.path();
   const std::filesystem::path temp = sibling_temp_path(original, rng);
   const std::string in_temp = "save_as(" + display_path(temp) + ")";
 
-  // A file that we may not write is never replaced by a copy: its owner made it read-only.
-  if (::access(original.c_str(), W_OK) != 0)
-    return platform::fail(platform::IoError::last_os_error(),
-                          "access(" + display_path(original) + ", W_OK)");
+  if (auto allowed = may_replace(original); !allowed) return allowed;
 
   // Locked from before its bytes are copied until the copy has taken its place: an opener
   // cutting it back meanwhile would leave the copy with bytes the original no longer has.
@@ -215,7 +232,18 @@ platform::Result<void> save_as(Document& document, std::string_view separator,
   if (!reopened)
     return platform::fail(std::move(reopened.error()),
                           "open_file_fallback_read_only(" + display_path(original) + ")");
-  const auto state = state_of(*reopened);
+  if (after_append) {
+    // The copy is the document now: its own lock, not the original's, keeps other writers out.
+    auto copy_lock = durable::LockedDocument::take(*reopened);
+    if (!copy_lock) return std::unexpected(std::move(copy_lock.error()));
+    if (auto done = after_append(); !done) {
+      if (auto cut = copy_lock->cut(*reopened, copied_length.value_or(0)); !cut)
+        LOG_WARN(kTarget, "{}: could not cut a failed update back: {}", display_path(original),
+                 cut.error().text());
+      return done;
+    }
+  }
+  const auto state = durable::state_of(*reopened);
   document.file() = ReadWriteSeekBox(std::make_unique<FileReadWriteSeek>(std::move(*reopened)));
   document.set_path(original);
   document.set_file_state(state ? std::optional(*state) : std::nullopt);

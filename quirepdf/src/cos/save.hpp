@@ -4,6 +4,7 @@
 // folder that then takes its place. Also the small file helpers used around saving.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,10 +28,19 @@ std::string random_string(RandomGenerator& rng, std::size_t n);
 // The path's folder, with "{stem}-{ten random characters}.{extension}" as file name.
 std::filesystem::path sibling_temp_path(const std::filesystem::path& path, RandomGenerator& rng);
 
+// What a save does to the document's names once its update is in, still under the document's
+// lock (a rename): another writer of the document sees the update and the names together.
+// When it fails, the update comes back out before the lock goes, and the save fails with it.
+using AfterAppend = std::function<platform::Result<void>()>;
+
 platform::Result<void> save_changes(Document& document, std::string_view separator,
-                                    RandomGenerator& rng);
-platform::Result<void> save_as(Document& document, std::string_view separator,
-                               RandomGenerator& rng);
+                                    RandomGenerator& rng, const AfterAppend& after_append = {});
+platform::Result<void> save_as(Document& document, std::string_view separator, RandomGenerator& rng,
+                               const AfterAppend& after_append = {});
+
+// Nothing when `original` may be written; a file that we may not write is never replaced by a
+// copy (its owner made it read-only), and this is the error that refuses it.
+platform::Result<void> may_replace(const std::filesystem::path& original);
 
 // The extension in lower case ("" when there is none).
 std::string lowercase_extension(const std::filesystem::path& path);

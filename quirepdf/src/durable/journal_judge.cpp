@@ -1,11 +1,11 @@
-#include "cos/journal_judge.hpp"
+#include "durable/journal_judge.hpp"
 
 #include <algorithm>
 #include <cctype>
 
 #include "parse_state.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 namespace {
 
 // The bytes before an "%%EOF" that are looked at for a complete ending.
@@ -141,4 +141,4 @@ JournalVerdict judge_journal(const JournalRecord& record, const JudgingMachine& 
 
 JudgingMachine this_machine() { return {journal_machine(), journal_boot(), journal_host()}; }
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -1,4 +1,4 @@
-#include "cos/beside_journal.hpp"
+#include "durable/beside_journal.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 
 #include "platform/record_file.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 namespace {
 
 // The most bytes such a journal held, and one more to tell a longer file.
@@ -55,4 +55,4 @@ void remove_beside_journal(const BesideJournal& journal) {
     (void)::unlink(journal.path.c_str());
 }
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -1,4 +1,4 @@
-#include "cos/journal_file.hpp"
+#include "durable/journal_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <string>
 
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 #include "platform/record_file.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 namespace {
 
 // A writer's claim on a file is a lock on this byte, far behind any entry.
@@ -165,4 +165,4 @@ bool JournalFile::write_state(std::size_t index, std::string_view state) const {
   return ::pwrite(fd_.get(), state.data(), state.size(), at) == static_cast<ssize_t>(state.size());
 }
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -22,11 +22,11 @@
 #include <string_view>
 #include <utility>
 
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 #include "platform/file.hpp"
 #include "platform/io_error.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 class LockedDocument;
 
@@ -102,4 +102,4 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
 void recover_interrupted_update(const std::filesystem::path& document_path,
                                 platform::File& document, LockedDocument& locked);
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

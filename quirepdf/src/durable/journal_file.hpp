@@ -14,7 +14,7 @@
 #include "platform/io_error.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 // Where read_all() puts what it found: `size` bytes of a buffer of `capacity`, whose bytes
 // beyond are never cleared, as the next read overwrites them.
@@ -62,4 +62,4 @@ class JournalFile {
   std::uint64_t device_;
 };
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 struct JournalRecord {
   bool ended = false;
@@ -54,8 +54,10 @@ bool may_be_unended_slot_of(std::string_view bytes, std::uint64_t inode);
 // update's opening; nothing for anything else.
 std::optional<JournalRecord> parse_beside_journal(std::string_view bytes);
 
-// Where the state line lies in a slot, and the bytes that turn it to saved or ended in place.
+// Where the state line lies in a slot, and the bytes that turn it to begun, saved or ended in
+// place.
 std::uint64_t journal_state_offset();
+std::string_view journal_begun_state();
 std::string_view journal_saved_state();
 std::string_view journal_ended_state();
 
@@ -72,4 +74,4 @@ const std::string& journal_boot();
 // system keeps one, else "g" and its inode's generation; empty where it tells neither.
 std::string journal_born(int fd);
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

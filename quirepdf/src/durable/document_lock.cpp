@@ -1,4 +1,4 @@
-#include "cos/document_lock.hpp"
+#include "durable/document_lock.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 platform::IoError changed_after_stamp(std::string_view shown) {
   return platform::IoError(platform::IoErrorKind::Other,
@@ -17,15 +17,29 @@ platform::IoError changed_after_stamp(std::string_view shown) {
                                "to it, or replaced it); nothing was saved: stamp it again");
 }
 
-std::expected<FileState, platform::IoError> state_of(const platform::File& file) {
-  struct stat info {};
-  if (::fstat(file.fd(), &info) != 0) return std::unexpected(platform::IoError::last_os_error());
+namespace {
+
+FileState state_from(const struct stat& info) {
   return FileState{static_cast<std::uint64_t>(info.st_dev),
                    static_cast<std::uint64_t>(info.st_ino),
                    static_cast<std::uint64_t>(info.st_size),
                    info.st_mtim.tv_sec,
                    info.st_mtim.tv_nsec,
                    static_cast<std::uint64_t>(info.st_nlink)};
+}
+
+}  // namespace
+
+std::expected<FileState, platform::IoError> state_of(const platform::File& file) {
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0) return std::unexpected(platform::IoError::last_os_error());
+  return state_from(info);
+}
+
+std::expected<FileState, platform::IoError> state_at(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::unexpected(platform::IoError::last_os_error());
+  return state_from(info);
 }
 
 namespace {
@@ -71,8 +85,27 @@ platform::Result<LockedDocument> LockedDocument::take(const platform::File& file
 
 platform::Result<void> LockedDocument::expect(const std::optional<FileState>& expected,
                                               std::string_view shown) const {
-  if (expected && *expected == state_) return {};
+  if (expected && state_.unchanged_since(*expected)) return {};
   return platform::fail(changed_after_stamp(shown));
+}
+
+platform::Result<void> LockedDocument::expect_at(const std::optional<FileState>& expected,
+                                                 const std::filesystem::path& path,
+                                                 std::string_view shown) const {
+  if (auto same = expect(expected, shown); !same) return same;
+  return still_named(path, shown);
+}
+
+platform::Result<void> LockedDocument::still_named(const std::filesystem::path& path,
+                                                   std::string_view shown) const {
+  auto named = state_at(path);
+  if (!named) return platform::fail(std::move(named.error()), "Look at " + std::string(shown));
+  if (named->identity() != state_.identity())
+    return platform::fail(platform::IoError(
+        platform::IoErrorKind::Other,
+        std::string(shown) + " was moved or replaced while this change waited for it; nothing "
+                             "was changed"));
+  return {};
 }
 
 std::expected<void, platform::IoError> LockedDocument::cut(const platform::File& file,
@@ -92,4 +125,4 @@ std::expected<void, platform::IoError> LockedDocument::refresh(const platform::F
   return {};
 }
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

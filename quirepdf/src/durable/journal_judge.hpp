@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 // The document as the judge sees it.
 struct JournaledDocument {
@@ -50,4 +50,4 @@ JournalVerdict judge_journal(const JournalRecord& record, const JudgingMachine& 
 // This machine, as it runs.
 JudgingMachine this_machine();
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -1,19 +1,19 @@
-#include "cos/update_journal.hpp"
+#include "durable/update_journal.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "cos/beside_journal.hpp"
-#include "cos/document_lock.hpp"
-#include "cos/journal_judge.hpp"
-#include "cos/journal_ring.hpp"
-#include "cos/save.hpp"
+#include "durable/beside_journal.hpp"
+#include "durable/document_lock.hpp"
+#include "durable/journal_judge.hpp"
+#include "durable/journal_ring.hpp"
+#include "platform/utf8.hpp"
 #include "platform/log.hpp"
 #include "platform/record_file.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 namespace {
 
 constexpr const char* kTarget = "quirepdf::cos::journal";
@@ -122,7 +122,7 @@ std::expected<std::optional<UpdateJournal>, platform::IoError> UpdateJournal::be
     std::string_view opening, std::optional<PreparedJournal> prepared) {
   // A file open for reading only refuses the append; there is nothing to take back.
   if (!file.writable() || opening.empty() || journal_folder().empty()) return std::nullopt;
-  const std::string shown = display_path(document_path);
+  const std::string shown = platform::utf8_lossy(document_path.native());
   struct stat document {};
   if (::fstat(file.fd(), &document) != 0) return std::nullopt;
   for (FoundJournal& found : unended_journals_of(document.st_ino)) {
@@ -205,7 +205,7 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
                                 platform::File& document) {
   JournalsOf journals = journals_of(document_path, document);
   if (journals.empty()) return;
-  const std::string shown = display_path(document_path);
+  const std::string shown = platform::utf8_lossy(document_path.native());
   // Held by a writer at work, or by a reader: what the journal speaks for is decided later.
   auto locked = LockedDocument::take(document, LockedDocument::Wait::NotAtAll);
   if (!locked || !locked->locked()) {
@@ -221,7 +221,8 @@ void recover_interrupted_update(const std::filesystem::path& document_path,
                                 platform::File& document, LockedDocument& locked) {
   if (!locked.locked()) return;
   JournalsOf journals = journals_of(document_path, document);
-  if (!journals.empty()) take_back(journals, document, locked, display_path(document_path));
+  if (!journals.empty())
+    take_back(journals, document, locked, platform::utf8_lossy(document_path.native()));
 }
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

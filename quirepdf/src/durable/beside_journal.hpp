@@ -7,10 +7,10 @@
 
 #include <sys/stat.h>
 
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 struct BesideJournal {
   std::filesystem::path path;
@@ -30,4 +30,4 @@ bool take_beside_journal(const BesideJournal& journal);
 // names it.
 void remove_beside_journal(const BesideJournal& journal);
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -1,4 +1,4 @@
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -14,7 +14,7 @@
 #include "platform/record_file.hpp"
 #include "platform/unique_fd.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 namespace {
 
 constexpr std::string_view kHeading = "quirepdf update journal 5\n";
@@ -178,6 +178,8 @@ std::optional<JournalRecord> parse_beside_journal(std::string_view bytes) {
 
 std::uint64_t journal_state_offset() { return kHeading.size(); }
 
+std::string_view journal_begun_state() { return kBegun; }
+
 std::string_view journal_saved_state() { return kSaved; }
 
 std::string_view journal_ended_state() { return kEnded; }
@@ -220,4 +222,4 @@ std::string journal_born(int fd) {
   return {};
 }
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

@@ -1,20 +1,28 @@
 #pragma once
-// The one way a user's document is cut or appended to.
+// The one way a user's document, PDF or image, is cut, appended to, replaced or renamed.
 //
 // Every cut or append of a document is decided and made under the document's write lock,
 // against what the file is under that lock:
 // - a save appends only while the file is still the file its stamp read (the same device and
-//   inode, the same length and last change); otherwise it appends nothing and says why;
+//   inode, the same length and last change, and a name that still leads to it); otherwise it
+//   appends nothing and says why;
 // - an undo takes the lock first, then finds where to cut, then cuts; one that cannot cut
 //   puts a copy in the document's place before it lets the lock go, and a save waiting for
 //   the lock then finds that its file is no longer the document (it has no name left);
-// - a save whose rename failed takes its update back out only while the file still is what its
-//   append left;
-// - an opener takes back an update cut short only while nobody else holds a lock on the file.
-// Recovery, save, save-as, the save's taking back and undo all take a `LockedDocument` for
-// this, and nothing else changes a document's length.
+// - a save whose rename failed takes its update back out before it lets the lock go;
+// - an opener takes back an update cut short only while nobody else holds a lock on the file;
+// - the renames of a save with a new name and of an undo that gives the old name back are made
+//   under the lock, between the update and the lock's end;
+// - an image's save or undo puts its copy in the image's place (or moves it to a new name)
+//   under the lock of the image's file, and only while the name still holds that file as it
+//   was stamped.
+// Recovery, save, save-as, the save's taking back, undo and the image's replacing all take a
+// `LockedDocument` for this, and nothing else changes a document's length or its name.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 
@@ -22,13 +30,24 @@
 #include "platform/file.hpp"
 #include "platform/file_lock.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 // How long a writer waits for another writer of the same file, or an opener taking back a
 // cut-short update, to finish.
 inline constexpr std::chrono::milliseconds kDocumentLockPatience{2000};
 
-// What a document's file is: which file, how long, and when its bytes last changed.
+// Which file: its device and inode.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  static FileIdentity of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  }
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// What a document's file is: which file, how long, and when its bytes last changed. The one
+// way to tell whether a file is still the one that was read (stamped) for a change.
 struct FileState {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -37,6 +56,14 @@ struct FileState {
   std::int64_t modified_nanoseconds = 0;
   // The file's names: none once another file has taken its place.
   std::uint64_t links = 0;
+  FileIdentity identity() const { return {device, inode}; }
+  // Still the file as `read` found it: the same file, length and last change, and still named.
+  // Its count of names may differ (an image's backup is a link to it).
+  bool unchanged_since(const FileState& read) const {
+    return identity() == read.identity() && size == read.size &&
+           modified_seconds == read.modified_seconds &&
+           modified_nanoseconds == read.modified_nanoseconds && links > 0;
+  }
   bool operator==(const FileState&) const = default;
 };
 
@@ -46,6 +73,8 @@ platform::IoError changed_after_stamp(std::string_view shown);
 
 // The state of the open file `file`.
 std::expected<FileState, platform::IoError> state_of(const platform::File& file);
+// The state of the file at `path`, symbolic links followed (as a document is opened).
+std::expected<FileState, platform::IoError> state_at(const std::filesystem::path& path);
 
 // A document's file under its write lock, with what the file was when the lock was taken.
 // The lock belongs to the open file: it must go (with this object, or `release`) before the
@@ -71,6 +100,13 @@ class LockedDocument {
   // changed after it was read for this change, which must be made again.
   platform::Result<void> expect(const std::optional<FileState>& expected,
                                 std::string_view shown) const;
+  // Nothing while `path` still names the locked file; a file moved away (or replaced at its
+  // name) while the lock was awaited is no longer the document that `path` shows.
+  platform::Result<void> still_named(const std::filesystem::path& path,
+                                     std::string_view shown) const;
+  // `expect` and `still_named` together.
+  platform::Result<void> expect_at(const std::optional<FileState>& expected,
+                                   const std::filesystem::path& path, std::string_view shown) const;
 
   // Cuts `file`, the locked file, to `length` and puts it on the disk.
   std::expected<void, platform::IoError> cut(const platform::File& file, std::uint64_t length);
@@ -91,4 +127,4 @@ class LockedDocument {
   FileState state_;
 };
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable

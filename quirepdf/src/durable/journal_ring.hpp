@@ -18,11 +18,11 @@
 #include <optional>
 #include <vector>
 
-#include "cos/journal_record.hpp"
+#include "durable/journal_record.hpp"
 #include "platform/file.hpp"
 #include "platform/io_error.hpp"
 
-namespace quirepdf::cos {
+namespace quirepdf::durable {
 
 // The folder where updates are journaled; none (the default) journals nothing. Setting it
 // first ends what this process still had waiting under the folder before.
@@ -65,7 +65,7 @@ std::expected<void, platform::IoError> wait_begun_journal(std::size_t index);
 void drop_begun_journal(std::size_t index);
 // The update of `document` that entry `index` records is complete, or was cut back out: the
 // document is handed to the syncer at once, and its record ends once its bytes are on the
-// disk. A document that cannot be synced keeps its record for the next opener.
+// disk. A document that cannot be synced keeps its record, as begun, for the next opener.
 void complete_journal(std::size_t index, const platform::File& document);
 // The update that entry `index` records was left as it is (cut short): the record stays for
 // the next opener, and the entry is let go.
@@ -74,6 +74,13 @@ void abandon_journal(std::size_t index);
 // Returns once the document of every save completed so far is on the disk: a save is
 // answered only then.
 void await_synced_saves();
+// The saves completed so far, counted: those completed while a request was taken up are the
+// ones numbered from the count before it to the count after.
+std::uint64_t completed_saves();
+// Why the sync of the first save numbered in [first, end) failed, once synced, or nothing: a
+// save whose document is not on the disk is answered by this error, not as saved. Failures of
+// saves numbered before `end` are forgotten.
+std::optional<platform::IoError> sync_failure(std::uint64_t first, std::uint64_t end);
 // Whether the document of a save completed so far is not on the disk yet.
 bool saves_syncing();
 // Whether this process saved anything since it was last idle.
@@ -84,4 +91,4 @@ void start_journal_sync();
 // Returns once every save is on the disk, its record ended, and the journal file has shrunk.
 void settle_journal();
 
-}  // namespace quirepdf::cos
+}  // namespace quirepdf::durable
