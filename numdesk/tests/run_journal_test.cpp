@@ -13,6 +13,7 @@
 #include "numerel_test/temp_dir.hpp"
 #include "runs/run_journal.hpp"
 #include "settings/file_bytes.hpp"
+#include "support/user_text_checks.hpp"
 
 namespace numdesk {
 namespace {
@@ -109,6 +110,20 @@ TEST_F(RunJournalTest, WithoutADataFolderTheLogThatIsNotKeptIsSaid) {
   ASSERT_FALSE(journal);
   EXPECT_TRUE(journal.error().startsWith("This run's log cannot be kept in "))
       << journal.error().toStdString();
+}
+
+// A data folder that cannot hold the runs' folder: the system's reason, in its words.
+TEST_F(RunJournalTest, AFolderThatCannotBeMadeIsSaidInTheSystemsWords) {
+  const fs::path file = data.path() / "a file";
+  std::ofstream(file) << "not a folder";
+  ::setenv("XDG_DATA_HOME", file.c_str(), 1);
+  const auto journal = RunJournal::Begin(RunKind::kStamp, Documents({u"/d/a.pdf"}));
+  ASSERT_FALSE(journal);
+  EXPECT_TRUE(journal.error().startsWith("This run's log cannot be kept in " +
+                                         QString::fromStdString(file.string()) + "/"))
+      << journal.error().toStdString();
+  EXPECT_TRUE(journal.error().contains(" (Not a directory). ")) << journal.error().toStdString();
+  numdesk_test::ExpectUserWords(journal.error());
 }
 
 }  // namespace

@@ -55,6 +55,7 @@
 #include "stamp_options.hpp"
 #include "ui/control_id.hpp"
 #include "user_input.hpp"
+#include "user_text_checks.hpp"
 #include "wait_until.hpp"
 
 namespace numdesk::testing {
@@ -1770,8 +1771,8 @@ TEST_F(RunPage, TheExportMenuWritesTheLogAndTheSpreadsheetAndOpensThem) {
     ChooseExport(0);
     const QString added = run().log_text().mid(before.size());
     EXPECT_TRUE(added.startsWith("Error while processing ")) << added.toStdString();
-    EXPECT_TRUE(added.endsWith("No such file or directory (os error 2)\r\n"))
-        << added.toStdString();
+    EXPECT_TRUE(added.endsWith(":\r\n  No such file or directory.\r\n")) << added.toStdString();
+    numdesk_test::ExpectUserWords(added);
     numdesk_test::RunEventLoopFor(std::chrono::milliseconds(100));
     EXPECT_EQ(opened.paths.size(), 3u);
   }

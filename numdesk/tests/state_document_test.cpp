@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "settings/state_document.hpp"
 #include "settings/state_file_messages.hpp"
 #include "state_pages_fixture.hpp"
+#include "user_text_checks.hpp"
 
 namespace numdesk::test_pages {
 namespace {
@@ -299,8 +301,8 @@ TEST(LoadStateDocument, AFileThatCannotBeReadLoadsNothingAndIsReportedOnlyWhenAs
     std::string reason;
   };
   const Case cases[] = {
-      {"missing", dir.path() / "missing.nmv4", "No such file or directory (os error 2)"},
-      {"a folder", dir.path() / "folder.nmv4", "not a regular file"},
+      {"missing", dir.path() / "missing.nmv4", "No such file or directory."},
+      {"a folder", dir.path() / "folder.nmv4", "Not a regular file."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,6 +353,21 @@ TEST(LoadStateDocument, ALibraryErrorReadsInTheOpenMessageInTheUsersTerms) {
   }
 }
 
+// The settings file could not be read, nor a copy of it be kept: the copy's failure is told in
+// the system's words, without its number.
+TEST(DamagedSettingsMessage, ACopyThatCannotBeKeptSaysWhyInTheUsersWords) {
+  const nlohmann::json::parse_error damaged =
+      nlohmann::json::parse_error::create(101, 3, "unexpected end of input", nullptr);
+  const QString said =
+      DamagedSettingsMessage(QStringLiteral("/home/me/.config/Numerel4.settings"),
+                             std::unexpected(platform::IoError::from_errno(EROFS)), damaged);
+  EXPECT_TRUE(
+      said.contains("No copy of the file could be kept (Read-only file system), so it "
+                    "is left as it is"))
+      << said.toStdString();
+  numdesk_test::ExpectUserWords(said);
+}
+
 TEST(WriteStateDocument, AFileThatCannotBeWrittenRaisesWithItsPathAndReason) {
   StatePagesFixture wizard;
   TempDir dir;
@@ -359,7 +376,7 @@ TEST(WriteStateDocument, AFileThatCannotBeWrittenRaisesWithItsPathAndReason) {
     WriteStateDocument(wizard.pages, PathText(file));
     ADD_FAILURE() << "nothing raised";
   } catch (const StateFileError& error) {
-    const std::string expected = file.string() + ": No such file or directory (os error 2)";
+    const std::string expected = file.string() + ": No such file or directory.";
     EXPECT_EQ(error.what(), expected);
     EXPECT_EQ(SaveErrorMessage(error),
               "Unexpected error while saving:\r\n" + QString::fromStdString(expected));

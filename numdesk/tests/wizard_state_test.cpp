@@ -20,6 +20,7 @@
 #include "messages/window_messages.hpp"
 #include "shell_fixture.hpp"
 #include "ui/control_id.hpp"
+#include "user_text_checks.hpp"
 
 namespace numdesk {
 namespace {
@@ -263,6 +264,11 @@ TEST_F(WizardState, SettingsThatCannotBeSavedAreToldOnceAndTheFileKept) {
       EXPECT_EQ(answer.shown(), 1);
       EXPECT_TRUE(answer.text().startsWith("Numerel could not save its settings:\r\n" + settings))
           << answer.text().toStdString();
+      // The system's reason as a sentence of its own, without its number.
+      if (!full_disk)
+        EXPECT_TRUE(answer.text().contains(settings + ": Permission denied.\r\n"))
+            << answer.text().toStdString();
+      numdesk_test::ExpectUserWords(answer.text());
     }
     EXPECT_EQ(ReadFileBytes(settings), kFreshState);
     std::filesystem::permissions(settings.toStdString(), std::filesystem::perms::owner_read |

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/io_error_user_text.hpp"
 #include "platform/log.hpp"
 #include "platform/pipe_name.hpp"
 #include "pool/engine_pipe_name.hpp"
@@ -19,18 +19,15 @@
 namespace numdesk {
 namespace {
 
-// The system's words for an error, without its number.
-std::string Cause(const platform::IoError& error) {
-  return error.os_code() ? std::strerror(*error.os_code()) : error.text();
-}
-
 // A failure names the socket file, which the user can look at, not the internal pipe name.
 platform::LocalListener CreatePipe(const std::string& pipeName) {
   auto path = platform::socket_path_of_pipe_name(pipeName);
-  if (!path) throw wkx::CreatePipeFailedException("for the engine: " + Cause(path.error()));
+  if (!path)
+    throw wkx::CreatePipeFailedException("for the engine: " + platform::user_text(path.error()));
   auto listener = platform::LocalListener::listen(*path);
   if (!listener)
-    throw wkx::CreatePipeFailedException(path->string() + ": " + Cause(listener.error()));
+    throw wkx::CreatePipeFailedException(path->string() + ": " +
+                                         platform::user_text(listener.error()));
   // The pool's thread takes connections as they come and never waits in accept.
   const int flags = ::fcntl(listener->fd(), F_GETFL);
   if (flags < 0 || ::fcntl(listener->fd(), F_SETFL, flags | O_NONBLOCK) != 0)

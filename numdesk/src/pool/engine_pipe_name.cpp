@@ -4,13 +4,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
 
 #include <fmt/format.h>
 
+#include "platform/io_error_user_text.hpp"
 #include "platform/log.hpp"
 #include "platform/pipe_name.hpp"
 
@@ -39,8 +39,9 @@ class FallbackFolder {
     std::string pattern = (TemporaryFolder() / "numerel-XXXXXX").string();
     // mkdtemp makes the folder with mode 0700.
     if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error(fmt::format("{}; no private folder could be made in {} either: {}",
-                                           why, TemporaryFolder().string(), std::strerror(errno)));
+      throw std::runtime_error(fmt::format(
+          "{}; no private folder could be made in {} either: {}", why, TemporaryFolder().string(),
+          platform::user_text(platform::IoError::last_os_error())));
     path_ = pattern;
     LOG_WARN(kTarget, "{}; the engines' sockets are in {} instead", why, path_.string());
     return path_;
@@ -57,7 +58,7 @@ std::string EnginePipeName(const std::string& name) {
   const auto runtime = platform::private_runtime_folder();
   if (runtime) return std::string(platform::kPipeNamePrefix) + name;
   static FallbackFolder fallback;
-  return (fallback.Get(runtime.error().text()) / name).string();
+  return (fallback.Get(platform::user_text(runtime.error())) / name).string();
 }
 
 }  // namespace numdesk

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "errors/user_words.hpp"
+#include "platform/io_error_user_text.hpp"
 #include "pool/engine_pool.hpp"
 
 namespace numdesk {
@@ -86,7 +87,8 @@ EnginePool::Progress EnginePool::advance(PendingEngine& engine, std::string& fai
       // The socket file goes: nobody else may connect in the engine's place.
       engine.listener.reset();
     } else if (client.error().kind() != platform::IoErrorKind::WouldBlock) {
-      failure = fmt::format("The engine's connection failed: {}", client.error().text());
+      failure =
+          fmt::format("The engine's connection failed: {}.", platform::user_text(client.error()));
       return Progress::Failed;
     }
   }
@@ -103,7 +105,8 @@ EnginePool::Progress EnginePool::advance(PendingEngine& engine, std::string& fai
   if (!ended) {
     // Not our child any more: never signal a number that may be another process's by now.
     connection.process.detach();
-    failure = fmt::format("The engine could not be watched: {}", ended.error().text());
+    failure =
+        fmt::format("The engine could not be watched: {}.", platform::user_text(ended.error()));
     return Progress::Failed;
   }
   if (*ended) {
@@ -156,7 +159,7 @@ std::optional<std::string> EndedText(EngineConnection& connection) {
   auto ended = connection.process.try_wait();
   if (!ended) {
     connection.process.detach();
-    return ended.error().text();
+    return platform::user_text(ended.error());
   }
   if (!*ended) return std::nullopt;
   return (*ended)->text();

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/io_error_user_text.hpp"
+
 namespace numdesk {
 
 IoException IoException::FromSystemError(int code) {
@@ -9,8 +11,8 @@ IoException IoException::FromSystemError(int code) {
 }
 
 IoException IoException::FromIoError(const platform::IoError& error) {
-  if (const std::optional<int> code = error.os_code()) return FromSystemError(*code);
-  return IoException(error.text(), 0);
+  return IoException(platform::user_text(error),
+                     static_cast<std::uint32_t>(error.os_code().value_or(0)));
 }
 
 }  // namespace numdesk

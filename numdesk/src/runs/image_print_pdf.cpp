@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/child_process.hpp"
+#include "platform/io_error_user_text.hpp"
 #include "runs/print_tool.hpp"
 
 namespace numdesk {
@@ -65,7 +66,8 @@ std::expected<std::filesystem::path, PrintOutcome> MakeImagePrintPdf(const platf
                                                                      int cancel_fd) {
   constexpr std::string_view kName = "print.pdf";
   auto pdf = folder.CreateFile(kName);
-  if (!pdf) return std::unexpected(PrintOutcome{Kind::kNotConverted, ReasonOf(pdf.error())});
+  if (!pdf)
+    return std::unexpected(PrintOutcome{Kind::kNotConverted, platform::user_text(pdf.error())});
   Converter converter = ConverterOf(kind);
   platform::ChildCommand command{.program = converter.program,
                                  .arguments = std::move(converter.arguments),
@@ -84,7 +86,8 @@ std::expected<std::filesystem::path, PrintOutcome> MakeImagePrintPdf(const platf
         return std::unexpected(PrintOutcome{
             Kind::kNotConverted, std::string(converter.program) + " took more than " +
                                      std::to_string(kPrintPdfWait.count()) + " minutes"});
-      default: return std::unexpected(PrintOutcome{Kind::kNotConverted, ReasonOf(run.error())});
+      default:
+        return std::unexpected(PrintOutcome{Kind::kNotConverted, platform::user_text(run.error())});
     }
   }
   if (!run->status.success()) {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cstring>
 #include <string_view>
 
 #include "platform/unique_fd.hpp"
@@ -60,11 +59,6 @@ std::expected<PrintToolRun, platform::IoError> RunPrintTool(platform::ChildComma
   auto status = child->wait(deadline, cancel_fd);
   if (!status) return std::unexpected(std::move(status.error()));
   return PrintToolRun{*status, Trimmed(*output), ErrorsWritten(errors)};
-}
-
-std::string ReasonOf(const platform::IoError& error) {
-  if (const auto code = error.os_code()) return std::strerror(*code);
-  return error.text();
 }
 
 }  // namespace numdesk

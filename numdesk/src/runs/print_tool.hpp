@@ -26,7 +26,4 @@ std::expected<PrintToolRun, platform::IoError> RunPrintTool(platform::ChildComma
                                                             std::chrono::milliseconds limit,
                                                             int cancel_fd);
 
-// A system error in the user's words: the system's text without its number.
-std::string ReasonOf(const platform::IoError& error);
-
 }  // namespace numdesk

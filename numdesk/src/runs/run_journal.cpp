@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/io_error.hpp"
+#include "platform/io_error_user_text.hpp"
 #include "platform/private_folder.hpp"
 #include "platform/record_file.hpp"
 #include "resources/resource_format.hpp"
@@ -148,11 +149,11 @@ std::expected<std::unique_ptr<RunJournal>, QString> RunJournal::Begin(
   };
   if (!folder_path) return refuse("neither XDG_DATA_HOME nor HOME is an absolute path");
   auto folder = platform::open_private_folder(*folder_path, true);
-  if (!folder) return refuse(folder.error().text());
+  if (!folder) return refuse(platform::user_text(folder.error()));
   auto file = CreateJournalFile(folder->get());
-  if (!file) return refuse(file.error().text());
+  if (!file) return refuse(platform::user_text(file.error()));
   auto lock = platform::WriteLock::try_take(file->get());
-  if (!lock) return refuse(lock.error().text());
+  if (!lock) return refuse(platform::user_text(lock.error()));
   std::unique_ptr<RunJournal> journal(new RunJournal(std::move(*file), std::move(*lock)));
   json paths = json::array();
   for (const RunDocument& document : documents) paths.push_back(JournalUtf8(document.path));

@@ -1,5 +1,6 @@
 #include "runs/run_log_export.hpp"
 
+#include "platform/io_error_user_text.hpp"
 #include "resources/resource_format.hpp"
 #include "runs/shell_open.hpp"
 #include "runs/temp_file_name.hpp"
@@ -18,11 +19,12 @@ std::expected<std::filesystem::path, QString> ExportBytes(std::string_view exten
   if (!fresh)
     return std::unexpected(FormatResourceString(
         kProcessingError, {PathText(platform::temporary_folder() / "NumerelRunLog_"),
-                           TextFromUtf8(fresh.error().text())}));
+                           TextFromUtf8(platform::user_text(fresh.error()) + ".")}));
   const std::filesystem::path path = fresh->owner.path();
   if (auto written = fresh->file.write_all(bytes); !written)
     return std::unexpected(FormatResourceString(
-        kProcessingError, {PathText(path), TextFromUtf8(written.error().text())}));
+        kProcessingError,
+        {PathText(path), TextFromUtf8(platform::user_text(written.error()) + ".")}));
   fresh->owner.release();
   OpenWithShell(path);
   return path;

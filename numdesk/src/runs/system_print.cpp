@@ -8,6 +8,7 @@
 
 #include "platform/child_process.hpp"
 #include "platform/file.hpp"
+#include "platform/io_error_user_text.hpp"
 #include "runs/image_print_pdf.hpp"
 #include "runs/print_folder.hpp"
 #include "runs/print_tool.hpp"
@@ -51,7 +52,7 @@ PrintOutcome HandToLp(std::vector<std::string> arguments, int cancel_fd) {
       case platform::IoErrorKind::TimedOut:
         return {Kind::kFailed, "The print service did not answer within " +
                                    std::to_string(kPrintServiceWait.count()) + " seconds."};
-      default: return {Kind::kFailed, ReasonOf(run.error())};
+      default: return {Kind::kFailed, platform::user_text(run.error())};
     }
   }
   if (run->status.success()) return {Kind::kSent, run->output.empty() ? "accepted" : run->output};
@@ -69,7 +70,7 @@ PrintOutcome PrintWithSystemService(const std::filesystem::path& document, int c
   // printer's paper, so that a stamp near the edge of a page of another size is not cut off.
   std::vector<std::string> arguments{"-o", "fit-to-page"};
   const auto file = platform::File::open_read_only(document);
-  if (!file) return {Kind::kFailed, ReasonOf(file.error())};
+  if (!file) return {Kind::kFailed, platform::user_text(file.error())};
   const PrintedKind kind = KindOfPrinted(*file);
   if (kind == PrintedKind::kAsItIs) {
     arguments.push_back(std::filesystem::absolute(document).string());
@@ -77,7 +78,7 @@ PrintOutcome PrintWithSystemService(const std::filesystem::path& document, int c
   }
   // The image's PDF lives as long as lp reads it.
   auto folder = PrintFolder::Create();
-  if (!folder) return {Kind::kNotConverted, ReasonOf(folder.error())};
+  if (!folder) return {Kind::kNotConverted, platform::user_text(folder.error())};
   const std::string name = document.filename().string();
   const auto pdf = MakeImagePrintPdf(*file, kind, name, *folder, cancel_fd);
   if (!pdf) return pdf.error();

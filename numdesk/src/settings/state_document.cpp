@@ -59,7 +59,8 @@ class BoundedDepthParser : public nlohmann::detail::json_sax_dom_parser<StateDoc
 std::optional<StateDocument> ReadStateFile(const QString& path, UnreadableFile unreadable) {
   const auto bytes = ReadWholeFile(LocalPath(path));
   if (!bytes) {
-    if (unreadable == UnreadableFile::Raise) throw StateFileError(bytes.error().text());
+    if (unreadable == UnreadableFile::Raise)
+      throw StateFileError(platform::user_text(bytes.error()) + ".");
     return std::nullopt;
   }
   StateDocument document;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/io_error.hpp"
+#include "platform/io_error_user_text.hpp"
 
 #include "settings/dialog_json_binder.hpp"
 #include "settings/whole_file_replace.hpp"
@@ -52,9 +53,10 @@ struct StateDocumentPages {
 class StateFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-  // "<path>: <reason>", keeping the path and the system's error number for the user's words.
+  // "<path>: <reason>." in the system's words; the path and the error number are kept apart
+  // for the messages that say what to do.
   StateFileError(QString path, const std::string& path_utf8, const platform::IoError& error)
-      : std::runtime_error(path_utf8 + ": " + error.text()),
+      : std::runtime_error(path_utf8 + ": " + platform::user_text(error) + "."),
         path_(std::move(path)),
         os_code_(error.os_code()) {}
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/io_error_user_text.hpp"
 #include "resources/resource_format.hpp"
 #include "resources/utf8_text.hpp"
 #include "settings/state_document.hpp"
@@ -83,7 +84,7 @@ QString DamagedSettingsMessage(const QString& path,
   return text + QStringLiteral(
                     "No copy of the file could be kept (%1), so it is left as it is, "
                     "and this session's settings are not saved.")
-                    .arg(TextFromUtf8(copy.error().text()));
+                    .arg(TextFromUtf8(platform::user_text(copy.error())));
 }
 
 QString UnsavedSettingsMessage(const QStringList& reasons) {

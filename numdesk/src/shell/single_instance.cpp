@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/io_error.hpp"
+#include "platform/io_error_user_text.hpp"
 #include "platform/pipe_name.hpp"
 #include "platform/unique_fd.hpp"
 #include "resources/utf8_text.hpp"
@@ -15,7 +16,7 @@
 namespace numdesk {
 namespace {
 
-QString TextOf(const platform::IoError& error) { return TextFromUtf8(error.text()); }
+QString TextOf(const platform::IoError& error) { return TextFromUtf8(platform::user_text(error)); }
 
 // Holds an exclusive lock on a folder while an instance looks for, or makes, its socket.
 class FolderLock {
