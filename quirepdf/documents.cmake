@@ -15,11 +15,13 @@ target_sources(quirepdf PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/startxref.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_section.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/cos/xref_table.cpp)
 
 if(NUMEREL_TESTS)
   numerel_add_test(quirepdf_document_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/xref_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/xref_rows_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/document_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/object_cache_test.cpp
     LIBRARIES quirepdf)

@@ -6,8 +6,8 @@
 
 #include "cos/byte_text.hpp"
 #include "cos/parser.hpp"
+#include "cos/xref_rows.hpp"
 #include "platform/log.hpp"
-#include "platform/prefault.hpp"
 #include "platform/saturate.hpp"
 
 namespace quirepdf::cos {
@@ -25,71 +25,6 @@ std::optional<std::uint64_t> parse_field(std::string_view bytes) {
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return value;
-}
-
-// The 18 bytes of an entry before its end of line: offset, generation and keyword.
-constexpr std::size_t kEntryFields = 18;
-
-// One entry, read as qpdf reads it: its 18 bytes of fields after any white space left by the
-// row before, then the white space that ends it, of any length (rows of 19, 20 and 21 bytes
-// are all written). It is kept as 20 bytes, ended by two white-space bytes. A row whose fields
-// run on into another byte keeps that byte, as 20 bytes taken without any skipping would.
-// Never reads past the row: the trailer or the next subsection follows. False at the end of
-// the input.
-bool read_row(ParseState& state, std::string& entries) {
-  while (const auto c = state.peek()) {
-    if (!is_whitespace(*c)) break;
-    state.skip_byte();
-  }
-  std::array<char, XrefTable::kEntrySize> row{};
-  constexpr std::size_t kFieldsAndEnd = kEntryFields + 1;
-  if (state.take(std::span<char>(row.data(), kFieldsAndEnd)) < kFieldsAndEnd) return false;
-  if (is_whitespace(static_cast<unsigned char>(row[kEntryFields]))) {
-    row[kEntryFields + 1] = '\n';
-    if (const auto c = state.peek(); c && is_whitespace(*c)) {
-      row[kEntryFields + 1] = static_cast<char>(*c);
-      state.skip_byte();
-    }
-  } else if (state.take(std::span<char>(row.data() + kFieldsAndEnd, 1)) < 1) {
-    return false;
-  }
-  entries.append(row.data(), row.size());
-  return true;
-}
-
-// The entries of one subsection, 20 bytes each. A count from the file sizes nothing larger
-// than `room` before their bytes have been read; room made for entries that never came is
-// given back.
-void read_entries(ParseState& state, std::uint64_t count, std::uint64_t room,
-                  std::string& entries) {
-  // Growing a string of millions of entries step by step copies it several times over.
-  entries.reserve(static_cast<std::size_t>(
-      std::min(platform::saturating_mul(count, std::uint64_t{XrefTable::kEntrySize}), room)));
-  // The room is made present ahead of the entries, a few thousand at a time: never more than
-  // the entries that come need.
-  constexpr std::size_t kPresentAhead = std::size_t{4096} * XrefTable::kEntrySize;
-  std::size_t present = entries.size();
-  for (std::uint64_t left = count; left > 0; --left) {
-    constexpr std::size_t size = XrefTable::kEntrySize;
-    // A chain of sections may list the same entries many times over.
-    if (entries.size() + size > entries.capacity() &&
-        !state.within_memory(2 * entries.capacity() + size))
-      return;
-    if (entries.size() + size > present && entries.size() + size <= entries.capacity()) {
-      const std::size_t ahead = std::min(kPresentAhead, entries.capacity() - present);
-      platform::prefault_for_write(entries.data() + present, ahead);
-      present += ahead;
-    }
-    if (!read_row(state, entries)) {
-      const auto error = state.failure() ? *state.failure()
-                                         : platform::IoError(platform::IoErrorKind::UnexpectedEof,
-                                                             "failed to fill whole buffer");
-      LOG_WARN(kTarget, "{}: Error while reading xref table: {}", state.position_text(),
-               error.text());
-      entries.shrink_to_fit();
-      return;
-    }
-  }
 }
 
 }  // namespace
@@ -119,8 +54,8 @@ std::expected<XrefTable, platform::IoError> XrefTable::parse(ParseState& state,
     }
     state.skip_whitespace();
     std::string entries;
-    read_entries(state, platform::saturating_cast<std::uint64_t>(*count.object.as_number()), room,
-                 entries);
+    read_rows(state, platform::saturating_cast<std::uint64_t>(*count.object.as_number()), room,
+              entries);
     table.subsections_[platform::saturating_cast<std::uint32_t>(*first.object.as_number())] =
         std::move(entries);
     if (!state.within_memory()) break;
